@@ -1,0 +1,31 @@
+# The two commands of the README. Both install what is missing, configure into build/,
+# build in parallel and then run.
+BUILD_DIR  ?= build
+BUILD_TYPE ?= Release
+JOBS       ?= $(shell nproc)
+
+.PHONY: all setup configure build test run bench clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+configure: setup
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > $(BUILD_DIR).configure.log 2>&1 \
+	    || (cat $(BUILD_DIR).configure.log; exit 1)
+
+build: configure
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+test: build
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
+
+run: build
+	@scripts/run $(BUILD_DIR)
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/velorin_bench*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	@rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log
