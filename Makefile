@@ -4,6 +4,9 @@ BUILD_DIR  ?= build
 BUILD_TYPE ?= Release
 JOBS       ?= $(shell nproc)
 
+# Lets ccache share results between checkouts that sit side by side.
+export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
+
 .PHONY: all setup configure build test run bench clean
 
 all: build
