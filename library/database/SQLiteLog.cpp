@@ -1,34 +1,28 @@
 #include "library/database/SQLiteLog.h"
 
+namespace
+{
+struct Loggers
+{
+    CategoryLogger statement { "SQLiteStatement" };
+    CategoryLogger connection { "SQLiteConnection" };
+    CategoryLogger table { "SQLiteTable" };
+    CategoryLogger util { "SQLiteUtil" };
+    CategoryLogger schemaPatcher { "SQLiteSchemaPatcher" };
+};
+
+Loggers& loggers()
+{
+    static Loggers shared;
+    return shared;
+}
+} // namespace
+
 namespace SQLiteLog
 {
-CategoryLogger& statement()
-{
-    static CategoryLogger logger ("SQLiteStatement");
-    return logger;
-}
-
-CategoryLogger& connection()
-{
-    static CategoryLogger logger ("SQLiteConnection");
-    return logger;
-}
-
-CategoryLogger& table()
-{
-    static CategoryLogger logger ("SQLiteTable");
-    return logger;
-}
-
-CategoryLogger& util()
-{
-    static CategoryLogger logger ("SQLiteUtil");
-    return logger;
-}
-
-CategoryLogger& schemaPatcher()
-{
-    static CategoryLogger logger ("SQLiteSchemaPatcher");
-    return logger;
-}
+CategoryLogger& statement() { return loggers().statement; }
+CategoryLogger& connection() { return loggers().connection; }
+CategoryLogger& table() { return loggers().table; }
+CategoryLogger& util() { return loggers().util; }
+CategoryLogger& schemaPatcher() { return loggers().schemaPatcher; }
 } // namespace SQLiteLog
