@@ -1,0 +1,172 @@
+// Runs the archive fuzz entry point without libFuzzer:
+//   velorin_archive_fuzz_replay                      seeds plus a fixed set of mutations of them
+//   velorin_archive_fuzz_replay --mutations N        N mutations per seed (default 300)
+//   velorin_archive_fuzz_replay --write-seeds DIR    writes the seed corpus into DIR
+//   velorin_archive_fuzz_replay FILE|DIR ...         replays inputs, e.g. a crash file
+
+#include "tests/library/model/fuzz/FuzzSeeds.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <random>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+int run (const Bytes& bytes)
+{
+    return LLVMFuzzerTestOneInput (bytes.data(), bytes.size());
+}
+
+/** Offsets of the header words and of every record's fields, where a changed number
+    matters most. */
+std::vector<size_t> fieldOffsets (size_t length)
+{
+    std::vector<size_t> offsets { 0, 4, 8, 12, 16 };
+    constexpr size_t recordFields[] = { 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 548 };
+
+    for (size_t record = 20; record < length; record += 556)
+        for (auto field : recordFields)
+            offsets.push_back (record + field);
+
+    return offsets;
+}
+
+/** One mutation of the bytes, chosen by the generator: deterministic for a given seed. */
+Bytes mutate (Bytes bytes, std::mt19937& rng)
+{
+    static const uint32_t interesting32[] = { 0, 1, 2, 20, 556, 0x7fffffff, 0x80000000, 0xffffffff, 0xfffffffe, 0x0000ffff };
+    static const uint8_t interesting8[] = { 0, 1, 0x2e, 0x2f, 0x3a, 0x5c, 0x7f, 0x80, 0xff };
+
+    auto pick = [&rng] (size_t n) { return n == 0 ? 0 : (size_t) (rng() % n); };
+
+    switch (rng() % 6)
+    {
+        case 0: // flip a bit
+            if (! bytes.empty())
+                bytes[pick (bytes.size())] ^= (uint8_t) (1u << (rng() % 8));
+            break;
+
+        case 1: // an interesting byte
+            if (! bytes.empty())
+                bytes[pick (bytes.size())] = interesting8[pick (std::size (interesting8))];
+            break;
+
+        case 2: // an interesting big-endian word into a field
+        {
+            const auto offsets = fieldOffsets (bytes.size());
+            const auto at = offsets[pick (offsets.size())];
+            auto value = interesting32[pick (std::size (interesting32))];
+
+            if (rng() % 4 == 0)
+                value = (uint32_t) bytes.size() + (uint32_t) pick (3) - 1;
+
+            for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i)
+                bytes[at + i] = (uint8_t) (value >> (24 - 8 * i));
+            break;
+        }
+
+        case 3: // truncate
+            bytes.resize (pick (bytes.size() + 1));
+            break;
+
+        case 4: // repeat a slice (a record, a tag)
+        {
+            const auto start = pick (bytes.size());
+            const auto length = juce::jmin (bytes.size() - start, (size_t) 1 + pick (600));
+            const Bytes slice (bytes.begin() + (long) start, bytes.begin() + (long) (start + length));
+            bytes.insert (bytes.begin() + (long) pick (bytes.size() + 1), slice.begin(), slice.end());
+            break;
+        }
+
+        default: // a few random bytes
+            for (auto n = 1 + pick (8); n > 0 && ! bytes.empty(); --n)
+                bytes[pick (bytes.size())] = (uint8_t) rng();
+            break;
+    }
+
+    return bytes;
+}
+
+Bytes load (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    const auto* data = static_cast<const uint8_t*> (block.getData());
+    return { data, data + block.getSize() };
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    const auto seeds = velorin::test::archiveFuzzSeeds();
+
+    if (args[0] == "--write-seeds" && args.size() == 2)
+    {
+        const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+        folder.createDirectory();
+
+        for (const auto& [name, bytes] : seeds)
+            folder.getChildFile (name).replaceWithData (bytes.data(), bytes.size());
+
+        std::printf ("wrote %d seeds to %s\n", (int) seeds.size(), folder.getFullPathName().toRawUTF8());
+        return 0;
+    }
+
+    int mutationsPerSeed = 300;
+
+    if (args[0] == "--mutations" && args.size() == 2)
+    {
+        mutationsPerSeed = args[1].getIntValue();
+        args.clear();
+    }
+
+    if (! args.isEmpty())
+    {
+        int inputs = 0;
+        for (const auto& arg : args)
+        {
+            const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+            auto files = path.isDirectory() ? path.findChildFiles (juce::File::findFiles, false) : juce::Array<juce::File> { path };
+
+            for (const auto& file : files)
+            {
+                run (load (file));
+                ++inputs;
+            }
+        }
+
+        std::printf ("replayed %d inputs\n", inputs);
+        return 0;
+    }
+
+    // A fixed generator seed keeps the run the same every time, so a failure reproduces.
+    std::mt19937 rng (0x5eed);
+    int runs = 0;
+
+    for (const auto& seed : seeds)
+    {
+        run (seed.second);
+        ++runs;
+
+        auto current = seed.second;
+        for (int i = 0; i < mutationsPerSeed; ++i)
+        {
+            // Mostly fresh mutations of the seed, sometimes a further one of the last.
+            current = mutate (rng() % 4 == 0 ? current : seed.second, rng);
+            run (current);
+            ++runs;
+        }
+    }
+
+    std::printf ("ran %d inputs from %d seeds\n", runs, (int) seeds.size());
+    return 0;
+}
