@@ -1,0 +1,148 @@
+#include "library/database/DbTables.h"
+
+#include "library/database/ProductGenreMap.h"
+
+DbTableSoundbank::DbTableSoundbank()
+    : SQLiteTable ("Soundbank")
+{
+    addColumn ("id", integerType);
+    addColumn ("fullPathName", textType);
+    addColumn ("serialPrefix", textType, true);
+    addColumn ("title", textType, true, false, true);
+    addColumn ("genre", textType);
+    addColumn ("rndEnabled", integerType);
+    addUpdatePatch ("ALTER TABLE Soundbank ADD COLUMN rndEnabled INTEGER DEFAULT 0;");
+    addUpdatePatch (getRndEnabledPatch (getRndEnabledProductIds()));
+}
+
+juce::String DbTableSoundbank::getRndEnabledPatch (const juce::StringArray& productIds)
+{
+    return "UPDATE Soundbank SET rndEnabled=1 WHERE serialPrefix IN  (" + productIds.joinIntoString (", ") + ");";
+}
+
+DbTableSoundbankFolder::DbTableSoundbankFolder()
+    : SQLiteTable ("SoundbankFolder")
+{
+    addColumn ("id", integerType);
+    addColumn ("name", textType);
+    addColumn ("url", textType, false, false, true);
+    addColumn ("soundbankId", integerType, true);
+    addColumn ("parentId", integerType);
+    addColumn ("hierarchyLevel", integerType);
+    addIndex ("parentId,name,id");
+}
+
+DbTableSampleAncestor::DbTableSampleAncestor()
+    : SQLiteTable ("SampleAncestor")
+{
+    addColumn ("id", integerType);
+    addColumn ("sampleId", integerType);
+    addColumn ("folderId", integerType);
+    addIndex ("folderId,sampleId");
+}
+
+DbTableSample::DbTableSample()
+    : SQLiteTable ("Sample")
+{
+    addColumn ("id", integerType);
+    addColumn ("name", textType);
+    addColumn ("url", textType, true, false, true);
+    addColumn ("soundbankId", integerType);
+    addColumn ("parentId", integerType);
+    addColumn ("instrAbbr", textType);
+    addColumn ("bpm", integerType);
+    addColumn ("bpmGroup", integerType); // holds texts such as "090 - 100"
+    addColumn ("key", textType);
+    addColumn ("sampleType", integerType, true);
+    addColumn ("folderType", integerType, true);
+    addColumn ("rating", integerType, true);
+
+    for (auto* columns : { "soundbankId,sampleType", "soundbankId,folderType", "soundbankId,rating",
+                           "soundbankId,key,sampleType", "soundbankId,bpmGroup,sampleType", "key,folderType",
+                           "key,parentId", "key,sampleType", "key,bpmGroup,sampleType", "key,sampleType,bpmGroup",
+                           "instrAbbr,key,sampleType", "bpmGroup,sampleType", "instrAbbr,soundbankId,sampleType",
+                           "instrAbbr,parentId", "parentId,rating", "parentId,folderType", "bpmGroup,parentId",
+                           "bpmGroup,folderType" })
+        addIndex (columns);
+
+    addUpdatePatch ("CREATE INDEX idx_Sample_instrAbbr_sampleType_soundbankId ON Sample (instrAbbr,sampleType,soundbankId);");
+}
+
+DbTableSampleTag::DbTableSampleTag()
+    : SQLiteTable ("SampleTag")
+{
+    addColumn ("id", integerType);
+    addColumn ("sampleId", integerType);
+    addColumn ("tag", textType);
+    addIndex ("sampleId,tag");
+}
+
+DbTableUserbankFolder::DbTableUserbankFolder()
+    : SQLiteTable ("UserbankFolder")
+{
+    addColumn ("id", integerType);
+    addColumn ("name", textType, false, false, true);
+    addColumn ("url", textType, false, false, true);
+    addColumn ("parentId", integerType);
+    addIndex ("parentId,name,id");
+}
+
+DbTableUserbank::DbTableUserbank()
+    : SQLiteTable ("Userbank")
+{
+    addColumn ("id", integerType);
+    addColumn ("name", textType, false, false, true);
+    addColumn ("url", textType, true, false, true);
+    addColumn ("parentId", integerType);
+    addColumn ("lastModified", integerType);
+    addColumn ("stateXml", textType);
+    addIndex ("parentId,name,id");
+}
+
+DbTableUserbankSample::DbTableUserbankSample()
+    : SQLiteTable ("UserbankSample")
+{
+    addColumn ("id", integerType);
+    addColumn ("name", textType, false, false, true);
+    addColumn ("userbankId", integerType);
+    addColumn ("loopIndex", integerType);
+    addColumn ("sampleUrl", textType, false, false, true);
+    addIndex ("userbankId,loopIndex");
+}
+
+DbTableInspirePool::DbTableInspirePool()
+    : SQLiteTable ("InspirePool")
+{
+    addColumn ("id", integerType);
+    addColumn ("name", textType, false, false, true);
+    addColumn ("lastModified", integerType);
+    addColumn ("active", integerType);
+    addIndex ("id,name");
+}
+
+DbTableInspirePoolSoundbank::DbTableInspirePoolSoundbank()
+    : SQLiteTable ("InspirePoolSoundbank")
+{
+    addColumn ("id", integerType);
+    addColumn ("inspirePoolId", integerType);
+    addColumn ("soundBankTitle", integerType);
+    addIndex ("id,inspirePoolId,soundBankTitle");
+}
+
+std::vector<std::unique_ptr<SQLiteTable>> createLibraryTables()
+{
+    std::vector<std::unique_ptr<SQLiteTable>> tables;
+    tables.push_back (std::make_unique<DbTableSoundbank>());
+    tables.push_back (std::make_unique<DbTableSoundbankFolder>());
+    tables.push_back (std::make_unique<DbTableSampleAncestor>());
+    tables.push_back (std::make_unique<DbTableSample>());
+    tables.push_back (std::make_unique<DbTableSampleTag>());
+    tables.push_back (std::make_unique<DbTableInstrument>());
+    tables.push_back (std::make_unique<DbTableGenre>());
+    tables.push_back (std::make_unique<DbTableUserbankFolder>());
+    tables.push_back (std::make_unique<DbTableUserbank>());
+    tables.push_back (std::make_unique<DbTableUserbankSample>());
+    tables.push_back (std::make_unique<DbTableInspirePool>());
+    tables.push_back (std::make_unique<DbTableInspirePoolSoundbank>());
+    return tables;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "library/database/DbTableGenre.h"
+#include "library/database/DbTableInstrument.h"
+
+#include <memory>
+#include <vector>
+
+/** Table Soundbank: one row per installed sound-bank archive (revision 2). */
+class DbTableSoundbank : public SQLiteTable
+{
+public:
+    DbTableSoundbank();
+
+    /** The statement of revision 2, enabling random replacement for the listed products. */
+    static juce::String getRndEnabledPatch (const juce::StringArray& productIds);
+};
+
+/** Table SoundbankFolder: one row per folder inside a sound bank, its root folder included. */
+class DbTableSoundbankFolder : public SQLiteTable
+{
+public:
+    DbTableSoundbankFolder();
+};
+
+/** Table SampleAncestor: one row per sample and each folder that contains it at any depth. */
+class DbTableSampleAncestor : public SQLiteTable
+{
+public:
+    DbTableSampleAncestor();
+};
+
+/** Table Sample: one row per sample file of a sound bank (revision 1). */
+class DbTableSample : public SQLiteTable
+{
+public:
+    DbTableSample();
+};
+
+/** Table SampleTag: the user's tags of samples. */
+class DbTableSampleTag : public SQLiteTable
+{
+public:
+    DbTableSampleTag();
+};
+
+/** Table UserbankFolder: the folders of the user-bank tree. */
+class DbTableUserbankFolder : public SQLiteTable
+{
+public:
+    DbTableUserbankFolder();
+};
+
+/** Table Userbank: one row per user bank with its saved loop settings. */
+class DbTableUserbank : public SQLiteTable
+{
+public:
+    DbTableUserbank();
+};
+
+/** Table UserbankSample: the samples a user bank uses, one per loop slot. */
+class DbTableUserbankSample : public SQLiteTable
+{
+public:
+    DbTableUserbankSample();
+};
+
+/** Table InspirePool: the named Inspire pools. */
+class DbTableInspirePool : public SQLiteTable
+{
+public:
+    DbTableInspirePool();
+};
+
+/** Table InspirePoolSoundbank: the sound banks of each pool, by title. The title column is
+    declared INTEGER, so a title made only of digits is stored as a number. */
+class DbTableInspirePoolSoundbank : public SQLiteTable
+{
+public:
+    DbTableInspirePoolSoundbank();
+};
+
+/** The twelve library tables in the order they are created and updated. */
+std::vector<std::unique_ptr<SQLiteTable>> createLibraryTables();
