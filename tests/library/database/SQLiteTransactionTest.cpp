@@ -273,3 +273,18 @@ TEST (SQLiteDatabase, DefaultObjectsTakeTheProcessWidePath)
     SQLiteDatabase::setDatabasePath ({});
     EXPECT_EQ (scratch.value ("SELECT name FROM sqlite_master"), "made");
 }
+
+TEST_F (SQLiteTransactionTest, TextThatIsNotUtf8ReadsAsSingleBytes)
+{
+    scratch.exec ("INSERT INTO t (id, name) VALUES (9, CAST (X'41C32842FF' AS TEXT));");
+    SQLiteTransaction transaction (scratch.database());
+    SQLiteStatement query (transaction, "SELECT name FROM t WHERE id=9");
+    auto& row = query.executeQuery();
+    ASSERT_TRUE (row.next());
+
+    const auto text = row.getString (0);
+    ASSERT_EQ (text.length(), 5);
+    EXPECT_EQ (text[0], (juce::juce_wchar) 'A');
+    EXPECT_EQ (text[1], (juce::juce_wchar) 0xc3);
+    EXPECT_EQ (text[4], (juce::juce_wchar) 0xff);
+}
