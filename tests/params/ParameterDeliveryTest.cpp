@@ -1,0 +1,274 @@
+// How changes reach listeners: synchronous listeners on the writing thread, message-thread
+// listeners through one coalesced message, changes made on other threads through the type's queue.
+
+#include "ParamsTestSupport.h"
+
+using namespace kvoxControllableLib;
+using velorin::test::makeFloatParameter;
+using velorin::test::pumpMessagesFor;
+using velorin::test::pumpMessagesUntil;
+using velorin::test::RecordingListener;
+using velorin::test::runOnOtherThread;
+using velorin::test::ScopedAsyncUpdates;
+
+namespace
+{
+/** Listeners registered for the life of a test body. */
+struct Registration
+{
+    Registration (Parameter* p, ParameterChangeListener* l, bool synchronous)
+        : parameter (p), listener (l), sync (synchronous)
+    {
+        parameter->addListener (listener, sync);
+    }
+
+    ~Registration() { parameter->removeListener (listener, sync); }
+
+    ParameterPtr parameter;
+    ParameterChangeListener* listener;
+    bool sync;
+};
+
+// Long enough for several drain ticks and message deliveries to have happened.
+constexpr int settleMs = 100;
+} // namespace
+
+TEST (ParameterDelivery, WorkerThreadWriteReachesSyncListenerAtOnceAndMessageListenerLater)
+{
+    ScopedAsyncUpdates updates;
+    auto p = makeFloatParameter();
+    RecordingListener sync, async;
+    Registration r1 (p.get(), &sync, true), r2 (p.get(), &async, false);
+
+    bool syncCalledOnWriterBeforeReturn = false;
+
+    runOnOtherThread ([&] {
+        p->getValue()->setFloat (0.5);
+        syncCalledOnWriterBeforeReturn = sync.calls == 1 && sync.lastCallWasOnThisThread();
+    });
+
+    EXPECT_TRUE (syncCalledOnWriterBeforeReturn);
+    EXPECT_EQ (async.calls, 0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return async.calls == 1; }));
+    EXPECT_TRUE (async.lastCallWasOnThisThread());
+    EXPECT_EQ (async.lastParameter.load(), p.get());
+
+    pumpMessagesFor (settleMs);
+    EXPECT_EQ (async.calls, 1);
+    EXPECT_EQ (sync.calls, 1);
+}
+
+TEST (ParameterDelivery, MessageThreadWritesCoalesceIntoOneMessage)
+{
+    auto p = makeFloatParameter();
+    RecordingListener sync, async, async2;
+    Registration r1 (p.get(), &sync, true), r2 (p.get(), &async, false), r3 (p.get(), &async2, false);
+
+    for (auto v : { 0.1, 0.2, 0.3 })
+        p->getValue()->setFloat (v);
+
+    EXPECT_EQ (sync.calls, 3);
+    EXPECT_TRUE (sync.lastCallWasOnThisThread());
+    EXPECT_EQ (async.calls, 0);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return async.calls == 1 && async2.calls == 1; }));
+    pumpMessagesFor (settleMs);
+    EXPECT_EQ (async.calls, 1);
+    EXPECT_EQ (async2.calls, 1);
+
+    // A pending change can be delivered at once; the posted message still delivers again.
+    auto* list = &static_cast<AbstractParameter*> (p.get())->getMessageThreadListeners();
+    p->getValue()->setFloat (0.4);
+    EXPECT_TRUE (list->isPending());
+    list->dispatchPendingChange();
+    EXPECT_EQ (async.calls, 2);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return async.calls == 3; }));
+}
+
+TEST (ParameterDelivery, ManyWorkerWritesFillTheQueueButDeliverOnce)
+{
+    auto p = makeFloatParameter();
+    RecordingListener async;
+    Registration r (p.get(), &async, false);
+
+    const auto queuedBefore = sharedFloatType->getNumQueuedChanges();
+
+    runOnOtherThread ([&] {
+        for (int i = 1; i <= 1000; ++i)
+            p->getValue()->setFloat (i);
+    });
+
+    // Updates are stopped: the changes wait in the queue, one entry per change.
+    EXPECT_EQ (sharedFloatType->getNumQueuedChanges() - queuedBefore, 1000);
+    pumpMessagesFor (settleMs);
+    EXPECT_EQ (async.calls, 0);
+
+    ScopedAsyncUpdates updates;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return async.calls == 1; }));
+    pumpMessagesFor (settleMs);
+    EXPECT_EQ (async.calls, 1);
+    EXPECT_EQ (p->getValue()->getFloat(), 1000.0);
+}
+
+TEST (ParameterDelivery, ParameterWithoutListenersQueuesAndPostsNothing)
+{
+    auto p = makeFloatParameter();
+    const auto queuedBefore = sharedFloatType->getNumQueuedChanges();
+
+    runOnOtherThread ([&] { p->getValue()->setFloat (0.75); });
+    p->getValue()->setFloat (0.25);
+
+    EXPECT_EQ (sharedFloatType->getNumQueuedChanges(), queuedBefore);
+    EXPECT_FALSE (static_cast<AbstractParameter*> (p.get())->getMessageThreadListeners().isPending());
+}
+
+TEST (ParameterDelivery, ListenerSetsHoldEachListenerOncePerFlag)
+{
+    auto p = makeFloatParameter();
+    RecordingListener listener;
+
+    p->addListener (&listener, true);
+    p->addListener (&listener, true);
+    p->getValue()->setFloat (1.0);
+    EXPECT_EQ (listener.calls, 1);
+
+    p->removeListener (&listener, false); // the other flag: still registered
+    p->getValue()->setFloat (2.0);
+    EXPECT_EQ (listener.calls, 2);
+    EXPECT_TRUE (p->hasListeners());
+
+    p->removeListener (&listener, true);
+    p->getValue()->setFloat (3.0);
+    EXPECT_EQ (listener.calls, 2);
+    EXPECT_FALSE (p->hasListeners());
+}
+
+TEST (ParameterDelivery, ListenersMayRemoveListenersDuringDelivery)
+{
+    auto p = makeFloatParameter();
+    RecordingListener listeners[3]; // called from the highest address down: [2], [1], [0]
+
+    for (auto& l : listeners)
+        p->addListener (&l, true);
+
+    listeners[2].onChange = [&] (ParameterPtr) {
+        p->removeListener (&listeners[2], true);
+        p->removeListener (&listeners[0], true);
+    };
+
+    p->getValue()->setFloat (1.0);
+    EXPECT_EQ (listeners[2].calls, 1);
+    EXPECT_EQ (listeners[1].calls, 1);
+    EXPECT_EQ (listeners[0].calls, 0);
+
+    p->getValue()->setFloat (2.0);
+    EXPECT_EQ (listeners[2].calls, 1);
+    EXPECT_EQ (listeners[1].calls, 2);
+    p->removeListener (&listeners[1], true);
+}
+
+TEST (ParameterDelivery, ChangeMadeDuringDeliveryIsDeliveredAgain)
+{
+    auto p = makeFloatParameter();
+    RecordingListener async;
+    Registration r (p.get(), &async, false);
+    async.onChange = [&] (ParameterPtr changed) {
+        if (async.calls == 1)
+            changed->getValue()->setFloat (2.0);
+    };
+
+    p->getValue()->setFloat (1.0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return async.calls == 2; }));
+    pumpMessagesFor (settleMs);
+    EXPECT_EQ (async.calls, 2);
+}
+
+TEST (ParameterDelivery, MessageOfADestroyedParameterIsDiscarded)
+{
+    RecordingListener async;
+    auto p = makeFloatParameter();
+    p->addListener (&async, false);
+    p->getValue()->setFloat (1.0);
+    p = nullptr;
+
+    pumpMessagesFor (settleMs);
+    EXPECT_EQ (async.calls, 0);
+}
+
+TEST (ParameterDelivery, QueuedEntriesOfADestroyedParameterAreSkipped)
+{
+    RecordingListener async, otherListener;
+    auto p = makeFloatParameter();
+    auto other = makeFloatParameter ("other");
+    p->addListener (&async, false);
+    Registration r (other.get(), &otherListener, false);
+
+    runOnOtherThread ([&] {
+        p->getValue()->setFloat (1.0);
+        other->getValue()->setFloat (1.0);
+        p->getValue()->setFloat (2.0);
+    });
+
+    p = nullptr;
+
+    ScopedAsyncUpdates updates;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return otherListener.calls == 1; }));
+    pumpMessagesFor (settleMs);
+    EXPECT_EQ (async.calls, 0);
+}
+
+namespace
+{
+/** Runs a hook when the drain reaches it. */
+struct DrainProbeParameter : ValueHoldingParameter
+{
+    using ValueHoldingParameter::ValueHoldingParameter;
+
+    void informListeners (int unused, bool skipSynchronous) override
+    {
+        if (skipSynchronous && duringDrain)
+            std::exchange (duringDrain, nullptr)();
+
+        ValueHoldingParameter::informListeners (unused, skipSynchronous);
+    }
+
+    std::function<void()> duringDrain;
+};
+} // namespace
+
+TEST (ParameterDelivery, ParameterReleasedOnAnotherThreadDuringTheDrainWaitsForIt)
+{
+    // A parameter whose listener went away after its changes were queued may be released on any
+    // thread, even while the drain is delivering one of its entries.
+    auto* probe = new DrainProbeParameter ("probe", sharedFloatType);
+    ParameterPtr p (probe);
+    RecordingListener async;
+    p->addListener (&async, false);
+
+    runOnOtherThread ([&] {
+        p->getValue()->setFloat (1.0);
+        p->getValue()->setFloat (2.0);
+    });
+
+    p->removeListener (&async, false);
+
+    juce::WaitableEvent released (true);
+    std::thread releaser;
+    bool releasedDuringDelivery = true;
+
+    probe->duringDrain = [&] {
+        releaser = std::thread ([&, last = std::move (p)]() mutable {
+            last = nullptr;
+            released.signal();
+        });
+
+        // The releaser must wait until this delivery has returned.
+        releasedDuringDelivery = released.wait (200);
+    };
+
+    ScopedAsyncUpdates updates;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return released.wait (0); }));
+    releaser.join();
+    EXPECT_FALSE (releasedDuringDelivery);
+    EXPECT_EQ (async.calls, 0);
+}
