@@ -143,6 +143,23 @@ ValueConverter* ParameterTypeImpl::getValueConverter()
     return defaultConverter.get();
 }
 
+ParameterValue* ParameterTypeImpl::createInitialValue (Parameter* owner, int role)
+{
+    auto* value = createValue (owner, role);
+
+    // Written through the setter, which clears the null flag.
+    if (floatKind)
+        value->setFloat (0.0);
+    else if (stringKind)
+        value->setString ({});
+    else if (intKind)
+        value->setInt (0);
+    else if (boolKind)
+        value->setBool (false);
+
+    return value;
+}
+
 bool ParameterTypeImpl::enqueueChangedParameter (Parameter* parameter)
 {
     return changeQueue.push (parameter);
@@ -215,13 +232,6 @@ ParameterValue* ParameterTypeFloat::createValue (Parameter* owner, int role)
     return new FloatParameterValue (owner, role);
 }
 
-ParameterValue* ParameterTypeFloat::createInitialValue (Parameter* owner, int role)
-{
-    auto* value = createValue (owner, role);
-    value->setFloat (0.0);
-    return value;
-}
-
 ParameterTypeString::ParameterTypeString (bool usesIndirectAccess) : ParameterTypeImpl (usesIndirectAccess)
 {
     stringKind = true;
@@ -232,13 +242,6 @@ ParameterValue* ParameterTypeString::createValue (Parameter* owner, int role)
     return new StringParameterValue (owner, role);
 }
 
-ParameterValue* ParameterTypeString::createInitialValue (Parameter* owner, int role)
-{
-    auto* value = createValue (owner, role);
-    value->setString ({});
-    return value;
-}
-
 ParameterTypeInt::ParameterTypeInt (bool usesIndirectAccess) : ParameterTypeImpl (usesIndirectAccess)
 {
     intKind = true;
@@ -247,13 +250,6 @@ ParameterTypeInt::ParameterTypeInt (bool usesIndirectAccess) : ParameterTypeImpl
 ParameterValue* ParameterTypeInt::createValue (Parameter* owner, int role)
 {
     return new IntParameterValue (owner, role);
-}
-
-ParameterValue* ParameterTypeInt::createInitialValue (Parameter* owner, int role)
-{
-    auto* value = createValue (owner, role);
-    value->setInt (0);
-    return value;
 }
 
 ParameterTypeBool::ParameterTypeBool (bool usesIndirectAccess) : ParameterTypeImpl (usesIndirectAccess)
@@ -274,13 +270,6 @@ ValueHoldingParameter* ParameterTypeBool::createParameter (juce::String name)
 ParameterValue* ParameterTypeBool::createValue (Parameter* owner, int role)
 {
     return new BoolParameterValue (owner, role);
-}
-
-ParameterValue* ParameterTypeBool::createInitialValue (Parameter* owner, int role)
-{
-    auto* value = createValue (owner, role);
-    value->setBool (false);
-    return value;
 }
 
 //==============================================================================

@@ -106,6 +106,9 @@ public:
     ValueConverter* getValueConverter() override;
     ValueModifier* getValueModifier() override { return nullptr; }
 
+    /** createValue, then the kind's zero (0.0, "", 0, false) written through the setter. */
+    ParameterValue* createInitialValue (Parameter* owner, int role) override;
+
     bool enqueueChangedParameter (Parameter* parameter) override;
     void removeQueuedParameter (Parameter* parameter) override;
     void clearQueue() override;
@@ -139,7 +142,6 @@ class ParameterTypeFloat : public ParameterTypeImpl
 public:
     explicit ParameterTypeFloat (bool usesIndirectAccess);
     ParameterValue* createValue (Parameter* owner, int role) override;
-    ParameterValue* createInitialValue (Parameter* owner, int role) override;
 };
 
 /** Makes text parameters. */
@@ -148,7 +150,6 @@ class ParameterTypeString : public ParameterTypeImpl
 public:
     explicit ParameterTypeString (bool usesIndirectAccess);
     ParameterValue* createValue (Parameter* owner, int role) override;
-    ParameterValue* createInitialValue (Parameter* owner, int role) override;
 };
 
 /** Makes 32-bit int parameters. */
@@ -157,7 +158,6 @@ class ParameterTypeInt : public ParameterTypeImpl
 public:
     explicit ParameterTypeInt (bool usesIndirectAccess);
     ParameterValue* createValue (Parameter* owner, int role) override;
-    ParameterValue* createInitialValue (Parameter* owner, int role) override;
 };
 
 /** Makes bool parameters, with the choices false and true, minimum false and maximum true. */
@@ -167,7 +167,6 @@ public:
     explicit ParameterTypeBool (bool usesIndirectAccess);
     ValueHoldingParameter* createParameter (juce::String name) override;
     ParameterValue* createValue (Parameter* owner, int role) override;
-    ParameterValue* createInitialValue (Parameter* owner, int role) override;
 };
 
 //==============================================================================
