@@ -23,14 +23,33 @@ SoundbankMetadataResult failure (const juce::String& text)
     return { nullptr, text };
 }
 
+/** True when a hexadecimal character reference ("&#x41") runs into the end of the text. The
+    parser steps over the character that ends such a reference, and at the end of the text
+    that is the terminator, so it would read past the text. */
+bool endsInsideHexReference (juce::CharPointer_UTF8 p)
+{
+    if (! (*p == '&' && p[1] == '#' && (p[2] == 'x' || p[2] == 'X')))
+        return false;
+
+    for (p += 3; juce::CharacterFunctions::getHexDigitValue (*p) >= 0;)
+        ++p;
+
+    return p.isEmpty();
+}
+
 /** Why the text must not reach the XML parser, or empty when it may. */
 juce::String checkMetadataXmlIsSafe (const juce::String& text)
 {
     int tags = 0;
 
-    for (auto c : text)
-        if (c == '<' && ++tags > maxMetadataTags)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p == '<' && ++tags > maxMetadataTags)
             return "more than " + juce::String (maxMetadataTags) + " tags";
+
+        if (*p == '&' && endsInsideHexReference (p))
+            return "unterminated character reference";
+    }
 
     // Entities declared in a DOCTYPE are expanded by the parser, recursively and without a
     // limit; metadata never needs them.

@@ -146,6 +146,7 @@ TEST (SoundbankMetadata, ParseFailuresNameTheCause)
     const std::pair<const char*, const char*> broken[] = {
         { "this is not xml", "" }, // the parser gives no description here
         { "<plist><dict></plist>", "unmatched tags" },
+        { "<plist>&#x4", "unterminated character reference" }, // the parser would read past the end
         { "<!DOCTYPE p [<!ENTITY a \"&b;&b;\"><!ENTITY b \"&a;&a;\">]><p>&a;</p>", "entity declarations are not supported" },
     };
 

@@ -85,6 +85,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> archiveFuzzSeeds()
                                 "<key>n</key><integer>5</integer><Key>c</Key><string attr='1'>&#x41;&#66;</string>"
                                 "</DICT></plist>") });
     seeds.push_back ({ "entities.xml", bytesOf ("<!DOCTYPE p [<!ENTITY a \"x\">]><p>&a;</p>") });
+    // Inputs that once found faults.
+    seeds.push_back ({ "hex-reference-at-end.xml", bytesOf ("<a>&#x4") });
     return seeds;
 }
 } // namespace velorin::test
