@@ -1,0 +1,23 @@
+# Fails when a file built for its own instruction set defines a weak symbol (an inline function or
+# template instance): the linker could pick that copy for code meant to run on any processor.
+# Arguments: NM, OBJECTS (separated by |).
+string(REPLACE "|" ";" objects "${OBJECTS}")
+set(checked 0)
+foreach(object IN LISTS objects)
+    if(NOT object MATCHES "(Kit(Sse2|Sse42|Avx)|Kernels(Sse2|Sse3|Sse4|Avx)|Fft(Sse2|Sse3|Sse4|Avx))\\.cpp\\.o$")
+        continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    execute_process(COMMAND "${NM}" -C "${object}" OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "nm failed on ${object}")
+    endif()
+    string(REGEX MATCHALL "[^\n]* [Wu] [^\n]*" weak "${symbols}")
+    if(weak)
+        message(FATAL_ERROR "${object} defines weak symbols:\n${weak}")
+    endif()
+endforeach()
+if(checked EQUAL 0)
+    message(FATAL_ERROR "no instruction-set files among the objects")
+endif()
+message(STATUS "${checked} instruction-set files define no weak symbols")
