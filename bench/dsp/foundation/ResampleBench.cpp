@@ -1,0 +1,46 @@
+#include "dsp/foundation/resample/Resample.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+/** One second of interleaved stereo from 44.1 kHz to 48 kHz in blocks of 512 input frames,
+    through the windowed-sinc resampler with the half length given as the argument. */
+void stereoSecond44100To48000 (benchmark::State& state)
+{
+    constexpr int channels = 2;
+    constexpr int blockFrames = 512;
+    constexpr int seconds = 44100;
+    const int halfLength = static_cast<int> (state.range (0));
+
+    std::vector<float> input (static_cast<std::size_t> (seconds * channels));
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.5f * std::sin (0.0421f * static_cast<float> (i / channels) + static_cast<float> (i % channels));
+    std::vector<float> output (static_cast<std::size_t> (blockFrames * 2 * channels));
+
+    CResampleBase* resampler = nullptr;
+    resampleCreateInstance (&resampler, halfLength, blockFrames, channels, resampleFloatSamples, false);
+
+    for (auto _ : state)
+    {
+        resampleReset (resampler);
+        int produced = 0;
+        for (int done = 0; done < seconds; done += blockFrames)
+        {
+            const int frames = std::min (blockFrames, seconds - done);
+            produced += resampleProcess (resampler, input.data() + done * channels, output.data(), 44100.0f, 48000.0f,
+                                         channels, frames);
+            benchmark::DoNotOptimize (output.data());
+        }
+        benchmark::DoNotOptimize (produced);
+    }
+
+    state.SetItemsProcessed (state.iterations() * seconds);
+    resampleDestroyInstance (&resampler);
+}
+BENCHMARK (stereoSecond44100To48000)->Arg (16)->Arg (32)->Arg (64)->Unit (benchmark::kMillisecond);
+} // namespace

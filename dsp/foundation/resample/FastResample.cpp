@@ -1,0 +1,182 @@
+#include "dsp/foundation/resample/FastResample.h"
+
+#include "dsp/foundation/VectorLibrary.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Each output reads the frames position-3 .. position, so three frames of history are kept
+// before index 0; the buffer pointer sits one frame further in.
+constexpr int historyFrames = 3;
+constexpr int bufferLead = historyFrames + 1;
+constexpr int allocationAlignment = 8;
+constexpr int invalidArgument = 5000003;
+constexpr int badChannelCount = 5000005;
+
+float interpolateHermite (float y0, float y1, float y2, float y3, float mu, float mu2, float mu3) noexcept
+{
+    const float m1 = ((y1 - y0) + y2 - y1) * 0.5f;
+    const float m2 = ((y2 - y1) + y3 - y2) * 0.5f;
+    return y1 * (2.0f * mu3 - 3.0f * mu2 + 1.0f) + m1 * (mu3 - 2.0f * mu2 + mu) + m2 * (mu3 - mu2)
+           + y2 * (3.0f * mu2 - 2.0f * mu3);
+}
+
+float interpolateCubic (float y0, float y1, float y2, float y3, float mu, float mu2, float mu3) noexcept
+{
+    const float a0 = y3 - y2 - y0 + y1;
+    const float a1 = y0 - y1 - a0;
+    const float a2 = y2 - y0;
+    const float a3 = y1;
+    return a0 * mu3 + a1 * mu2 + a2 * mu + a3;
+}
+} // namespace
+
+CFastResample::CFastResample (int numChannels, int newMaxFrames, int type)
+    : channels (numChannels), maxFrames (newMaxFrames), useHermite (type == hermiteType)
+{
+    kvoxfInitialise (-1);
+}
+
+CFastResample::~CFastResample()
+{
+    freeBuffers();
+}
+
+void* CFastResample::operator new (std::size_t bytes)
+{
+    return kvoxfAllocate (bytes, allocationAlignment);
+}
+
+void CFastResample::operator delete (void* memory) noexcept
+{
+    kvoxfFree (memory);
+}
+
+void CFastResample::freeBuffers() noexcept
+{
+    if (buffers == nullptr)
+        return;
+
+    for (int ch = 0; ch < channels; ++ch)
+        if (buffers[ch] != nullptr)
+            kvoxfFree (buffers[ch] - bufferLead);
+    kvoxfFree (buffers);
+    buffers = nullptr;
+}
+
+int CFastResample::init()
+{
+    return init (maxFrames);
+}
+
+int CFastResample::init (int newMaxFrames)
+{
+    if (channels < 1)
+        return badChannelCount;
+    if (newMaxFrames < 1 || newMaxFrames > INT_MAX - bufferLead)
+        return invalidArgument;
+
+    freeBuffers();
+    maxFrames = newMaxFrames;
+
+    buffers = static_cast<float**> (kvoxfAllocate (sizeof (float*) * static_cast<std::size_t> (channels), allocationAlignment));
+    std::fill (buffers, buffers + channels, nullptr);
+
+    const auto floatsPerChannel = static_cast<std::size_t> (maxFrames) + bufferLead;
+    try
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* memory = static_cast<float*> (kvoxfAllocate (floatsPerChannel * sizeof (float), allocationAlignment));
+            std::fill (memory, memory + floatsPerChannel, 0.0f);
+            buffers[ch] = memory + bufferLead;
+        }
+    }
+    catch (...)
+    {
+        freeBuffers();
+        throw;
+    }
+
+    reset();
+    return 0;
+}
+
+void CFastResample::reset() noexcept
+{
+    time = 0.0;
+    position = 0;
+    fraction = 0.0f;
+    leftover = 0;
+
+    if (buffers != nullptr)
+        for (int ch = 0; ch < channels; ++ch)
+            std::fill (buffers[ch] - historyFrames, buffers[ch] + 1, 0.0f);
+}
+
+int CFastResample::getNumInputFramesNeeded (int outputFrames, float step) const noexcept
+{
+    const float needed = static_cast<float> (outputFrames) * step + 1.0f - static_cast<float> (leftover);
+    return static_cast<int> (std::clamp (needed, 0.0f, static_cast<float> (maxFrames - leftover)));
+}
+
+int CFastResample::process (const float* const* in, int inputFrames, float* const* out, float step) noexcept
+{
+    return run (in, inputFrames, out, INT_MAX, step);
+}
+
+int CFastResample::processLimited (const float* const* in, int inputFrames, float* const* out, int maxOutputs,
+                                   float step) noexcept
+{
+    return maxOutputs < 0 ? -1 : run (in, inputFrames, out, maxOutputs, step);
+}
+
+int CFastResample::run (const float* const* in, int inputFrames, float* const* out, int maxOutputs, float step) noexcept
+{
+    if (buffers == nullptr || out == nullptr || inputFrames < 0 || inputFrames > maxFrames - leftover
+        || (inputFrames > 0 && in == nullptr) || ! std::isfinite (step) || ! (step > 0.0f))
+        return -1;
+
+    for (int ch = 0; ch < channels; ++ch)
+        if ((inputFrames > 0 && in[ch] == nullptr) || out[ch] == nullptr)
+            return -1;
+
+    // New input goes after the frames an earlier limited call did not reach.
+    for (int ch = 0; ch < channels; ++ch)
+        std::copy (in[ch], in[ch] + inputFrames, buffers[ch] + leftover);
+
+    const int total = leftover + inputFrames;
+    int produced = 0;
+
+    while (position < total && produced < maxOutputs)
+    {
+        const float mu = fraction, mu2 = mu * mu, mu3 = mu2 * mu;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* y = buffers[ch] + position - historyFrames;
+            out[ch][produced] = useHermite ? interpolateHermite (y[0], y[1], y[2], y[3], mu, mu2, mu3)
+                                        : interpolateCubic (y[0], y[1], y[2], y[3], mu, mu2, mu3);
+        }
+
+        ++produced;
+        time += step;
+        position = static_cast<int> (time);
+        fraction = static_cast<float> (time - position);
+    }
+
+    // Keep the history before the first frame not consumed, and that frame onwards.
+    const int consumed = std::min (position, total);
+    const int kept = total - consumed;
+    for (int ch = 0; ch < channels; ++ch)
+        std::memmove (buffers[ch] - historyFrames, buffers[ch] + consumed - historyFrames,
+                      static_cast<std::size_t> (kept + historyFrames) * sizeof (float));
+
+    leftover = kept;
+    time -= consumed;
+    position = static_cast<int> (time);
+    return produced;
+}
