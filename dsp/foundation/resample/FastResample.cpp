@@ -13,7 +13,6 @@ namespace
 // before index 0; the buffer pointer sits one frame further in.
 constexpr int historyFrames = 3;
 constexpr int bufferLead = historyFrames + 1;
-constexpr int allocationAlignment = 8;
 constexpr int invalidArgument = 5000003;
 constexpr int badChannelCount = 5000005;
 
@@ -46,16 +45,6 @@ CFastResample::~CFastResample()
     freeBuffers();
 }
 
-void* CFastResample::operator new (std::size_t bytes)
-{
-    return kvoxfAllocate (bytes, allocationAlignment);
-}
-
-void CFastResample::operator delete (void* memory) noexcept
-{
-    kvoxfFree (memory);
-}
-
 void CFastResample::freeBuffers() noexcept
 {
     if (buffers == nullptr)
@@ -83,7 +72,7 @@ int CFastResample::init (int newMaxFrames)
     freeBuffers();
     maxFrames = newMaxFrames;
 
-    buffers = static_cast<float**> (kvoxfAllocate (sizeof (float*) * static_cast<std::size_t> (channels), allocationAlignment));
+    buffers = static_cast<float**> (kvoxfAllocate (sizeof (float*) * static_cast<std::size_t> (channels), objectAlignment));
     std::fill (buffers, buffers + channels, nullptr);
 
     const auto floatsPerChannel = static_cast<std::size_t> (maxFrames) + bufferLead;
@@ -91,7 +80,7 @@ int CFastResample::init (int newMaxFrames)
     {
         for (int ch = 0; ch < channels; ++ch)
         {
-            auto* memory = static_cast<float*> (kvoxfAllocate (floatsPerChannel * sizeof (float), allocationAlignment));
+            auto* memory = static_cast<float*> (kvoxfAllocate (floatsPerChannel * sizeof (float), objectAlignment));
             std::fill (memory, memory + floatsPerChannel, 0.0f);
             buffers[ch] = memory + bufferLead;
         }

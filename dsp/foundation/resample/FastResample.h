@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include "dsp/foundation/VectorAllocated.h"
 
 /**
     A cheap rate changer by cubic or Hermite (Catmull-Rom) interpolation with a fractional
@@ -14,7 +14,7 @@
     Real time: process() and processLimited() allocate nothing, take no lock and are
     noexcept. Not thread-safe: one thread per object.
 */
-class CFastResample
+class CFastResample : public VectorAllocated
 {
 public:
     /** Interpolation types of the constructor. */
@@ -57,9 +57,6 @@ public:
     bool isHermite() const noexcept { return useHermite; }
     /** Input frames held back by processLimited() for the next call. */
     int getLeftover() const noexcept { return leftover; }
-
-    static void* operator new (std::size_t bytes);
-    static void operator delete (void* memory) noexcept;
 
 private:
     int run (const float* const* in, int inputFrames, float* const* out, int maxOutputs, float step) noexcept;

@@ -5,11 +5,6 @@
 
 #include <algorithm>
 
-namespace
-{
-constexpr int allocationAlignment = 8;
-}
-
 CHQResample::CHQResample (int numChannels, int newMaxFrames, int newHalfLength)
     : channels (numChannels), maxFrames (newMaxFrames), halfLength (newHalfLength)
 {
@@ -19,16 +14,6 @@ CHQResample::CHQResample (int numChannels, int newMaxFrames, int newHalfLength)
 CHQResample::~CHQResample()
 {
     destroyResamplers();
-}
-
-void* CHQResample::operator new (std::size_t bytes)
-{
-    return kvoxfAllocate (bytes, allocationAlignment);
-}
-
-void CHQResample::operator delete (void* memory) noexcept
-{
-    kvoxfFree (memory);
 }
 
 void CHQResample::destroyResamplers() noexcept
@@ -51,7 +36,7 @@ int CHQResample::init (int newMaxFrames)
     maxFrames = newMaxFrames;
 
     resamplers = static_cast<CResampleBase**> (
-        kvoxfAllocate (sizeof (CResampleBase*) * static_cast<std::size_t> (channels), allocationAlignment));
+        kvoxfAllocate (sizeof (CResampleBase*) * static_cast<std::size_t> (channels), objectAlignment));
     std::fill (resamplers, resamplers + channels, nullptr);
 
     try

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include "dsp/foundation/VectorAllocated.h"
 
 class CResampleBase;
 
@@ -14,7 +14,7 @@ class CResampleBase;
     Real time: process() allocates nothing, takes no lock and is noexcept. Not thread-safe:
     one thread per object.
 */
-class CHQResample
+class CHQResample : public VectorAllocated
 {
 public:
     /** Prepares for channels channels of up to maxFrames frames per call with filters of
@@ -40,9 +40,6 @@ public:
     int getNumChannels() const noexcept { return channels; }
     int getMaxFrames() const noexcept { return maxFrames; }
     int getHalfLength() const noexcept { return halfLength; }
-
-    static void* operator new (std::size_t bytes);
-    static void operator delete (void* memory) noexcept;
 
 private:
     void destroyResamplers() noexcept;

@@ -27,7 +27,7 @@ constexpr int historyFramesPerZeroCrossing = 1000;
 // add or drop a frame.
 constexpr float countGrid = 100.0f;
 
-constexpr int allocationAlignment = 8;
+constexpr int allocationAlignment = VectorAllocated::objectAlignment;
 constexpr int initialCarrySamples = 512;
 constexpr int carryHeadroomFrames = 256;
 
@@ -201,16 +201,6 @@ CResampleBase::CResampleBase (int newHalfLength, int maxFramesPerCall, int numCh
 CResampleBase::~CResampleBase()
 {
     CResampleBase::release();
-}
-
-void* CResampleBase::operator new (std::size_t bytes)
-{
-    return kvoxfAllocate (bytes, allocationAlignment);
-}
-
-void CResampleBase::operator delete (void* memory) noexcept
-{
-    kvoxfFree (memory);
 }
 
 int CResampleBase::init()
@@ -510,33 +500,33 @@ int CResampleBase::processBuffered (const void* in, void* out, float inRate, flo
 }
 
 //==============================================================================
-CResampleFloat::CResampleFloat (int newHalfLength, int maxFramesPerCall, int numChannels)
-    : CResampleBase (newHalfLength, maxFramesPerCall, numChannels, false, sizeof (float))
-{
-}
-
-CResampleFloat::~CResampleFloat()
+template <typename Sample>
+void CResampleTables<Sample>::allocateTables (int length)
 {
     freeTables();
+    table = allocateArray<Sample> (static_cast<std::size_t> (length));
+    differences = allocateArray<Sample> (static_cast<std::size_t> (length));
 }
 
-void CResampleFloat::freeTables() noexcept
+template <typename Sample>
+void CResampleTables<Sample>::freeTables() noexcept
 {
     freeArray (table);
     freeArray (differences);
 }
 
-void CResampleFloat::release() noexcept
+template class CResampleTables<float>;
+template class CResampleTables<std::int16_t>;
+
+//==============================================================================
+CResampleFloat::CResampleFloat (int newHalfLength, int maxFramesPerCall, int numChannels)
+    : CResampleTables (newHalfLength, maxFramesPerCall, numChannels, false)
 {
-    freeTables();
-    CResampleBase::release();
 }
 
 void CResampleFloat::buildFilterTable (int length)
 {
-    freeTables();
-    table = allocateArray<float> (static_cast<std::size_t> (length));
-    differences = allocateArray<float> (static_cast<std::size_t> (length));
+    allocateTables (length);
 
     table[0] = cutoff;
     for (int i = 1; i < length; ++i)
@@ -560,32 +550,13 @@ void CResampleFloat::filterOutputs (void* out, int numChannels, int count, float
 
 //==============================================================================
 CResampleInt::CResampleInt (int newHalfLength, int maxFramesPerCall, int numChannels)
-    : CResampleBase (newHalfLength, maxFramesPerCall, numChannels, true, sizeof (std::int16_t))
+    : CResampleTables (newHalfLength, maxFramesPerCall, numChannels, true)
 {
-}
-
-CResampleInt::~CResampleInt()
-{
-    freeTables();
-}
-
-void CResampleInt::freeTables() noexcept
-{
-    freeArray (table);
-    freeArray (differences);
-}
-
-void CResampleInt::release() noexcept
-{
-    freeTables();
-    CResampleBase::release();
 }
 
 void CResampleInt::buildFilterTable (int length)
 {
-    freeTables();
-    table = allocateArray<std::int16_t> (static_cast<std::size_t> (length));
-    differences = allocateArray<std::int16_t> (static_cast<std::size_t> (length));
+    allocateTables (length);
 
     table[0] = static_cast<std::int16_t> (cutoff * q15One);
     for (int i = 1; i < length; ++i)

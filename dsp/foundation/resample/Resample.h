@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/foundation/VectorAllocated.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +21,7 @@
     Real time: process() allocates nothing, takes no lock and is noexcept (processBuffered()
     may grow its carry buffer). Not thread-safe: one thread per resampler.
 */
-class CResampleBase
+class CResampleBase : public VectorAllocated
 {
 public:
     static constexpr int maxHalfLength = 120;
@@ -91,9 +93,6 @@ public:
     int getCarriedFrames() const noexcept { return carryCount; }
     /** The time of the next output in frames, on the buffer's index scale. */
     double getTime() const noexcept { return time; }
-
-    static void* operator new (std::size_t bytes);
-    static void operator delete (void* memory) noexcept;
 
 protected:
     CResampleBase (int halfLength, int maxFramesPerCall, int channels, bool integerSamples, std::size_t sampleBytes);
@@ -201,49 +200,58 @@ const char* resampleGetVersion();
 /** The date the library was built, like "Oct  4 2025". */
 const char* resampleGetBuildDate();
 
+/** What the float and the fixed-point resampler share: a filter table and its difference
+    table of Sample entries, allocated by buildFilterTable() and freed by release(). */
+template <typename Sample>
+class CResampleTables : public CResampleBase
+{
+public:
+    ~CResampleTables() override { freeTables(); }
+
+    void release() noexcept override
+    {
+        freeTables();
+        CResampleBase::release();
+    }
+
+    /** One wing of the filter, tableLength entries from the centre outwards (null before init). */
+    const Sample* getFilterTable() const noexcept { return table; }
+
+protected:
+    CResampleTables (int newHalfLength, int maxFramesPerCall, int numChannels, bool isInteger)
+        : CResampleBase (newHalfLength, maxFramesPerCall, numChannels, isInteger, sizeof (Sample))
+    {
+    }
+
+    /** Replaces both tables with ones of length entries (contents undefined). */
+    void allocateTables (int length);
+    void freeTables() noexcept;
+
+    Sample* table = nullptr;
+    Sample* differences = nullptr;
+};
+
 /** The windowed-sinc resampler for interleaved 32-bit float samples. */
-class CResampleFloat final : public CResampleBase
+class CResampleFloat final : public CResampleTables<float>
 {
 public:
     CResampleFloat (int halfLength, int maxFramesPerCall, int channels);
-    ~CResampleFloat() override;
 
-    void release() noexcept override;
     void buildFilterTable (int tableLength) override;
-
-    /** One wing of the filter, tableLength entries from the centre outwards (null before init). */
-    const float* getFilterTable() const noexcept { return table; }
 
 protected:
     void filterOutputs (void* out, int channels, int count, float g) noexcept override;
-
-private:
-    void freeTables() noexcept;
-
-    float* table = nullptr;
-    float* differences = nullptr;
 };
 
 /** The windowed-sinc resampler for interleaved 16-bit integer samples, computing in fixed
     point (Q15 filter table); outputs saturate at the 16-bit limits. */
-class CResampleInt final : public CResampleBase
+class CResampleInt final : public CResampleTables<std::int16_t>
 {
 public:
     CResampleInt (int halfLength, int maxFramesPerCall, int channels);
-    ~CResampleInt() override;
 
-    void release() noexcept override;
     void buildFilterTable (int tableLength) override;
-
-    /** One wing of the filter in Q15 (null before init). */
-    const std::int16_t* getFilterTable() const noexcept { return table; }
 
 protected:
     void filterOutputs (void* out, int channels, int count, float g) noexcept override;
-
-private:
-    void freeTables() noexcept;
-
-    std::int16_t* table = nullptr;
-    std::int16_t* differences = nullptr;
 };
