@@ -1,4 +1,7 @@
+#include "dsp/foundation/resample/FastResample.h"
+#include "dsp/foundation/resample/HQResample.h"
 #include "dsp/foundation/resample/Resample.h"
+#include "dsp/foundation/VectorLibrary.h"
 
 #include "SignalMeasures.h"
 
@@ -6,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cmath>
 #include <random>
 #include <string>
@@ -504,4 +508,23 @@ TEST (Resample, RatioChangingEveryCallKeepsTheSignalContinuous)
     for (std::size_t j = 2; j < output.size(); ++j)
         largest = std::max (largest, std::abs (output[j] - 2.0f * output[j - 1] + output[j - 2]));
     EXPECT_LT (largest, 0.015f);
+}
+
+TEST (Resample, ObjectsAndBuffersComeFromTheVectorLibrary)
+{
+    // The sample buffer alone holds K · ((H + 1) · 1000 + 1 + M + 1002 H + 1003) floats.
+    const auto before = kvoxfGetAllocatedBytes();
+    Resampler resampler (10, 512, 2);
+    const auto sampleBytes = static_cast<int64_t> (2 * (11 * 1000 + 1 + 512 + 1002 * 10 + 1003) * sizeof (float));
+    EXPECT_GE (kvoxfGetAllocatedBytes() - before, sampleBytes + static_cast<int64_t> (sizeof (CResampleFloat)));
+
+    const auto beforeFast = kvoxfGetAllocatedBytes();
+    auto fast = std::make_unique<CFastResample> (2, 100, CFastResample::hermiteType);
+    fast->init();
+    EXPECT_GE (kvoxfGetAllocatedBytes() - beforeFast, static_cast<int64_t> (sizeof (CFastResample) + 2 * 104 * sizeof (float)));
+
+    const auto beforeHq = kvoxfGetAllocatedBytes();
+    auto hq = std::make_unique<CHQResample> (2, 100, 4);
+    hq->init (100);
+    EXPECT_GE (kvoxfGetAllocatedBytes() - beforeHq, static_cast<int64_t> (sizeof (CHQResample) + 2 * sizeof (CResampleFloat)));
 }
