@@ -1,6 +1,7 @@
 #include "params/DefaultValueConverter.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,16 @@ int DefaultValueConverter::roundToEvenInt (double value) noexcept
     std::uint64_t bits = 0;
     std::memcpy (&bits, &rounded, sizeof (bits));
     return (int) (std::int32_t) (std::uint32_t) (bits & 0xffffffffu);
+}
+
+int DefaultValueConverter::roundToEvenIntSaturating (double value) noexcept
+{
+    if (std::isnan (value))
+        return 0;
+
+    constexpr auto lowest = (double) std::numeric_limits<int>::min();
+    constexpr auto highest = (double) std::numeric_limits<int>::max();
+    return roundToEvenInt (juce::jlimit (lowest, highest, value));
 }
 
 int DefaultValueConverter::doubleToInt (const double& in, int& out)

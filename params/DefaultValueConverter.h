@@ -40,6 +40,9 @@ public:
         floating-point mode). */
     static int roundToEvenInt (double value) noexcept;
 
+    /** roundToEvenInt for any double: values beyond the int range give its nearest end, NaN gives 0. */
+    static int roundToEvenIntSaturating (double value) noexcept;
+
     /** The runtime library's atoi on the UTF-8 text (clamped to the int range). */
     static int parseInt (const juce::String& text) noexcept;
 
