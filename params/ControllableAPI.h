@@ -351,6 +351,10 @@ public:
 class Controllable : public virtual juce::ReferenceCountedObject
 {
 public:
+    Controllable() = default;
+    Controllable (const Controllable&) = delete;
+    Controllable& operator= (const Controllable&) = delete;
+
     /** The parameters in the order they were added or built. */
     virtual const ParameterArray& getParameters() = 0;
 

@@ -17,25 +17,22 @@ void AbstractForwardingParameterValue<T>::parameterChanged (ParameterPtr p)
 template <typename T>
 bool AbstractForwardingParameterValue<T>::refreshFromSource()
 {
-    const bool nested = refreshing.exchange (true);
+    // A read made while this value is storing a refresh (its choice matching, or a synchronous
+    // listener told of the change) takes the cache as it stands. Refreshing again there would
+    // notify again, and a null or NaN source, which counts as a change every time, would never
+    // let the refresh return.
+    if (refreshing.exchange (true))
+        return false;
 
-    // Without this guard a synchronous listener that reads the value while it is being told of a
-    // refresh would refresh again, notify again and never return (a null or NaN source changes
-    // on every refresh).
     struct Reset
     {
         std::atomic<bool>& flag;
-        bool restore;
-        ~Reset() { flag.store (restore); }
-    } reset { refreshing, nested };
+        ~Reset() { flag.store (false); }
+    } reset { refreshing };
 
     if (source->isNull())
     {
-        if (nested)
-            setCachedQuietly (getCached(), true);
-        else
-            setCachedNull();
-
+        setCachedNull();
         return false;
     }
 
@@ -44,11 +41,7 @@ bool AbstractForwardingParameterValue<T>::refreshFromSource()
     if (! GenericParameterValue<T>::differs (v, getCached()))
         return false;
 
-    if (nested)
-        setCachedQuietly (v, false);
-    else
-        setCached (v);
-
+    setCached (v);
     return true;
 }
 
@@ -131,16 +124,6 @@ int ForwardingParameterValueBase<T, Plain>::setTyped (const T& newValue)
     return status;
 }
 
-template <typename T, typename Plain>
-void ForwardingParameterValueBase<T, Plain>::setCachedQuietly (const T& newValue, bool isNull)
-{
-    this->value = newValue;
-    this->nullFlag = isNull;
-
-    if (! isNull)
-        this->updateChoiceIndex();
-}
-
 template class AbstractForwardingParameterValue<bool>;
 template class AbstractForwardingParameterValue<int>;
 template class AbstractForwardingParameterValue<double>;
@@ -149,4 +132,52 @@ template class ForwardingParameterValueBase<bool, BoolParameterValue>;
 template class ForwardingParameterValueBase<int, IntParameterValue>;
 template class ForwardingParameterValueBase<double, FloatParameterValue>;
 template class ForwardingParameterValueBase<juce::String, StringParameterValue>;
+
+//==============================================================================
+ForwardingChangeListener::ForwardingChangeListener (Parameter* sourceParameter, Parameter* forwardingParameter,
+                                                    bool shouldRefreshChoices)
+    : source (sourceParameter), forwarding (forwardingParameter), refreshChoices (shouldRefreshChoices)
+{
+    if (source != nullptr)
+        source->addListener (this, false);
+}
+
+ForwardingChangeListener::~ForwardingChangeListener()
+{
+    if (source != nullptr)
+        source->removeListener (this, false);
+}
+
+void ForwardingChangeListener::parameterChanged (ParameterPtr)
+{
+    if (refreshChoices)
+    {
+        if (auto* current = forwarding->getValue())
+            current->updateChoiceIndex();
+
+        if (auto* list = forwarding->getValueList())
+            for (auto* entry : list->getValues())
+                entry->updateChoiceIndex();
+    }
+
+    forwarding->informListeners (0, false);
+}
+
+//==============================================================================
+ForwardingValueList::ForwardingValueList (Parameter* ownerParameter, ParameterValueList* source)
+    : owner (ownerParameter),
+      sourceList (source),
+      listener (std::make_unique<ForwardingChangeListener> (source->getParameter(), ownerParameter, true))
+{
+}
+
+ForwardingValueList::~ForwardingValueList() = default;
+
+int ForwardingValueList::notifyChanged (ParameterValueList* replacement)
+{
+    // The owner may release this list in there: touch nothing afterwards.
+    owner->replaceValueList (this, replacement);
+    return 0;
+}
 } // namespace kvoxControllableLib
+
