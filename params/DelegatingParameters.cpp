@@ -58,58 +58,26 @@ void AbstractDelegatingParameter::publishTarget (Parameter* newTarget)
     publishedTarget.store (newTarget, std::memory_order_release);
 }
 
-ParameterType* AbstractDelegatingParameter::getType()
+template <typename Result>
+Result AbstractDelegatingParameter::delegate (Result (Parameter::*operation)())
 {
     auto* target = getTarget();
-    return target != nullptr ? target->getType() : nullptr;
+    return target != nullptr ? (target->*operation)() : Result {};
 }
+
+ParameterType* AbstractDelegatingParameter::getType() { return delegate (&Parameter::getType); }
+ValueConverter* AbstractDelegatingParameter::getValueConverter() { return delegate (&Parameter::getValueConverter); }
+ValueModifier* AbstractDelegatingParameter::getValueModifier() { return delegate (&Parameter::getValueModifier); }
+ParameterValue* AbstractDelegatingParameter::getValue() { return delegate (&Parameter::getValue); }
+ParameterValueList* AbstractDelegatingParameter::getValueList() { return delegate (&Parameter::getValueList); }
+ParameterValue* AbstractDelegatingParameter::getDefaultValue() { return delegate (&Parameter::getDefaultValue); }
+ParameterValue* AbstractDelegatingParameter::getMinimum() { return delegate (&Parameter::getMinimum); }
+ParameterValue* AbstractDelegatingParameter::getMaximum() { return delegate (&Parameter::getMaximum); }
 
 bool AbstractDelegatingParameter::isTransient()
 {
     auto* target = getTarget();
     return target != nullptr ? target->isTransient() : transient;
-}
-
-ValueConverter* AbstractDelegatingParameter::getValueConverter()
-{
-    auto* target = getTarget();
-    return target != nullptr ? target->getValueConverter() : nullptr;
-}
-
-ValueModifier* AbstractDelegatingParameter::getValueModifier()
-{
-    auto* target = getTarget();
-    return target != nullptr ? target->getValueModifier() : nullptr;
-}
-
-ParameterValue* AbstractDelegatingParameter::getValue()
-{
-    auto* target = getTarget();
-    return target != nullptr ? target->getValue() : nullptr;
-}
-
-ParameterValueList* AbstractDelegatingParameter::getValueList()
-{
-    auto* target = getTarget();
-    return target != nullptr ? target->getValueList() : nullptr;
-}
-
-ParameterValue* AbstractDelegatingParameter::getDefaultValue()
-{
-    auto* target = getTarget();
-    return target != nullptr ? target->getDefaultValue() : nullptr;
-}
-
-ParameterValue* AbstractDelegatingParameter::getMinimum()
-{
-    auto* target = getTarget();
-    return target != nullptr ? target->getMinimum() : nullptr;
-}
-
-ParameterValue* AbstractDelegatingParameter::getMaximum()
-{
-    auto* target = getTarget();
-    return target != nullptr ? target->getMaximum() : nullptr;
 }
 
 ParameterValueList* AbstractDelegatingParameter::getChoices()
@@ -163,8 +131,7 @@ void DelegatingParameter::removeAutomationHandle()
 
 AutomationHandle* DelegatingParameter::getAutomationHandle()
 {
-    auto* target = getTarget();
-    return target != nullptr ? target->getAutomationHandle() : nullptr;
+    return delegate (&Parameter::getAutomationHandle);
 }
 
 void DelegatingParameter::parameterChanged (ParameterPtr changed)
@@ -296,8 +263,7 @@ AutomationHandle* DynamicDelegatingParameter::createAutomationHandle (juce::Audi
 
 AutomationHandle* DynamicDelegatingParameter::getAutomationHandle()
 {
-    auto* target = getTarget();
-    return target != nullptr ? target->getAutomationHandle() : nullptr;
+    return delegate (&Parameter::getAutomationHandle);
 }
 
 void DynamicDelegatingParameter::parameterChanged (ParameterPtr changed)

@@ -71,6 +71,10 @@ protected:
     /** Takes this parameter out of the change queues of every type it was queued under. */
     void removeFromQueues();
 
+    /** The operation's answer from the current target, or null without one. */
+    template <typename Result>
+    Result delegate (Result (Parameter::*operation)());
+
 private:
     juce::ReferenceCountedObjectPtr<ParameterValueList> choices;
     std::atomic<Parameter*> publishedTarget { nullptr };
