@@ -49,6 +49,11 @@ juce::String checkMetadataXmlIsSafe (const juce::String& text)
 
         if (*p == '&' && endsInsideHexReference (p))
             return "unterminated character reference";
+
+        // The parser reads an unknown entity whose name starts with '<' as markup, parsing
+        // it apart from the text and its checks; well-formed XML never has "&<".
+        if (*p == '&' && p[1] == '<')
+            return "'&' before '<'";
     }
 
     // Entities declared in a DOCTYPE are expanded by the parser, recursively and without a

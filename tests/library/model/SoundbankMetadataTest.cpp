@@ -147,6 +147,7 @@ TEST (SoundbankMetadata, ParseFailuresNameTheCause)
         { "this is not xml", "" }, // the parser gives no description here
         { "<plist><dict></plist>", "unmatched tags" },
         { "<plist>&#x4", "unterminated character reference" }, // the parser would read past the end
+        { "<plist>&<a>&#x4;</plist>", "'&' before '<'" },         // the same, inside an "entity"
         { "<!DOCTYPE p [<!ENTITY a \"&b;&b;\"><!ENTITY b \"&a;&a;\">]><p>&a;</p>", "entity declarations are not supported" },
     };
 

@@ -87,6 +87,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> archiveFuzzSeeds()
     seeds.push_back ({ "entities.xml", bytesOf ("<!DOCTYPE p [<!ENTITY a \"x\">]><p>&a;</p>") });
     // Inputs that once found faults.
     seeds.push_back ({ "hex-reference-at-end.xml", bytesOf ("<a>&#x4") });
+    seeds.push_back ({ "markup-entity.xml", bytesOf ("<a>&<b>&#x4;</a>") });
     return seeds;
 }
 } // namespace velorin::test
