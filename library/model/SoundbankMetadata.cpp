@@ -14,9 +14,10 @@ constexpr double progressMetadataFound = 0.7;
 constexpr double progressParsed = 1.0;
 
 /** The framework's XML parser descends once per nested element, on the calling thread's
-    stack. Every element costs at least one '<', so capping the '<' count caps the depth;
-    a metadata file holds a handful of keys, far below this. */
-constexpr int maxMetadataTags = 2048;
+    stack (a few hundred bytes a level). Every element costs at least one '<', so capping
+    the '<' count caps the depth well inside any thread's stack; a metadata file holds a
+    handful of keys (four tags each), far below this. */
+constexpr int maxMetadataTags = 1024;
 
 SoundbankMetadataResult failure (const juce::String& text)
 {
