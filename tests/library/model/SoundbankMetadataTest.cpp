@@ -148,6 +148,7 @@ TEST (SoundbankMetadata, ParseFailuresNameTheCause)
         { "<plist><dict></plist>", "unmatched tags" },
         { "<plist>&#x4", "unterminated character reference" }, // the parser would read past the end
         { "<plist>&<a>&#x4;</plist>", "'&' before '<'" },         // the same, inside an "entity"
+        { "<plist><?pi?><!-- c -->text</plist>", "a processing instruction before text" }, // the parser would loop
         { "<!DOCTYPE p [<!ENTITY a \"&b;&b;\"><!ENTITY b \"&a;&a;\">]><p>&a;</p>", "entity declarations are not supported" },
     };
 

@@ -88,6 +88,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> archiveFuzzSeeds()
     // Inputs that once found faults.
     seeds.push_back ({ "hex-reference-at-end.xml", bytesOf ("<a>&#x4") });
     seeds.push_back ({ "markup-entity.xml", bytesOf ("<a>&<b>&#x4;</a>") });
+    seeds.push_back ({ "instruction-before-text.xml", bytesOf ("<a><?x?>b</a>") });
     return seeds;
 }
 } // namespace velorin::test
