@@ -339,6 +339,6 @@ const KvoxfKernelTable kernelSet {
     sinCos,
     nullptr,
     nullptr,
-    nullptr,
-    nullptr
+    createFFT,
+    destroyFFT
 };

@@ -3,6 +3,7 @@
 // give the element-by-element result.
 
 #include "dsp/foundation/KernelTable.h"
+#include "dsp/foundation/FFTClasses.h"
 #include "dsp/foundation/KernelSets.h"
 #include "dsp/foundation/VectorLibrary.h"
 
@@ -343,7 +344,7 @@ const KvoxfKernelTable kernelSet {
     sinCos,
     nullptr,
     nullptr,
-    nullptr,
-    nullptr
+    createFFT,
+    destroyFFT
 };
 } // namespace velorin::kernels::generic

@@ -2,6 +2,7 @@
 // CMakeLists.txt); the shared code below has internal linkage in this namespace only.
 
 #include "dsp/foundation/KernelTable.h"
+#include "dsp/foundation/FFTClasses.h"
 #include "dsp/foundation/KernelSets.h"
 #include "dsp/foundation/VectorLibrary.h"
 #include "platform/vectorkit/VectorKit.h"

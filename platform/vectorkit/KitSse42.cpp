@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 #include <math.h>
+#include <stddef.h>
 #include <stdint.h>
 
 namespace velorin::vectorkit::sse42
@@ -12,4 +13,5 @@ namespace velorin::vectorkit::sse42
 #include "platform/vectorkit/SimdVec.inl"
 #include "platform/vectorkit/KitMath.inl"
 #include "platform/vectorkit/KitOps.inl"
+#include "platform/vectorkit/KitRealFft.inl"
 } // namespace velorin::vectorkit::sse42

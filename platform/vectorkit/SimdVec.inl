@@ -72,6 +72,32 @@ inline void deinterleave (Reg lo, Reg hi, Reg& a, Reg& b) noexcept
     b = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 1, 3, 1));
 }
 
+/** Interleaves four registers in groups of `group` lanes (1 or 4): o0 o1 o2 o3, read in order,
+    hold y0's first group, y1's, y2's and y3's, then the second groups, and so on. */
+inline void interleaveGroups4 (Reg& y0, Reg& y1, Reg& y2, Reg& y3, int group) noexcept
+{
+    if (group == 1)
+    {
+        const Reg t0 = _mm256_unpacklo_ps (y0, y1), t1 = _mm256_unpackhi_ps (y0, y1);
+        const Reg t2 = _mm256_unpacklo_ps (y2, y3), t3 = _mm256_unpackhi_ps (y2, y3);
+        const Reg u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+        const Reg u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+        const Reg u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+        const Reg u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+        y0 = _mm256_permute2f128_ps (u0, u1, 0x20);
+        y1 = _mm256_permute2f128_ps (u2, u3, 0x20);
+        y2 = _mm256_permute2f128_ps (u0, u1, 0x31);
+        y3 = _mm256_permute2f128_ps (u2, u3, 0x31);
+        return;
+    }
+    const Reg o0 = _mm256_permute2f128_ps (y0, y1, 0x20), o1 = _mm256_permute2f128_ps (y2, y3, 0x20);
+    const Reg o2 = _mm256_permute2f128_ps (y0, y1, 0x31), o3 = _mm256_permute2f128_ps (y2, y3, 0x31);
+    y0 = o0;
+    y1 = o1;
+    y2 = o2;
+    y3 = o3;
+}
+
 /** The sum of the lanes, always added in the same order. */
 inline float sumLanes (Reg a) noexcept
 {
@@ -194,6 +220,18 @@ inline void deinterleave (Reg lo, Reg hi, Reg& a, Reg& b) noexcept
 {
     a = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
     b = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+}
+
+/** Interleaves four registers lane by lane (group 1, the only group below 4 lanes): o0 o1 o2 o3,
+    read in order, hold y0[0] y1[0] y2[0] y3[0] y0[1] ... */
+inline void interleaveGroups4 (Reg& y0, Reg& y1, Reg& y2, Reg& y3, int) noexcept
+{
+    const Reg t0 = _mm_unpacklo_ps (y0, y1), t1 = _mm_unpackhi_ps (y0, y1);
+    const Reg t2 = _mm_unpacklo_ps (y2, y3), t3 = _mm_unpackhi_ps (y2, y3);
+    y0 = _mm_movelh_ps (t0, t2);
+    y1 = _mm_movehl_ps (t2, t0);
+    y2 = _mm_movelh_ps (t1, t3);
+    y3 = _mm_movehl_ps (t3, t1);
 }
 
 inline float sumLanes (Reg s) noexcept

@@ -4,7 +4,7 @@
 
 /**
     The vector-primitive kit beneath the vector library: processor-feature query, real and
-    interleaved-complex float vector primitives, each in one variant per
+    interleaved-complex float vector primitives and a real FFT, each in one variant per
     processor generation.
 
     The variants live in the namespaces sse2, sse42 and avx; a variant may only be called on a
@@ -52,6 +52,24 @@ const ProcessorQuery& hardwareQuery() noexcept;
     receives the registers when it is not null. XGETBV is only asked when the processor reports
     OSXSAVE, since the instruction faults otherwise. */
 uint64_t getProcessorFeatures (const ProcessorQuery& query, CpuidRegisters* leaf1) noexcept;
+
+/** Result codes of the real FFT functions. */
+enum FftStatus
+{
+    fftOk = 0,
+    fftBadOrder = -1,       ///< order outside minFftOrder .. maxFftOrder
+    fftBadFlag = -2,        ///< a scaling mode other than fftNoScaling
+    fftNullPointer = -3
+};
+
+/** Scaling flag of the real FFT: neither direction is scaled (the inverse returns N times the
+    signal). The only mode the kit offers. */
+constexpr int fftNoScaling = 8;
+/** Algorithm hint of the real FFT: fastest over most accurate. */
+constexpr int fftAlgorithmFast = 1;
+/** Smallest and largest order (log2 of the size) of the real FFT. */
+constexpr int minFftOrder = 2;
+constexpr int maxFftOrder = 24;
 
 // The operations every variant offers, declared once per variant namespace.
 namespace sse2

@@ -6,8 +6,7 @@
 // multiplying and dividing by 1, adding small values, idempotent operations. exp and ln have no
 // such inputs; they copy fresh inputs in before every call, in every set alike.
 
-#include "dsp/foundation/KernelTable.h"
-#include "dsp/foundation/VectorLibrary.h"
+#include "bench/dsp/foundation/KernelLevels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,27 +19,6 @@
 
 namespace
 {
-struct Level
-{
-    int level;
-    const char* name;
-};
-
-const Level levels[] = { { kvoxfLevelGeneric, "Generic" }, { kvoxfLevelSse2, "Sse2" }, { kvoxfLevelSse3, "Sse3" },
-                         { kvoxfLevelSse4, "Sse4" }, { kvoxfLevelAvx, "Avx" } };
-
-/** The table of a level, found by re-initialising; false when this processor cannot run it. */
-bool tableAt (int level, KvoxfKernelTable& table)
-{
-    kvoxfDeinitialise();
-    kvoxfInitialise (level);
-    const bool available = kvoxfGetCpuLevel() == level;
-    table = kvoxfKernelTable;
-    kvoxfDeinitialise();
-    kvoxfInitialise (-1);
-    return available;
-}
-
 /** Working arrays: dst and out (written), a and b (read), fresh (dst's starting values). */
 struct Buffers
 {
@@ -119,10 +97,10 @@ const Kernel kernels[] = {
 
 void registerKernelBenchmarks()
 {
-    for (const auto& level : levels)
+    for (const auto& level : velorin::bench::kernelLevels)
     {
         KvoxfKernelTable table;
-        if (! tableAt (level.level, table))
+        if (! velorin::bench::kernelTableAt (level.level, table))
             continue;
 
         for (const auto& kernel : kernels)

@@ -1,9 +1,12 @@
 #include "platform/vectorkit/VectorKit.h"
+#include "tests/platform/vectorkit/ReferenceFft.h"
 #include "tests/platform/vectorkit/UlpDistance.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -102,14 +105,39 @@ struct Variant
     void (*standardDeviation) (const float*, int, float*) noexcept;
     void (*normL2) (const float*, int, float*) noexcept;
     void (*dotProduct) (const float*, const float*, int, float*) noexcept;
+    /** Runs the real FFT of the order (forward or inverse) from src into dst (which may be src);
+        returns the first failing status or 0. */
+    int (*realFft) (int order, const float* src, float* dst, bool inverse);
 };
+
+/** Sets up the variant's real FFT of one order in vectors and runs it. */
+template <typename Spec, typename GetSize, typename Init, typename Transform>
+int runRealFft (GetSize getSize, Init init, Transform forward, Transform inverse,
+                int order, const float* src, float* dst, bool inverseDirection)
+{
+    int specBytes = 0, initBytes = 0, workBytes = 0;
+    if (const int status = getSize (order, vk::fftNoScaling, vk::fftAlgorithmFast, &specBytes, &initBytes, &workBytes))
+        return status;
+    std::vector<unsigned char> specMemory (static_cast<size_t> (specBytes)), initMemory (static_cast<size_t> (initBytes) + 1),
+                               work (static_cast<size_t> (workBytes));
+    Spec* spec = nullptr;
+    if (const int status = init (&spec, order, vk::fftNoScaling, vk::fftAlgorithmFast, specMemory.data(), initMemory.data()))
+        return status;
+    return (inverseDirection ? inverse : forward) (src, dst, spec, work.data());
+}
 
 #define VELORIN_VARIANT(ns, needsBits)                                                      \
     Variant { #ns, needsBits, vk::ns::exponential, vk::ns::naturalLog, vk::ns::sinCos,     \
               vk::ns::complexPhase, vk::ns::complexMagnitude, vk::ns::maxIndex,            \
               vk::ns::minIndex, vk::ns::add, vk::ns::complexSubtract,                      \
               vk::ns::multiplyPackedSpectra, vk::ns::mean, vk::ns::standardDeviation,      \
-              vk::ns::normL2, vk::ns::dotProduct }
+              vk::ns::normL2, vk::ns::dotProduct,                                          \
+              [] (int order, const float* src, float* dst, bool inverse)                   \
+              {                                                                             \
+                  return runRealFft<vk::ns::RealFftSpec> (vk::ns::realFftGetSize, vk::ns::realFftInit, \
+                                                          vk::ns::realFftForward, vk::ns::realFftInverse, \
+                                                          order, src, dst, inverse);       \
+              } }
 
 const Variant variants[] = {
     VELORIN_VARIANT (sse2, vk::featureSse2),
@@ -363,6 +391,69 @@ TEST_P (KitVariant, StatisticsOfASine)
     EXPECT_NEAR (deviation, 2.0 * std::sqrt (n / (2.0 * (n - 1))), 1e-5);
     EXPECT_NEAR (norm, 2.0 * std::sqrt (n / 2.0), 1e-4);
     EXPECT_NEAR (dot, 2.0 * n, 1e-2);
+}
+
+TEST_P (KitVariant, RealFftMatchesTheExactSpectrumAndInvertsEverySize)
+{
+    std::mt19937 random (11);
+    std::normal_distribution<float> gaussian (0.0f, 1.0f);
+    for (int order = vk::minFftOrder; order <= 16; ++order)
+    {
+        const int n = 1 << order;
+        std::vector<float> x (static_cast<size_t> (n));
+        for (auto& v : x)
+            v = gaussian (random);
+
+        std::vector<float> spectrum (x.size());
+        ASSERT_EQ (GetParam().realFft (order, x.data(), spectrum.data(), false), 0);
+        const auto exact = velorin::test::exactPackedSpectrum (x, x.size());
+
+        // A float FFT's error grows like eps * log2 N times the spectrum's magnitude, about
+        // sqrt N for unit-variance noise; the bound allows four times that.
+        const double bound = 4.0 * std::numeric_limits<float>::epsilon() * order * std::sqrt (static_cast<double> (n));
+        double worst = 0.0;
+        for (int i = 0; i < n; ++i)
+            worst = std::max (worst, std::abs (static_cast<double> (spectrum[static_cast<size_t> (i)]) - exact[static_cast<size_t> (i)]));
+        EXPECT_LT (worst, bound) << "N " << n;
+
+        // Unscaled inverse, in place: N times the signal.
+        ASSERT_EQ (GetParam().realFft (order, spectrum.data(), spectrum.data(), true), 0);
+        double worstBack = 0.0;
+        for (int i = 0; i < n; ++i)
+            worstBack = std::max (worstBack, static_cast<double> (std::abs (spectrum[static_cast<size_t> (i)] / static_cast<float> (n) - x[static_cast<size_t> (i)])));
+        EXPECT_LT (worstBack, 4.0 * std::numeric_limits<float>::epsilon() * order * 4.0) << "N " << n;
+    }
+}
+
+TEST_P (KitVariant, RealFftOfAnImpulseAndOfASine)
+{
+    for (int order : { 2, 3, 5, 8, 12 })
+    {
+        const int n = 1 << order;
+        std::vector<float> impulse (static_cast<size_t> (n), 0.0f), spectrum (static_cast<size_t> (n));
+        impulse[0] = 1.0f;
+        ASSERT_EQ (GetParam().realFft (order, impulse.data(), spectrum.data(), false), 0);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (spectrum[static_cast<size_t> (i)], i < 2 || i % 2 == 0 ? 1.0f : 0.0f) << "N " << n << " index " << i;
+
+        // sin (2 pi j / N): bin 1 has imaginary part -N/2 (the standard sign), all else zero.
+        std::vector<float> sine (static_cast<size_t> (n));
+        for (int j = 0; j < n; ++j)
+            sine[static_cast<size_t> (j)] = static_cast<float> (std::sin (2.0 * M_PI * j / n));
+        ASSERT_EQ (GetParam().realFft (order, sine.data(), spectrum.data(), false), 0);
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR (spectrum[static_cast<size_t> (i)], i == 3 ? -n / 2.0f : 0.0f, 1e-5f * n) << "N " << n << " index " << i;
+    }
+}
+
+TEST_P (KitVariant, RealFftRefusesBadArguments)
+{
+    int specBytes = 0, initBytes = 0, workBytes = 0;
+    std::vector<float> frame (16);
+    EXPECT_EQ (GetParam().realFft (1, frame.data(), frame.data(), false), vk::fftBadOrder);
+    EXPECT_EQ (GetParam().realFft (vk::maxFftOrder + 1, frame.data(), frame.data(), false), vk::fftBadOrder);
+    EXPECT_EQ (vk::avx::realFftGetSize (4, 0, vk::fftAlgorithmFast, &specBytes, &initBytes, &workBytes), vk::fftBadFlag);
+    EXPECT_EQ (vk::avx::realFftGetSize (4, vk::fftNoScaling, vk::fftAlgorithmFast, nullptr, &initBytes, &workBytes), vk::fftNullPointer);
 }
 
 INSTANTIATE_TEST_SUITE_P (AllVariants, KitVariant, ::testing::ValuesIn (variants),

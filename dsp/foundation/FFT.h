@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+
+/**
+    A real FFT of one size: forward transform of a windowed, zero-padded frame into the packed
+    spectrum (DC, Nyquist, then real and imaginary part of bins 1 .. N/2 - 1, with the standard
+    sign X[k] = sum x[j] e^(-2 pi i jk / N)), and the unnormalised inverse (N times the signal).
+
+    Terms: frameLength L (a power of two and a multiple of 4), zeroPadFactor Z (a power of two),
+    fftSize N = L Z. Each kernel set has its own implementation; objects are made and destroyed
+    only through kernel table entries 36 and 37 (or createInstance and destroyInstance, which use
+    them), and the installed kernel set must not change while an object exists.
+
+    Real-time contract: forward and inverse allocate nothing, take no lock and may run on the
+    audio thread; creating and destroying allocate. One thread at a time per object; different
+    objects may run in parallel.
+*/
+class CkvoxfFFT_If
+{
+public:
+    /** Creates the installed kernel set's FFT (after kvoxfInitialise (-1)): kvoxfCreateFFT. */
+    static int createInstance (CkvoxfFFT_If** out, int frameLength, int zeroPadFactor, int windowType);
+
+    /** Destroys an FFT through the installed set's kvoxfDestroyFFT and nulls the pointer. */
+    static int destroyInstance (CkvoxfFFT_If** fft);
+
+    /** The frame's L samples, then N - L zeros, times the window unless the window type is 0,
+        transformed into the N floats of spectrum. spectrum may be frame (holding N floats). */
+    virtual void forward (float* spectrum, const float* frame) = 0;
+
+    /** The inverse transform of the N-float packed spectrum; its first L samples go to frame.
+        Not normalised: forward then inverse gives N times the windowed frame. */
+    virtual void inverse (float* frame, const float* spectrum) = 0;
+
+    /** Creates the transform's own state; 0 on success. */
+    virtual int prepare() = 0;
+
+    /** Frees what prepare made. */
+    virtual void release() = 0;
+
+    /** Allocates the window and work buffers, builds the window and prepares. Throws
+        std::bad_alloc. */
+    virtual void allocate() = 0;
+
+    virtual ~CkvoxfFFT_If();
+
+    /** Copies the L window values to dst when it is not null; returns L. */
+    int getWindow (float* dst) const;
+
+    /** Copies L values from src into the window, or zeroes it when src is null. */
+    void setWindow (const float* src);
+
+    /** The window's L values, which the caller may change in place; used by later forward calls
+        unless the window type is 0. */
+    float* getWindowData() noexcept;
+
+    /** Fills the window for a window type 0 to 7 (rectangle, sine, Hann, Hamming, Blackman,
+        triangle, squared triangle, zero); other types give the rectangle. */
+    void buildWindow (int windowType);
+
+    int getFftSize() const noexcept;
+    int getFrameLength() const noexcept;
+
+    /** OR of the results of prepare; 0 when ready. */
+    int getStatus() const noexcept;
+
+    /** Ceiling of log2 (n) for n >= 1 (the number of significant bits, less one for a power of
+        two); 0 below 1. */
+    static int getOrder (int n);
+
+    /** FFT objects live in memory from kvoxfAllocate (alignment 8) and return to kvoxfFree. */
+    static void* operator new (std::size_t bytes);
+    static void operator delete (void* block);
+
+protected:
+    CkvoxfFFT_If (int newFrameLength, int newFftSize);
+
+    CkvoxfFFT_If (const CkvoxfFFT_If&) = delete;
+    CkvoxfFFT_If& operator= (const CkvoxfFFT_If&) = delete;
+
+    int fftSize;
+    int frameLength;
+    float* window = nullptr;
+    int status = 0;
+};
+
+/** The smallest power of two at least n (n itself when it is one), for n from 1 to 2^30;
+    0 outside that range, where no such int exists. */
+int nextPowerOfTwo (int n);

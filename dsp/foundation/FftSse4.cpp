@@ -1,0 +1,19 @@
+// The SSE4 kernel set's FFT class. This file is compiled with its own instruction-set flags
+// (see CMakeLists.txt).
+
+#include "dsp/foundation/FFTClasses.h"
+#include "dsp/foundation/VectorLibrary.h"
+#include "platform/vectorkit/VectorKit.h"
+
+#include <stddef.h>
+#include <string.h>
+
+namespace velorin::kernels::sse4
+{
+namespace fftKit = velorin::vectorkit::sse42;
+constexpr int fftAlignment = 16;
+} // namespace velorin::kernels::sse4
+
+#define VELORIN_FFT_CLASS CkvoxfFFTSSE4
+#define VELORIN_FFT_SET velorin::kernels::sse4
+#include "dsp/foundation/FftKitSet.inl"
