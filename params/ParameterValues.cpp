@@ -1,6 +1,7 @@
 #include "params/ParameterValues.h"
 
 #include "params/ChangeStrategies.h"
+#include "params/ValueModifiers.h"
 
 #include <cmath>
 #include <limits>
@@ -22,16 +23,6 @@ namespace
     int convert (ValueConverter& c, const bool& in, juce::String& out) { return c.boolToString (in, out); }
     int convert (ValueConverter& c, const int& in, juce::String& out) { return c.intToString (in, out); }
     int convert (ValueConverter& c, const double& in, juce::String& out) { return c.doubleToString (in, out); }
-
-    int toExternal (ValueModifier& m, ParameterValue* v, const bool& in, bool& out) { return m.toExternalBool (v, in, out); }
-    int toExternal (ValueModifier& m, ParameterValue* v, const int& in, int& out) { return m.toExternalInt (v, in, out); }
-    int toExternal (ValueModifier& m, ParameterValue* v, const double& in, double& out) { return m.toExternalDouble (v, in, out); }
-    int toExternal (ValueModifier& m, ParameterValue* v, const juce::String& in, juce::String& out) { return m.toExternalString (v, in, out); }
-
-    int toInternal (ValueModifier& m, ParameterValue* v, const bool& in, bool& out) { return m.toInternalBool (v, in, out); }
-    int toInternal (ValueModifier& m, ParameterValue* v, const int& in, int& out) { return m.toInternalInt (v, in, out); }
-    int toInternal (ValueModifier& m, ParameterValue* v, const double& in, double& out) { return m.toInternalDouble (v, in, out); }
-    int toInternal (ValueModifier& m, ParameterValue* v, const juce::String& in, juce::String& out) { return m.toInternalString (v, in, out); }
 
     template <typename T>
     T zeroOf()

@@ -5,6 +5,20 @@
 namespace kvoxControllableLib
 {
 using kvoxControllableAPI::ParameterValue;
+using kvoxControllableAPI::ValueModifier;
+
+/** The modifier's conversion of the datum's kind, chosen by overload: stored to shown. */
+inline int toExternal (ValueModifier& m, ParameterValue* v, const bool& in, bool& out) { return m.toExternalBool (v, in, out); }
+inline int toExternal (ValueModifier& m, ParameterValue* v, const int& in, int& out) { return m.toExternalInt (v, in, out); }
+inline int toExternal (ValueModifier& m, ParameterValue* v, const double& in, double& out) { return m.toExternalDouble (v, in, out); }
+inline int toExternal (ValueModifier& m, ParameterValue* v, const juce::String& in, juce::String& out) { return m.toExternalString (v, in, out); }
+
+/** The modifier's conversion of the datum's kind, chosen by overload: shown to stored. */
+inline int toInternal (ValueModifier& m, ParameterValue* v, const bool& in, bool& out) { return m.toInternalBool (v, in, out); }
+inline int toInternal (ValueModifier& m, ParameterValue* v, const int& in, int& out) { return m.toInternalInt (v, in, out); }
+inline int toInternal (ValueModifier& m, ParameterValue* v, const double& in, double& out) { return m.toInternalDouble (v, in, out); }
+inline int toInternal (ValueModifier& m, ParameterValue* v, const juce::String& in, juce::String& out) { return m.toInternalString (v, in, out); }
+
 
 /**
     The identity modifier and base of every modifier: each conversion copies its input. It applies

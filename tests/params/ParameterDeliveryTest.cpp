@@ -8,27 +8,12 @@ using velorin::test::makeFloatParameter;
 using velorin::test::pumpMessagesFor;
 using velorin::test::pumpMessagesUntil;
 using velorin::test::RecordingListener;
+using velorin::test::Registration;
 using velorin::test::runOnOtherThread;
 using velorin::test::ScopedAsyncUpdates;
 
 namespace
 {
-/** Listeners registered for the life of a test body. */
-struct Registration
-{
-    Registration (Parameter* p, ParameterChangeListener* l, bool synchronous)
-        : parameter (p), listener (l), sync (synchronous)
-    {
-        parameter->addListener (listener, sync);
-    }
-
-    ~Registration() { parameter->removeListener (listener, sync); }
-
-    ParameterPtr parameter;
-    ParameterChangeListener* listener;
-    bool sync;
-};
-
 // Long enough for several drain ticks and message deliveries to have happened.
 constexpr int settleMs = 100;
 } // namespace

@@ -37,6 +37,23 @@ struct RecordingListener : kvoxControllableAPI::ParameterChangeListener
     std::function<void (ParameterPtr)> onChange;
 };
 
+/** A listener registered with a parameter for the life of a test body. */
+struct Registration
+{
+    Registration (kvoxControllableAPI::Parameter* p, kvoxControllableAPI::ParameterChangeListener* l,
+                  bool synchronous)
+        : parameter (p), listener (l), sync (synchronous)
+    {
+        parameter->addListener (listener, sync);
+    }
+
+    ~Registration() { parameter->removeListener (listener, sync); }
+
+    ParameterPtr parameter;
+    kvoxControllableAPI::ParameterChangeListener* listener;
+    bool sync;
+};
+
 /** Shows the stored value times a factor; can be told to refuse writes with a status. */
 struct ScalingModifier : kvoxControllableAPI::ValueModifier
 {
@@ -90,8 +107,13 @@ struct ScopedAsyncUpdates
     }
 };
 
+inline ParameterDefPtr makeParameter (kvoxControllableLib::SharedParameterType type, const juce::String& name)
+{
+    return ParameterDefPtr (type->createParameter (name));
+}
+
 inline ParameterDefPtr makeFloatParameter (const juce::String& name = "gain")
 {
-    return ParameterDefPtr (kvoxControllableLib::sharedFloatType->createParameter (name));
+    return makeParameter (kvoxControllableLib::sharedFloatType, name);
 }
 } // namespace velorin::test

@@ -10,33 +10,20 @@ using velorin::test::makeFloatParameter;
 
 namespace
 {
-double external (kvoxControllableAPI::ValueModifier& modifier, double stored)
+// Runs one conversion of the modifier (the value argument is ignored by every modifier here).
+template <typename T>
+T convert (kvoxControllableAPI::ValueModifier& modifier,
+           int (kvoxControllableAPI::ValueModifier::*conversion) (ParameterValue*, const T&, T&), T in)
 {
-    double shown = -12345.0;
-    EXPECT_EQ (modifier.toExternalDouble (nullptr, stored, shown), 0);
-    return shown;
+    T out (-12345);
+    EXPECT_EQ ((modifier.*conversion) (nullptr, in, out), 0);
+    return out;
 }
 
-double internal (kvoxControllableAPI::ValueModifier& modifier, double shown)
-{
-    double stored = -12345.0;
-    EXPECT_EQ (modifier.toInternalDouble (nullptr, shown, stored), 0);
-    return stored;
-}
-
-int externalInt (kvoxControllableAPI::ValueModifier& modifier, int stored)
-{
-    int shown = -12345;
-    EXPECT_EQ (modifier.toExternalInt (nullptr, stored, shown), 0);
-    return shown;
-}
-
-int internalInt (kvoxControllableAPI::ValueModifier& modifier, int shown)
-{
-    int stored = -12345;
-    EXPECT_EQ (modifier.toInternalInt (nullptr, shown, stored), 0);
-    return stored;
-}
+double external (kvoxControllableAPI::ValueModifier& m, double stored) { return convert (m, &kvoxControllableAPI::ValueModifier::toExternalDouble, stored); }
+double internal (kvoxControllableAPI::ValueModifier& m, double shown) { return convert (m, &kvoxControllableAPI::ValueModifier::toInternalDouble, shown); }
+int externalInt (kvoxControllableAPI::ValueModifier& m, int stored) { return convert (m, &kvoxControllableAPI::ValueModifier::toExternalInt, stored); }
+int internalInt (kvoxControllableAPI::ValueModifier& m, int shown) { return convert (m, &kvoxControllableAPI::ValueModifier::toInternalInt, shown); }
 
 struct FixedRate : SampleRateProvider
 {

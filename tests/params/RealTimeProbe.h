@@ -1,0 +1,30 @@
+#pragma once
+
+namespace velorin::test
+{
+/**
+    Counts the heap allocations (malloc, calloc, realloc, aligned allocations and with them every
+    operator new) and the mutex acquisitions (pthread_mutex_lock and trylock, which
+    juce::CriticalSection and std::mutex use) made on the calling thread while it exists.
+
+    The counting comes from interposers in the test binary; in sanitizer builds they are left out
+    (the sanitizers interpose the same functions) and isAvailable answers false.
+*/
+class RealTimeProbe
+{
+public:
+    RealTimeProbe();
+    ~RealTimeProbe();
+
+    int getAllocations() const;
+    int getLocks() const;
+
+    static bool isAvailable();
+
+    RealTimeProbe (const RealTimeProbe&) = delete;
+    RealTimeProbe& operator= (const RealTimeProbe&) = delete;
+
+private:
+    int allocationsBefore, locksBefore;
+};
+} // namespace velorin::test
