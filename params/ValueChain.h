@@ -14,6 +14,7 @@ struct ValueClassesOf<bool>
 {
     using Plain = BoolParameterValue;
     using Forwarding = ForwardingBoolParameterValue;
+    using Dynamic = DynamicBoolParameterValue;
 };
 
 template <>
@@ -21,6 +22,7 @@ struct ValueClassesOf<int>
 {
     using Plain = IntParameterValue;
     using Forwarding = ForwardingIntParameterValue;
+    using Dynamic = DynamicIntParameterValue;
 };
 
 template <>
@@ -28,14 +30,15 @@ struct ValueClassesOf<double>
 {
     using Plain = FloatParameterValue;
     using Forwarding = ForwardingFloatParameterValue;
+    using Dynamic = DynamicFloatParameterValue;
 };
 
 /**
     Follows start through the forwarding values of kind T to the plain value whose stored datum
-    holds it. Calls visit (value) for every value passed, the plain value at the end included, from
-    start onwards. Returns that plain value, or null when the chain ends in a value that has no
-    datum of kind T (a value of another kind, a provider-backed value) or in nothing; a start of
-    another kind is not visited.
+    holds it. Calls visit (value) for every forwarding value passed and for the plain value at the
+    end, from start onwards. Returns that plain value, or null when the chain ends in a value that
+    has no datum of kind T (a value of another kind, a provider-backed value, which is not
+    visited) or in nothing.
 
     Forwarding sources never change, so the chain has no cycle. Uses run-time type checks: not for
     the audio thread.
@@ -52,6 +55,10 @@ typename ValueClassesOf<T>::Plain* followToStoredValue (ParameterValue* start, V
         visit (static_cast<AbstractParameterValue&> (*forwarding));
         value = forwarding->getSource();
     }
+
+    // A provider-backed value derives from the plain class but keeps its datum elsewhere.
+    if (dynamic_cast<typename Classes::Dynamic*> (value) != nullptr)
+        return nullptr;
 
     auto* plain = dynamic_cast<typename Classes::Plain*> (value);
 

@@ -1,6 +1,7 @@
 #include "ParamsTestSupport.h"
 #include "RealTimeProbe.h"
 
+#include "params/ForwardingValues.h"
 #include "params/ShortcutValues.h"
 #include "params/ValueModifiers.h"
 
@@ -152,6 +153,34 @@ TEST (ShortcutValue, FollowsAForwardingChainToTheSourceDatum)
 
     // The forwarding stage's cache catches up when read through its own operations.
     EXPECT_EQ (forwarding->getValue()->getFloat(), 0.5);
+}
+
+TEST (ShortcutValue, AChainEndingInAProviderHasNoDatum)
+{
+    struct Constant : DynamicValueProvider<double>
+    {
+        int getValue (ParameterValue*, double& value) override
+        {
+            value = 0.5;
+            return 0;
+        }
+    };
+
+    auto dynamic = makeFloatParameter ("dynamic");
+    dynamic->getValue()->replaceWith (new DynamicFloatParameterValue (dynamic.get(), new Constant(), true));
+    ParameterPtr forwarding (dynamic->createForwardingParameter ("forwarding", nullptr));
+
+    FloatShortcutValue shortcut (forwarding->getValue());
+    EXPECT_FALSE (shortcut.hasDatum());
+    EXPECT_EQ (shortcut.getStages().size(), 1);
+    EXPECT_EQ (shortcut.getTarget(), forwarding.get());
+    EXPECT_EQ (shortcut.get(), 0.0);
+    shortcut.set (0.25);
+    EXPECT_EQ (forwarding->getValue()->getFloat(), 0.5);
+
+    FloatShortcutValue direct (dynamic->getValue());
+    EXPECT_FALSE (direct.hasDatum());
+    EXPECT_EQ (direct.getTarget(), nullptr);
 }
 
 TEST (ShortcutValue, UnattachedReadsTheFallbackAndReattachingReleasesTheOldStages)
