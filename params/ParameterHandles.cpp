@@ -40,68 +40,20 @@ template class AbstractValueWrapper<int>;
 template class AbstractValueWrapper<double>;
 template class AbstractValueWrapper<juce::String>;
 
-namespace
+template <typename T, typename Self>
+Self& RebindableValueWrapper<T, Self>::forwardTo (Self& source)
 {
-    // Builds a forwarding value of class Forwarding over the source wrapper's value for the owner of
-    // the target wrapper's value; null when either side wraps nothing.
-    template <typename Forwarding, typename Wrapper>
-    ParameterValue* makeForwardingValue (Wrapper& target, Wrapper& source)
-    {
-        auto* owner = target.getParameter();
-        auto* sourceValue = source.getValue();
+    auto* owner = this->getParameter();
+    auto* sourceValue = source.getValue();
 
-        if (owner == nullptr || sourceValue == nullptr)
-            return nullptr;
+    if (owner != nullptr && sourceValue != nullptr)
+        this->replaceWrappedBy (new typename kvoxControllableLib::ValueClassesOf<T>::Forwarding (owner, sourceValue));
 
-        return new Forwarding (owner, sourceValue);
-    }
-} // namespace
-
-BoolValueWrapper& BoolValueWrapper::set (bool newValue)
-{
-    setWrapped (newValue);
-    return *this;
+    return static_cast<Self&> (*this);
 }
 
-IntValueWrapper& IntValueWrapper::set (int newValue)
-{
-    setWrapped (newValue);
-    return *this;
-}
-
-IntValueWrapper& IntValueWrapper::forwardTo (IntValueWrapper& source)
-{
-    if (auto* forwarding = makeForwardingValue<kvoxControllableLib::ForwardingIntParameterValue> (*this, source))
-        replaceWrappedBy (forwarding);
-
-    return *this;
-}
-
-IntValueWrapper& IntValueWrapper::replaceWrapped (ParameterValue* replacement)
-{
-    replaceWrappedBy (replacement);
-    return *this;
-}
-
-FloatValueWrapper& FloatValueWrapper::set (double newValue)
-{
-    setWrapped (newValue);
-    return *this;
-}
-
-FloatValueWrapper& FloatValueWrapper::forwardTo (FloatValueWrapper& source)
-{
-    if (auto* forwarding = makeForwardingValue<kvoxControllableLib::ForwardingFloatParameterValue> (*this, source))
-        replaceWrappedBy (forwarding);
-
-    return *this;
-}
-
-FloatValueWrapper& FloatValueWrapper::replaceWrapped (ParameterValue* replacement)
-{
-    replaceWrappedBy (replacement);
-    return *this;
-}
+template class RebindableValueWrapper<int, IntValueWrapper>;
+template class RebindableValueWrapper<double, FloatValueWrapper>;
 
 FloatValueWrapper& FloatValueWrapper::setProvider (kvoxControllableLib::DynamicValueProvider<double>* provider)
 {
@@ -112,12 +64,6 @@ FloatValueWrapper& FloatValueWrapper::setProvider (kvoxControllableLib::DynamicV
 
     const bool ownsProvider = dynamic_cast<juce::ReferenceCountedObject*> (provider) == nullptr && provider != nullptr;
     replaceWrappedBy (new kvoxControllableLib::DynamicFloatParameterValue (owner, provider, ownsProvider));
-    return *this;
-}
-
-StringValueWrapper& StringValueWrapper::set (const juce::String& newValue)
-{
-    setWrapped (newValue);
     return *this;
 }
 
@@ -199,27 +145,28 @@ BoolParamDefHandle::BoolParamDefHandle (ParameterDef* definedParameter) : TypedP
     trackStoredValue (definedParameter, value);
 }
 
-IntParamDefHandle::IntParamDefHandle (ParameterDef* definedParameter)
-    : TypedParamDefHandle (definedParameter), choices (definedParameter != nullptr ? definedParameter->getChoices() : nullptr)
+namespace
 {
-    trackStoredValue (definedParameter, value);
+    ParameterDef* createDirectParameter (const juce::String& name, int*) { return kvoxControllableLib::sharedIntType->createParameter (name); }
+    ParameterDef* createDirectParameter (const juce::String& name, double*) { return kvoxControllableLib::sharedFloatType->createParameter (name); }
+} // namespace
+
+template <typename T, typename Handle, typename Wrapper, typename Choices>
+NumericParamDefHandle<T, Handle, Wrapper, Choices>::NumericParamDefHandle (ParameterDef* definedParameter)
+    : TypedParamDefHandle<T, Handle, Wrapper> (definedParameter),
+      choices (definedParameter != nullptr ? definedParameter->getChoices() : nullptr)
+{
+    this->trackStoredValue (definedParameter, this->value);
 }
 
-IntParamDefHandle::IntParamDefHandle (const juce::String& name)
-    : IntParamDefHandle (kvoxControllableLib::sharedIntType->createParameter (name))
+template <typename T, typename Handle, typename Wrapper, typename Choices>
+NumericParamDefHandle<T, Handle, Wrapper, Choices>::NumericParamDefHandle (const juce::String& name)
+    : NumericParamDefHandle (createDirectParameter (name, (T*) nullptr))
 {
 }
 
-FloatParamDefHandle::FloatParamDefHandle (ParameterDef* definedParameter)
-    : TypedParamDefHandle (definedParameter), choices (definedParameter != nullptr ? definedParameter->getChoices() : nullptr)
-{
-    trackStoredValue (definedParameter, value);
-}
-
-FloatParamDefHandle::FloatParamDefHandle (const juce::String& name)
-    : FloatParamDefHandle (kvoxControllableLib::sharedFloatType->createParameter (name))
-{
-}
+template class NumericParamDefHandle<int, IntParameterHandle, IntValueWrapper, IntChoicesWrapper>;
+template class NumericParamDefHandle<double, FloatParameterHandle, FloatValueWrapper, FloatChoicesWrapper>;
 
 StringParamDefHandle::StringParamDefHandle (ParameterDef* definedParameter)
     : TypedParamDefHandle (definedParameter), choices (definedParameter != nullptr ? definedParameter->getChoices() : nullptr)

@@ -139,45 +139,60 @@ private:
     ValueReplacementListener* replacementListener = nullptr;
 };
 
-/** A bool value wrapper. */
-class BoolValueWrapper : public AbstractValueWrapper<bool>
+/** A value wrapper of kind T whose set returns the concrete wrapper (Self), so settings chain. */
+template <typename T, typename Self>
+class ValueWrapperOf : public AbstractValueWrapper<T>
 {
 public:
-    using AbstractValueWrapper::AbstractValueWrapper;
+    using AbstractValueWrapper<T>::AbstractValueWrapper;
 
-    BoolValueWrapper& set (bool newValue);
+    Self& set (const T& newValue)
+    {
+        this->setWrapped (newValue);
+        return static_cast<Self&> (*this);
+    }
+};
+
+/** A value wrapper that can also put another object in its value's place: a value forwarding to
+    another parameter's, or any given one. Defining thread, before the audio thread uses the
+    parameter. */
+template <typename T, typename Self>
+class RebindableValueWrapper : public ValueWrapperOf<T, Self>
+{
+public:
+    using ValueWrapperOf<T, Self>::ValueWrapperOf;
+
+    /** Puts a value forwarding to the source wrapper's value in this value's place (nothing
+        happens when either wraps nothing). */
+    Self& forwardTo (Self& source);
+
+    /** Puts the given value object in this value's place and wraps it. */
+    Self& replaceWrapped (ParameterValue* replacement)
+    {
+        this->replaceWrappedBy (replacement);
+        return static_cast<Self&> (*this);
+    }
+};
+
+/** A bool value wrapper. */
+class BoolValueWrapper : public ValueWrapperOf<bool, BoolValueWrapper>
+{
+public:
+    using ValueWrapperOf::ValueWrapperOf;
 };
 
 /** An int value wrapper that can also bind its value to another parameter's. */
-class IntValueWrapper : public AbstractValueWrapper<int>
+class IntValueWrapper : public RebindableValueWrapper<int, IntValueWrapper>
 {
 public:
-    using AbstractValueWrapper::AbstractValueWrapper;
-
-    IntValueWrapper& set (int newValue);
-
-    /** Puts a value forwarding to the other wrapper's value in this value's place. Defining thread,
-        before the audio thread uses the parameter. */
-    IntValueWrapper& forwardTo (IntValueWrapper& source);
-
-    /** Puts the given value object in this value's place and wraps it. */
-    IntValueWrapper& replaceWrapped (ParameterValue* replacement);
+    using RebindableValueWrapper::RebindableValueWrapper;
 };
 
 /** A double value wrapper that can also bind its value to another parameter's or to a provider. */
-class FloatValueWrapper : public AbstractValueWrapper<double>
+class FloatValueWrapper : public RebindableValueWrapper<double, FloatValueWrapper>
 {
 public:
-    using AbstractValueWrapper::AbstractValueWrapper;
-
-    FloatValueWrapper& set (double newValue);
-
-    /** Puts a value forwarding to the other wrapper's value in this value's place. Defining thread,
-        before the audio thread uses the parameter. */
-    FloatValueWrapper& forwardTo (FloatValueWrapper& source);
-
-    /** Puts the given value object in this value's place and wraps it. */
-    FloatValueWrapper& replaceWrapped (ParameterValue* replacement);
+    using RebindableValueWrapper::RebindableValueWrapper;
 
     /** Puts a value backed by the provider in this value's place. A provider that is not a
         reference-counted object is deleted with that value; a reference-counted one is kept alive
@@ -186,12 +201,10 @@ public:
 };
 
 /** A text value wrapper; compares equal to a text that matches exactly (case-sensitive). */
-class StringValueWrapper : public AbstractValueWrapper<juce::String>
+class StringValueWrapper : public ValueWrapperOf<juce::String, StringValueWrapper>
 {
 public:
-    using AbstractValueWrapper::AbstractValueWrapper;
-
-    StringValueWrapper& set (const juce::String& newValue);
+    using ValueWrapperOf::ValueWrapperOf;
 
     bool operator== (const juce::String& text) { return get() == text; }
     bool operator!= (const juce::String& text) { return ! operator== (text); }
@@ -482,44 +495,41 @@ public:
     }
 };
 
-/** Defines an int parameter. */
-class IntParamDefHandle : public TypedParamDefHandle<int, IntParameterHandle, IntValueWrapper>,
-                          public StoredValueAccess<int>
+/** Defines an int or double parameter (T), with its choices. */
+template <typename T, typename Handle, typename Wrapper, typename Choices>
+class NumericParamDefHandle : public TypedParamDefHandle<T, Handle, Wrapper>, public StoredValueAccess<T>
 {
 public:
-    explicit IntParamDefHandle (ParameterDef* definedParameter);
+    explicit NumericParamDefHandle (ParameterDef* definedParameter);
 
-    /** Creates a new parameter of the direct int type; until it is added somewhere, the handle's
-        references are its only ones. */
-    explicit IntParamDefHandle (const juce::String& name);
+    /** Creates a new parameter of the direct type of kind T; until it is added somewhere, the
+        handle's references are its only ones. */
+    explicit NumericParamDefHandle (const juce::String& name);
 
-    IntParamDefHandle& operator= (int newValue)
+    NumericParamDefHandle& operator= (T newValue)
     {
-        set (newValue);
+        this->set (newValue);
         return *this;
     }
 
-    IntChoicesWrapper choices;
+    Choices choices;
+};
+
+/** Defines an int parameter. */
+class IntParamDefHandle : public NumericParamDefHandle<int, IntParameterHandle, IntValueWrapper, IntChoicesWrapper>
+{
+public:
+    using NumericParamDefHandle::NumericParamDefHandle;
+    using NumericParamDefHandle::operator=;
 };
 
 /** Defines a double parameter. */
-class FloatParamDefHandle : public TypedParamDefHandle<double, FloatParameterHandle, FloatValueWrapper>,
-                            public StoredValueAccess<double>
+class FloatParamDefHandle
+    : public NumericParamDefHandle<double, FloatParameterHandle, FloatValueWrapper, FloatChoicesWrapper>
 {
 public:
-    explicit FloatParamDefHandle (ParameterDef* definedParameter);
-
-    /** Creates a new parameter of the direct double type; until it is added somewhere, the handle's
-        references are its only ones. */
-    explicit FloatParamDefHandle (const juce::String& name);
-
-    FloatParamDefHandle& operator= (double newValue)
-    {
-        set (newValue);
-        return *this;
-    }
-
-    FloatChoicesWrapper choices;
+    using NumericParamDefHandle::NumericParamDefHandle;
+    using NumericParamDefHandle::operator=;
 };
 
 /** Defines a text parameter. */
