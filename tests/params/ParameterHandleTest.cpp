@@ -208,6 +208,13 @@ TEST (ParameterHandle, StoredValueNeverPointsIntoAReleasedValue)
     EXPECT_EQ (level.storedValue, nullptr);
     EXPECT_EQ (level.get(), 0.5);
 
+    // A reference-counted provider belongs to its owner: the value neither deletes nor keeps it.
+    struct SharedProvider : HalfProvider, juce::ReferenceCountedObject {};
+    juce::ReferenceCountedObjectPtr<SharedProvider> shared (new SharedProvider());
+    level.value.setProvider (shared.get());
+    level.value.replaceWrapped (level.def->getType()->createValue (level.def, kvoxControllableAPI::currentValueRole));
+    EXPECT_EQ (shared->getReferenceCount(), 1);
+
     // Replaced behind the handle's back: the handle keeps the object its storedValue points into.
     FloatParamDefHandle other ("other");
     ValuePtr replaced (other.def->getValue());
