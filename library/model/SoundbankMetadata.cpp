@@ -20,6 +20,12 @@ constexpr double progressParsed = 1.0;
     handful of keys (four tags each), far below this. */
 constexpr int maxMetadataTags = 1024;
 
+/** A metadata file is a few hundred bytes. Capping what is read bounds the memory taken
+    and the time the checks below spend (they rescan the text from each instruction). */
+constexpr int maxMetadataBytes = 1024 * 1024; // 1 MB, as the error text says
+
+const char* const parseErrorText = "Failed to parse metadata xml: ";
+
 SoundbankMetadataResult failure (const juce::String& text)
 {
     return { nullptr, text };
@@ -132,11 +138,10 @@ juce::String decodeMetadataText (const void* data, size_t numBytes)
 
 SoundbankMetadataResult parseMetadataXml (const juce::String& text)
 {
-    const auto parseError = "Failed to parse metadata xml: ";
     const auto unsafe = checkMetadataXmlIsSafe (text);
 
     if (unsafe.isNotEmpty())
-        return failure (parseError + unsafe);
+        return failure (parseErrorText + unsafe);
 
     juce::XmlDocument document (text);
     document.setEmptyTextElementsIgnored (true);
@@ -144,7 +149,7 @@ SoundbankMetadataResult parseMetadataXml (const juce::String& text)
     const auto error = document.getLastParseError();
 
     if (element == nullptr || error.isNotEmpty())
-        return failure (parseError + error);
+        return failure (parseErrorText + error);
 
     return { std::move (element), {} };
 }
@@ -179,7 +184,7 @@ SoundbankMetadataResult readSoundbankMetadata (const KTArchive::KTFileArchive& a
         if (stream == nullptr)
             return failure ("Could not read the required metadata from soundbank file [1]");
 
-        stream->readIntoMemoryBlock (bytes);
+        stream->readIntoMemoryBlock (bytes, maxMetadataBytes + 1);
     }
 
     const auto text = decodeMetadataText (bytes.getData(), bytes.getSize());
@@ -187,7 +192,9 @@ SoundbankMetadataResult readSoundbankMetadata (const KTArchive::KTFileArchive& a
     if (text.isEmpty())
         return failure ("Could not read the required metadata from soundbank file [2]");
 
-    auto result = parseMetadataXml (text);
+    auto result = bytes.getSize() > (size_t) maxMetadataBytes
+                      ? failure (juce::String (parseErrorText) + "larger than 1 MB")
+                      : parseMetadataXml (text);
     report (progressParsed);
     return result;
 }

@@ -26,7 +26,8 @@ juce::String describeArchiveError (int archiveError);
 
     The progress callback (may be empty) gets 0.5 once the archive is known to be open, 0.7
     once the file was found and 1.0 after parsing; it is released before the function
-    returns. Never throws; a bad archive or bad metadata gives an error text. Any thread.
+    returns. A metadata file larger than 1 MB is refused as a parse failure without being
+    read whole. Never throws; a bad archive or bad metadata gives an error text. Any thread.
 */
 SoundbankMetadataResult readSoundbankMetadata (const KTArchive::KTFileArchive& archive,
                                                std::function<void (double)> progressCallback);
@@ -36,7 +37,8 @@ SoundbankMetadataResult readSoundbankMetadata (const KTArchive::KTFileArchive& a
 juce::String decodeMetadataText (const void* data, size_t numBytes);
 
 /**
-    Parses metadata text as an XML document.
+    Parses metadata text (metadata-sized: the checks take time in proportion to the length
+    times the number of processing instructions) as an XML document.
 
     Documents nested deeper than a metadata file could need, or declaring entities, are
     refused as parse failures before they reach the XML parser, so no input can exhaust the

@@ -160,6 +160,12 @@ TEST (SoundbankMetadata, ParseFailuresNameTheCause)
         EXPECT_EQ (read.progress, (std::vector<double> { 0.5, 0.7, 1.0 }));
     }
 
+    // More than a metadata file could need is not read whole.
+    const auto huge = "<plist>" + std::string (1024 * 1024, ' ') + "</plist>";
+    MetadataRead hugeRead (u"Info.plist", huge);
+    EXPECT_EQ (hugeRead.result.errorText, "Failed to parse metadata xml: larger than 1 MB");
+    EXPECT_EQ (hugeRead.progress, (std::vector<double> { 0.5, 0.7, 1.0 }));
+
     // Nesting deep enough to exhaust the parser's stack is refused before parsing.
     const auto deep = juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000);
     const auto result = parseMetadataXml (deep);
