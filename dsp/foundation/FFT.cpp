@@ -146,6 +146,8 @@ CkvoxfFFTKit::CkvoxfFFTKit (int newFrameLength, int newFftSize, int newWindowTyp
 {
 }
 
+CkvoxfFFTKit::~CkvoxfFFTKit() = default;
+
 namespace velorin::kernels
 {
 int createFft (CkvoxfFFT_If** out, int frameLength, int zeroPadFactor, int windowType,

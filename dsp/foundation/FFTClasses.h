@@ -35,6 +35,7 @@ class CkvoxfFFTKit : public CkvoxfFFT_If
 {
 protected:
     CkvoxfFFTKit (int newFrameLength, int newFftSize, int newWindowType);
+    ~CkvoxfFFTKit() override;   // defined out of line: no copy of it is built for a processor set
 
     void* kitHandle = nullptr;     // the kit's transform state, inside kitMemory
     void* kitWork = nullptr;
