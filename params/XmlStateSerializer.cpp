@@ -1,0 +1,540 @@
+#include "params/XmlStateSerializer.h"
+
+#include "params/CategoryLogger.h"
+#include "params/ChangeStrategies.h"
+#include "params/DefaultValueConverter.h"
+
+#include <charconv>
+#include <string_view>
+#include <unordered_set>
+
+namespace kvoxControllableToolbox
+{
+namespace
+{
+    const char* const nameAttribute = "name";
+    const char* const prefixAttribute = "prefix";
+    const char* const valueAttribute = "value";
+    const char* const stateTag = "state";
+    const char* const controllableTag = "c";
+    const char* const parameterTag = "p";
+    const char* const valueTag = "v";
+
+    // Read in place of a missing "value" attribute; a value holding exactly this counts as missing.
+    const char* const attributeNotFound = "~ATTRIBUTE_NOT_FOUND~";
+
+    const CategoryLogger& logger()
+    {
+        static const CategoryLogger instance ("XmlStateSerializer");
+        return instance;
+    }
+
+    enum class Kind
+    {
+        boolKind,
+        intKind,
+        doubleKind,
+        stringKind
+    };
+
+    Kind kindOf (ParameterValue& value)
+    {
+        auto* parameter = value.getParameter();
+        auto* type = parameter != nullptr ? parameter->getType() : nullptr;
+
+        if (type == nullptr)
+            return Kind::stringKind;
+
+        if (type->isBool())
+            return Kind::boolKind;
+
+        if (type->isInt())
+            return Kind::intKind;
+
+        if (type->isFloat())
+            return Kind::doubleKind;
+
+        return Kind::stringKind;
+    }
+
+    juce::String formatFixedTenDecimals (double value)
+    {
+        constexpr int decimals = 10;
+
+        // The largest finite double has 309 integer digits; with sign, point and decimals this fits.
+        char buffer[400];
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, decimals);
+
+        if (result.ec != std::errc())
+            return {};
+
+        return juce::String (buffer, (size_t) (result.ptr - buffer));
+    }
+
+    /** True when elements nest deeper than the limit. The XML reader descends one level of
+        recursion per element (and so do copying and deleting the tree), so an absurdly deep
+        document would exhaust the stack. Comments, CDATA, declarations and quoted attribute
+        values are stepped over. */
+    bool nestsDeeperThan (std::string_view text, int limit)
+    {
+        const auto skipPast = [&text] (size_t from, std::string_view terminator) {
+            const auto found = text.find (terminator, from);
+            return found == std::string_view::npos ? text.size() : found + terminator.size();
+        };
+
+        const auto startsAt = [&text] (size_t position, std::string_view what) {
+            return text.compare (position, what.size(), what) == 0;
+        };
+
+        int depth = 0;
+        size_t i = 0;
+
+        while ((i = text.find ('<', i)) != std::string_view::npos)
+        {
+            if (startsAt (i, "<!--"))
+                i = skipPast (i + 4, "-->");
+            else if (startsAt (i, "<![CDATA["))
+                i = skipPast (i + 9, "]]>");
+            else if (startsAt (i, "<?"))
+                i = skipPast (i + 2, "?>");
+            else if (startsAt (i, "<!"))
+                i = skipPast (i + 2, ">");
+            else if (startsAt (i, "</"))
+            {
+                --depth;
+                i = skipPast (i + 2, ">");
+            }
+            else
+            {
+                auto end = i + 1;
+                char quote = 0;
+
+                for (; end < text.size(); ++end)
+                {
+                    const auto c = text[end];
+
+                    if (quote != 0)
+                    {
+                        if (c == quote)
+                            quote = 0;
+                    }
+                    else if (c == '"' || c == '\'')
+                    {
+                        quote = c;
+                    }
+                    else if (c == '>')
+                    {
+                        break;
+                    }
+                }
+
+                if (end >= text.size())
+                    return false;
+
+                if (text[end - 1] != '/' && ++depth > limit)
+                    return true;
+
+                i = end + 1;
+            }
+        }
+
+        return false;
+    }
+
+    /** The state element a text holds, or null when it is not a state document we take. */
+    std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
+    {
+        const std::string_view raw (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+        // A DTD can name files for the reader to open and entities that expand into each other;
+        // state documents never carry one.
+        if (raw.find ("<!DOCTYPE") != std::string_view::npos)
+        {
+            logger().warn ("refused a state document that declares a DTD");
+            return {};
+        }
+
+        if (nestsDeeperThan (raw, XmlStateSerializer::maxNestingDepth))
+        {
+            logger().warn ("refused a state document nested deeper than "
+                           + juce::String (XmlStateSerializer::maxNestingDepth) + " elements");
+            return {};
+        }
+
+        juce::XmlDocument document (text);
+        return document.getDocumentElement();
+    }
+
+    std::unique_ptr<juce::XmlElement> makeEmptyState()
+    {
+        return std::make_unique<juce::XmlElement> (stateTag);
+    }
+} // namespace
+
+//==============================================================================
+ControllableStateSerializer::~ControllableStateSerializer() = default;
+
+juce::String ControllableStateSerializer::valueToString (ParameterValue* value)
+{
+    if (value == nullptr || value->isNull())
+        return {};
+
+    switch (kindOf (*value))
+    {
+        case Kind::boolKind:   return value->getBool() ? "true" : "false";
+        case Kind::intKind:    return juce::String (value->getInt());
+        case Kind::doubleKind: return formatFixedTenDecimals (value->getFloat());
+        case Kind::stringKind: break;
+    }
+
+    return value->getString();
+}
+
+void ControllableStateSerializer::setValueFromString (ParameterValue* value, const juce::String& text)
+{
+    if (value == nullptr)
+        return;
+
+    switch (kindOf (*value))
+    {
+        case Kind::boolKind:   value->setBool (text == "true"); return;
+        case Kind::intKind:    value->setInt (kvoxControllableLib::DefaultValueConverter::parseInt (text)); return;
+        case Kind::doubleKind: value->setFloat (text.getDoubleValue()); return;
+        case Kind::stringKind: value->setString (text); return;
+    }
+}
+
+void ControllableStateSerializer::addControllable (Controllable* controllable, const juce::String& prefix)
+{
+    jassert (controllable != nullptr);
+
+    if (controllable == nullptr)
+        return;
+
+    controllables.add (controllable);
+    prefixes.set (controllables.size() - 1, prefix);
+}
+
+int ControllableStateSerializer::writeState()
+{
+    clearState();
+
+    for (int i = 0; i < controllables.size(); ++i)
+    {
+        auto* controllable = controllables.getObjectPointerUnchecked (i);
+        const auto& prefix = prefixes[i];
+        beginControllable (controllable, prefix);
+
+        for (auto* parameter : controllable->getParameters())
+        {
+            if (parameter == nullptr || parameter->isTransient())
+                continue;
+
+            const auto& name = parameter->getName();
+            writeParameter (parameter, prefix.isEmpty() ? name : prefix + "." + name);
+        }
+    }
+
+    return 0;
+}
+
+Parameter* ControllableStateSerializer::findParameter (const juce::String& path)
+{
+    for (int i = 0; i < controllables.size(); ++i)
+    {
+        const auto& prefix = prefixes[i];
+        juce::String name;
+
+        if (prefix.isEmpty())
+            name = path;
+        else if (path.startsWith (prefix))
+            name = path.substring (prefix.length() + 1); // the separator goes as well, whatever it is
+        else
+            continue;
+
+        if (auto* parameter = controllables.getObjectPointerUnchecked (i)->getParameter (name))
+            return parameter;
+    }
+
+    return nullptr;
+}
+
+//==============================================================================
+XmlStateSerializer::XmlStateSerializer()
+    : stateElement (makeEmptyState())
+{
+}
+
+XmlStateSerializer::~XmlStateSerializer() = default;
+
+int XmlStateSerializer::saveToFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    writeState();
+    return stateElement->writeTo (file) ? 0 : 1;
+}
+
+int XmlStateSerializer::loadFromFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! file.existsAsFile())
+    {
+        replaceState (makeEmptyState());
+        return restoreNoDocument;
+    }
+
+    // Read as plain text (byte-order marks honoured) rather than through a file-backed document:
+    // the text is checked before it is parsed, and the reader never opens files the document names.
+    return restoreFromText (file.loadFileAsString());
+}
+
+juce::String XmlStateSerializer::saveToString()
+{
+    const juce::ScopedLock sl (lock);
+    writeState();
+    return stateElement->toString();
+}
+
+int XmlStateSerializer::loadFromString (const juce::String& text)
+{
+    const juce::ScopedLock sl (lock);
+    return restoreFromText (text);
+}
+
+int XmlStateSerializer::restoreFromText (const juce::String& text)
+{
+    auto root = parseStateText (text);
+
+    if (root == nullptr)
+    {
+        replaceState (makeEmptyState());
+        return restoreNoDocument;
+    }
+
+    replaceState (std::move (root));
+    return applyState();
+}
+
+void XmlStateSerializer::replaceState (std::unique_ptr<juce::XmlElement> newState)
+{
+    currentControllableElement = nullptr;
+    stateElement = std::move (newState);
+}
+
+void XmlStateSerializer::clearState()
+{
+    if (stateElement == nullptr)
+        stateElement = makeEmptyState();
+
+    stateElement->deleteAllChildElements();
+    currentControllableElement = nullptr;
+}
+
+void XmlStateSerializer::beginControllable (Controllable*, const juce::String& prefix)
+{
+    currentControllableElement = stateElement->createNewChildElement (controllableTag);
+
+    if (prefix.isNotEmpty())
+        currentControllableElement->setAttribute (prefixAttribute, prefix);
+}
+
+void XmlStateSerializer::writeParameter (Parameter* parameter, const juce::String&)
+{
+    jassert (currentControllableElement != nullptr);
+
+    if (parameter == nullptr || currentControllableElement == nullptr)
+        return;
+
+    auto* element = currentControllableElement->createNewChildElement (parameterTag);
+    element->setAttribute (nameAttribute, parameter->getName());
+
+    if (auto* list = parameter->getValueList())
+        for (auto* entry : list->getValues())
+            writeValueElement (*element, entry);
+
+    auto* value = parameter->getValue();
+
+    if (value != nullptr && ! value->isNull())
+        element->setAttribute (valueAttribute, valueToString (value));
+}
+
+void XmlStateSerializer::writeValueElement (juce::XmlElement& parent, ParameterValue* value)
+{
+    parent.createNewChildElement (valueTag)->addTextElement (valueToString (value));
+}
+
+juce::XmlElement XmlStateSerializer::getStateXml()
+{
+    const juce::ScopedLock sl (lock);
+    writeState();
+    return *stateElement;
+}
+
+int XmlStateSerializer::restoreFromXml (const juce::XmlElement& element)
+{
+    const juce::ScopedLock sl (lock);
+    replaceState (std::make_unique<juce::XmlElement> (element));
+    return applyState();
+}
+
+int XmlStateSerializer::restoreFromDocument (juce::XmlDocument& document)
+{
+    const juce::ScopedLock sl (lock);
+    auto root = document.getDocumentElement();
+
+    if (root == nullptr)
+    {
+        replaceState (makeEmptyState());
+        return restoreNoDocument;
+    }
+
+    replaceState (std::move (root));
+    return applyState();
+}
+
+int XmlStateSerializer::applyState()
+{
+    const juce::ScopedLock sl (lock);
+    RestoreReport report;
+
+    const auto noteSkipped = [&report] (const juce::String& path) {
+        if (report.skippedPaths.size() < maxReportedPaths)
+            report.skippedPaths.add (path);
+    };
+
+    {
+        kvoxControllableLib::PostponedUpdateScope scope;
+
+        // A controllable registered twice, or a parameter two controllables share, must enter the
+        // scope once, or it would keep a postponing strategy after the scope.
+        std::unordered_set<Parameter*> added;
+
+        for (auto* controllable : controllables)
+            for (auto* parameter : controllable->getParameters())
+                if (parameter != nullptr && added.insert (parameter).second)
+                    scope.addParameter (parameter);
+
+        for (auto* controllableElement : stateElement->getChildIterator())
+        {
+            if (controllableElement->isTextElement())
+                continue;
+
+            auto prefix = controllableElement->getStringAttribute (prefixAttribute);
+
+            if (prefix.isNotEmpty())
+                prefix << ".";
+
+            for (auto* parameterElement : controllableElement->getChildIterator())
+            {
+                if (parameterElement->isTextElement())
+                    continue;
+
+                const auto path = prefix + parameterElement->getStringAttribute (nameAttribute);
+                auto* parameter = findParameter (path);
+
+                if (parameter == nullptr)
+                {
+                    ++report.unknownNames;
+                    noteSkipped (path);
+                    continue;
+                }
+
+                ++report.parametersFound;
+
+                if (! restoreValueList (*parameter, *parameterElement))
+                {
+                    ++report.oversizedLists;
+                    noteSkipped (path);
+                }
+
+                restoreValue (*parameter, *parameterElement);
+            }
+        }
+    } // closing the scope informs each changed parameter once
+
+    if (! report.isComplete())
+        logger().warn ("restore skipped " + juce::String (report.unknownNames) + " unknown parameter(s) and "
+                       + juce::String (report.oversizedLists) + " oversized value list(s): "
+                       + report.skippedPaths.joinIntoString (", "));
+
+    lastReport = report;
+    return report.isComplete() ? restoreOk : restoreIncomplete;
+}
+
+bool XmlStateSerializer::restoreValueList (Parameter& parameter, const juce::XmlElement& parameterElement)
+{
+    auto* list = parameter.getValueList();
+
+    // An empty live list stays empty whatever the document holds.
+    if (list == nullptr || list->size() == 0)
+        return true;
+
+    juce::StringArray saved;
+
+    for (auto* entry : parameterElement.getChildIterator())
+    {
+        if (entry->isTextElement())
+            continue;
+
+        if (saved.size() >= maxValueListEntries)
+            return false;
+
+        saved.add (entry->getAllSubText());
+    }
+
+    bool equal = saved.size() == list->size();
+
+    for (int i = 0; equal && i < saved.size(); ++i)
+        equal = saved[i] == valueToString (list->getValue (i).get());
+
+    if (equal)
+        return true;
+
+    list->clear();
+
+    for (const auto& text : saved)
+        list->addString (text);
+
+    // Removing entries reports nothing by itself, and new entries equal to the default report
+    // nothing either: the list changed, so the parameter counts as changed.
+    if (auto* strategy = parameter.getChangeStrategy())
+        strategy->valueChanged();
+
+    return true;
+}
+
+void XmlStateSerializer::restoreValue (Parameter& parameter, const juce::XmlElement& parameterElement)
+{
+    const auto text = parameterElement.getStringAttribute (valueAttribute, attributeNotFound);
+
+    if (text == attributeNotFound)
+        return;
+
+    auto* value = parameter.getValue();
+
+    if (value != nullptr && (value->isNull() || valueToString (value) != text))
+        setValueFromString (value, text);
+}
+
+XmlStateSerializer::RestoreReport XmlStateSerializer::getLastRestoreReport()
+{
+    const juce::ScopedLock sl (lock);
+    return lastReport;
+}
+
+//==============================================================================
+juce::XmlElement createControllableStateXml (Controllable* controllable)
+{
+    juce::ReferenceCountedObjectPtr<XmlStateSerializer> serializer (new XmlStateSerializer());
+    serializer->addControllable (controllable, {});
+    return serializer->getStateXml();
+}
+
+int restoreControllableStateFromXml (Controllable* controllable, const juce::XmlElement& element)
+{
+    juce::ReferenceCountedObjectPtr<XmlStateSerializer> serializer (new XmlStateSerializer());
+    serializer->addControllable (controllable, {});
+    return serializer->restoreFromXml (element);
+}
+} // namespace kvoxControllableToolbox
