@@ -1,13 +1,29 @@
 #include "params/AutomationHandleFactory.h"
 
+#include "params/AutomationHandles.h"
+
+#include <memory>
+
 namespace kvoxControllableLib
 {
-// Host automation handles are not part of this library yet: no handle is made.
-kvoxControllableAPI::AutomationHandle* makeAutomationHandle (juce::AudioProcessor&, const juce::String&,
-                                                             kvoxControllableAPI::Parameter&,
+kvoxControllableAPI::AutomationHandle* makeAutomationHandle (juce::AudioProcessor& processor, const juce::String& parameterID,
+                                                             kvoxControllableAPI::Parameter& parameter,
                                                              kvoxControllableAPI::AutomationNormalizer* normaliser)
 {
-    delete normaliser;
-    return nullptr;
+    std::unique_ptr<kvoxControllableAPI::AutomationNormalizer> owned (normaliser);
+    const auto kind = AbstractAutomationHandle::kindOf (parameter);
+
+    // Text has no host form, and nothing may be added to the processor for it.
+    if (kind == AbstractAutomationHandle::Kind::stringKind)
+        return nullptr;
+
+    // Without both bounds a number has no normalised range to automate.
+    const auto isBound = [] (kvoxControllableAPI::ParameterValue* bound) { return bound != nullptr && ! bound->isNull(); };
+
+    if (kind != AbstractAutomationHandle::Kind::boolKind
+        && ! (isBound (parameter.getMinimum()) && isBound (parameter.getMaximum())))
+        return nullptr;
+
+    return new BasicAutomationHandle2 (processor, parameterID, parameterID, parameter, owned.release());
 }
 } // namespace kvoxControllableLib

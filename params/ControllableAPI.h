@@ -322,6 +322,10 @@ public:
 class AutomationHandle : public virtual juce::ReferenceCountedObject
 {
 public:
+    AutomationHandle() = default;
+    AutomationHandle (const AutomationHandle&) = delete;
+    AutomationHandle& operator= (const AutomationHandle&) = delete;
+
     virtual void beginChangeGesture() = 0;
     virtual void endChangeGesture() = 0;
     virtual void sendBool (bool value) = 0;
