@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 # Lets ccache share results between checkouts that sit side by side.
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
-.PHONY: all setup configure build test run bench clean
+.PHONY: all setup configure build test run bench fuzz clean
 
 all: build
 
@@ -29,6 +29,12 @@ run: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/velorin_bench*; do [ -x "$$b" ] && "$$b"; done; true
+
+# A real libFuzzer session (clang, address and undefined-behaviour sanitizers) on the
+# sound-bank archive reader and the metadata parser; FUZZ_SECONDS sets its length.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@tests/library/model/fuzz/run-libfuzzer $(FUZZ_SECONDS)
 
 clean:
 	@rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log
