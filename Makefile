@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 # Lets ccache share results between checkouts that sit side by side.
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
-.PHONY: all setup configure build test run bench fuzz clean
+.PHONY: all setup configure build test run bench fuzz sanitize tsan clean
 
 all: build
 
@@ -15,7 +15,7 @@ setup:
 	@scripts/setup
 
 configure: setup
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > $(BUILD_DIR).configure.log 2>&1 \
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_EXTRA) > $(BUILD_DIR).configure.log 2>&1 \
 	    || (cat $(BUILD_DIR).configure.log; exit 1)
 
 build: configure
@@ -29,6 +29,14 @@ run: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/velorin_bench*; do [ -x "$$b" ] && "$$b"; done; true
+
+# The tests under the address and undefined-behaviour sanitizers, and under the thread sanitizer.
+sanitize: setup
+	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo \
+	    CMAKE_EXTRA=-DVELORIN_SANITIZE=address,undefined
+tsan: setup
+	@$(MAKE) --no-print-directory test BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo \
+	    CMAKE_EXTRA=-DVELORIN_SANITIZE=thread
 
 # A real libFuzzer session (clang, address and undefined-behaviour sanitizers) on the
 # sound-bank archive reader and the metadata parser; FUZZ_SECONDS sets its length.
