@@ -148,7 +148,9 @@ bool writeArchiveHeader (juce::OutputStream& stream, juce::uint32 entryCount)
 void fillArchiveNameField (const juce::File& fileOrFolder, ArchiveNameField& units)
 {
     units.fill (0);
-    auto source = fileOrFolder.getFileName().toUTF16();
+    // The name must outlive the pointer that walks it.
+    const auto name = fileOrFolder.getFileName();
+    auto source = name.getCharPointer();
 
     for (size_t i = 0; i < units.size();)
     {

@@ -133,7 +133,17 @@ juce::String decodeMetadataText (const void* data, size_t numBytes)
             return velorin::decodeUtf16 (bytes + 2, (numBytes - 2) / 2, bigEndian);
     }
 
-    return juce::String::createStringFromData (data, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max()));
+    // A UTF-8 mark is dropped here: the framework reads one byte past a text that holds only the mark.
+    if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    if (numBytes == 0)
+        return {};
+
+    return juce::String::createStringFromData (bytes, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max()));
 }
 
 SoundbankMetadataResult parseMetadataXml (const juce::String& text)
