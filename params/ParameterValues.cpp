@@ -200,8 +200,8 @@ int GenericParameterValue<T>::setTyped (const T& newValue)
 template <typename T>
 void GenericParameterValue<T>::setStored (const T& newValue)
 {
-    const T old = value;
-    value = newValue;
+    const T old = loadDatum (value);
+    storeDatum (value, newValue);
     nullFlag = false;
 
     if (differs (old, newValue))

@@ -2,6 +2,8 @@
 
 #include "params/ControllableAPI.h"
 
+#include <type_traits>
+
 namespace kvoxControllableLib
 {
 using kvoxControllableAPI::Parameter;
@@ -10,6 +12,34 @@ using kvoxControllableAPI::ParameterValueList;
 using kvoxControllableAPI::ValueConverter;
 using kvoxControllableAPI::ValueModifier;
 using kvoxControllableAPI::ValuePtr;
+
+/** Reads a stored datum that another thread may write: numbers with a relaxed atomic load (the
+    same instruction as a plain load on this platform), texts plainly (they are written on the
+    message thread only). */
+template <typename T>
+T loadDatum (const T& datum) noexcept (std::is_arithmetic_v<T>)
+{
+    if constexpr (std::is_arithmetic_v<T>)
+    {
+        T result;
+        __atomic_load (&datum, &result, __ATOMIC_RELAXED);
+        return result;
+    }
+    else
+    {
+        return datum;
+    }
+}
+
+/** Writes a stored datum that another thread may read; the counterpart of loadDatum. */
+template <typename T>
+void storeDatum (T& datum, T newValue) noexcept (std::is_arithmetic_v<T>)
+{
+    if constexpr (std::is_arithmetic_v<T>)
+        __atomic_store (&datum, &newValue, __ATOMIC_RELAXED);
+    else
+        datum = std::move (newValue);
+}
 
 /**
     The common part of every value: owner (non-owning), role, null flag and choice index.
@@ -69,7 +99,7 @@ public:
     virtual void store (const T& newValue) { setStored (newValue); }
 
     /** The raw stored datum, no modifier. */
-    virtual T getStored() { return value; }
+    virtual T getStored() { return loadDatum (value); }
 
     /** Writes the raw datum, clears the null flag and, when it differs, re-matches the choices and
         reports the change. Equal data report nothing. */

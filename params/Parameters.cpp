@@ -78,7 +78,9 @@ bool AbstractParameter::isMessageThread()
 {
     // Unlike isThisTheMessageThread this takes no lock, so writers on the audio thread don't
     // either. A thread holding the message manager's lock posts like the message thread does.
-    return juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager();
+    // Never creates the message manager: that would allocate on whatever thread asked.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager();
 }
 
 void AbstractParameter::informListeners (int, bool skipSynchronous)

@@ -82,9 +82,8 @@ void GenericShortcutValue<T>::set (T v, bool notify)
             if (auto* modifier = modifiers.getObjectPointerUnchecked (i))
                 toInternal (*modifier, values.getObjectPointerUnchecked (i), T (v), v);
 
-    T old;
-    __atomic_load (storedPointer, &old, __ATOMIC_RELAXED);
-    __atomic_store (storedPointer, &v, __ATOMIC_RELAXED);
+    const T old = loadDatum (*storedPointer);
+    storeDatum (*storedPointer, v);
 
     const bool changed = GenericParameterValue<T>::differs (old, v);
 

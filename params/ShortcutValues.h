@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/ControllableAPI.h"
+#include "params/ParameterValues.h"
 
 namespace kvoxControllableLib
 {
@@ -48,8 +49,7 @@ public:
         if (storedPointer == nullptr)
             return fallback;
 
-        T datum;
-        __atomic_load (storedPointer, &datum, __ATOMIC_RELAXED);
+        const T datum = loadDatum (*storedPointer);
         return hasModifier ? applyReadModifiers (datum) : datum;
     }
 
