@@ -61,7 +61,7 @@ float* alignedFloats (void* memory)
 
 int lanesForHalfSize (int half) { return half >= minVectorHalfSize ? simd::lanes : 1; }
 
-/** Lays out the spec (its struct, then the tables) from base, or only counts when spec is null;
+/** Lays out the transform setup (its struct, then the tables) from base, or only counts when it is null;
     returns the bytes used. Fills the tables when fill is set. */
 size_t layOut (int order, RealFftSpec* spec, char* base, bool fill)
 {

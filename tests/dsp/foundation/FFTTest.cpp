@@ -21,14 +21,18 @@ using velorin::test::KernelLevelTest;
 using velorin::test::ScopedKernelLevel;
 
 /** Destroys an FFT through the installed set when it goes. */
+/** Destroys its FFT through the set that made it (a set refuses another set's objects). */
 struct FftOwner
 {
-    CkvoxfFFT_If* fft = nullptr;
+    explicit FftOwner (const KvoxfKernelTable& maker = kvoxfKernelTable) : destroy (maker.kvoxfDestroyFFT) {}
     ~FftOwner()
     {
         if (fft != nullptr)
-            kvoxfKernelTable.kvoxfDestroyFFT (&fft);
+            destroy (&fft);
     }
+
+    CkvoxfFFT_If* fft = nullptr;
+    int (*destroy) (CkvoxfFFT_If**);
 };
 
 using velorin::test::exactPackedSpectrum;
@@ -82,7 +86,7 @@ TEST_P (FftOfEverySet, TransformsEverySizeExactlyAndBack)
         const auto frame = noise (static_cast<size_t> (n), static_cast<unsigned> (order));
         const auto exact = exactPackedSpectrum (frame, static_cast<size_t> (n));
 
-        FftOwner owner;
+        FftOwner owner (set);
         ASSERT_EQ (set.kvoxfCreateFFT (&owner.fft, n, 1, 0), kvoxfOk);
         std::vector<float> spectrum (static_cast<size_t> (n)), back (static_cast<size_t> (n));
         const auto before = kvoxfGetAllocatedBytes();
