@@ -54,6 +54,7 @@ std::vector<juce::File> childrenOf (const juce::File& folder, int whatToLookFor,
 struct Lister
 {
     const juce::String& pattern;
+    const juce::File& excluded;
     std::vector<ArchiveSourceEntry>& entries;
     juce::Array<juce::File>& rejected;
 
@@ -65,7 +66,7 @@ struct Lister
         children.reserve (files.size() + folders.size());
 
         for (auto& f : files)
-            if (kindOf (f) == NodeKind::regularFile)
+            if (f != excluded && kindOf (f) == NodeKind::regularFile)
                 children.push_back (f);
 
         for (auto& f : folders)
@@ -129,10 +130,11 @@ ArchiveWriteResult cancellation()
 } // namespace
 
 std::vector<ArchiveSourceEntry> listArchiveSourceEntries (const juce::File& sourceFolder, const juce::String& fileNamePattern,
-                                                          juce::Array<juce::File>& rejectedEntries)
+                                                          juce::Array<juce::File>& rejectedEntries,
+                                                          const juce::File& excludedFile)
 {
     std::vector<ArchiveSourceEntry> entries;
-    Lister { fileNamePattern, entries, rejectedEntries }.listFolder (sourceFolder, 0, 0);
+    Lister { fileNamePattern, excludedFile, entries, rejectedEntries }.listFolder (sourceFolder, 0, 0);
     return entries;
 }
 
@@ -242,7 +244,10 @@ ArchiveWriteResult writeSoundbankArchive (const ArchiveWriteRequest& request)
 
     report (request, progressListing);
     juce::Array<juce::File> rejected;
-    const auto entries = listArchiveSourceEntries (request.sourceFolder, request.fileNamePattern, rejected);
+    // An earlier archive at the target, when it lies inside the source folder, is about to be
+    // replaced and must not be packed into its successor.
+    const auto entries = listArchiveSourceEntries (request.sourceFolder, request.fileNamePattern, rejected,
+                                                   request.targetFile);
 
     if (! rejected.isEmpty())
         return failure ("Can't store in a soundbank archive: " + rejected.getFirst().getFullPathName());

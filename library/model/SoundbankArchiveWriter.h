@@ -68,9 +68,11 @@ using ArchiveNameField = std::array<juce::uint16, 256>;
 ArchiveWriteResult writeSoundbankArchive (const ArchiveWriteRequest& request);
 
 /** Lists the packable contents of a folder depth-first, in archive order. Entries whose
-    names or paths an archive cannot hold are reported in rejectedEntries, not listed. */
+    names or paths an archive cannot hold are reported in rejectedEntries, not listed; the
+    excluded file (the archive being written) is left out. */
 std::vector<ArchiveSourceEntry> listArchiveSourceEntries (const juce::File& sourceFolder, const juce::String& fileNamePattern,
-                                                          juce::Array<juce::File>& rejectedEntries);
+                                                          juce::Array<juce::File>& rejectedEntries,
+                                                          const juce::File& excludedFile = {});
 
 /** Writes the 20-byte header; true when every write succeeded. */
 bool writeArchiveHeader (juce::OutputStream& stream, juce::uint32 entryCount);

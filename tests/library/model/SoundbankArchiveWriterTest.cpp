@@ -235,3 +235,19 @@ TEST (SoundbankArchiveWriter, SkipsLinksAndSpecialFiles)
     ASSERT_TRUE (KTArchive::writeSoundbankArchive (requestFor (source, target)).wasWritten());
     EXPECT_EQ (KTFileArchive (target).getReader().getFilePaths(), juce::StringArray ("real.wav"));
 }
+
+// Writing again to an archive inside the source folder replaces it; the earlier archive is
+// not packed into the new one.
+TEST (SoundbankArchiveWriter, AnEarlierArchiveInsideTheSourceIsNotPacked)
+{
+    ScratchFolder scratch;
+    const auto source = scratch.get().getChildFile ("source");
+    scratch.writeText ("source/a.wav", "a");
+    const auto target = source.getChildFile ("bank.velorin");
+
+    for (int run = 0; run < 2; ++run)
+    {
+        ASSERT_TRUE (KTArchive::writeSoundbankArchive (requestFor (source, target)).wasWritten()) << run;
+        EXPECT_EQ (KTFileArchive (target).getReader().getFilePaths(), juce::StringArray ("a.wav")) << run;
+    }
+}
