@@ -34,29 +34,20 @@ constexpr int carryHeadroomFrames = 256;
 constexpr double tablePi = 3.1415927;
 constexpr int q15One = 32767;
 
-/** Zeroth-order modified Bessel function of the first kind, by its power series; stops once
-    a term falls below 1e-21 of the sum (that term included). */
-double besselI0 (double x)
+/** sin (x·π·cutoff) / (x·π) for x other than 0. */
+double cutSinc (double x, float cutoff)
 {
-    double sum = 1.0, term = 1.0;
-    const double half = x / 2.0;
-    for (int k = 1;; ++k)
-    {
-        const double ratio = half / k;
-        term *= ratio * ratio;
-        sum += term;
-        if (term < 1e-21 * sum)
-            return sum;
-    }
+    return std::sin (x * tablePi * cutoff) / (x * tablePi);
 }
 
 /** The Kaiser-windowed sinc at table entry i (i >= 1) of a table with length entries. */
 void windowedSincParts (int i, int length, float cutoff, float beta, double& sinc, double& window)
 {
     const double x = static_cast<double> (i) / CResampleBase::pointsPerZeroCrossing;
-    sinc = std::sin (x * tablePi * cutoff) / (x * tablePi);
+    sinc = cutSinc (x, cutoff);
     const double position = static_cast<double> (i) / (length - 1);
-    window = besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - position * position))) / besselI0 (beta);
+    window = CResampleBase::besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - position * position)))
+             / CResampleBase::besselI0 (beta);
 }
 
 template <typename Sample>
@@ -349,6 +340,25 @@ int CResampleBase::getNumInputFramesNeeded (int outputFrames, float inRate, floa
     }
 
     return static_cast<int> (std::clamp (needed, 0.0, static_cast<double> (INT_MAX)));
+}
+
+double CResampleBase::sinc (double x) const noexcept
+{
+    return x == 0.0 ? 1.0 : cutSinc (x, cutoff);
+}
+
+double CResampleBase::besselI0 (double x) noexcept
+{
+    double sum = 1.0, term = 1.0;
+    const double half = x / 2.0;
+    for (int k = 1;; ++k)
+    {
+        const double ratio = half / k;
+        term *= ratio * ratio;
+        sum += term;
+        if (term < 1e-21 * sum)
+            return sum;
+    }
 }
 
 int CResampleBase::setGain (float newGain) noexcept

@@ -75,6 +75,12 @@ public:
         processBuffered() carries when countCarried is set; -1 for a bad ratio. */
     int getNumInputFramesNeeded (int outputFrames, float inRate, float outRate, bool countCarried) const noexcept;
 
+    /** The filter's sinc at x zero crossings: sin (x·π·cutoff) / (x·π), and 1 at x = 0 (the
+        table holds the cutoff there and never asks for it). */
+    double sinc (double x) const noexcept;
+    /** The zeroth-order modified Bessel function of the first kind by its power series, which
+        stops once a term falls below 1e-21 of the sum (that term included). */
+    static double besselI0 (double x) noexcept;
     /** Sets the output gain (finite, above 0; 0.99 when made); 5000003 otherwise. */
     int setGain (float newGain) noexcept;
 

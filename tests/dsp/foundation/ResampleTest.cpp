@@ -120,6 +120,30 @@ TEST (Resample, FilterGeometryFollowsTheHalfLength)
     EXPECT_EQ (ten.r->getTableLength(), 2560);
 }
 
+TEST (Resample, FilterTableIsTheKaiserWindowedSinc)
+{
+    // Reference values of I0 from its series summed to convergence.
+    EXPECT_EQ (CResampleBase::besselI0 (0.0), 1.0);
+    EXPECT_NEAR (CResampleBase::besselI0 (1.0), 1.2660658777520082, 1e-15);
+    EXPECT_NEAR (CResampleBase::besselI0 (9.0), 1093.5883545113746, 1e-9);
+
+    Resampler resampler (10, 512, 1);
+    const double cutoff = resampler.r->getCutoff();
+    EXPECT_EQ (resampler.r->sinc (0.0), 1.0);
+    EXPECT_NEAR (resampler.r->sinc (1.0), std::sin (M_PI * cutoff) / M_PI, 1e-6);
+    EXPECT_NEAR (resampler.r->sinc (2.5), std::sin (2.5 * M_PI * cutoff) / (2.5 * M_PI), 1e-6);
+
+    // Every table entry past the centre is sinc times the Kaiser window of beta 9.
+    const auto* table = static_cast<CResampleFloat*> (resampler.r)->getFilterTable();
+    const int length = resampler.r->getTableLength();
+    for (int i : { 1, 128, 256, 1000, length - 1 })
+    {
+        const double u = static_cast<double> (i) / (length - 1);
+        const double window = CResampleBase::besselI0 (9.0 * std::sqrt (1.0 - u * u)) / CResampleBase::besselI0 (9.0);
+        EXPECT_NEAR (table[i], resampler.r->sinc (i / 256.0) * window, 1e-7) << "entry " << i;
+    }
+}
+
 TEST (Resample, ImpulseResponseHasTheTapCountAndNoDelay)
 {
     // At ratio 1 an output lands on every input frame: the left wing takes H taps (the centre
