@@ -1,5 +1,5 @@
 #include "ParamsTestSupport.h"
-#include "RealTimeProbe.h"
+#include "tests/common/RealTimeProbe.h"
 
 #include "params/ForwardingValues.h"
 #include "params/ShortcutValues.h"

@@ -1,4 +1,4 @@
-#include "tests/params/RealTimeProbe.h"
+#include "tests/common/RealTimeProbe.h"
 
 #include <cstddef>
 #include <dlfcn.h>
