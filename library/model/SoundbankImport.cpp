@@ -1,0 +1,125 @@
+#include "library/model/SoundbankImport.h"
+
+#include "library/database/DbTableInstrument.h"
+#include "library/database/SQLiteStatement.h"
+#include "library/database/SQLiteTransaction.h"
+#include "library/model/KTFileArchive.h"
+#include "library/model/SoundbankMetadata.h"
+
+namespace
+{
+constexpr double progressOpening = 0.05;
+constexpr double metadataProgressSpan = 0.1;
+constexpr double progressWriting = 0.15;
+constexpr double progressSamples = 0.2;
+constexpr double samplesProgressSpan = 0.7;
+/** Negative: a size in KiB rather than in pages. */
+constexpr int importCacheKiB = -65536;
+
+void report (std::atomic<double>* progress, double value)
+{
+    if (progress != nullptr)
+        progress->store (value);
+}
+
+SoundbankImportError databaseError (const juce::String& text)
+{
+    return { SoundbankImportError::databaseError, text };
+}
+} // namespace
+
+SoundbankImportResult importSoundbank (const juce::String& archivePath, std::atomic<double>* progress)
+{
+    report (progress, progressOpening);
+
+    const auto archiveFile = juce::File::isAbsolutePath (archivePath) ? juce::File (archivePath) : juce::File();
+    const KTArchive::KTFileArchive archive (archiveFile);
+
+    auto metadata = readSoundbankMetadata (archive, [progress] (double x) {
+        report (progress, progressOpening + metadataProgressSpan * x);
+    });
+
+    if (! metadata.wasOk())
+        return SoundbankImportError { SoundbankImportError::archiveError, metadata.errorText };
+
+    report (progress, progressWriting);
+
+    SQLiteTransaction transaction;
+
+    // A large bank touches many index pages; a bigger page cache on the import's own
+    // connection keeps them in memory until the commit instead of spilling them early.
+    SQLiteStatement (transaction, "PRAGMA cache_size=" + juce::String (importCacheKiB) + ";").execute();
+
+    auto bank = std::make_unique<VelorinSoundbank> (archivePath, std::move (metadata.element));
+
+    const auto bankError = bank->addToDatabase (transaction);
+
+    if (bankError.isNotEmpty())
+    {
+        transaction.markFailed();
+        transaction.commitOrRollback();
+        return databaseError (bankError);
+    }
+
+    report (progress, progressSamples);
+
+    SampleStatementCache statements (transaction);
+    juce::String currentFolderPath;
+    SoundbankFolder* currentFolder = nullptr;
+    bool inMixFolder = false;
+    const auto numFiles = archive.getNumFiles();
+
+    for (int i = 0; i < numFiles; ++i)
+    {
+        report (progress, progressSamples + samplesProgressSpan * i / numFiles);
+
+        const auto& path = archive.getEntryInfo (i).path;
+
+        if (! path.endsWithIgnoreCase (".wav"))
+            continue;
+
+        // A file at the top of the archive lies in the bank's root folder.
+        const auto slash = path.lastIndexOfChar ('/');
+        const auto folderPath = slash >= 0 ? path.substring (0, slash) : juce::String();
+        const auto fileName = path.substring (slash + 1);
+
+        const auto folderChanged = currentFolder == nullptr || folderPath != currentFolderPath;
+
+        if (folderChanged)
+            currentFolder = slash >= 0 ? bank->getOrCreateFolder (folderPath, transaction) : bank->getRootFolder();
+
+        SoundbankSample::Ptr sample = new SoundbankSample (fileName, bank.get(), currentFolder, transaction, {}, &statements);
+
+        // The first file of each run of files in one folder decides whether they are mixes.
+        if (folderChanged)
+        {
+            inMixFolder = sample->getInstrumentAbbreviation() == "mix";
+            currentFolderPath = folderPath;
+        }
+
+        sample->setFromMixFolder (inMixFolder);
+
+        const auto sampleError = sample->insertIntoDatabase (transaction, &statements);
+
+        if (sampleError.isNotEmpty())
+        {
+            transaction.markFailed();
+            transaction.commitOrRollback();
+            return databaseError (sampleError);
+        }
+    }
+
+    DbTableInstrument::addUnknownInstruments (transaction);
+
+    if (transaction.hasErrors())
+    {
+        transaction.markFailed();
+        transaction.commitOrRollback();
+        return databaseError (transaction.getErrorText());
+    }
+
+    if (! transaction.commitOrRollback())
+        return databaseError (transaction.getErrorText());
+
+    return bank;
+}
