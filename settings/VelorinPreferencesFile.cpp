@@ -1,0 +1,565 @@
+#include "settings/VelorinPreferencesFile.h"
+
+#include "params/CategoryLogger.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const CategoryLogger& logger()
+{
+    static const CategoryLogger log ("VelorinSettings");
+    return log;
+}
+
+constexpr const char* fileTag = "PROPERTIES";
+constexpr const char* valueTag = "VALUE";
+constexpr const char* nameAttribute = "name";
+constexpr const char* valueAttribute = "val";
+
+std::optional<juce::String> find (const juce::StringPairArray& pairs, const juce::String& key)
+{
+    const auto index = pairs.getAllKeys().indexOf (key);
+
+    if (index < 0)
+        return std::nullopt;
+
+    return pairs.getAllValues()[index];
+}
+
+void assign (juce::StringPairArray& pairs, const juce::String& key, const std::optional<juce::String>& value)
+{
+    if (value)
+        pairs.set (key, *value);
+    else
+        pairs.remove (juce::StringRef (key));
+}
+
+juce::StringArray unionOfKeys (std::initializer_list<const juce::StringPairArray*> sets)
+{
+    juce::StringArray keys;
+
+    for (auto* set : sets)
+        for (auto& key : set->getAllKeys())
+            keys.addIfNotAlreadyThere (key);
+
+    return keys;
+}
+
+bool samePairs (const juce::StringPairArray& a, const juce::StringPairArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (auto& key : a.getAllKeys())
+        if (find (a, key) != find (b, key))
+            return false;
+
+    return true;
+}
+
+//==============================================================================
+/** An exclusive flock on a lock file, held for the object's life. */
+class FileLock
+{
+public:
+    explicit FileLock (const juce::File& lockFile)
+    {
+        fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+        {
+            error = std::strerror (errno);
+            return;
+        }
+
+        while (::flock (fd, LOCK_EX) != 0)
+        {
+            if (errno != EINTR)
+            {
+                error = std::strerror (errno);
+                ::close (fd);
+                fd = -1;
+                return;
+            }
+        }
+    }
+
+    ~FileLock()
+    {
+        if (fd >= 0)
+            ::close (fd); // closing the descriptor releases the lock
+    }
+
+    bool isLocked() const noexcept { return fd >= 0; }
+    const juce::String& getError() const noexcept { return error; }
+
+private:
+    int fd = -1;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (FileLock)
+};
+
+//==============================================================================
+enum class ReadResult
+{
+    missing,
+    loaded,
+    unreadable,
+    damaged
+};
+
+/** Reads a properties document; a value stored as a child element comes back as its XML text. */
+ReadResult readDocument (const juce::File& file, juce::StringPairArray& pairs, juce::String& problem)
+{
+    pairs.clear();
+
+    if (! file.exists())
+        return ReadResult::missing;
+
+    if (file.isDirectory())
+    {
+        problem = "it is a folder";
+        return ReadResult::unreadable;
+    }
+
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+    {
+        problem = in.getStatus().getErrorMessage();
+        return ReadResult::unreadable;
+    }
+
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes);
+
+    if (in.getStatus().failed())
+    {
+        problem = in.getStatus().getErrorMessage();
+        return ReadResult::unreadable;
+    }
+
+    if (bytes.isEmpty())
+    {
+        problem = "it is empty";
+        return ReadResult::damaged;
+    }
+
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    juce::XmlDocument parser (text);
+    const auto document = parser.getDocumentElement();
+
+    if (document == nullptr)
+    {
+        problem = "it is not an XML document (" + parser.getLastParseError() + ")";
+        return ReadResult::damaged;
+    }
+
+    if (! document->hasTagName (fileTag))
+    {
+        problem = "its root element is \"" + document->getTagName() + "\"";
+        return ReadResult::damaged;
+    }
+
+    for (auto* element : document->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = element->getStringAttribute (nameAttribute);
+
+        if (name.isEmpty())
+            continue;
+
+        if (auto* child = element->getFirstChildElement())
+            pairs.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        else
+            pairs.set (name, element->getStringAttribute (valueAttribute));
+    }
+
+    return ReadResult::loaded;
+}
+
+/** Moves a damaged file aside as "<name>.damaged", "<name>.damaged.1", ...; the new place or
+    nothing when the move failed. Called with the lock held. */
+juce::File keepAside (const juce::File& file)
+{
+    auto target = file.getSiblingFile (file.getFileName() + ".damaged");
+
+    for (int number = 1; target.exists(); ++number)
+        target = file.getSiblingFile (file.getFileName() + ".damaged." + juce::String (number));
+
+    if (::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return {};
+
+    return target;
+}
+
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return false;
+        }
+
+        data += written;
+        size -= (size_t) written;
+    }
+
+    return true;
+}
+
+/** Writes the document to a temporary file beside the target and renames it over the target. */
+bool writeDocument (const juce::File& file, const juce::StringPairArray& pairs, juce::String& problem)
+{
+    juce::XmlElement document (fileTag);
+
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        auto* element = document.createNewChildElement (valueTag);
+        element->setAttribute (nameAttribute, pairs.getAllKeys()[i]);
+
+        // A value that is itself an XML document (the audio-device state) is kept as an element.
+        if (auto child = juce::parseXML (pairs.getAllValues()[i]))
+            element->addChildElement (child.release());
+        else
+            element->setAttribute (valueAttribute, pairs.getAllValues()[i]);
+    }
+
+    const auto text = document.toString();
+    auto pattern = file.getSiblingFile ("." + file.getFileName() + ".XXXXXX").getFullPathName().toStdString();
+    const int fd = ::mkstemp (pattern.data());
+
+    if (fd < 0)
+    {
+        problem = std::strerror (errno);
+        return false;
+    }
+
+    const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
+    const auto writeError = errno;
+    ::fchmod (fd, 0644);
+    ::close (fd);
+
+    if (! written || ::rename (pattern.c_str(), file.getFullPathName().toRawUTF8()) != 0)
+    {
+        problem = std::strerror (written ? errno : writeError);
+        ::unlink (pattern.c_str());
+        return false;
+    }
+
+    return true;
+}
+} // namespace
+
+//==============================================================================
+/** Brings the delayed write to the message thread. It outlives the file object when a posted
+    callback is still waiting; the callback then finds no owner and does nothing. */
+struct VelorinPreferencesFile::WriteScheduler
+{
+    void schedule()
+    {
+        const std::lock_guard<std::mutex> sl (timingMutex);
+        dueMs = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, delayMs.load());
+
+        if (! posted && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        {
+            posted = true;
+            post (delayMs.load());
+        }
+    }
+
+    void post (int delay)
+    {
+        std::weak_ptr<WriteScheduler> weak = self;
+        juce::Timer::callAfterDelay (juce::jmax (1, delay), [weak] {
+            if (auto scheduler = weak.lock())
+                scheduler->fire();
+        });
+    }
+
+    void fire()
+    {
+        {
+            const std::lock_guard<std::mutex> sl (timingMutex);
+            const auto now = juce::Time::getMillisecondCounter();
+
+            // A change came in after this callback was posted: wait for the rest of the delay.
+            if ((juce::int32) (dueMs - now) > 0)
+            {
+                post ((int) (dueMs - now));
+                return;
+            }
+
+            posted = false;
+        }
+
+        const std::lock_guard<std::mutex> sl (ownerMutex);
+
+        if (owner != nullptr)
+            owner->saveIfNeeded();
+    }
+
+    void detach()
+    {
+        const std::lock_guard<std::mutex> sl (ownerMutex);
+        owner = nullptr;
+    }
+
+    std::weak_ptr<WriteScheduler> self;
+    std::mutex ownerMutex;   // held while a delayed write runs, so the owner waits before it goes
+    VelorinPreferencesFile* owner = nullptr;
+    std::mutex timingMutex;  // taken inside the property set's lock: never hold it while writing
+    bool posted = false;
+    juce::uint32 dueMs = 0;
+    std::atomic<int> delayMs { 0 };
+};
+
+//==============================================================================
+juce::PropertiesFile::Options VelorinPreferencesFile::getPreferencesOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Velorin Player V3";
+    options.filenameSuffix = "xml";
+    options.folderName = "orvane";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::File VelorinPreferencesFile::getDefaultLocation()
+{
+    const auto options = getPreferencesOptions();
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile (options.folderName)
+        .getChildFile (options.applicationName + "." + options.filenameSuffix);
+}
+
+namespace
+{
+// The framework's own saving stays off: every write goes through the merging write.
+juce::PropertiesFile::Options withoutFrameworkSaving (juce::PropertiesFile::Options fileOptions)
+{
+    fileOptions.doNotSave = true;
+    fileOptions.millisecondsBeforeSaving = -1;
+    fileOptions.processLock = nullptr;
+    return fileOptions;
+}
+} // namespace
+
+VelorinPreferencesFile::VelorinPreferencesFile (const juce::File& fileToUse, const juce::PropertiesFile::Options& fileOptions)
+    : juce::PropertiesFile (fileToUse, withoutFrameworkSaving (fileOptions)),
+      preferenceOptions (fileOptions),
+      scheduler (std::make_shared<WriteScheduler>()),
+      lastWritten (fileOptions.ignoreCaseOfKeyNames)
+{
+    // The framework has read the file already, without the lock; it is read again under it.
+    scheduler->self = scheduler;
+    scheduler->owner = this;
+    scheduler->delayMs = fileOptions.millisecondsBeforeSaving;
+    loadFromDisk();
+}
+
+VelorinPreferencesFile::~VelorinPreferencesFile()
+{
+    scheduler->detach();
+    saveIfNeeded();
+
+    // The framework's destructor must find nothing to write.
+    setNeedsToBeSaved (false);
+}
+
+juce::File VelorinPreferencesFile::getLockFile() const
+{
+    return getFile().getSiblingFile (getFile().getFileName() + ".lock");
+}
+
+juce::File VelorinPreferencesFile::getDamagedFileKeptAside() const
+{
+    const juce::ScopedLock sl (getLock());
+    return damagedFile;
+}
+
+void VelorinPreferencesFile::loadFromDisk()
+{
+    juce::StringPairArray loaded (preferenceOptions.ignoreCaseOfKeyNames);
+    juce::String problem;
+    auto result = ReadResult::missing;
+    juce::File keptAside;
+
+    // Without a file there is nothing to lock: loading creates nothing.
+    if (getFile() != juce::File() && getFile().exists())
+    {
+        FileLock fileLock (getLockFile());
+
+        if (! fileLock.isLocked())
+            logger().warn ("Preferences file " + getFile().getFullPathName() + " is read without its lock ("
+                           + fileLock.getError() + ")");
+
+        result = readDocument (getFile(), loaded, problem);
+
+        if (result == ReadResult::damaged)
+            keptAside = keepAside (getFile());
+    }
+
+    if (result == ReadResult::damaged)
+        logger().warn ("Preferences file " + getFile().getFullPathName() + " is damaged (" + problem + "); "
+                       + (keptAside != juce::File() ? "kept as " + keptAside.getFullPathName()
+                                                    : juce::String ("it could not be moved aside"))
+                       + ", the defaults are used");
+    else if (result == ReadResult::unreadable)
+        logger().warn ("Preferences file " + getFile().getFullPathName() + " cannot be read (" + problem
+                       + "); the defaults are used");
+
+    const juce::ScopedLock sl (getLock());
+    getAllProperties() = loaded;
+    lastWritten = loaded;
+    damagedFile = keptAside;
+    juce::PropertiesFile::setNeedsToBeSaved (false);
+}
+
+void VelorinPreferencesFile::propertyChanged()
+{
+    // The framework marks the file changed and tells its change listeners; its own timer is off.
+    juce::PropertiesFile::propertyChanged();
+
+    if (! preferenceOptions.doNotSave && preferenceOptions.millisecondsBeforeSaving >= 0)
+        scheduler->schedule();
+}
+
+void VelorinPreferencesFile::setWriteDelayMs (int newDelayMs)
+{
+    scheduler->delayMs = newDelayMs;
+}
+
+bool VelorinPreferencesFile::hasPendingChanges() const
+{
+    const juce::ScopedLock sl (getLock());
+    return ! samePairs (const_cast<VelorinPreferencesFile*> (this)->getAllProperties(), lastWritten);
+}
+
+bool VelorinPreferencesFile::saveIfNeeded()
+{
+    return ! hasPendingChanges() || save();
+}
+
+bool VelorinPreferencesFile::save()
+{
+    if (preferenceOptions.doNotSave || getFile() == juce::File())
+        return false;
+
+    return writeMerged();
+}
+
+bool VelorinPreferencesFile::writeMerged()
+{
+    const std::lock_guard<std::mutex> oneWriter (writeMutex);
+    const auto& target = getFile();
+
+    juce::StringPairArray ours (preferenceOptions.ignoreCaseOfKeyNames), base (preferenceOptions.ignoreCaseOfKeyNames);
+    {
+        const juce::ScopedLock sl (getLock());
+        ours = getAllProperties();
+        base = lastWritten;
+    }
+
+    const auto fail = [&target] (const juce::String& why) {
+        logger().error ("Preferences file " + target.getFullPathName() + " was not written: " + why);
+        return false;
+    };
+
+    if (target.isDirectory())
+        return fail ("the path is a folder");
+
+    if (! target.getParentDirectory().createDirectory())
+        return fail ("its folder cannot be created");
+
+    juce::StringPairArray merged (preferenceOptions.ignoreCaseOfKeyNames);
+    {
+        FileLock fileLock (getLockFile());
+
+        if (! fileLock.isLocked())
+            return fail ("its lock file cannot be locked (" + fileLock.getError() + ")");
+
+        juce::String problem;
+        const auto result = readDocument (target, merged, problem);
+
+        if (result == ReadResult::unreadable)
+            return fail ("the file cannot be read to merge with it (" + problem + ")");
+
+        if (result == ReadResult::damaged)
+        {
+            const auto keptAside = keepAside (target);
+            logger().warn ("Preferences file " + target.getFullPathName() + " is damaged (" + problem + "); "
+                           + (keptAside != juce::File() ? "kept as " + keptAside.getFullPathName()
+                                                        : juce::String ("it could not be moved aside")));
+            // Everything this object knows of goes back into the new file.
+            merged = ours;
+        }
+
+        // Only what this object changed since its last write replaces what is in the file.
+        for (auto& key : unionOfKeys ({ &ours, &base }))
+        {
+            const auto value = find (ours, key);
+
+            if (value != find (base, key))
+                assign (merged, key, value);
+        }
+
+        if (! writeDocument (target, merged, problem))
+            return fail (problem);
+    }
+
+    const juce::ScopedLock sl (getLock());
+    auto& current = getAllProperties();
+
+    // Keys changed while the file was written stay pending; the others take the file's content.
+    for (auto& key : unionOfKeys ({ &merged, &ours, &current }))
+        if (find (current, key) == find (ours, key))
+            assign (current, key, find (merged, key));
+
+    lastWritten = merged;
+    juce::PropertiesFile::setNeedsToBeSaved (! samePairs (current, lastWritten));
+    return true;
+}
+
+int VelorinPreferencesFile::migrateFrom (const juce::File& olderLocation)
+{
+    if (getFile().exists() || ! olderLocation.existsAsFile() || olderLocation == getFile())
+        return 0;
+
+    juce::StringPairArray older (preferenceOptions.ignoreCaseOfKeyNames);
+    juce::String problem;
+    {
+        FileLock fileLock (olderLocation.getSiblingFile (olderLocation.getFileName() + ".lock"));
+
+        if (readDocument (olderLocation, older, problem) != ReadResult::loaded)
+        {
+            logger().warn ("Older preferences file " + olderLocation.getFullPathName() + " was not taken over: "
+                           + problem);
+            return 0;
+        }
+    }
+
+    for (int i = 0; i < older.size(); ++i)
+        setValue (older.getAllKeys()[i], older.getAllValues()[i]);
+
+    return older.size();
+}
