@@ -1,0 +1,795 @@
+#include "dsp/engines/PhaseVocoderV3.h"
+
+#include "dsp/engines/VocoderFrames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace vocoderframes;
+
+namespace
+{
+constexpr int historyRows = 32;
+constexpr float smallestNormal = 1.17549435e-38f;
+constexpr float normalisationFloor = 1e-5f;
+constexpr int outOfRangeStage = -512;
+
+int powerOfTwoAtLeast (int n)
+{
+    int f = 1;
+    while (f < n)
+        f *= 2;
+    return f;
+}
+
+void zero (CTBuffer<float>& buffer) noexcept { buffer.clear(); }
+} // namespace
+
+CPhaseVocoderV3::CPhaseVocoderV3()
+{
+    kvoxfInitialise (-1);
+}
+
+CPhaseVocoderV3::~CPhaseVocoderV3() = default;
+
+int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float newFactor, int newNumChannels)
+{
+    kvoxfInitialise (-1);
+    frameLength = N;
+    halfFrame = N / 2;
+    analysisHop = newAnalysisHop;
+    synthesisHop = outputHop = newSynthesisHop;
+    numChannels = newNumChannels;
+    factor = newFactor;
+    factorInForce = 0.0f;
+    hopOfFactorInForce = 0;
+    fftSize = powerOfTwoAtLeast (N);
+    numBins = noiseStartBin = fftSize / 2;
+    frameCount = peakCount = stage = lastStage = 0;
+    allPeaks = noiseSubstitution = sideInputEnabled = 0;
+    markEnabled = 1;
+
+    const int F = fftSize, H = F / 2, ch = numChannels;
+    inputFrames.init (ch, 2 * N, false);
+    spectra.init (ch, F + 1, false);
+    sideFrames.init (ch, N, false);
+    outputAccumulator.init (ch, 2 * N, false);
+    analysisPhase.init (ch, H + 1, false);
+    synthesisPhase.init (ch, H + 1, false);
+    heldMagnitude.init (ch, H + 1, false);
+    sideOverlap.init (ch, 2 * N, false);
+    magnitudes.init (ch, H + 1, false);
+    magnitudeHistory.init (historyRows, H + 1, false);
+    synthesisSpectrum.init (1, F, false);
+    states.init (1, H, false);
+    previousStates.init (1, H, false);
+    currentPhase.init (1, H + 1, false);
+    peakSynthesisPhase.init (1, H + 1, false);
+    regionFlux.init (1, H, false);
+    timeCentroid.init (1, H, false);
+    peakRotation.init (1, H, false);
+    rotationCos.init (1, H, false);
+    rotationSin.init (1, H, false);
+    phaseIncrement.init (1, H, false);
+    timeWeighted.init (1, F, false);
+    regionEnergy.init (1, H, false);
+    fftWork.init (2, F, false);
+    expectedAdvance.init (1, F, false);
+    analysisWindow.init (1, N, false);
+    synthesisWindow.init (1, N, false);
+    windowProduct.init (1, N, false);
+    normalisation.init (2, N, false);
+    sinCosScratch.init (3, std::max (H, N), false);
+    cosineTable.init (1, N, false);
+    peakPhaseScratch.init (1, H, false);
+    sideWindow.init (1, F, false);
+    noiseMask.init (1, F, false);
+    toneMask.init (1, F, false);
+    timeRamp.init (1, F, false);
+    peaks.init (1, H, false);
+    peakOfBin.init (1, H, false);
+    peakScratch.init (1, H, false);
+
+    fillCosineTable (cosineTable[0], N, sinCosScratch[0], sinCosScratch[1]);
+    for (int i = 0; i < F; ++i)
+        timeRamp[0][i] = 2.0f * static_cast<float> (i) / static_cast<float> (F) - 1.0f;
+    fft.reset (new CFFT (F));
+    buildSideWindowUpper (synthesisHop);
+    mirrorSideWindow (synthesisHop);
+    factorInForce = factor;
+    hopOfFactorInForce = analysisHop;
+    return 0;
+}
+
+void CPhaseVocoderV3::reset() noexcept
+{
+    halfFrame = frameLength / 2;
+    numBins = noiseStartBin = fftSize / 2;
+    analysisHop = synthesisHop = outputHop = normalisationPending = 0;
+    factorInForce = 0.0f;
+    hopOfFactorInForce = 0;
+    frameCount = peakCount = stage = lastStage = 0;
+    markedPosition = markedOffset = transientOffset = 0;
+    passThrough = markEnabled = 1;
+    allPeaks = noiseSubstitution = sideInputEnabled = 0;
+    zero (inputFrames);
+    zero (sideFrames);
+    zero (outputAccumulator);
+    zero (analysisPhase);
+    zero (synthesisPhase);
+    zero (heldMagnitude);
+    zero (sideOverlap);
+    states.clear();
+    previousStates.clear();
+    zero (magnitudeHistory);
+    zero (normalisation);
+    std::fill (normalisation[1], normalisation[1] + frameLength, smallestNormal);
+    buildSideWindowUpper (synthesisHop);
+    mirrorSideWindow (synthesisHop);
+    peaks.clear();
+    peakOfBin.clear();
+    peakScratch.clear();
+}
+
+void CPhaseVocoderV3::buildSideWindowUpper (int hop) noexcept
+{
+    const int c = fftSize / 2;
+    if (c - hop <= 0)
+        return;
+    float* w = sideWindow[0];
+    std::fill (w + c, w + fftSize, 0.0f);
+    if (hop > 0)
+    {
+        const float denominator = static_cast<float> (std::max (2 * hop - 1, 1));
+        for (int j = 0; j < hop; ++j)
+            w[c + hop - 1 - j] = std::sin (pi * static_cast<float> (j) / denominator);
+    }
+}
+
+void CPhaseVocoderV3::mirrorSideWindow (int hop) noexcept
+{
+    const int c = fftSize / 2;
+    if (c - hop <= 0)
+        return;
+    float* w = sideWindow[0];
+    std::fill (w, w + c, 0.0f);
+    for (int k = 0; k < hop; ++k)
+        w[c - 1 - k] = w[c + k];
+}
+
+float CPhaseVocoderV3::setParameters (int N, int a, int s, float newFactor) noexcept
+{
+    if (! (s == synthesisHop && a == analysisHop))
+    {
+        const int F = fftSize;
+        if (a != analysisHop)
+            fillExpectedAdvance (expectedAdvance[0], a, F);
+
+        const int N0 = frameLength;
+        int power = 0;
+        if (a > N0 / 8)
+            power = 1;
+        else if (newFactor >= 1.5f && (factorInForce < 1.5f || analysisHop >= N0 / 4))
+            power = 3;
+        else if (newFactor < 1.5f && (factorInForce <= 0.0f || factorInForce >= 1.5f || analysisHop >= N0 / 4))
+            power = 4;
+        if (power != 0)
+            hammingPower (analysisWindow[0], cosineTable[0], N0, power);
+
+        if (newFactor >= 0.75f && factorInForce < 0.75f)
+            std::memcpy (synthesisWindow[0], analysisWindow[0], sizeof (float) * static_cast<size_t> (N0));
+        else if (newFactor < 0.75f && (factorInForce <= 0.0f || factorInForce >= 1.0f))
+        {
+            // A window that rises slowly and falls fast: a compressed frame keeps its attack.
+            float* w = synthesisWindow[0];
+            for (int i = 0; i < N0 / 2; ++i)
+            {
+                const float g = 0.5f - 0.5f * cosineTable[0][i];
+                float rising = g;
+                for (int k = 2; k <= 10 && rising != 0.0f; ++k)
+                {
+                    rising *= g;
+                    if (rising < 1e-20f)
+                        rising = 0.0f;
+                }
+                w[i] = rising;
+                w[N0 - 1 - i] = g * g * g;
+            }
+        }
+
+        std::memcpy (windowProduct[0], analysisWindow[0], sizeof (float) * static_cast<size_t> (N));
+        kvoxfKernelTable.kvoxfMul (windowProduct[0], synthesisWindow[0], N);
+        normalisationPending = N0 / 2 + s;
+        if (noiseSubstitution)
+            buildSideWindowUpper (s);
+
+        frameLength = N;
+        factor = newFactor;
+        synthesisHop = outputHop = s;
+        analysisHop = a;
+
+        float whole = 0.0f, firstHop = 0.0f;
+        for (int i = 0; i < N / 2; ++i)
+        {
+            whole += analysisWindow[0][N / 2 + i];
+            if (i < s)
+                firstHop += analysisWindow[0][N / 2 + i];
+        }
+        transientGain = firstHop > 0.0f ? std::min (4.0f, whole / firstHop) : 1.0f;
+        setMarkedPosition (markedPosition, markEnabled != 0);
+        if (frameCount == 0)
+        {
+            factorInForce = factor;
+            hopOfFactorInForce = analysisHop;
+        }
+    }
+
+    if (factor != 1.0f)
+        passThrough = 0;
+    return factor;
+}
+
+void CPhaseVocoderV3::setAllPeaks (bool on) noexcept
+{
+    allPeaks = on;
+    if (on)
+        passThrough = 0;
+}
+
+void CPhaseVocoderV3::setMarkedPosition (int position, bool enable) noexcept
+{
+    markedPosition = position;
+    markEnabled = enable;
+    // Without a hop (after reset, before setParameters) there is no offset within a hop.
+    if (analysisHop <= 0)
+    {
+        markedOffset = 0;
+        return;
+    }
+    const int h = analysisHop / 2;
+    int wrapped = (position + h) % analysisHop;
+    markedOffset = std::max (wrapped - h, -h);
+}
+
+int CPhaseVocoderV3::process (const float* const* input, const float* const* side, float* const* output,
+                              int step) noexcept
+{
+    const bool sideUsable = sideInputEnabled && side != nullptr;
+    if (step < -511)
+    {
+        stage = outOfRangeStage;
+        lastStage = 512;
+        return outputHop;
+    }
+    if (step < 0)
+    {
+        const int c = -step - 1;
+        stage = 0;
+        if (c < numChannels)
+            shiftInput (c, input != nullptr ? input[c] : nullptr);
+        lastStage = 512;
+        return outputHop;
+    }
+
+    const int c = step / 5;
+    stage = step % 5;
+    if (c >= numChannels)
+        return outputHop;
+
+    switch (stage)
+    {
+        case 0:
+            shiftInput (c, input != nullptr ? input[c] : nullptr);
+            analyse (c);
+            break;
+        case 1:
+            measure (c);
+            if (sideUsable)
+                analyseSide (c, side[c]);
+            break;
+        case 2:
+            if (c == 0)
+            {
+                pickPeaks();
+                ++frameCount;
+            }
+            break;
+        case 3:
+            propagate (c, sideUsable && noiseSubstitution);
+            if (sideUsable)
+            {
+                kvoxfKernelTable.kvoxfMul (fftWork[0], noiseMask[0], fftSize);
+                kvoxfKernelTable.kvoxfMul (synthesisSpectrum[0], toneMask[0], fftSize);
+            }
+            break;
+        default:
+        {
+            synthesise (c);
+            const int N = frameLength;
+            float* acc = outputAccumulator[c];
+            if (sideUsable)
+            {
+                float* sideSignal = fftWork[0];
+                fft->inverse (sideSignal, sideSignal);
+                kvoxfKernelTable.kvoxfMul (sideSignal, sideWindow[0], std::min (N, fftSize));
+                kvoxfKernelTable.kvoxfAdd (sideOverlap[c], sideSignal, N);
+                if (! passThrough)
+                    kvoxfKernelTable.kvoxfAdd (acc, sideOverlap[c], synthesisHop);
+                float* so = sideOverlap[c];
+                std::memmove (so, so + outputHop, sizeof (float) * static_cast<size_t> (N - outputHop));
+                std::fill (so + N - outputHop, so + N, 0.0f);
+                std::fill (so + N / 2, so + N, 0.0f);
+                float* sf = sideFrames[c];
+                std::memmove (sf + N / 2 - synthesisHop, sf + N / 2, sizeof (float) * static_cast<size_t> (N / 2));
+                std::fill (sf + N / 2, sf + N, 0.0f);
+            }
+            if (output != nullptr && output[c] != nullptr)
+                std::memcpy (output[c], acc, sizeof (float) * static_cast<size_t> (outputHop));
+            std::memmove (acc, acc + outputHop, sizeof (float) * static_cast<size_t> (N - outputHop));
+            std::fill (acc + N - outputHop, acc + N, 0.0f);
+            if (c == numChannels - 1 && normalisationPending == N / 2)
+                mirrorSideWindow (synthesisHop);
+            break;
+        }
+    }
+    lastStage = stage;
+    return outputHop;
+}
+
+void CPhaseVocoderV3::shiftInput (int c, const float* input) noexcept
+{
+    vocoderframes::shiftInput (inputFrames[c], input, frameLength, analysisHop);
+    if (c == 0 && markedPosition > -(frameLength / 2))
+        markedPosition -= analysisHop;
+}
+
+void CPhaseVocoderV3::analyse (int c) noexcept
+{
+    const int N = frameLength, F = fftSize;
+    float* row0 = fftWork[0];
+    float* row1 = fftWork[1];
+    kvoxfKernelTable.kvoxfZero (row0, F);
+    kvoxfKernelTable.kvoxfZero (row1, F);
+    toZeroPhase (row0, inputFrames[c], analysisWindow[0], N, F);
+    fft->forward (spectra[c], row0);
+    const float scale = 1.0f / static_cast<float> (F);
+    kvoxfKernelTable.kvoxfMulConst (spectra[c], scale, F);
+    if (c != 0)
+        return;
+
+    std::memcpy (row1, row0, sizeof (float) * static_cast<size_t> (F));
+    // Weight by time relative to the frame centre (position 0 of the zero-phase layout).
+    kvoxfKernelTable.kvoxfMul (row0, timeRamp[0] + F / 2, F / 2);
+    kvoxfKernelTable.kvoxfMul (row0 + F / 2, timeRamp[0], F / 2);
+    float* tw = timeWeighted[0];
+    fft->forward (tw, row0);
+    kvoxfKernelTable.kvoxfMulConst (tw, scale, F);
+    kvoxfKernelTable.kvoxfMul (tw, spectra[0], F);
+    for (int k = 1; k < F / 2; ++k)
+        tw[k] = tw[2 * k] + tw[2 * k + 1];
+}
+
+void CPhaseVocoderV3::measure (int c) noexcept
+{
+    const int F = fftSize, H = F / 2;
+    float* phase = currentPhase[0];
+    const float* spectrum = spectra[c];
+    measureSpectrum (spectrum, magnitudes[c], phase, F);
+    if (c == 0)
+    {
+        float* scratch = sinCosScratch[0];
+        std::memcpy (scratch, analysisPhase[0], sizeof (float) * static_cast<size_t> (H));
+        kvoxfKernelTable.kvoxfAdd (scratch, expectedAdvance[0], H);
+        float* increment = phaseIncrement[0];
+        std::memcpy (increment, phase, sizeof (float) * static_cast<size_t> (H));
+        kvoxfKernelTable.kvoxfSub (increment, scratch, H);
+        kvoxfKernelTable.kvoxfWrapPhase (increment, increment, H);
+        kvoxfKernelTable.kvoxfAdd (increment, expectedAdvance[0], H);
+        increment[0] = expectedAdvance[0][0];
+
+        rotateRows (magnitudeHistory);
+        std::memcpy (magnitudeHistory[0], magnitudes[0], sizeof (float) * static_cast<size_t> (H + 1));
+    }
+    phase[0] = spectrum[0] >= 0.0f ? 0.0f : pi;
+    phase[H] = spectrum[1] >= 0.0f ? 0.0f : pi;
+    std::memcpy (analysisPhase[c], phase, sizeof (float) * static_cast<size_t> (H + 1));
+}
+
+void CPhaseVocoderV3::analyseSide (int c, const float* side) noexcept
+{
+    const int N = frameLength, F = fftSize;
+    if (c == 0)
+    {
+        kvoxfKernelTable.kvoxfZero (noiseMask[0], F);
+        noiseMask[0][0] = noiseMask[0][1] = 1.0f;
+        std::fill (toneMask[0], toneMask[0] + F, 1.0f);
+    }
+    if (side != nullptr)
+        std::memcpy (sideFrames[c] + N / 2, side, sizeof (float) * static_cast<size_t> (synthesisHop));
+    float* row0 = fftWork[0];
+    kvoxfKernelTable.kvoxfZero (row0, F);
+    std::memcpy (row0, sideFrames[c], sizeof (float) * static_cast<size_t> (N));
+    kvoxfKernelTable.kvoxfMul (row0, sideWindow[0], std::min (N, F));
+    fft->forward (row0, row0);
+    kvoxfKernelTable.kvoxfMulConst (row0, 1.0f / static_cast<float> (F), F);
+}
+
+void CPhaseVocoderV3::pickPeaks() noexcept
+{
+    const int nb = std::clamp (numBins, 2, fftSize / 2);
+    if (allPeaks)
+    {
+        for (int i = 0; i < nb; ++i)
+            peaks[0][i] = peakOfBin[0][i] = i;
+        peakCount = nb;
+        return;
+    }
+    PeakPicking p { fftSize, nb, std::max (analysisHop, 1), phaseIncrement[0], magnitudes[0], previousStates[0],
+                    peaks[0], peakOfBin[0], peakScratch[0], false };
+    peakCount = vocoderframes::pickPeaks (p);
+}
+
+void CPhaseVocoderV3::classify() noexcept
+{
+    const int N = frameLength, F = fftSize, H = F / 2;
+    const int L = std::max (1, F / 256);
+    const float w = std::min (1.0f, static_cast<float> (analysisHop) / static_cast<float> (N / 8));
+    const bool wide = allPeaks != 0;
+    const float low = wide ? -0.5f : -0.2f;
+    const float high = wide ? 0.5f : 0.1f;
+    const float global = wide ? -0.5f : (factor >= 1.5f ? -0.25f : -0.225f);
+
+    const int hop = std::max (analysisHop, 1);
+    const int r = std::min ((N / hop) / 4 + 1, std::max (frameCount - 1, 2));
+    const float* m = magnitudes[0];
+    const float* ref = magnitudeHistory[r];
+    const float* tw = timeWeighted[0];
+    const int* pk = peaks[0];
+    const int* owner = peakOfBin[0];
+    KvoxTransientState_t* st = states[0];
+    float* flux = regionFlux[0];
+    float* centroid = timeCentroid[0];
+    float* energy = regionEnergy[0];
+
+    st[0] = kvoxStationary;
+    flux[0] = 0.0f;
+    centroid[0] = 0.0f;
+
+    // The lowest bins form one group.
+    float lowEnergy = 0.0f, toneEnergy = 1e-24f, toneCentroid = 0.0f;
+    {
+        float groupEnergy = 0.0f, groupWeighted = 0.0f;
+        for (int b = 1; b < L; ++b)
+        {
+            const float e = m[b] * m[b];
+            groupEnergy += e;
+            groupWeighted += tw[b];
+            if (b <= L / 2)
+                lowEnergy += e;
+            else
+            {
+                toneEnergy += e;
+                toneCentroid -= tw[b];
+            }
+        }
+        const float groupFlux = vocoderframes::regionFlux (m, ref, 1, L);
+        const float groupCentroid = -groupWeighted / (1e-24f + groupEnergy);
+        const float groupShare = L > 1 ? lowEnergy / static_cast<float> (L - 1) : 0.0f;
+        for (int k = 0; k < std::min (L - 1, peakCount); ++k)
+        {
+            flux[k] = groupFlux;
+            energy[k] = groupShare;
+        }
+        for (int b = 0; b < L - 1; ++b)
+            centroid[b] = groupCentroid;
+    }
+
+    // Every further peak with its region.
+    int bin = std::max (L - 2, 0);
+    for (int k = std::max (L - 2, 0); k < peakCount; ++k)
+    {
+        const int peak = pk[k];
+        const int first = bin;
+        float e = 0.0f, weighted = 0.0f;
+        while (bin < H && owner[bin] <= peak)
+        {
+            e += m[bin] * m[bin];
+            weighted += tw[bin];
+            ++bin;
+        }
+        flux[k] = vocoderframes::regionFlux (m, ref, first, bin);
+        centroid[peak] = -weighted / (1e-24f + e);
+        energy[k] = 1e-24f + e;
+        toneCentroid -= weighted;
+        toneEnergy += energy[k];
+    }
+    const float E = toneEnergy + lowEnergy;
+    const float G = toneCentroid / (toneEnergy + 1e-24f);
+
+    float sumA = 0.0f, sumB = 0.0f, sumC = 0.0f;
+    bool onsetFound = false;
+    const bool firstFrame = frameCount == 1;
+    const KvoxTransientState_t* prevStates = previousStates[0];
+    for (int k = 0; k < peakCount; ++k)
+    {
+        const int b = pk[k];
+        const float f = flux[k], c = centroid[b], e = energy[k];
+        const KvoxTransientState_t prev = prevStates[b];
+        KvoxTransientState_t cls;
+        if (f <= 0.75f)
+            cls = kvoxStationary;
+        else if (c <= w * low || G <= global)
+        {
+            cls = firstFrame ? kvoxOnset : kvoxPreOnset;
+            sumA += e;
+        }
+        else if (c < w * high || prev == kvoxPreOnset)
+        {
+            const bool strong = (f <= 5.0f && prev == kvoxPreOnset) || (f > 5.0f && prev != kvoxOnset);
+            if (strong && analysisHop / std::max (N / 4, 1) < frameCount)
+            {
+                cls = kvoxOnset;
+                sumB += e;
+                onsetFound = true;
+            }
+            else
+                cls = kvoxStationary;
+        }
+        else if (factor == factorInForce || prev != kvoxOnset)
+        {
+            if (factorInForce >= 0.5f)
+                cls = firstFrame ? kvoxOnset : kvoxStationary;
+            else
+            {
+                cls = kvoxCompressedChange;
+                sumC += e;
+            }
+        }
+        else
+        {
+            cls = kvoxPreOnset;
+            sumA += e;
+        }
+        st[b] = cls;
+    }
+
+    transientOffset = 0;
+    if (onsetFound)
+    {
+        float* frame = fftWork[1];
+        kvoxfKernelTable.kvoxfAbs (frame, N);
+        float largest = 0.0f;
+        int i = 0;
+        kvoxfKernelTable.kvoxfMaxIndex (frame, &largest, &i, N);
+        transientOffset = i <= analysisHop ? i : (i > N - analysisHop ? i - N : 0);
+    }
+
+    auto relabel = [&] (KvoxTransientState_t from, KvoxTransientState_t to) {
+        for (int k = 0; k < peakCount; ++k)
+            if (st[pk[k]] == from)
+                st[pk[k]] = to;
+    };
+
+    const int mark = markedPosition, h = analysisHop / 2;
+    if (mark <= N / 2 && markEnabled && mark >= markedOffset - h)
+    {
+        if (mark <= markedOffset + h)
+        {
+            transientOffset = markedOffset;
+            relabel (kvoxPreOnset, kvoxOnset);
+        }
+        else
+        {
+            relabel (kvoxOnset, kvoxPreOnset);
+            if (factor == 1.0f)
+                passThrough = 1;
+        }
+        return;
+    }
+
+    bool resumePassThrough = false;
+    if (sumB / E > 0.2f)
+    {
+        relabel (kvoxPreOnset, kvoxOnset);
+        if (factor == 1.0f && mark > -(N / 2))
+            resumePassThrough = true;
+    }
+    if (sumA / E > 0.2f && G < w * low && sumB < sumA)
+    {
+        relabel (kvoxOnset, kvoxPreOnset);
+        return;
+    }
+    if (sumC / E > 0.4f)
+        relabel (kvoxStationary, kvoxCompressedChange);
+    if (resumePassThrough)
+        passThrough = 1;
+}
+
+void CPhaseVocoderV3::markNoiseBin (int bin) noexcept
+{
+    noiseMask[0][2 * bin] = noiseMask[0][2 * bin + 1] = 1.0f;
+    toneMask[0][2 * bin] = toneMask[0][2 * bin + 1] = 0.0f;
+}
+
+void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
+{
+    const int F = fftSize, H = F / 2, N = frameLength;
+    const bool fresh = lastStage < stage;
+    markNoise = markNoise && c == 0;
+    if (c == 0 && peakCount != 0 && fresh)
+        classify();
+    if (frameCount == 1)
+        transientOffset = 0;
+    const float shift = static_cast<float> (transientOffset) - static_cast<float> (transientOffset) * factorInForce;
+
+    float* out = synthesisSpectrum[0];
+    kvoxfKernelTable.kvoxfZero (out, F);
+    const int nb = std::clamp (numBins, 2, H);
+    int marked = 0;
+
+    if (peakCount != 0)
+    {
+        KvoxTransientState_t* st = states[0];
+        const int* pk = peaks[0];
+        if (c == 0)
+        {
+            float* inc = phaseIncrement[0];
+            const float* analysed = analysisPhase[0];
+            const float* synthesised = synthesisPhase[0];
+            const float* advance = expectedAdvance[0];
+            float* newPhase = peakPhaseScratch[0];
+            // Peaks advance by their frequency times the synthesis hop the last frame moved on by,
+            // the factor in force; after a change of the analysis hop that factor is taken per
+            // new analysis hop, or every peak would be misplaced against the frames before it.
+            const float advanceFactor = hopOfFactorInForce == analysisHop || analysisHop <= 0
+                                      ? factorInForce
+                                      : factorInForce * static_cast<float> (hopOfFactorInForce) / static_cast<float> (analysisHop);
+            for (int k = 0; k < peakCount; ++k)
+            {
+                const int b = pk[k];
+                if (st[b] == kvoxOnset && fresh)
+                {
+                    inc[b] = wrapPhase (analysed[b] - synthesised[b] - advance[b]) + advance[b];
+                    newPhase[k] = inc[b] + synthesised[b];
+                }
+                else
+                {
+                    if (st[b] == kvoxOnset)
+                        st[b] = kvoxStationary;
+                    newPhase[k] = inc[b] * advanceFactor + synthesised[b];
+                }
+            }
+            kvoxfKernelTable.kvoxfWrapPhase (newPhase, newPhase, peakCount);
+            float* angle = sinCosScratch[0];
+            for (int k = 0; k < peakCount; ++k)
+            {
+                const int b = pk[k];
+                peakSynthesisPhase[0][b] = newPhase[k];
+                peakRotation[0][b] = angle[k] = newPhase[k] - analysed[b];
+            }
+            kvoxfKernelTable.kvoxfSinCos (sinCosScratch[1], sinCosScratch[2], angle, peakCount);
+            for (int k = 0; k < peakCount; ++k)
+            {
+                rotationSin[0][pk[k]] = sinCosScratch[1][k];
+                rotationCos[0][pk[k]] = sinCosScratch[2][k];
+            }
+        }
+
+        float* phase = synthesisPhase[c];
+        std::memcpy (phase, analysisPhase[c], sizeof (float) * static_cast<size_t> (H + 1));
+        const float* in = spectra[c];
+        const float* mag = magnitudes[c];
+        float* held = heldMagnitude[c];
+        const int* owner = peakOfBin[0];
+        const KvoxTransientState_t* prevStates = previousStates[0];
+        const float onsetGain = transientOffset == 0
+                                    ? transientGain
+                                    : std::min (1.5f, windowProduct[0][N / 2] / windowProduct[0][N / 2 + transientOffset])
+                                          * transientGain;
+        const float* rotCos = rotationCos[0];
+        const float* rotSin = rotationSin[0];
+        const float* rot = peakRotation[0];
+        const float* centroid = timeCentroid[0];
+        for (int i = 1; i < nb; ++i)
+        {
+            const int p = owner[i];
+            const KvoxTransientState_t s = st[p];
+            phase[i] += rot[p];
+            if (s == kvoxPreOnset)
+            {
+                out[2 * i] = std::cos (phase[i]) * held[i];
+                out[2 * i + 1] = std::sin (phase[i]) * held[i];
+            }
+            else if (s == kvoxStationary || s == kvoxCompressedChange)
+            {
+                if (prevStates[i] != kvoxOnset)
+                    held[i] = mag[i];
+                rotateBin (out, in, i, rotCos[p], rotSin[p]);
+                if (markNoise && i >= noiseStartBin && prevStates[i] != kvoxOnset && s != kvoxCompressedChange
+                    && centroid[p] < 0.3f)
+                {
+                    ++marked;
+                    markNoiseBin (i);
+                }
+            }
+            else
+            {
+                if (shift == 0.0f)
+                    rotateBin (out, in, i, rotCos[p], rotSin[p]);
+                else
+                {
+                    phase[i] += static_cast<float> (i) * (shift * twoPi / static_cast<float> (N));
+                    out[2 * i] = std::cos (phase[i]) * mag[i];
+                    out[2 * i + 1] = std::sin (phase[i]) * mag[i];
+                }
+                out[2 * i] *= onsetGain;
+                out[2 * i + 1] *= onsetGain;
+            }
+        }
+        out[0] = std::cos (phase[0]) * 2.0f * mag[0];
+        out[1] = std::cos (phase[H]) * 2.0f * mag[H];
+    }
+
+    if (markNoise && noiseStartBin < nb)
+    {
+        const float span = static_cast<float> (nb - noiseStartBin);
+        if ((span - static_cast<float> (marked)) / span < 0.25f)
+            for (int i = std::max (noiseStartBin, 0); i < nb; ++i)
+                markNoiseBin (i);
+    }
+
+    if (c == numChannels - 1)
+    {
+        KvoxTransientState_t* prevStates = previousStates[0];
+        const KvoxTransientState_t* st = states[0];
+        const int* owner = peakOfBin[0];
+        for (int i = 1; i < nb; ++i)
+            prevStates[i] = st[owner[i]];
+        factorInForce = factor;
+        hopOfFactorInForce = analysisHop;
+    }
+}
+
+void CPhaseVocoderV3::synthesise (int c) noexcept
+{
+    const int N = frameLength, F = fftSize;
+    float* frame = fftWork[1];
+    fft->inverse (frame, passThrough ? spectra[c] : synthesisSpectrum[0]);
+    float* acc = outputAccumulator[c];
+    overlapAdd (acc, frame, synthesisWindow[0], N, F);
+
+    const int s = synthesisHop;
+    if (c == 0 && normalisationPending > -(N / 2))
+    {
+        float* gains = normalisation[0];
+        float* sum = normalisation[1];
+        kvoxfKernelTable.kvoxfAdd (sum, windowProduct[0], N);
+        std::fill (gains, gains + s, 1.0f);
+        kvoxfKernelTable.kvoxfThresholdLt (sum, normalisationFloor, normalisationFloor, s);
+        kvoxfKernelTable.kvoxfDiv (gains, sum, s);
+        std::memmove (sum, sum + outputHop, sizeof (float) * static_cast<size_t> (N - outputHop));
+        std::fill (sum + N - outputHop, sum + N, 0.0f);
+        normalisationPending -= outputHop;
+    }
+    kvoxfKernelTable.kvoxfMul (acc, normalisation[0], s);
+}
+
+void CPhaseVocoderV3::computeGainTable (float* gains, const float* windowA, const float* windowB, int N, int hop,
+                                        CTBuffer<float>& work) noexcept
+{
+    float* product = work[0];
+    float* sum = work[1];
+    std::memcpy (product, windowA, sizeof (float) * static_cast<size_t> (N));
+    kvoxfKernelTable.kvoxfMul (product, windowB, N);
+    const int overlaps = hop > 0 ? static_cast<int> (std::lround (static_cast<double> (N) / hop)) : 1;
+    for (int i = 0; i < N; ++i)
+    {
+        float s = 0.0f;
+        for (int k = 0; k < overlaps; ++k)
+            s += product[(i + static_cast<long long> (k) * hop) % N];
+        sum[i] = s;
+    }
+    for (int i = 0; i < N; ++i)
+        gains[i] = sum[i] < 1e-6f ? 1.0f : 1.0f / sum[i];
+}

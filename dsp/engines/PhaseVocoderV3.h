@@ -1,0 +1,120 @@
+#pragma once
+
+#include "dsp/engines/VocoderSupport.h"
+
+/**
+    The phase vocoder of the efficient generation-3 core: one analysis hop of input per channel
+    becomes one synthesis hop of output per channel. Each frame is analysed with an FFT, every
+    bin's instantaneous frequency measured, spectral peaks picked with a region of bins around
+    each, each peak's phase advanced by its frequency times the time factor (synthesis hop /
+    analysis hop), every bin of a region rotated by its peak's phase change, onset peaks reset
+    to their analysis phase, and the frame resynthesised and overlap-added. Pitch is changed
+    outside, by resampling the output.
+
+    The work of one hop is split into five stages per channel (process with step = 5 x channel
+    + stage), so that an owner can bound the work of one call to about one transform. Channel 0
+    also classifies its peaks (stationary, pre-onset, onset, compressed change) before its
+    phases are propagated. An optional side input can replace the noise-like bins above a start
+    bin ("noise substitution").
+
+    With a time factor of exactly 1 the vocoder passes the analysed frames through unchanged
+    (the input returns delayed by frameLength - analysisHop) and returns to that state at onsets.
+
+    Real time: the constructor and init allocate (init throws std::bad_alloc); reset,
+    setParameters, process and the setters allocate nothing, take no lock and never throw.
+    One thread at a time.
+*/
+class CPhaseVocoderV3 : public VectorAllocated
+{
+public:
+    CPhaseVocoderV3();
+    ~CPhaseVocoderV3();
+
+    /** Allocates every buffer for frame length N (a power of two >= 2048 for the cores), the
+        given hops and channels. Contents are undefined until reset. Returns 0. */
+    int init (int N, int analysisHop, int synthesisHop, float factor, int numChannels);
+
+    /** Clears every stream state; setParameters must follow before process. */
+    void reset() noexcept;
+
+    /** Sets hops and time factor (synthesis hop / analysis hop), rebuilding windows and tables
+        when the hops change; returns the factor in store. */
+    float setParameters (int N, int analysisHop, int synthesisHop, float factor) noexcept;
+
+    /** Runs one stage: step = 5 x channel + stage (0 analyse, 1 measure, 2 pick peaks, 3
+        propagate, 4 synthesise and write synthesisHop frames to output[channel]); steps -511 ..
+        -1 shift one analysis hop of input[-step - 1] in without analysing; below -511 only the
+        stage markers change. side may be null. Returns the output hop. */
+    int process (const float* const* input, const float* const* side, float* const* output, int step) noexcept;
+
+    int getNumStages() const noexcept { return 5; }
+
+    /** Makes every bin below numBins its own peak (freeze, many repetitions); ends pass-through. */
+    void setAllPeaks (bool on) noexcept;
+    void setNoiseSubstitution (bool on) noexcept { noiseSubstitution = on; }
+    bool getNoiseSubstitution() const noexcept { return noiseSubstitution != 0; }
+    void setSideInputEnabled (bool on) noexcept { sideInputEnabled = on; }
+    /** Marks an input position (frames relative to the current frame's centre) as an onset. */
+    void setMarkedPosition (int position, bool enable) noexcept;
+    void setNumBins (int bins) noexcept { numBins = bins; }
+    void setNoiseStartBin (int bin) noexcept { noiseStartBin = bin; }
+
+    /** A circular overlap-add gain table for the window product p = a x b at the hop:
+        gains[i] = 1 / sum over k < round(N / hop) of p((i + k hop) mod N), a sum below 1e-6
+        counting as 1. work holds two rows of N floats. */
+    static void computeGainTable (float* gains, const float* windowA, const float* windowB, int N, int hop,
+                                  CTBuffer<float>& work) noexcept;
+
+    // Read-only views for tests and owners.
+    int getFftSize() const noexcept { return fftSize; }
+    int getNumBins() const noexcept { return numBins; }
+    int getNoiseStartBin() const noexcept { return noiseStartBin; }
+    int getAnalysisHop() const noexcept { return analysisHop; }
+    int getSynthesisHop() const noexcept { return synthesisHop; }
+    int getPeakCount() const noexcept { return peakCount; }
+    const int* getPeaks() const noexcept { return peaks[0]; }
+    KvoxTransientState_t getState (int bin) const noexcept { return states[0][bin]; }
+    int getTransientOffset() const noexcept { return transientOffset; }
+    int getFrameCount() const noexcept { return frameCount; }
+    int getStage() const noexcept { return stage; }
+    int getLastStage() const noexcept { return lastStage; }
+    int getMarkedPosition() const noexcept { return markedPosition; }
+    int getMarkedOffset() const noexcept { return markedOffset; }
+    bool isPassingThrough() const noexcept { return passThrough != 0; }
+    float getFactor() const noexcept { return factor; }
+    const float* getInputFrame (int channel) const noexcept { return inputFrames[channel]; }
+
+    CPhaseVocoderV3 (const CPhaseVocoderV3&) = delete;
+    CPhaseVocoderV3& operator= (const CPhaseVocoderV3&) = delete;
+
+private:
+    void shiftInput (int channel, const float* input) noexcept;
+    void analyse (int channel) noexcept;
+    void measure (int channel) noexcept;
+    void analyseSide (int channel, const float* side) noexcept;
+    void pickPeaks() noexcept;
+    void classify() noexcept;
+    void propagate (int channel, bool markNoise) noexcept;
+    void synthesise (int channel) noexcept;
+    void buildSideWindowUpper (int hop) noexcept;
+    void mirrorSideWindow (int hop) noexcept;
+    void markNoiseBin (int bin) noexcept;
+
+    CTBuffer<float> inputFrames, spectra, sideFrames, outputAccumulator, analysisPhase, synthesisPhase,
+        heldMagnitude, sideOverlap, magnitudes, magnitudeHistory, synthesisSpectrum;
+    CTBuffer<KvoxTransientState_t> states, previousStates;
+    CTBuffer<float> currentPhase, peakSynthesisPhase, regionFlux, timeCentroid, peakRotation, rotationCos,
+        rotationSin, phaseIncrement, timeWeighted, regionEnergy, fftWork, expectedAdvance, analysisWindow,
+        synthesisWindow, windowProduct, normalisation, sinCosScratch, cosineTable, peakPhaseScratch, sideWindow,
+        noiseMask, toneMask, timeRamp;
+    CTBuffer<int> peaks, peakOfBin, peakScratch;
+    CScopedPtr<CFFT> fft;
+
+    int32_t frameLength = 0, halfFrame = 0, outputHop = 0, analysisHop = 0, synthesisHop = 0, numChannels = 0,
+            numBins = 0, noiseStartBin = 0, fftSize = 0, frameCount = 0, peakCount = 0, stage = 0, lastStage = 0,
+            normalisationPending = 0;
+    int32_t hopOfFactorInForce = 0; // the analysis hop factorInForce was set with
+    float factorInForce = 0.0f, factor = 1.0f, transientGain = 1.0f;
+    int32_t markedPosition = 0, markedOffset = 0, transientOffset = 0;
+    uint8_t allPeaks = 0, noiseSubstitution = 0, sideInputEnabled = 0, passThrough = 1, markEnabled = 1;
+};

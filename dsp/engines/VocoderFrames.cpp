@@ -1,0 +1,220 @@
+#include "dsp/engines/VocoderFrames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+
+namespace vocoderframes
+{
+void shiftInput (float* frame, const float* input, int N, int hop) noexcept
+{
+    if (hop <= 0)
+        return;
+    hop = std::min (hop, N);
+    std::memmove (frame, frame + hop, sizeof (float) * static_cast<size_t> (N - hop));
+    if (input != nullptr)
+        std::memcpy (frame + N - hop, input, sizeof (float) * static_cast<size_t> (hop));
+    else
+        std::fill (frame + N - hop, frame + N, 0.0f);
+}
+
+void toZeroPhase (float* dst, const float* frame, const float* window, int N, int F) noexcept
+{
+    const int half = N / 2;
+    for (int i = 0; i < half; ++i)
+        dst[i] = frame[half + i] * window[half + i];
+    for (int i = 0; i < half; ++i)
+        dst[F - half + i] = frame[i] * window[i];
+}
+
+void overlapAdd (float* accumulator, const float* frame, const float* window, int N, int F) noexcept
+{
+    const int half = N / 2;
+    for (int i = 0; i < half; ++i)
+        accumulator[i] += frame[F - half + i] * window[i];
+    for (int i = 0; i < half; ++i)
+        accumulator[half + i] += frame[i] * window[half + i];
+}
+
+void measureSpectrum (const float* spectrum, float* magnitude, float* phase, int F) noexcept
+{
+    const int half = F / 2;
+    kvoxfKernelTable.kvoxfPhaseSpectrum (phase, spectrum, half);
+    kvoxfKernelTable.kvoxfMagnitudeSpectrum (magnitude, spectrum, half);
+    magnitude[0] = std::fabs (spectrum[0]) * 0.5f;
+    magnitude[half] = std::fabs (spectrum[1]) * 0.5f;
+}
+
+void fillCosineTable (float* table, int N, float* ramp, float* sines) noexcept
+{
+    const double step = 2.0 * 3.14159265358979323846 / static_cast<double> (std::max (N - 1, 1));
+    for (int i = 0; i < N; ++i)
+        ramp[i] = static_cast<float> (step * i);
+    kvoxfKernelTable.kvoxfSinCos (sines, table, ramp, N);
+}
+
+void hammingPower (float* window, const float* cosineTable, int N, int power) noexcept
+{
+    for (int i = 0; i < N; ++i)
+    {
+        const float h = 0.53836f - 0.46164f * cosineTable[i];
+        float value = 1.0f;
+        for (int k = 0; k < power; ++k)
+            value *= h;
+        window[i] = value;
+    }
+}
+
+void fillExpectedAdvance (float* expectedAdvance, int hop, int F) noexcept
+{
+    const float step = twoPi * static_cast<float> (hop) / static_cast<float> (F);
+    for (int k = 0; k < F; ++k)
+        expectedAdvance[k] = static_cast<float> (k) * step;
+}
+
+namespace
+{
+bool isForcedCandidate (const KvoxTransientState_t* previousStates, int bin) noexcept
+{
+    return previousStates != nullptr
+           && (previousStates[bin] == kvoxOnset || previousStates[bin] == kvoxCompressedChange);
+}
+
+int distance (int a, int b) noexcept { return std::abs (a - b); }
+} // namespace
+
+int pickPeaks (const PeakPicking& p) noexcept
+{
+    const int K = p.fftSize, nb = p.numBins, halfK = K / 2;
+    const int L = std::max (1, K / 256);
+    int* f = p.peakOfBin;
+    const float* mag = p.magnitude;
+
+    // Instantaneous frequency of every bin, in bins.
+    const float toBins = static_cast<float> (K) / (static_cast<float> (p.analysisHop) * twoPi);
+    for (int i = 0; i < nb; ++i)
+    {
+        const int bin = static_cast<int> (std::floor (toBins * p.phaseIncrement[i] + 0.5f));
+        f[i] = bin < 1 ? i : std::min (bin, halfK - 1);
+    }
+
+    // Candidates: the lowest bins always, then where the frequency offset crosses zero from above.
+    int* cand = p.candidates;
+    int nc = 0;
+    for (int m = 1; m < std::min (L, nb); ++m)
+        cand[nc++] = m;
+    int previousOffset = L > 1 ? f[L - 1] - (L - 1) : 1;
+    for (int m = L; m < nb; ++m)
+    {
+        const int offset = f[m] - m;
+        bool candidate;
+        if (p.lowCost)
+            candidate = offset <= 0 && previousOffset > 0;
+        else
+            candidate = isForcedCandidate (p.previousStates, m)
+                        || (offset <= 0 && (m < 2 * L ? previousOffset >= 0 : previousOffset > 0));
+        if (candidate)
+            cand[nc++] = m;
+        previousOffset = offset;
+    }
+
+    // Selection.
+    int* selected = p.peaks;
+    int ns = 0;
+    int j = 0;
+    while (j < nc && cand[j] < K / 64)
+        selected[ns++] = cand[j++];
+    if (j <= 1 && nc > 2)
+    {
+        if (mag[cand[1]] >= mag[cand[2]] || mag[cand[1]] < mag[cand[0]])
+            selected[ns++] = cand[1];
+        j = 2;
+    }
+
+    if (j < nc && cand[j] < K / 8)
+    {
+        const int start = std::max (cand[j], 1);
+        const int previous = j > 0 ? cand[j - 1] : 0;
+        int edge = start;
+        while (edge > 0 && distance (f[edge], cand[j]) < distance (f[edge], previous))
+            --edge;
+        while (j < nc && cand[j] < K / 8)
+        {
+            const int peak = std::max (cand[j], 1);
+            const int next = j + 1 < nc ? cand[j + 1] : halfK;
+            int b = peak;
+            while (b < halfK - 1 && b < nb - 2 && distance (f[b], cand[j]) < distance (f[b], next))
+                ++b;
+            const int hi = std::max (0, std::min (b - 1, nb - 2));
+            const int lo = std::min (edge + 1, nb - 1);
+            if (mag[peak] >= mag[lo] && mag[peak] >= mag[hi] && (ns == 0 || selected[ns - 1] < peak))
+                selected[ns++] = peak;
+            edge = hi;
+            ++j;
+        }
+    }
+
+    for (j = std::max (j, 1); j < nc; ++j)
+    {
+        const int c = cand[j];
+        const bool aboveBefore = mag[c] >= mag[cand[j - 1]];
+        const bool aboveAfter = j + 1 >= nc || mag[c] >= mag[cand[j + 1]];
+        if ((aboveBefore && aboveAfter) || isForcedCandidate (p.previousStates, c))
+            selected[ns++] = c;
+    }
+
+    if (ns > 0)
+        selected[ns - 1] = nb - 1;
+    else
+    {
+        std::memcpy (selected, cand, sizeof (int) * static_cast<size_t> (nc));
+        ns = std::max (nc, 1);
+        selected[ns - 1] = nb - 1;
+    }
+
+    // Regions: every bin joins the nearest peak by its instantaneous frequency.
+    const int backStep = p.lowCost ? 1 : 3;
+    int search = 1;
+    for (int b = 0; b < nb; ++b)
+    {
+        const int fb = f[b];
+        for (int idx = search; idx <= ns; ++idx)
+        {
+            if (idx == ns || selected[idx] == 0
+                || distance (fb, selected[idx - 1]) <= distance (fb, selected[idx]))
+            {
+                f[b] = selected[idx - 1];
+                search = std::max (1, idx - backStep);
+                break;
+            }
+        }
+    }
+    return ns;
+}
+
+float regionFlux (const float* magnitude, const float* reference, int first, int end) noexcept
+{
+    float change = 0.0f, referenceEnergy = 0.0f;
+    for (int b = first; b < end; ++b)
+    {
+        const float d = magnitude[b] - reference[b];
+        const float term = d * d;
+        if (term > 1e-14f)
+            change += term;
+        referenceEnergy += reference[b] * reference[b];
+    }
+    return change / (1e-24f + referenceEnergy);
+}
+
+void rotateRows (CTBuffer<float>& buffer) noexcept
+{
+    float** rows = buffer.getRows();
+    const int n = buffer.getNumRows();
+    if (n < 2)
+        return;
+    float* last = rows[n - 1];
+    std::memmove (rows + 1, rows, sizeof (float*) * static_cast<size_t> (n - 1));
+    rows[0] = last;
+}
+} // namespace vocoderframes
