@@ -28,8 +28,16 @@ ScratchDatabase::ScratchDatabase()
 {
 }
 
+ScratchDatabase::ScratchDatabase (const juce::File& existingFile)
+    : file (existingFile), ownsFile (false)
+{
+}
+
 ScratchDatabase::~ScratchDatabase()
 {
+    if (! ownsFile)
+        return;
+
     file.deleteFile();
     file.getSiblingFile (file.getFileName() + "-journal").deleteFile();
 }

@@ -20,6 +20,8 @@ class ScratchDatabase
 {
 public:
     ScratchDatabase();
+    /** A view of an existing database file, which is left in place. */
+    explicit ScratchDatabase (const juce::File& existingFile);
     ~ScratchDatabase();
 
     SQLiteDatabase database() const { return SQLiteDatabase (file.getFullPathName()); }
@@ -36,6 +38,7 @@ public:
 
 private:
     juce::File file;
+    bool ownsFile = true;
 };
 
 /** Collects the log lines written while it exists. */
