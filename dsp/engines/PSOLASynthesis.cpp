@@ -1,0 +1,784 @@
+#include "dsp/engines/PSOLASynthesis.h"
+
+#include "dsp/engines/EngineResults.h"
+#include "dsp/engines/PitchMarks.h"
+#include "dsp/foundation/KernelTable.h"
+#include "dsp/foundation/resample/Resample.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace velorin::engines
+{
+namespace
+{
+constexpr int defaultCapacity = 131072;
+constexpr int defaultPreRoll = 8192;
+constexpr float referenceRateOfDefaults = 44100.0f;
+// Generation 2 keeps this much input history before the current mark; generation 3 its pre-roll.
+constexpr int keptHistory = 4096;
+constexpr int fadeLengthV2 = 32768;
+constexpr int fadeLengthV3 = 16384;
+// Fractional input positions in 1/32768 sample; table positions in 1/128 entry.
+constexpr int fractionBits = 15;
+constexpr int fractionOne = 1 << fractionBits;
+constexpr int tableSubSteps = 128;
+constexpr int tableEnd = 768 * tableSubSteps;
+constexpr double pi = 3.141592653589793;
+
+bool isUsableFactor (float x) { return std::isfinite (x) && x > 0.0f; }
+} // namespace
+
+template <class Interface, bool isV3>
+PSOLASynthesisImpl<Interface, isV3>::PSOLASynthesisImpl (CPitchMarksIf* newMarks, int newOutputBlockSize,
+                                                         int newNumChannels, float referenceRate, int capacity)
+    : marks (newMarks), numChannels (newNumChannels), outputBlockSize (newOutputBlockSize),
+      fadeLength (isV3 ? fadeLengthV3 : fadeLengthV2)
+{
+    if constexpr (isV3)
+    {
+        preRoll = static_cast<int> (referenceRate * static_cast<float> (defaultPreRoll) / referenceRateOfDefaults);
+        if (capacity == 0)
+            capacity = static_cast<int> (referenceRate * static_cast<float> (defaultCapacity) / referenceRateOfDefaults);
+    }
+    else
+    {
+        preRoll = defaultPreRoll;
+        if (capacity == 0)
+            capacity = defaultCapacity;
+    }
+    inputCapacity = outputCapacity = capacity;
+}
+
+template <class Interface, bool isV3>
+PSOLASynthesisImpl<Interface, isV3>::~PSOLASynthesisImpl()
+{
+    const auto& t = kvoxfKernelTable;
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        t.kvoxfFreeFloats (&inputMemory[c]);
+        t.kvoxfFreeFloats (&outputMemory[c]);
+    }
+    t.kvoxfFreeFloats (&fadeTable);
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::allocate()
+{
+    const auto& t = kvoxfKernelTable;
+    const int length = preRoll + inputCapacity;
+    fadeTable = t.kvoxfAllocFloats (fadeLength);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        inputMemory[c] = t.kvoxfAllocFloats (length);
+        outputMemory[c] = t.kvoxfAllocFloats (length);
+        t.kvoxfZero (inputMemory[c], length);
+        t.kvoxfZero (outputMemory[c], length);
+        inputBuffers[c] = inputMemory[c] + preRoll;
+        outputBuffers[c] = outputMemory[c] + preRoll;
+    }
+    buildTables();
+    reset();
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::buildTables() noexcept
+{
+    // Kaiser-windowed sinc over 3 input samples on each side, 256 entries per sample.
+    const double i0Beta = CResampleBase::besselI0 (kaiserBeta);
+    sincTable[0] = sincCutoff;
+    for (int i = 1; i < sincTableLength; ++i)
+    {
+        const double t = static_cast<double> (i) / sincResolution;
+        const double u = static_cast<double> (i) / (sincTableLength - 1);
+        const double window = CResampleBase::besselI0 (kaiserBeta * std::sqrt (1.0 - u * u)) / i0Beta;
+        sincTable[i] = static_cast<float> (window * std::sin (pi * sincCutoff * t) / (pi * t));
+    }
+    for (int i = 1; i < sincTableLength; ++i)
+        sincDelta[i - 1] = sincTable[i] - sincTable[i - 1];
+    sincDelta[sincTableLength - 1] = 0.0f;
+
+    // sin^3 rise from 0 to 1.
+    for (int i = 0; i < fadeLength; ++i)
+    {
+        const double s = std::sin (static_cast<double> (i) * (pi / 2.0) / (fadeLength - 1));
+        fadeTable[i] = static_cast<float> (s * s * s);
+    }
+}
+
+template <class Interface, bool isV3>
+bool PSOLASynthesisImpl<Interface, isV3>::isTransientMark (int index) const
+{
+    return marks->getTransient (index) > transientThreshold;
+}
+
+template <class Interface, bool isV3>
+float PSOLASynthesisImpl<Interface, isV3>::getSincTableValue (int index) const noexcept
+{
+    return index >= 0 && index < sincTableLength ? sincTable[index] : 0.0f;
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::setFade (int length) noexcept
+{
+    fadeStep = length < 2 ? static_cast<float> (fadeLength)
+                          : static_cast<float> (fadeLength - 1) / static_cast<float> (length - 1);
+}
+
+template <class Interface, bool isV3>
+float PSOLASynthesisImpl<Interface, isV3>::rise (int j) const noexcept
+{
+    const int index = static_cast<int> (static_cast<float> (j) * fadeStep + 0.5f);
+    return fadeTable[std::min (index, fadeLength - 1)];
+}
+
+template <class Interface, bool isV3>
+float PSOLASynthesisImpl<Interface, isV3>::inputAt (int channel, int index) const noexcept
+{
+    // Outside the buffer (pre-roll included) the input counts as silence.
+    return index >= -preRoll && index < inputCapacity ? inputBuffers[channel][index] : 0.0f;
+}
+
+template <class Interface, bool isV3>
+float PSOLASynthesisImpl<Interface, isV3>::interpolate (int channel, int index, int fraction) const noexcept
+{
+    auto weight = [this] (int p) {
+        const int entry = p >> 7;
+        return sincTable[entry] + static_cast<float> (p & (tableSubSteps - 1)) / static_cast<float> (tableSubSteps) * sincDelta[entry];
+    };
+    float sum = 0.0f;
+    int p = static_cast<int> ((static_cast<long long> (fraction) * resampleStep) >> fractionBits);
+    for (int i = index; p < tableEnd; --i, p += resampleStep)
+        sum += inputAt (channel, i) * weight (p);
+    p = fraction != 0 ? static_cast<int> ((static_cast<long long> (fractionOne - fraction) * resampleStep) >> fractionBits)
+                      : resampleStep;
+    for (int i = index + 1; p < tableEnd - tableSubSteps; ++i, p += resampleStep)
+        sum += inputAt (channel, i) * weight (p);
+    return sum * resampleGain;
+}
+
+template <class Interface, bool isV3>
+float PSOLASynthesisImpl<Interface, isV3>::interpolateAt (int channel, double position, bool roundFraction) const noexcept
+{
+    int index = static_cast<int> (std::floor (position));
+    const double fraction = (position - index) * fractionOne;
+    int f = roundFraction ? static_cast<int> (fraction + 0.5) : static_cast<int> (fraction);
+    if (f >= fractionOne)
+    {
+        ++index;
+        f -= fractionOne;
+    }
+    return interpolate (channel, index, f);
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::clipOutput (int start, int length, int& first, int& end) const noexcept
+{
+    first = std::max (0, -preRoll - start);
+    end = std::min (length, outputCapacity - start);
+    // A caller that sizes the capacity as documented never gets here.
+    assert (first == 0 || length <= 0);
+    assert (end == length || length <= 0);
+    end = std::max (end, first);
+}
+
+//==============================================================================
+template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::setStartPosition (int position)
+{
+    markIndex = std::max (0, marks->findNearestMark (0, position));
+    if (position >= 0)
+    {
+        const int markAt = marks->getMarkPosition (markIndex);
+        readPosition = markAt >= 0 ? markAt : position;
+        inputEndPosition = static_cast<int> (readPosition) - currentPeriod;
+    }
+    else
+    {
+        readPosition = position;
+        inputEndPosition = 0;
+    }
+    inputFill = 0;
+    grainPeriod = 0;
+    previousTransientPosition = 0;
+    markPosition = 0;
+    lastMarkIndex = 0;
+    repeatCount = 1;
+    lastGrainWasTransient = false;
+    return static_cast<int> (readPosition);
+}
+
+template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::reset()
+{
+    readPosition = 0.0;
+    inputFill = outputEnd = outputReady = 0;
+    inputEndPosition = previousTransientPosition = markPosition = 0;
+    currentPeriod = grainPeriod = 0;
+    markIndex = lastMarkIndex = 0;
+    repeatCount = 1;
+    setStretchFactor (1.0f);
+    setPitchFactor (1.0f);
+    lastGrainWasTransient = false;
+
+    // Cleared so a run after reset equals a run on a new object (grains read the pre-rolls).
+    const int length = preRoll + inputCapacity;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        kvoxfKernelTable.kvoxfZero (inputMemory[c], length);
+        kvoxfKernelTable.kvoxfZero (outputMemory[c], length);
+    }
+    return errOk;
+}
+
+template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::shiftMarkIndices (int delta)
+{
+    if (delta < lastMarkIndex)
+    {
+        markIndex += delta;
+        lastMarkIndex += delta;
+    }
+    return errOk;
+}
+
+template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::setOutputBlockSize (int n)
+{
+    outputBlockSize = n;
+    return getInputFramesNeeded();
+}
+
+template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::setPitchFactor (float pitch)
+{
+    // A factor of 0, below 0 or not finite would stop the grain loop from advancing.
+    if (! isUsableFactor (pitch))
+        return resampleStep;
+    pitchFactor = pitch;
+    inversePitch = 1.0f / pitch;
+    resampleStep = static_cast<int> (std::min (256.0f, 256.0f / pitch) * 128.0f + 0.5f);
+    if (inversePitch > 1.0f)
+    {
+        resampleGain = 0.99f;
+        estimateScale = inversePitch;
+    }
+    else
+    {
+        resampleGain = 0.99f / pitch;
+        estimateScale = 1.0f;
+    }
+    return resampleStep;
+}
+
+template <class Interface, bool isV3>
+bool PSOLASynthesisImpl<Interface, isV3>::disableGrainResampling (int disable)
+{
+    grainResampling = disable == 0;
+    return grainResampling;
+}
+
+template <class Interface, bool isV3>
+float PSOLASynthesisImpl<Interface, isV3>::setStretchFactor (float stretch)
+{
+    if (! isUsableFactor (stretch))
+        return 1.0f / stretchFactor;
+    stretchFactor = stretch;
+    readAdvance = 1.0f / stretch;
+    stretchScale = std::max (readAdvance, 1.0f);
+    return readAdvance;
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::setTransientMode (int mode)
+{
+    transientMode = static_cast<unsigned char> (mode & 0xff);
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::setTransientSearchRange (int range)
+{
+    transientSearchRange = range;
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::setTransientThreshold (float threshold)
+{
+    transientThreshold = threshold;
+}
+
+template <class Interface, bool isV3>
+float PSOLASynthesisImpl<Interface, isV3>::getCurrentPeriod()
+{
+    const int nearest = marks->findNearestMark (std::max (0, markIndex - 1), static_cast<int> (readPosition));
+    if (nearest < 0 || ! (marks->getConfidence (nearest) > 0.0f))
+        return -1.0f;
+    return static_cast<float> (marks->getMarkPeriod (nearest));
+}
+
+template <class Interface, bool isV3>
+float PSOLASynthesisImpl<Interface, isV3>::getCurrentEnergy()
+{
+    return marks->getEnergy (markIndex);
+}
+
+template <class Interface, bool isV3>
+float PSOLASynthesisImpl<Interface, isV3>::getCurrentSpread()
+{
+    return std::fabs (marks->getSpread (markIndex));
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::setFreeze (bool freeze)
+{
+    if (freeze)
+    {
+        readAdvance = 0.0f;
+    }
+    else
+    {
+        readAdvance = 1.0f / stretchFactor;
+        stretchScale = std::max (readAdvance, 1.0f);
+    }
+}
+
+template <class Interface, bool isV3>
+double PSOLASynthesisImpl<Interface, isV3>::getReadPosition()
+{
+    if constexpr (isV3)
+        return readPosition - static_cast<double> (outputEnd) * readAdvance;
+    else
+        return readPosition;
+}
+
+template <class Interface, bool isV3>
+float PSOLASynthesisImpl<Interface, isV3>::setReadPosition (double x)
+{
+    if constexpr (isV3)
+        if (x < readPosition)
+            lastMarkIndex = 0;
+    const double written = static_cast<double> (outputEnd) * readAdvance;
+    readPosition = written + x;
+    return static_cast<float> (written);
+}
+
+//==============================================================================
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainPlain (int a, int period, int mark) noexcept
+{
+    if (pitchFactor < 1.0f)
+        a = isV3 ? std::min (static_cast<int> (std::floor (static_cast<float> (a) * pitchFactor + 0.5f)), a)
+                 : static_cast<int> (std::min (static_cast<float> (a) * pitchFactor, static_cast<float> (a)));
+    const int b = bufferIndexOf (mark);
+    const float scaledPeriod = static_cast<float> (period) * inversePitch;
+
+    outputReady = outputEnd - a;
+    int first, end;
+    clipOutput (outputReady, a, first, end);
+    setFade (a);
+    for (int c = 0; c < numChannels; ++c)
+        for (int j = first; j < end; ++j)
+            outputBuffers[c][outputReady + j] += rise (j) * inputAt (c, b - a + j);
+
+    const int r = isV3 ? std::min (period, static_cast<int> (std::floor (scaledPeriod + 0.5f)))
+                       : static_cast<int> (std::min (static_cast<float> (period), scaledPeriod));
+    outputReady += a;
+    clipOutput (outputReady, r, first, end);
+    setFade (r);
+    for (int c = 0; c < numChannels; ++c)
+        for (int j = first; j < end; ++j)
+            outputBuffers[c][outputReady + j] = (1.0f - rise (j)) * inputAt (c, b + j);
+
+    const int zeroEnd = static_cast<int> (std::floor (scaledPeriod + 1.5f));
+    clipOutput (outputReady, zeroEnd, first, end);
+    first = std::max (first, std::max (r, 0));
+    for (int c = 0; c < numChannels; ++c)
+        for (int j = first; j < end; ++j)
+            outputBuffers[c][outputReady + j] = 0.0f;
+
+    outputEnd = outputReady + static_cast<int> (std::floor (scaledPeriod + 0.5f));
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainResampled (int a, int period, int mark) noexcept
+{
+    const int b = bufferIndexOf (mark);
+    const int leftInput = static_cast<int> (std::floor (static_cast<float> (a) * pitchFactor + 0.5f));
+    outputReady = outputEnd - a;
+    int first, end;
+    clipOutput (outputReady, a, first, end);
+    setFade (a);
+    for (int c = 0; c < numChannels; ++c)
+        for (int j = first; j < end; ++j)
+        {
+            const float e = rise (j);
+            float& o = outputBuffers[c][outputReady + j];
+            o = (1.0f - e) * o + e * interpolateAt (c, b - leftInput + static_cast<double> (j) * pitchFactor, true);
+        }
+
+    outputReady += a;
+    const int length = static_cast<int> (std::floor (static_cast<float> (period) * inversePitch + 0.5f));
+    clipOutput (outputReady, length, first, end);
+    for (int c = 0; c < numChannels; ++c)
+        for (int k = first; k < end; ++k)
+            outputBuffers[c][outputReady + k] = interpolateAt (c, b + static_cast<double> (k) * pitchFactor, true);
+    outputEnd = outputReady + length;
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::writeTransientPlain (int a, int distance, int mark) noexcept
+{
+    const int s = bufferIndexOf (mark) - a;
+    const int f = a >> 4;   // cross-fade over a sixteenth of the left length
+    setFade (f);
+    outputReady = outputEnd - a;
+    int first, end;
+    clipOutput (outputReady, f, first, end);
+    for (int c = 0; c < numChannels; ++c)
+        for (int j = first; j < end; ++j)
+        {
+            const float t = rise (j);
+            float& o = outputBuffers[c][outputReady + j];
+            o = (1.0f - t) * o + t * inputAt (c, s + j);
+        }
+    outputReady += f;
+    const int h = outputReady;
+    const int length = a + distance - f;
+    if (length > 0)
+    {
+        clipOutput (h, length, first, end);
+        for (int c = 0; c < numChannels; ++c)
+            for (int k = first; k < end; ++k)
+                outputBuffers[c][h + k] = inputAt (c, s + f + k);
+    }
+    outputEnd = h + a + distance - f;
+    outputReady = h + distance - f;
+
+    // The next grain adds its rise onto the end of the copy, as it would onto a grain's fall:
+    // the copy's end gets that fall, or the overlap would come out up to twice as loud.
+    const int nextPeriod = std::max (0, static_cast<int> (std::floor (static_cast<float> (distance) * inversePitch + 0.5f)));
+    int overlap = nextPeriod;
+    if (pitchFactor < 1.0f)
+        overlap = isV3 ? std::min (static_cast<int> (std::floor (static_cast<float> (nextPeriod) * pitchFactor + 0.5f)), nextPeriod)
+                       : static_cast<int> (std::min (static_cast<float> (nextPeriod) * pitchFactor, static_cast<float> (nextPeriod)));
+    const int fallStart = outputEnd - overlap;
+    clipOutput (fallStart, overlap, first, end);
+    setFade (overlap);
+    for (int c = 0; c < numChannels; ++c)
+        for (int j = first; j < end; ++j)
+            outputBuffers[c][fallStart + j] *= 1.0f - rise (j);
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::writeTransientResampled (int a, int distance, int mark) noexcept
+{
+    const int s = bufferIndexOf (mark) - a;
+    const int f = a >> 4;
+    setFade (f);
+    outputReady = outputEnd - a;
+    int first, end;
+    clipOutput (outputReady, f, first, end);
+    for (int c = 0; c < numChannels; ++c)
+        for (int j = first; j < end; ++j)
+        {
+            const float t = rise (j);
+            float& o = outputBuffers[c][outputReady + j];
+            o = (1.0f - t) * o + t * interpolateAt (c, s + static_cast<double> (j) * pitchFactor, false);
+        }
+    outputReady += f;
+    const int h = outputReady;
+    const float copyLength = static_cast<float> (a + distance - f) * inversePitch;
+    const int offset = s + static_cast<int> (static_cast<float> (f) * pitchFactor);
+    if (copyLength > 0.0f)
+    {
+        const int count = static_cast<int> (std::ceil (copyLength));
+        clipOutput (h, count, first, end);
+        for (int c = 0; c < numChannels; ++c)
+            for (int k = first; k < end; ++k)
+                outputBuffers[c][h + k] = interpolateAt (c, offset + static_cast<double> (k) * pitchFactor, false);
+    }
+    outputEnd = h + static_cast<int> (copyLength);
+    outputReady = outputEnd - static_cast<int> (static_cast<float> (a) * inversePitch);
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::trimInput() noexcept
+{
+    const int keep = isV3 ? preRoll : keptHistory;
+    int excess = inputFill + markPosition - inputEndPosition - currentPeriod * repeatCount - keep;
+    excess = std::min (excess, inputFill);
+    if (excess <= 0)
+        return;
+    // The pre-roll moves with the buffer, so the history before index 0 stays readable.
+    const int kept = preRoll + inputFill - excess;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        std::memmove (inputMemory[c], inputMemory[c] + excess, sizeof (float) * static_cast<size_t> (kept));
+        kvoxfKernelTable.kvoxfZero (inputMemory[c] + kept, excess);
+    }
+    inputFill -= excess;
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::handOut (float* const* output, int n) noexcept
+{
+    outputEnd -= n;
+    outputReady -= n;
+    const int moved = std::clamp (outputEnd, 0, outputCapacity - n);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (output != nullptr && output[c] != nullptr)
+            std::memcpy (output[c], outputBuffers[c], sizeof (float) * static_cast<size_t> (n));
+        std::memmove (outputBuffers[c], outputBuffers[c] + n, sizeof (float) * static_cast<size_t> (moved));
+    }
+}
+
+template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::process (const float* const* input, int n, float* const* output)
+{
+    if (n < 0 || (n > 0 && input == nullptr) || outputBlockSize < 0 || outputBlockSize > outputCapacity)
+        return -1;
+    // The capacity is fixed at creation: input that does not fit is refused as a whole.
+    if (n > inputCapacity - inputFill)
+        return -1;
+
+    if (n > 0)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            std::memcpy (inputBuffers[c] + inputFill, input[c], sizeof (float) * static_cast<size_t> (n));
+        inputFill += n;
+        inputEndPosition += n;
+    }
+
+    if (inputFill == 0)
+    {
+        if (outputReady >= outputBlockSize)
+            handOut (output, outputBlockSize);
+        return 0;
+    }
+
+    // Bounds the work of one call even for marks that would not advance the output.
+    int grainsLeft = outputCapacity + outputBlockSize + 1024;
+    while (outputReady < outputBlockSize + static_cast<int> (transientMode) * currentPeriod * repeatCount)
+    {
+        if (--grainsLeft < 0)
+            return -1;
+
+        int index = marks->findNearestMark (lastMarkIndex, static_cast<int> (readPosition));
+        if (index < 0 && repeatCount == 1)
+            index = lastMarkIndex;
+        if (index < 0 || index >= marks->getNumMarks())
+            return -1;
+
+        // In transient mode a transient mark is never skipped.
+        if (transientMode != 0 && index > lastMarkIndex + 1 && isTransientMark (index - 1))
+            --index;
+        markIndex = index;
+
+        grainPeriod = marks->getMarkDistance (markIndex);
+        if (grainPeriod < 0)
+            grainPeriod = static_cast<int> (static_cast<float> (currentPeriod) * pitchFactor + 0.5f);
+        markPosition = marks->getMarkPosition (markIndex);
+
+        const bool resampled = grainResampling && pitchFactor != 1.0f;
+        if (transientMode != 0 && ! lastGrainWasTransient && isTransientMark (markIndex))
+        {
+            int beyond = markIndex;
+            int distance = marks->findMarkBeyond (beyond, static_cast<int> (static_cast<float> (transientSearchRange) * inversePitch));
+            for (int i = markIndex + 1; i < beyond; ++i)
+                if (isTransientMark (i))
+                {
+                    distance = marks->getMarkPosition (i) - markPosition;
+                    break;
+                }
+            // No mark beyond the range yet: the copy ends at its mark.
+            distance = std::max (distance, 0);
+            const int leftLength = std::min (repeatCount * currentPeriod, (markPosition - previousTransientPosition) >> 1);
+            if (resampled)
+                writeTransientResampled (leftLength, distance, markPosition);
+            else
+                writeTransientPlain (leftLength, distance, markPosition);
+            previousTransientPosition = markPosition;
+            grainPeriod = distance;
+            lastGrainWasTransient = true;
+        }
+        else
+        {
+            if (resampled)
+                writeNormalGrainResampled (currentPeriod, grainPeriod, markPosition);
+            else
+                writeNormalGrainPlain (currentPeriod, grainPeriod, markPosition);
+            lastGrainWasTransient = false;
+        }
+
+        repeatCount = markIndex == lastMarkIndex ? repeatCount + 1 : 1;
+        lastMarkIndex = markIndex;
+        currentPeriod = std::max (0, static_cast<int> (std::floor (static_cast<float> (grainPeriod) * inversePitch + 0.5f)));
+        if constexpr (isV3)
+            readPosition += static_cast<double> (currentPeriod) * readAdvance;
+        else
+            readPosition += static_cast<double> (grainPeriod) * inversePitch * readAdvance;
+    }
+
+    trimInput();
+    handOut (output, outputBlockSize);
+    return 0;
+}
+
+template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::getInputFramesNeeded()
+{
+    if (marks->getNumMarks() == 0)
+        return -1;
+
+    int need = 0;
+    int ready = outputReady;
+    int repeats = repeatCount;
+    int period = currentPeriod;
+    int lastIndex = lastMarkIndex;
+    bool wasTransient = lastGrainWasTransient;
+    int transientPosition = previousTransientPosition;
+    double position = readPosition;
+    double step = outputEnd - outputReady;
+    const int startGrainPeriod = grainPeriod;
+
+    // Every pass advances the simulated output by at least 2, so the dry run ends.
+    while (ready < static_cast<int> (transientMode) * repeats * period + outputBlockSize)
+    {
+        int index = marks->findNearestMark (lastIndex, static_cast<int> (position));
+        if (index >= 0 && index == lastIndex && isTransientMark (index))
+            index = lastIndex + 1;
+        if (index < 0)
+            return index;
+        if (transientMode != 0 && index > lastIndex + 1 && isTransientMark (index - 1))
+            --index;
+
+        int distance = marks->getMarkDistance (index);
+        if (distance < 0)
+            return -1;
+
+        if (transientMode != 0 && ! wasTransient && isTransientMark (index))
+        {
+            int beyond = index;
+            const int p = marks->getMarkPosition (index);
+            int range = marks->findMarkBeyond (beyond, static_cast<int> (static_cast<float> (transientSearchRange) * inversePitch));
+            if (range < 0)
+                return -1;
+            for (int i = index + 1; i < beyond; ++i)
+                if (isTransientMark (i))
+                {
+                    range = marks->getMarkPosition (i) - p;
+                    break;
+                }
+            distance = std::min (period * repeats, (p - transientPosition) >> 1);
+            transientPosition = p;
+            need = p + range - inputEndPosition;
+            position += static_cast<double> (range - distance) * readAdvance * inversePitch;
+            step += static_cast<double> (inversePitch) * (range - distance);
+            wasTransient = true;
+        }
+        else
+        {
+            need = std::max (need, marks->getMarkPosition (index)
+                                       + static_cast<int> (static_cast<float> (distance) * estimateScale * stretchScale)
+                                       - inputEndPosition);
+            wasTransient = false;
+        }
+
+        repeats = index == lastIndex ? repeats + 1 : 1;
+        ready += static_cast<int> (step);
+        period = std::max (2, static_cast<int> (std::floor (static_cast<float> (distance) * inversePitch + 0.5f)));
+        if constexpr (isV3)
+            position += std::floor (static_cast<double> (startGrainPeriod) * inversePitch * readAdvance);
+        else
+            position += static_cast<double> (distance) * inversePitch * readAdvance;
+        step = period;
+        lastIndex = index;
+    }
+    return std::max (need, 0);
+}
+
+template class PSOLASynthesisImpl<PSOLASynthForDuctaraPro::CPSOLASynthesisIf, false>;
+template class PSOLASynthesisImpl<PSOLASynthForDuctaraProV3::CPSOLASynthesisIf, true>;
+} // namespace velorin::engines
+
+//==============================================================================
+namespace
+{
+constexpr int maxSynthesisChannels = 48;
+
+template <class Synthesis, class Interface>
+int createSynthesis (Interface** out, CPitchMarksIf* marks, int outputBlockSize, int numChannels, float referenceRate,
+                     int capacity)
+{
+    if (out == nullptr)
+        return errInvalidArgument;
+    *out = nullptr;
+    if (numChannels < 1 || numChannels > maxSynthesisChannels)
+        return errInvalidChannelCount;
+    if (marks == nullptr || outputBlockSize < 0 || capacity < 0 || ! std::isfinite (referenceRate) || referenceRate <= 0.0f)
+        return errInvalidArgument;
+
+    kvoxfInitialise (-1);
+    Synthesis* synthesis = nullptr;
+    try
+    {
+        synthesis = new Synthesis (marks, outputBlockSize, numChannels, referenceRate, capacity);
+        if (synthesis->getInputCapacity() < 1 || synthesis->getInputCapacity() > (1 << 28))
+        {
+            delete synthesis;
+            return errInvalidArgument;
+        }
+        synthesis->allocate();
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete synthesis;
+        return errOutOfMemory;
+    }
+    *out = synthesis;
+    return errOk;
+}
+
+template <class Interface>
+int destroySynthesis (Interface*& synthesis)
+{
+    if (synthesis == nullptr)
+        return errInvalidArgument;
+    delete synthesis;
+    synthesis = nullptr;
+    return errOk;
+}
+} // namespace
+
+namespace PSOLASynthForDuctaraPro
+{
+int CPSOLASynthesisIf::createInstance (CPSOLASynthesisIf** out, CPitchMarksIf* marks, int outputBlockSize, int numChannels,
+                                       int capacity)
+{
+    // Generation 2 has no reference rate; the one of its defaults keeps them unscaled.
+    return createSynthesis<CPSOLASynthesis> (out, marks, outputBlockSize, numChannels, 44100.0f, capacity);
+}
+
+int CPSOLASynthesisIf::destroyInstance (CPSOLASynthesisIf*& synthesis)
+{
+    return destroySynthesis (synthesis);
+}
+} // namespace PSOLASynthForDuctaraPro
+
+namespace PSOLASynthForDuctaraProV3
+{
+int CPSOLASynthesisIf::createInstance (CPSOLASynthesisIf** out, CPitchMarksIf* marks, int outputBlockSize, int numChannels,
+                                       float referenceRate, int capacity)
+{
+    return createSynthesis<CPSOLASynthesis> (out, marks, outputBlockSize, numChannels, referenceRate, capacity);
+}
+
+int CPSOLASynthesisIf::destroyInstance (CPSOLASynthesisIf*& synthesis)
+{
+    return destroySynthesis (synthesis);
+}
+} // namespace PSOLASynthForDuctaraProV3

@@ -1,0 +1,249 @@
+#include "PsolaSignals.h"
+#include "EngineTestSupport.h"
+
+#include "dsp/engines/EngineResults.h"
+#include "dsp/foundation/VectorLibrary.h"
+#include "tests/common/RealTimeProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace velorin::test;
+using namespace velorin::test::psola;
+
+namespace
+{
+bool sameMarks (const std::vector<PitchMarkRecord>& a, const std::vector<PitchMarkRecord>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), sizeof (PitchMarkRecord) * a.size()) == 0;
+}
+} // namespace
+
+TEST (PSOLAAnalysis, FrameFollowsRateAndMaxPeriod)
+{
+    struct Case { float rate; int m; int frame, tolerance, minPeriod, flushLength, bufferLength; };
+    const Case cases[] = {
+        { 44100.0f, -1, 512, 256, 128, 8192, 32768 },
+        { 44100.0f, 0, 768, 384, 768, 8192, 32768 },
+        { 22050.0f, -1, 256, 128, 64, 4096, 16384 },
+        { 96000.0f, 0, 1536, 768, 1536, 16384, 65536 },
+        { 44100.0f, 256, 256, 32, 128, 8192, 32768 },      // plain with an explicit period
+        { 96000.0f, 600, 1200, 75, 256, 16384, 65536 },    // factor 2 above 64 kHz, tolerance 1/16
+    };
+    for (const auto& c : cases)
+    {
+        auto marks = makeMarkList();
+        CPSOLAAnalysisIf* raw = nullptr;
+        ASSERT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), c.rate, c.m, 2, false, 1, 0), errOk);
+        AnalysisPtr analysis (raw);
+        auto& a = static_cast<CPSOLAAnalysis&> (*analysis);
+        EXPECT_EQ (a.getFrameLength(), c.frame) << c.rate << " " << c.m;
+        EXPECT_EQ (a.getMaxPeriod(), c.frame);
+        EXPECT_EQ (a.getTolerance(), c.tolerance) << c.rate << " " << c.m;
+        EXPECT_EQ (a.getMinPeriod(), c.minPeriod) << c.rate << " " << c.m;
+        EXPECT_EQ (a.getFlushLength(), c.flushLength);
+        EXPECT_EQ (a.getBufferLength(), c.bufferLength);
+        EXPECT_EQ (a.getFreeSpace(), c.bufferLength);
+        // A fresh analysis holds one mark at 0.
+        EXPECT_EQ (marks->getNumMarks(), 1);
+        EXPECT_EQ (marks->getMarkPosition (0), 0);
+    }
+    EXPECT_STREQ (kvoxSPGetVersion(), "2.2.5+53dd616");
+    EXPECT_STREQ (kvoxSPGetBuildDate(), "Oct  4 2025");
+}
+
+TEST (PSOLAAnalysis, CreationRefusesWhatItCannotAnalyse)
+{
+    auto marks = makeMarkList();
+    CPSOLAAnalysisIf* raw = reinterpret_cast<CPSOLAAnalysisIf*> (&marks);
+    EXPECT_EQ (CPSOLAAnalysisIf::createInstance (&raw, nullptr, 44100.0f, -1, 1, false, 1, 0), errInvalidArgument);
+    EXPECT_EQ (raw, nullptr);
+    for (float rate : { 512000.0f, 0.0f, NAN })
+        EXPECT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), rate, -1, 1, false, 1, 0), errInvalidArgument);
+    EXPECT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), 44100.0f, -1, 0, false, 1, 0), errInvalidArgument);
+    EXPECT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), 44100.0f, -1, 49, false, 1, 0), errInvalidArgument);
+    // A buffer too short for the two frames a correlation compares.
+    EXPECT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), 44100.0f, -1, 1, false, 1, 1024), errInvalidArgument);
+    EXPECT_EQ (raw, nullptr);
+    EXPECT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), 511999.0f, -1, 1, false, 1, 0), errOk);
+    CPSOLAAnalysisIf::destroyInstance (raw);
+}
+
+TEST (PSOLAAnalysis, TonesGetMarksAtMultiplesOfTheirPeriodNearHalfTheFrame)
+{
+    for (int period : { 64, 100, 150, 220 })
+    {
+        auto marks = makeMarkList();
+        auto analysis = makePlainAnalysis (marks.get());
+        // An exactly periodic tone: harmonics of 44100 / period Hz.
+        const auto tone = makeHarmonicTone (44100.0 / period, 44100.0, 22050);
+        analyse (*analysis, tone, 1000, false);
+
+        const auto records = marksOf (*marks);
+        ASSERT_GT (records.size(), 40u) << period;
+        for (size_t i = 2; i < records.size(); ++i)
+        {
+            const int distance = records[i].position - records[i - 1].position;
+            EXPECT_EQ (distance % period, 0) << "period " << period << " mark " << i;
+            EXPECT_LE (std::abs (distance - 256), period) << "period " << period << " mark " << i;
+            EXPECT_FLOAT_EQ (records[i].confidence, 12.0f);
+            EXPECT_FLOAT_EQ (records[i].transient, 0.0f);
+        }
+        // Buffered input ends less than two frames after the last mark.
+        EXPECT_LT (22050 - marks->getLastMarkPosition(), 2 * 512 + 512);
+    }
+}
+
+TEST (PSOLAAnalysis, SilenceKeepsTheSpacingAndAClickIsATransient)
+{
+    auto marks = makeMarkList();
+    auto analysis = makePlainAnalysis (marks.get());
+    std::vector<float> signal (12000, 0.0f);
+    const int clickAt = 6000;
+    signal[clickAt] = 0.8f;
+    analyse (*analysis, signal, 512, false);
+
+    const auto records = marksOf (*marks);
+    size_t afterClick = 0;
+    for (size_t i = 1; i < records.size(); ++i)
+    {
+        if (records[i].position <= clickAt)
+        {
+            EXPECT_EQ (records[i].position - records[i - 1].position, 256) << i;
+            EXPECT_FLOAT_EQ (records[i].transient, 0.0f);
+            EXPECT_FLOAT_EQ (records[i].confidence, 0.0f);   // nothing voiced in silence
+            EXPECT_FLOAT_EQ (records[i].energy, 0.0f);
+        }
+        else if (afterClick == 0)
+        {
+            afterClick = i;
+        }
+    }
+    ASSERT_GT (afterClick, 0u);
+    ASSERT_LT (afterClick + 2, records.size());
+    EXPECT_GT (records[afterClick].transient, 0.99f);
+    EXPECT_GT (records[afterClick].energy, 0.0f);
+    EXPECT_FLOAT_EQ (records[afterClick + 1].transient, 0.0f);
+    EXPECT_FLOAT_EQ (records[afterClick + 2].transient, 0.0f);
+}
+
+TEST (PSOLAAnalysis, FlushEndsTheListAtTheEndOfTheInput)
+{
+    auto marks = makeMarkList();
+    auto analysis = makePlainAnalysis (marks.get());
+    analysis->flush();
+    ASSERT_EQ (marks->getNumMarks(), 1);
+    EXPECT_EQ (marks->getMarkPosition (0), 0);
+
+    analysis->reset();
+    const auto tone = makeHarmonicTone (200.0, 44100.0, 10007);
+    analyse (*analysis, tone, 700, true);
+    const auto records = marksOf (*marks);
+    ASSERT_GT (records.size(), 30u);
+    EXPECT_EQ (records.back().position, 10007);
+    for (size_t i = 1; i < records.size(); ++i)
+        EXPECT_GT (records[i].position, records[i - 1].position);
+}
+
+TEST (PSOLAAnalysis, AnyInputLengthGivesTheMarksOfPiecesThatFit)
+{
+    // A buffer of 4096 and one call of three times that: the analysis must take it in pieces.
+    const int bufferLength = 4096;
+    auto signal = makeVowelTone (180.0, 44100.0, 3 * bufferLength);
+    for (int i = 5000; i < 5050; ++i)
+        signal[static_cast<size_t> (i)] += 0.9f;   // an onset, so the filters matter too
+
+    auto marksWhole = makeMarkList();
+    auto whole = makePlainAnalysis (marksWhole.get(), 44100.0f, -1, bufferLength);
+    analyse (*whole, signal, 3 * bufferLength, true);
+
+    auto marksPieces = makeMarkList();
+    auto pieces = makePlainAnalysis (marksPieces.get(), 44100.0f, -1, bufferLength);
+    for (size_t done = 0; done < signal.size();)
+    {
+        const int n = std::min (pieces->getFreeSpace(), static_cast<int> (signal.size() - done));
+        const float* channels[1] = { signal.data() + done };
+        pieces->process (channels, n);
+        done += static_cast<size_t> (n);
+    }
+    pieces->flush();
+
+    EXPECT_GT (marksOf (*marksWhole).size(), 40u);
+    EXPECT_TRUE (sameMarks (marksOf (*marksWhole), marksOf (*marksPieces)));
+}
+
+TEST (PSOLAAnalysis, RunAfterResetEqualsRunOnANewObject)
+{
+    auto signal = makeVowelTone (150.0, 44100.0, 9000);
+    signal[3000] = 1.0f;
+
+    auto marksFresh = makeMarkList();
+    auto fresh = makePlainAnalysis (marksFresh.get(), 44100.0f, 0);
+    analyse (*fresh, signal, 1024, true);
+
+    auto marksReused = makeMarkList();
+    auto reused = makePlainAnalysis (marksReused.get(), 44100.0f, 0);
+    auto other = makeNoise (7000);
+    analyse (*reused, other, 1500, false);
+    reused->reset();
+    analyse (*reused, signal, 1024, true);
+
+    EXPECT_TRUE (sameMarks (marksOf (*marksFresh), marksOf (*marksReused)));
+}
+
+TEST (PSOLAAnalysis, SkipHopAddsAnUnvoicedMark)
+{
+    auto marks = makeMarkList();
+    auto analysis = makePlainAnalysis (marks.get());
+    analysis->skipHop();
+    ASSERT_EQ (marks->getNumMarks(), 2);
+    EXPECT_EQ (marks->getMarkPosition (1), 256);   // half the engines' frame at 44.1 kHz
+    EXPECT_FLOAT_EQ (marks->getConfidence (1), 0.0f);
+}
+
+TEST (PSOLAAnalysis, ProcessAllocatesAndLocksNothing)
+{
+    auto marks = makeMarkList();
+    auto analysis = makePlainAnalysis (marks.get());
+    const auto tone = makeVowelTone (220.0, 44100.0, 16384);
+    const int64_t bytesBefore = kvoxfGetAllocatedBytes();
+    {
+        RealTimeProbe probe;
+        analyse (*analysis, tone, 512, true);
+        if (RealTimeProbe::isAvailable())
+        {
+            EXPECT_EQ (probe.getAllocations(), 0);
+            EXPECT_EQ (probe.getLocks(), 0);
+        }
+    }
+    EXPECT_EQ (kvoxfGetAllocatedBytes(), bytesBefore);
+    EXPECT_GT (marks->getNumMarks(), 50);
+}
+
+TEST (PSOLAAnalysis, CorrelatorAndSignCounterHelpers)
+{
+    kvoxSPAdapter::CKKF* kkf = nullptr;
+    ASSERT_EQ (kvoxSPAdapter::CKKF::createInstance (&kkf, 64), errOk);
+    const auto a = makeNoise (20, 1.0, 3);
+    const auto b = makeNoise (20, 1.0, 4);
+    ASSERT_TRUE (kkf->correlate (a.data(), b.data(), 20));
+    for (int lag = -19; lag < 20; ++lag)
+    {
+        double expected = 0.0;
+        for (int i = 0; i < 20; ++i)
+            if (i + lag >= 0 && i + lag < 20)
+                expected += static_cast<double> (a[static_cast<size_t> (i + lag)]) * b[static_cast<size_t> (i)];
+        EXPECT_NEAR (kkf->getResult()[32 + lag], 64.0 * expected, 1e-3) << lag;
+    }
+    EXPECT_FLOAT_EQ (kkf->getResult()[32 - 20], 0.0f);
+    EXPECT_FALSE (kkf->correlate (a.data(), b.data(), 33));
+    EXPECT_EQ (kvoxSPAdapter::CKKF::destroyInstance (kkf), errOk);
+    EXPECT_EQ (kkf, nullptr);
+
+    struct Case { std::vector<float> samples; int changes; };
+    const Case cases[] = { { { 1.0f, -1.0f, 1.0f }, 2 }, { { 0.0f, -1.0f }, 1 }, { { 0.0f, 0.0f, 2.0f }, 0 }, { {}, 0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (kvoxSPAdapter::countSignChanges (c.samples.data(), static_cast<int> (c.samples.size())), c.changes);
+}
