@@ -57,21 +57,26 @@ juce::File generateLibrary()
     SQLiteTransaction transaction (db);
     SQLiteStatement bank (transaction, "INSERT INTO Soundbank VALUES (?,?,?,?,'',0)");
     SQLiteStatement folderRow (transaction, "INSERT INTO SoundbankFolder VALUES (NULL,?,?,?,?,?)");
+    SQLiteStatement rootRow (transaction, "INSERT INTO SoundbankFolder VALUES (NULL,?,?,?,NULL,0)");
     SQLiteStatement sample (transaction, "INSERT INTO Sample VALUES (NULL,?,?,?,?,?,?,?,?,?,?,?)");
     SQLiteStatement ancestor (transaction, "INSERT INTO SampleAncestor VALUES (NULL,?,?)");
     SQLiteStatement tag (transaction, "INSERT INTO SampleTag VALUES (NULL,?,?)");
 
     auto addFolder = [&] (const juce::String& name, const juce::String& url, juce::int64 bankId, juce::int64 parentId, int level) {
-        folderRow.reset();
-        folderRow.bindText (1, name);
-        folderRow.bindText (2, url);
-        folderRow.bindInt64 (3, bankId);
+        // A bank's root folder has no parent (NULL).
+        auto& statement = parentId > 0 ? folderRow : rootRow;
+        statement.reset();
+        statement.bindText (1, name);
+        statement.bindText (2, url);
+        statement.bindInt64 (3, bankId);
+
         if (parentId > 0)
-            folderRow.bindInt64 (4, parentId);
-        else
-            folderRow.bindText (4, juce::String());
-        folderRow.bindInt (5, level);
-        return folderRow.executeInsert();
+        {
+            statement.bindInt64 (4, parentId);
+            statement.bindInt (5, level);
+        }
+
+        return statement.executeInsert();
     };
 
     int n = 0;
