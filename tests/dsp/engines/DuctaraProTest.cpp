@@ -222,3 +222,51 @@ TEST (DuctaraPro, ProcessingAllocatesNothing)
     EXPECT_EQ (kvoxfGetAllocatedBytes(), bytes);
 }
 } // namespace
+
+namespace
+{
+TEST (DuctaraPro, FormantFactorMovesAResonance)
+{
+    // Harmonics of 150 Hz under a resonance at 3000 Hz; a formant factor of 0.5 moves the
+    // resonance to 6000 Hz while the harmonics stay where they are.
+    constexpr double sampleRate = 44100.0, f0 = 150.0;
+    std::vector<float> tone (88200);
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        double sum = 0.0;
+        for (int n = 1; n * f0 < 12000.0; ++n)
+        {
+            const double f = n * f0;
+            const double gain = 0.02 + 1.0 / (1.0 + std::pow ((f - 3000.0) / 250.0, 2.0));
+            sum += gain * std::sin (6.283185307179586 * f * static_cast<double> (i) / sampleRate);
+        }
+        tone[i] = static_cast<float> (0.05 * sum);
+    }
+
+    auto strongestAbove = [&] (const std::vector<float>& signal, double lowestHz) {
+        // The loudest harmonic above lowestHz, measured by its fitted level.
+        double bestHz = 0.0, bestLevel = 0.0;
+        for (int n = static_cast<int> (lowestHz / f0) + 1; n * f0 < 10000.0; ++n)
+        {
+            const auto fit = velorin::test::fitSine (signal, 30000, 16384, n * f0 / sampleRate);
+            if (fit.amplitude > bestLevel)
+            {
+                bestLevel = fit.amplitude;
+                bestHz = n * f0;
+            }
+        }
+        return bestHz;
+    };
+
+    Pro pro (1);
+    ASSERT_EQ (pro.engine->setFormantFactor (0.5f), 0);
+    float pitch = 1.0f;
+    ASSERT_EQ (pro.engine->setStretchPitchFitPitch (1.0f, pitch, false), 0);
+    int failures = 0;
+    const auto output = render (*pro.engine, { tone }, 128, failures)[0];
+    EXPECT_EQ (failures, 0);
+    ASSERT_GT (output.size(), 50000u);
+    EXPECT_NEAR (strongestAbove (tone, 2000.0), 3000.0, 1.0);
+    EXPECT_NEAR (strongestAbove (output, 2000.0), 6000.0, 300.0);
+}
+} // namespace
