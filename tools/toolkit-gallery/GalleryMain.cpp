@@ -6,6 +6,8 @@
 
 #include <iostream>
 
+#include <X11/Xlib.h>
+
 std::vector<GalleryPage>& galleryPages()
 {
     static std::vector<GalleryPage> pages;
@@ -19,6 +21,14 @@ int main (int argc, char** argv)
         std::cerr << "usage: velorin_toolkit_gallery <output folder> [page name ...]\n";
         return 2;
     }
+
+    // Some pages open windows (alerts). The framework only looks up the window-manager atoms; a
+    // private X server without a window manager has none, so they are made first, on a connection
+    // that stays open (a server forgets its atoms when its last client goes).
+    if (auto* display = XOpenDisplay (nullptr))
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (display, name, False);
 
     juce::ScopedJuceInitialiser_GUI framework;
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
