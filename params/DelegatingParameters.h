@@ -200,7 +200,11 @@ private:
 class TargetProvider : public virtual juce::ReferenceCountedObject
 {
 public:
+    TargetProvider() = default;
     virtual juce::Array<Controllable*> getTarget() = 0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (TargetProvider)
 };
 
 /** Builds the delegating parameters of a dispatching controllable over its target controllables. */

@@ -97,8 +97,11 @@ void AbstractParameter::informListeners (int, bool skipSynchronous)
     if (! onMessageThread)
     {
         // The type's timer later informs the message-thread listeners from the message thread.
-        if (auto* type = getType())
-            type->enqueueChangedParameter (this);
+        // Without any, nothing is queued: a parameter with only synchronous listeners written on
+        // the audio thread (a timeline's time, every block) would otherwise fill the queue.
+        if (! messageThreadListeners.isEmpty())
+            if (auto* type = getType())
+                type->enqueueChangedParameter (this);
 
         return;
     }

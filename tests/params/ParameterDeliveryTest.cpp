@@ -107,6 +107,22 @@ TEST (ParameterDelivery, ParameterWithoutListenersQueuesAndPostsNothing)
     EXPECT_FALSE (static_cast<AbstractParameter*> (p.get())->getMessageThreadListeners().isPending());
 }
 
+TEST (ParameterDelivery, OnlySynchronousListenersQueueNothing)
+{
+    auto p = makeFloatParameter();
+    RecordingListener sync;
+    Registration r (p.get(), &sync, true);
+    const auto queuedBefore = sharedFloatType->getNumQueuedChanges();
+
+    runOnOtherThread ([&] {
+        for (int i = 1; i <= 100; ++i)
+            p->getValue()->setFloat (i);
+    });
+
+    EXPECT_EQ (sync.calls, 100);
+    EXPECT_EQ (sharedFloatType->getNumQueuedChanges(), queuedBefore);
+}
+
 TEST (ParameterDelivery, ListenerSetsHoldEachListenerOncePerFlag)
 {
     auto p = makeFloatParameter();

@@ -1,6 +1,6 @@
 #include "dsp/foundation/resample/FastResample.h"
 
-#include "SignalMeasures.h"
+#include "tests/common/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 

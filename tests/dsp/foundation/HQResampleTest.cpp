@@ -1,7 +1,7 @@
 #include "dsp/foundation/resample/HQResample.h"
 #include "dsp/foundation/resample/Resample.h"
 
-#include "SignalMeasures.h"
+#include "tests/common/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/foundation/eq/ParametricEq.h"
 
-#include "SignalMeasures.h"
+#include "tests/common/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "dsp/foundation/resample/Resample.h"
 #include "dsp/foundation/VectorLibrary.h"
 
-#include "SignalMeasures.h"
+#include "tests/common/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SignalMeasures.h"
+#include "tests/common/SignalMeasures.h"
 
 #include <algorithm>
 #include <cmath>
