@@ -3,7 +3,7 @@
 #include "dsp/foundation/VectorLibrary.h"
 #include "tests/common/RealTimeProbe.h"
 #include "tests/dsp/engines/EngineSignals.h"
-#include "tests/dsp/foundation/SignalMeasures.h"
+#include "tests/common/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
