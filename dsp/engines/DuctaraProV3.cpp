@@ -1,5 +1,6 @@
 #include "dsp/engines/DuctaraProV3.h"
 
+#include "dsp/engines/DuctaraProCore.h"
 #include "dsp/engines/DuctaraV3.h"
 #include "dsp/engines/EfficientCores.h"
 #include "dsp/engines/EngineResults.h"
@@ -36,14 +37,16 @@ int CDuctaraProV3If::createInstance (CDuctaraProV3If*& out, int maxFramesPerCall
         return errInvalidChannelCount;
     if (! (minFactor > 0.0f))
         return errInvalidArgument;
-    if (mode == highQualityMode || mode == monophonicModeA || mode == monophonicModeB)
-        return errInvalidArgument; // these engines are not part of this build
+    if (mode == monophonicModeA || mode == monophonicModeB)
+        return errInvalidArgument; // the monophonic engines are not part of this build
 
     CDuctaraCoreBase* core = nullptr;
     CDuctaraProV3* engine = nullptr;
     try
     {
-        if (mode == efficientMode)
+        if (mode == highQualityMode)
+            core = new CDuctaraProCore (numChannels, sampleRate, minFactor);
+        else if (mode == efficientMode)
             core = new CDuctaraEffV3Core (numChannels, sampleRate, minFactor);
         else
             core = new CDuctaraEffV3mobileCore (numChannels, sampleRate, minFactor);
@@ -52,10 +55,15 @@ int CDuctaraProV3If::createInstance (CDuctaraProV3If*& out, int maxFramesPerCall
         // engine's frame counts could not advance: the block's hop times minFactor is at least
         // 2 (which also bounds the FIFOs sized for minFactor), and so is the hop the core
         // actually picks for minFactor.
-        const auto hops = core->saveHops();
+        // The high-quality core takes its hops from an inner efficient core, made only by its
+        // init: an efficient core of the same sizes answers for it.
+        CDuctaraEffV3Core hopProbe (numChannels, sampleRate, minFactor);
+        CDuctaraCoreBase& hopCore = mode == highQualityMode ? static_cast<CDuctaraCoreBase&> (hopProbe) : *core;
+        const auto hops = hopCore.saveHops();
         float smallest = minFactor;
-        const int smallestSynthesisHop = core->setHopsForFactor (smallest);
-        core->restoreHops (hops);
+        hopCore.setHopsForFactor (smallest);
+        const int smallestSynthesisHop = hopCore.getSynthesisHop();
+        hopCore.restoreHops (hops);
         constexpr int smallestHop = 2;
         if (static_cast<int> (static_cast<float> (core->getAnalysisHop()) * minFactor) < smallestHop
             || smallestSynthesisHop < smallestHop)

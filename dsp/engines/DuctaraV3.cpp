@@ -175,6 +175,10 @@ int CDuctaraV3::getMaxInputFramesNeeded()
     const int step = std::max (1, static_cast<int> (synth - 1.0));
     for (int i = -direct.getLatency(); i < maxFramesPerCall; i += step)
         total += perHop;
+    // Back to the hops of the present factor (a core with an inner core re-derives from it),
+    // then exactly the hops that were in force.
+    float present = core->getTimeFactor();
+    core->setHopsForFactor (present);
     core->restoreHops (hops);
     return total;
 }

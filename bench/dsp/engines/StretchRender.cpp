@@ -332,7 +332,7 @@ int main (int argc, char** argv)
                  [&] (const std::vector<float>& s) { return renderVocoder<CPhaseVocoderV3mobile> (s, stretch); });
     }
     const double pitches[] = { 1.0, std::pow (2.0, -5.0 / 12.0), std::pow (2.0, 7.0 / 12.0) };
-    const std::pair<int, const char*> modes[] = { { 1, "Efficient V3" }, { 2, "Efficient V3 low-cost" } };
+    const std::pair<int, const char*> modes[] = { { 0, "Pro V3" }, { 1, "Efficient V3" }, { 2, "Efficient V3 low-cost" } };
     for (const auto& [mode, name] : modes)
         for (double stretch : stretches)
             for (double pitch : pitches)

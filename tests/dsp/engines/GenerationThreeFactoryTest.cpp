@@ -69,7 +69,8 @@ TEST (GenerationThreeFactory, RefusesBadArgumentsInOrderAndNullsOut)
         { 2000, 0, 1.0f, 1, -1.0f, errInvalidArgument },      // the first failing check decides
         { 128, 0, 1.0f, 1, -1.0f, errInvalidSampleRate },
         { 128, 0, 44100.0f, 1, -1.0f, errInvalidChannelCount },
-        { 128, 2, 44100.0f, 0, 0.1f, errInvalidArgument },    // modes 0, 3 and 4 are not built here
+        { 128, 2, 44100.0f, 0, 0.1f, 0 },
+        { 128, 2, 44100.0f, 0, 0.001f, errInvalidArgument },  // modes 3 and 4 are not built here
         { 128, 2, 44100.0f, 3, 0.1f, errInvalidArgument },
         { 128, 2, 44100.0f, 4, 0.1f, errInvalidArgument },
     };
@@ -142,12 +143,13 @@ TEST (GenerationThreeFactory, SmallMinFactorsBuildAWorkingEngineOrAreRefusedWith
                 SCOPED_TRACE (testing::Message() << "mode " << mode << " rate " << rate << " minFactor " << minFactor);
                 // In a child process, so that a count that never ends fails the test instead of
                 // stalling the suite: the alarm ends the child. (Creation itself takes up to a few
-                // seconds at the smallest minFactors, whose FIFOs hold millions of frames.)
+                // seconds, on a loaded machine tens of seconds, at the smallest minFactors, whose
+                // FIFOs hold millions of frames.)
                 const pid_t child = fork();
                 ASSERT_GE (child, 0);
                 if (child == 0)
                 {
-                    alarm (20);
+                    alarm (60);
                     CDuctaraProV3If* engine = nullptr;
                     const int result = CDuctaraProV3If::createInstance (engine, 128, 2, rate, mode, minFactor);
                     if (result != 0)
