@@ -12,3 +12,6 @@ enum EngineResult
     errInvalidSampleRate = kvoxfBadSampleRate,
     errInvalidChannelCount = kvoxfBadChannelCount
 };
+
+/** The answer of a generation-3 stretch or pitch setter that refuses its values (nothing changed). */
+constexpr int kvoxValueRefused = 2;

@@ -164,14 +164,18 @@ int pickPeaks (const PeakPicking& p) noexcept
             selected[ns++] = c;
     }
 
-    if (ns > 0)
-        selected[ns - 1] = nb - 1;
-    else
+    if (ns == 0)
     {
         std::memcpy (selected, cand, sizeof (int) * static_cast<size_t> (nc));
-        ns = std::max (nc, 1);
-        selected[ns - 1] = nb - 1;
+        ns = nc;
     }
+    // The list ends at the top bin. A last peak high up (at or above K/8) is moved there; a
+    // lower one is a real peak of its own (a lone tone with nothing accepted above it) and
+    // keeps its place, the top bin following it.
+    if (ns > 0 && selected[ns - 1] < K / 8 && selected[ns - 1] < nb - 1 && ns < halfK)
+        ++ns;
+    ns = std::max (ns, 1);
+    selected[ns - 1] = nb - 1;
 
     // Regions: every bin joins the nearest peak by its instantaneous frequency.
     const int backStep = p.lowCost ? 1 : 3;

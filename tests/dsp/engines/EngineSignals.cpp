@@ -44,11 +44,19 @@ std::vector<float> makeNoise (std::size_t length, double rms, unsigned seed)
     return noise;
 }
 
-std::vector<float> makeClicks (std::size_t length, std::size_t period, std::size_t firstAt, float height)
+std::vector<float> makeClicks (std::size_t length, std::size_t period, std::size_t firstAt, float height, int width)
 {
     std::vector<float> clicks (length, 0.0f);
+    const int half = width / 2;
     for (std::size_t i = firstAt; i < length; i += period)
-        clicks[i] = height;
+        for (int k = -half; k <= half; ++k)
+        {
+            const long at = static_cast<long> (i) + k;
+            if (at < 0 || at >= static_cast<long> (length))
+                continue;
+            const double shape = width > 1 ? 0.5 + 0.5 * std::cos (twoPi * k / (width + 1)) : 1.0;
+            clicks[static_cast<std::size_t> (at)] = static_cast<float> (height * shape);
+        }
     return clicks;
 }
 

@@ -9,8 +9,11 @@ namespace velorin::test
 /** White noise, uniformly distributed, with the given RMS level. */
 std::vector<float> makeNoise (std::size_t length, double rms, unsigned seed);
 
-/** Single-sample clicks of the given height every period frames, the first at firstAt. */
-std::vector<float> makeClicks (std::size_t length, std::size_t period, std::size_t firstAt, float height = 1.0f);
+/** Clicks of the given height every period frames, the first at firstAt: single samples, or
+    with width > 1 a raised-cosine pulse of that many frames centred there (a single sample
+    can vanish between the points a resampler reads). */
+std::vector<float> makeClicks (std::size_t length, std::size_t period, std::size_t firstAt, float height = 1.0f,
+                               int width = 1);
 
 /** Positions of the separate bursts of a signal: the largest |sample| of every stretch that
     rises above threshold x the signal's peak, stretches closer than minGap frames joined. */

@@ -1,0 +1,369 @@
+// Renders test signals through the stretch engines and prints quality and speed per case.
+//
+//   velorin_bench_stretch [output folder]
+//
+// Writes one float WAV per case and signal into the folder (default: stretch-renders beside
+// the program) and prints a table: x-realtime (output seconds per second of thread CPU time
+// spent in processing calls, the flush included), the slowest single call after the first
+// output second, the pitch error of a 440 Hz sine, the sine's SNR and a transient score.
+
+#include "dsp/engines/DuctaraProV3.h"
+#include "dsp/engines/PhaseVocoderV3.h"
+#include "dsp/engines/PhaseVocoderV3mobile.h"
+#include "dsp/engines/VocoderSupport.h"
+#include "tests/dsp/engines/EngineSignals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Channels = std::vector<std::vector<float>>;
+constexpr double rate = 44100.0;
+constexpr double signalSeconds = 8.0;
+constexpr double sineHz = 440.0;
+constexpr double sineAmplitude = 0.5; // -6 dBFS
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1e-9;
+}
+
+/** Times every processing call of a render. */
+struct CallTimer
+{
+    double total = 0.0, worst = 0.0;
+    double outputFrames = 0.0;
+
+    template <typename F>
+    void time (F&& call, int framesOut)
+    {
+        const double start = threadSeconds();
+        call();
+        const double elapsed = threadSeconds() - start;
+        total += elapsed;
+        if (outputFrames >= rate) // after the first output second
+            worst = std::max (worst, elapsed);
+        outputFrames += framesOut;
+    }
+};
+
+struct Render
+{
+    Channels output;
+    CallTimer timer;
+};
+
+// ---- signals ----
+
+std::vector<float> sineSignal()
+{
+    std::vector<float> s (static_cast<std::size_t> (signalSeconds * rate));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<float> (sineAmplitude * std::sin (2.0 * M_PI * sineHz * static_cast<double> (i) / rate));
+    return s;
+}
+
+/** White-noise hits decaying with a 5.6 ms time constant, 60 ms long, one every 16th note at
+    120 bpm (125 ms). */
+std::vector<float> hitSignal (std::vector<std::size_t>& onsets)
+{
+    std::vector<float> s (static_cast<std::size_t> (signalSeconds * rate), 0.0f);
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+    const std::size_t period = static_cast<std::size_t> (0.125 * rate), length = static_cast<std::size_t> (0.060 * rate);
+    for (std::size_t at = period / 2; at + length < s.size(); at += period)
+    {
+        onsets.push_back (at);
+        for (std::size_t i = 0; i < length; ++i)
+            s[at + i] = 0.5f * white (random) * static_cast<float> (std::exp (-static_cast<double> (i) / (0.0056 * rate)));
+    }
+    return s;
+}
+
+// ---- measures ----
+
+/** Power spectrum of the middle half, Hann-windowed and zero-padded to 4x the next power of two. */
+std::vector<double> middleSpectrum (const std::vector<float>& signal, int& size)
+{
+    const std::size_t first = signal.size() / 4, count = signal.size() / 2;
+    size = 1;
+    while (static_cast<std::size_t> (size) < count)
+        size *= 2;
+    size *= 4;
+    CFFT fft (size);
+    std::vector<float> frame (static_cast<std::size_t> (size), 0.0f), spectrum (static_cast<std::size_t> (size));
+    for (std::size_t i = 0; i < count; ++i)
+        frame[i] = signal[first + i]
+                   * static_cast<float> (0.5 - 0.5 * std::cos (2.0 * M_PI * static_cast<double> (i) / static_cast<double> (count)));
+    fft.forward (spectrum.data(), frame.data());
+    std::vector<double> power (static_cast<std::size_t> (size / 2 + 1));
+    power[0] = static_cast<double> (spectrum[0]) * spectrum[0];
+    power.back() = static_cast<double> (spectrum[1]) * spectrum[1];
+    for (int k = 1; k < size / 2; ++k)
+        power[static_cast<std::size_t> (k)] = static_cast<double> (spectrum[static_cast<std::size_t> (2 * k)]) * spectrum[static_cast<std::size_t> (2 * k)]
+                                              + static_cast<double> (spectrum[static_cast<std::size_t> (2 * k + 1)]) * spectrum[static_cast<std::size_t> (2 * k + 1)];
+    return power;
+}
+
+double sineSnrDb (const std::vector<float>& signal)
+{
+    int size = 0;
+    const auto power = middleSpectrum (signal, size);
+    const auto peak = static_cast<std::size_t> (std::max_element (power.begin() + 1, power.end()) - power.begin());
+    const double binHz = rate / size;
+    double inside = 0.0, outside = 0.0;
+    for (std::size_t k = 0; k < power.size(); ++k)
+        (std::fabs ((static_cast<double> (k) - static_cast<double> (peak)) * binHz) <= 15.0 ? inside : outside) += power[k];
+    return 10.0 * std::log10 (inside / std::max (outside, 1e-30));
+}
+
+double transientScore (const std::vector<float>& signal, const std::vector<std::size_t>& onsets, double stretch)
+{
+    double sum = 0.0;
+    int hits = 0;
+    const double near = 0.005 * rate, wide = 0.030 * rate;
+    for (std::size_t onset : onsets)
+    {
+        const double centre = static_cast<double> (onset) * stretch;
+        if (centre + wide >= static_cast<double> (signal.size()) || centre < wide)
+            continue;
+        double a = 0.0, b = 0.0;
+        for (double t = centre - wide; t < centre + wide; t += 1.0)
+        {
+            const double e = static_cast<double> (signal[static_cast<std::size_t> (t)]) * signal[static_cast<std::size_t> (t)];
+            b += e;
+            if (std::fabs (t - centre) <= near)
+                a += e;
+        }
+        if (b > 0.0)
+        {
+            sum += a / b;
+            ++hits;
+        }
+    }
+    return hits > 0 ? sum / hits : 0.0;
+}
+
+void writeWav (const std::filesystem::path& path, const Channels& channels)
+{
+    std::ofstream file (path, std::ios::binary);
+    const auto frames = static_cast<uint32_t> (channels[0].size());
+    const auto numChannels = static_cast<uint16_t> (channels.size());
+    const uint32_t dataBytes = frames * numChannels * 4u;
+    auto put32 = [&] (uint32_t v) { file.write (reinterpret_cast<const char*> (&v), 4); };
+    auto put16 = [&] (uint16_t v) { file.write (reinterpret_cast<const char*> (&v), 2); };
+    file.write ("RIFF", 4);
+    put32 (36u + dataBytes);
+    file.write ("WAVEfmt ", 8);
+    put32 (16u);
+    put16 (3u); // IEEE float
+    put16 (numChannels);
+    put32 (static_cast<uint32_t> (rate));
+    put32 (static_cast<uint32_t> (rate) * numChannels * 4u);
+    put16 (static_cast<uint16_t> (numChannels * 4u));
+    put16 (32u);
+    file.write ("data", 4);
+    put32 (dataBytes);
+    for (uint32_t i = 0; i < frames; ++i)
+        for (const auto& c : channels)
+            file.write (reinterpret_cast<const char*> (&c[i]), 4);
+}
+
+// ---- renderers ----
+
+/** A vocoder driven directly: stereo, analysis hop N/8, one call per hop; the fixed delay of
+    the frame pipeline is removed from the output. */
+template <typename Vocoder>
+Render renderVocoder (const std::vector<float>& signal, double stretch)
+{
+    constexpr int N = 4096, a = N / 8;
+    const int s = static_cast<int> (std::lround (a * stretch));
+    auto vocoder = std::make_unique<Vocoder>();
+    vocoder->init (N, a, s, 1.0f, 2);
+    vocoder->reset();
+    vocoder->setParameters (N, a, s, static_cast<float> (s) / a);
+    const int hops = static_cast<int> (signal.size()) / a + 2 * N / a + 2; // the delay flushed out
+    const int delay = static_cast<int> (N / 2.0 * (1.0 + static_cast<double> (s) / a)) - s;
+    Render render;
+    Channels out (2, std::vector<float> (static_cast<std::size_t> (hops * s)));
+    std::vector<float> silence (static_cast<std::size_t> (a), 0.0f);
+    for (int hop = 0; hop < hops; ++hop)
+    {
+        const std::size_t at = static_cast<std::size_t> (hop * a);
+        const float* channel = at + static_cast<std::size_t> (a) <= signal.size() ? signal.data() + at : silence.data();
+        const float* in[] = { channel, channel };
+        float* o[] = { out[0].data() + hop * s, out[1].data() + hop * s };
+        render.timer.time ([&] {
+            for (int step = 0; step < 10; ++step)
+            {
+                if constexpr (std::is_same_v<Vocoder, CPhaseVocoderV3>)
+                    vocoder->process (in, nullptr, o, step);
+                else
+                    vocoder->process (in, o, step);
+            }
+        }, s);
+    }
+    const std::size_t wanted = static_cast<std::size_t> (static_cast<double> (signal.size()) * stretch);
+    for (auto& c : out)
+        render.output.emplace_back (c.begin() + delay, c.begin() + delay + static_cast<long> (wanted));
+    return render;
+}
+
+/** An engine from the generation-3 factory: 128-frame blocks, one call = getInputFramesNeeded +
+    processFrames, then the flush. */
+Render renderEngine (int mode, const std::vector<float>& signal, double stretch, float& pitch)
+{
+    constexpr int block = 128;
+    CDuctaraProV3If* engine = nullptr;
+    Render render;
+    if (CDuctaraProV3If::createInstance (engine, block, 2, static_cast<float> (rate), mode, 0.1f) != 0)
+        return render;
+    engine->setFormantFactor (1.0f);
+    engine->setStretchPitchFitPitch (static_cast<float> (stretch), pitch, false);
+    render.output.assign (2, {});
+    std::vector<float> left (block), right (block);
+    float* out[] = { left.data(), right.data() };
+    std::size_t consumed = 0;
+    for (;;)
+    {
+        int need = 0, result = 0;
+        bool ended = false;
+        render.timer.time ([&] {
+            need = engine->getInputFramesNeeded (block);
+            if (need < 0 || consumed + static_cast<std::size_t> (need) > signal.size())
+            {
+                ended = true;
+                return;
+            }
+            const float* in[] = { signal.data() + consumed, signal.data() + consumed };
+            result = engine->processFrames (in, need, out);
+        }, block);
+        if (ended || result != 0)
+            break;
+        consumed += static_cast<std::size_t> (need);
+        render.output[0].insert (render.output[0].end(), left.begin(), left.end());
+        render.output[1].insert (render.output[1].end(), right.begin(), right.end());
+    }
+    for (;;)
+    {
+        int frames = 0;
+        render.timer.time ([&] { frames = engine->flushOutput (out); }, block);
+        if (frames < 0)
+            break;
+        render.output[0].insert (render.output[0].end(), left.begin(), left.begin() + frames);
+        render.output[1].insert (render.output[1].end(), right.begin(), right.begin() + frames);
+    }
+    CDuctaraProV3If::destroyInstance (engine);
+    return render;
+}
+
+struct Result
+{
+    std::string engine;
+    double stretch, pitch;
+    double realtime, worstMicroseconds, centsError, snrDb, transient;
+};
+
+double median (std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort (v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const std::filesystem::path folder = argc > 1 ? std::filesystem::path (argv[1])
+                                                  : std::filesystem::path (argv[0]).parent_path() / "stretch-renders";
+    std::filesystem::create_directories (folder);
+    const auto sine = sineSignal();
+    std::vector<std::size_t> onsets;
+    const auto hits = hitSignal (onsets);
+    std::printf ("input transient score %.3f\n", transientScore (hits, onsets, 1.0));
+
+    std::vector<Result> results;
+    auto measure = [&] (const std::string& name, double stretch, double requestedPitch, double writtenPitch,
+                        const std::function<Render (const std::vector<float>&)>& render) {
+        auto sineRender = render (sine);
+        auto hitRender = render (hits);
+        if (sineRender.output.empty() || sineRender.output[0].empty())
+            return;
+        Result r { name, stretch, requestedPitch, 0, 0, 0, 0, 0 };
+        const double cpu = sineRender.timer.total + hitRender.timer.total;
+        const double seconds = (sineRender.timer.outputFrames + hitRender.timer.outputFrames) / rate;
+        r.realtime = seconds / std::max (cpu, 1e-9);
+        r.worstMicroseconds = 1e6 * std::max (sineRender.timer.worst, hitRender.timer.worst);
+        const auto& out = sineRender.output[0];
+        const double hz = velorin::test::peakFrequency (out, out.size() / 4, out.size() / 2) * rate;
+        r.centsError = velorin::test::cents (hz, sineHz * requestedPitch);
+        (void) writtenPitch;
+        r.snrDb = sineSnrDb (out);
+        r.transient = transientScore (hitRender.output[0], onsets, stretch);
+        results.push_back (r);
+        char tag[128];
+        std::snprintf (tag, sizeof tag, "%s-s%.2f-p%.3f", name.c_str(), stretch, requestedPitch);
+        std::string file = tag;
+        std::replace (file.begin(), file.end(), ' ', '_');
+        writeWav (folder / (file + "-sine.wav"), sineRender.output);
+        writeWav (folder / (file + "-hits.wav"), hitRender.output);
+    };
+
+    const double stretches[] = { 0.5, 0.8, 1.0, 1.25, 2.0, 4.0 };
+    for (double stretch : stretches)
+    {
+        measure ("PV3 vocoder", stretch, 1.0, 1.0,
+                 [&] (const std::vector<float>& s) { return renderVocoder<CPhaseVocoderV3> (s, stretch); });
+        measure ("PV3 low-cost vocoder", stretch, 1.0, 1.0,
+                 [&] (const std::vector<float>& s) { return renderVocoder<CPhaseVocoderV3mobile> (s, stretch); });
+    }
+    const double pitches[] = { 1.0, std::pow (2.0, -5.0 / 12.0), std::pow (2.0, 7.0 / 12.0) };
+    const std::pair<int, const char*> modes[] = { { 0, "Pro V3" }, { 1, "Efficient V3" }, { 2, "Efficient V3 low-cost" } };
+    for (const auto& [mode, name] : modes)
+        for (double stretch : stretches)
+            for (double pitch : pitches)
+            {
+                float written = static_cast<float> (pitch);
+                measure (name, stretch, pitch, written, [&, mode = mode] (const std::vector<float>& s) {
+                    float p = static_cast<float> (pitch);
+                    return renderEngine (mode, s, stretch, p);
+                });
+            }
+
+    std::printf ("\n| engine | stretch | pitch | x-realtime | worst call us | pitch error cents | sine SNR dB | transient score |\n");
+    std::printf ("|---|---|---|---|---|---|---|---|\n");
+    for (const auto& r : results)
+        std::printf ("| %s | %.2f | %.3f | %.0f | %.0f | %.3f | %.1f | %.3f |\n", r.engine.c_str(), r.stretch, r.pitch,
+                     r.realtime, r.worstMicroseconds, r.centsError, r.snrDb, r.transient);
+
+    std::printf ("\nMedians over stretch {0.5, 0.8, 1, 1.25, 2} x pitch {1, 2^(-5/12), 2^(7/12)}:\n");
+    for (const auto& [mode, name] : modes)
+    {
+        std::vector<double> realtime, cents, snr, transient;
+        for (const auto& r : results)
+            if (r.engine == name && r.stretch <= 2.0)
+            {
+                realtime.push_back (r.realtime);
+                cents.push_back (std::fabs (r.centsError));
+                snr.push_back (r.snrDb);
+                transient.push_back (r.transient);
+            }
+        std::printf ("%s: x-realtime %.0f, |pitch error| %.3f cents, sine SNR %.1f dB, transient score %.3f\n", name,
+                     median (realtime), median (cents), median (snr), median (transient));
+    }
+    return 0;
+}

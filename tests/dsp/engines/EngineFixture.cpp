@@ -1,0 +1,131 @@
+#include "EngineFixture.h"
+
+#include "dsp/engines/DuctaraProV3.h"
+#include "dsp/engines/DuctaraV3.h"
+#include "dsp/engines/DuctaraCoreBase.h"
+#include "dsp/foundation/VectorLibrary.h"
+#include "tests/common/RealTimeProbe.h"
+
+#include <algorithm>
+
+namespace velorin::test
+{
+namespace
+{
+class GenerationThreeAdapter final : public EngineAdapter
+{
+public:
+    explicit GenerationThreeAdapter (CDuctaraProV3If* newEngine) : engine (newEngine) {}
+    ~GenerationThreeAdapter() override { CDuctaraProV3If::destroyInstance (engine); }
+
+    int getInputFramesNeeded (int numOutput) override { return engine->getInputFramesNeeded (numOutput); }
+    int processFrames (const float* const* input, int numInput, float* const* output) override
+    {
+        return engine->processFrames (input, numInput, output);
+    }
+    int setStretchPitch (float stretch, float& pitch) override
+    {
+        engine->setFormantFactor (1.0f);
+        return engine->setStretchPitchFitPitch (stretch, pitch, false);
+    }
+    int reset() override { return engine->reset(); }
+    int flushOutput (float* const* output) override { return engine->flushOutput (output); }
+    int getFftSize() override { return facade().getCore()->getFftSize(); }
+    int getShortReads() override { return facade().getEngine().getShortReads(); }
+
+private:
+    CDuctaraProV3& facade() { return *dynamic_cast<CDuctaraProV3*> (engine); }
+    CDuctaraProV3If* engine;
+};
+
+/** Pointers to every channel at an offset. */
+template <typename T, typename Vectors>
+std::vector<T*> pointersAt (Vectors& channels, std::size_t offset)
+{
+    std::vector<T*> pointers;
+    for (auto& c : channels)
+        pointers.push_back (c.data() + offset);
+    return pointers;
+}
+} // namespace
+
+std::unique_ptr<EngineAdapter> makeGenerationThree (int mode, double sampleRate, int channels, int maxFramesPerCall,
+                                                    float minFactor)
+{
+    CDuctaraProV3If* engine = nullptr;
+    if (CDuctaraProV3If::createInstance (engine, maxFramesPerCall, channels, static_cast<float> (sampleRate), mode,
+                                         minFactor)
+        != 0)
+        return nullptr;
+    return std::make_unique<GenerationThreeAdapter> (engine);
+}
+
+EngineRun runEngine (EngineAdapter& engine, const Channels& input, float stretch, float pitch, int blockSize)
+{
+    EngineRun run;
+    run.pitch = pitch;
+    if (engine.setStretchPitch (stretch, run.pitch) != 0)
+    {
+        run.allZero = false;
+        return run;
+    }
+
+    const std::size_t length = input[0].size();
+    // Room for every block the input can feed (at least one input frame per block is needed
+    // only on average, so allow for the stretch and a margin).
+    const std::size_t maxBlocks = static_cast<std::size_t> (static_cast<double> (length) * stretch / blockSize) + 64;
+    run.output.assign (input.size(), std::vector<float> (maxBlocks * static_cast<std::size_t> (blockSize)));
+    run.drift.reserve (maxBlocks);
+    std::size_t consumed = 0, produced = 0;
+    std::vector<const float*> in (input.size());
+    std::vector<float*> out (input.size());
+
+    long long bytesAtFirstBlock = 0;
+    {
+        RealTimeProbe probe;
+        for (std::size_t block = 0; block < maxBlocks; ++block)
+        {
+            const int need = engine.getInputFramesNeeded (blockSize);
+            if (need < 0 || consumed + static_cast<std::size_t> (need) > length)
+                break;
+            for (std::size_t c = 0; c < input.size(); ++c)
+            {
+                in[c] = input[c].data() + consumed;
+                out[c] = run.output[c].data() + produced;
+            }
+            const int result = engine.processFrames (in.data(), need, out.data());
+            if (block == 0)
+                bytesAtFirstBlock = kvoxfGetAllocatedBytes();
+            run.allZero = run.allZero && result == 0;
+            consumed += static_cast<std::size_t> (need);
+            produced += static_cast<std::size_t> (blockSize);
+            run.drift.push_back (static_cast<double> (consumed) - static_cast<double> (produced) / stretch);
+        }
+        run.allocations = probe.getAllocations();
+        run.locks = probe.getLocks();
+    }
+    run.vectorBytes = kvoxfGetAllocatedBytes() - bytesAtFirstBlock;
+    for (auto& c : run.output)
+        c.resize (produced);
+    run.shortReads = engine.getShortReads();
+    return run;
+}
+
+EngineRun runAndFlush (EngineAdapter& engine, const Channels& input, float stretch, float pitch,
+                       std::vector<int>& flushBlocks, int blockSize)
+{
+    auto run = runEngine (engine, input, stretch, pitch, blockSize);
+    Channels block (input.size(), std::vector<float> (static_cast<std::size_t> (blockSize)));
+    auto pointers = pointersAt<float> (block, 0);
+    for (int guard = 0; guard < 100000; ++guard)
+    {
+        const int frames = engine.flushOutput (pointers.data());
+        flushBlocks.push_back (frames);
+        if (frames < 0)
+            break;
+        for (std::size_t c = 0; c < input.size(); ++c)
+            run.output[c].insert (run.output[c].end(), block[c].begin(), block[c].begin() + frames);
+    }
+    return run;
+}
+} // namespace velorin::test

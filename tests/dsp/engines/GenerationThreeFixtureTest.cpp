@@ -1,0 +1,178 @@
+#include "EngineFixture.h"
+#include "EngineSignals.h"
+
+#include "tests/common/RealTimeProbe.h"
+#include "tests/common/SignalMeasures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using namespace velorin::test;
+
+namespace
+{
+constexpr double sineHz = 440.0;
+constexpr double sineAmplitude = 0.5; // -6 dBFS
+const float stretches[] = { 0.5f, 0.8f, 1.0f, 1.25f, 2.0f, 4.0f };
+const float pitches[] = { 0.5f, 0.7491535f, 1.0f, 1.4983071f, 2.0f }; // 2^(-5/12), 2^(7/12)
+
+struct FixtureCase
+{
+    int mode;
+    double rate;
+};
+
+std::ostream& operator<< (std::ostream& o, const FixtureCase& c)
+{
+    return o << "mode " << c.mode << " at " << c.rate;
+}
+
+class GenerationThreeFixture : public testing::TestWithParam<FixtureCase>
+{
+protected:
+    std::unique_ptr<EngineAdapter> make() { return makeGenerationThree (GetParam().mode, GetParam().rate); }
+};
+
+double mean (const std::vector<double>& v, std::size_t first, std::size_t count)
+{
+    return std::accumulate (v.begin() + static_cast<long> (first), v.begin() + static_cast<long> (first + count), 0.0)
+           / static_cast<double> (count);
+}
+
+/** The frame accounting of a run: every block answered 0, input consumed - output / stretch
+    stays within one FFT size, and its level at the start and at the end agree within an
+    eighth of it (the engine neither lags nor runs ahead). */
+void expectSoundAccounting (const EngineRun& run, int fftSize, double rate, int blockSize = 128)
+{
+    EXPECT_TRUE (run.allZero);
+    ASSERT_FALSE (run.drift.empty());
+    const auto [low, high] = std::minmax_element (run.drift.begin(), run.drift.end());
+    EXPECT_LE (*high - *low, fftSize);
+    const std::size_t edge = std::min (run.drift.size() / 3, static_cast<std::size_t> (2.0 * rate / blockSize));
+    EXPECT_NEAR (mean (run.drift, 0, edge), mean (run.drift, run.drift.size() - edge, edge), fftSize / 8.0);
+    EXPECT_EQ (run.shortReads, 0);
+    if (RealTimeProbe::isAvailable())
+    {
+        EXPECT_EQ (run.allocations, 0);
+        EXPECT_EQ (run.locks, 0);
+    }
+    EXPECT_EQ (run.vectorBytes, 0);
+}
+} // namespace
+
+TEST_P (GenerationThreeFixture, SineKeepsPitchAndLevelChannelsStayEqualAndResetRepeatsBitForBit)
+{
+    const double rate = GetParam().rate;
+    const auto sine = makeSine (static_cast<std::size_t> (1.0 * rate), sineHz / rate, sineAmplitude);
+    auto engine = make();
+    ASSERT_NE (engine, nullptr);
+    for (float stretch : stretches)
+        for (float pitch : pitches)
+        {
+            SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
+            engine->reset();
+            const auto run = runEngine (*engine, { sine, sine }, stretch, pitch);
+            expectSoundAccounting (run, engine->getFftSize(), rate);
+            const auto& out = run.output[0];
+            ASSERT_GT (out.size(), 4096u);
+            const std::size_t first = out.size() / 4, count = out.size() / 2;
+            const double expectedHz = sineHz * run.pitch;
+            EXPECT_NEAR (cents (peakFrequency (out, first, count) * rate, expectedHz), 0.0, 2.0);
+            EXPECT_NEAR (20.0 * std::log10 (fitSine (out, first, count, expectedHz / rate).amplitude / sineAmplitude), 0.0, 1.0);
+
+            // Equal channels in give equal channels out: the coupled pair is decoded within float
+            // rounding (-90 dB).
+            double worst = 0.0;
+            for (std::size_t i = 0; i < out.size(); ++i)
+                worst = std::max (worst, static_cast<double> (std::fabs (out[i] - run.output[1][i])));
+            EXPECT_LT (worst, sineAmplitude * std::pow (10.0, -90.0 / 20.0));
+
+            if (pitch == 1.0f || stretch == 1.25f) // a sample of the matrix keeps the test short
+            {
+                engine->reset();
+                const auto again = runEngine (*engine, { sine, sine }, stretch, pitch);
+                EXPECT_TRUE (again.output == run.output) << "a run after reset repeats the first bit for bit";
+            }
+        }
+}
+
+TEST_P (GenerationThreeFixture, ClicksLeaveOnceEachAtTheirStretchedTime)
+{
+    const double rate = GetParam().rate;
+    const std::size_t period = static_cast<std::size_t> (0.25 * rate);
+    const auto clicks = makeClicks (static_cast<std::size_t> (2.0 * rate), period, period / 2, 1.0f, 7);
+    const double tolerance = (GetParam().mode == 1 ? 0.010 : 0.025) * rate;
+    auto engine = make();
+    for (float stretch : stretches)
+        for (float pitch : pitches)
+        {
+            SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
+            engine->reset();
+            const auto run = runEngine (*engine, { clicks, clicks }, stretch, pitch);
+            EXPECT_TRUE (run.allZero);
+            const auto& out = run.output[0];
+            const auto bursts = findBursts (out, 0.25, static_cast<std::size_t> (0.1 * rate * stretch));
+            std::size_t matched = 0;
+            for (std::size_t at = period / 2; at < clicks.size(); at += period)
+            {
+                const double expected = static_cast<double> (at) * stretch;
+                if (expected + engine->getFftSize() > static_cast<double> (out.size()))
+                    break;
+                const auto near = std::count_if (bursts.begin(), bursts.end(),
+                                                 [&] (double b) { return std::fabs (b - expected) <= tolerance; });
+                EXPECT_EQ (near, 1) << "click at input " << at;
+                ++matched;
+            }
+            EXPECT_GE (matched, 4u);
+            for (double b : bursts)
+                EXPECT_LE (std::fabs (std::fmod (b / stretch, static_cast<double> (period)) - period / 2.0), tolerance / stretch + 1.0)
+                    << "a burst away from every click at " << b;
+        }
+}
+
+TEST_P (GenerationThreeFixture, LongRunNeitherLagsNorRunsAhead)
+{
+    const double rate = GetParam().rate;
+    const auto noise = makeNoise (static_cast<std::size_t> (20.0 * rate), 0.1, 5);
+    auto engine = make();
+    const auto run = runEngine (*engine, { noise, noise }, 1.25f, 0.7491535f);
+    expectSoundAccounting (run, engine->getFftSize(), rate);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, GenerationThreeFixture,
+                          testing::Values (FixtureCase { 1, 44100.0 }, FixtureCase { 1, 48000.0 },
+                                           FixtureCase { 1, 96000.0 }, FixtureCase { 2, 44100.0 },
+                                           FixtureCase { 2, 48000.0 }, FixtureCase { 2, 96000.0 }));
+
+TEST (GenerationThreeEngine, FlushRendersTheWholeTail)
+{
+    const double rate = 44100.0;
+    const std::size_t length = static_cast<std::size_t> (1.0 * rate);
+    std::vector<float> clicks (length, 0.0f);
+    const std::size_t lastClick = length - static_cast<std::size_t> (0.010 * rate);
+    clicks[lastClick] = 1.0f;
+    for (int mode : { 1, 2 })
+        for (float stretch : { 0.5f, 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << stretch);
+            auto engine = makeGenerationThree (mode, rate);
+            std::vector<int> blocks;
+            const auto run = runAndFlush (*engine, { clicks, clicks }, stretch, 1.0f, blocks);
+            ASSERT_FALSE (blocks.empty());
+            EXPECT_EQ (blocks.back(), -1);
+            // Whole blocks, then at most one shorter one, then -1.
+            for (std::size_t i = 0; i + 1 < blocks.size(); ++i)
+                if (blocks[i] != 128)
+                {
+                    EXPECT_EQ (i + 2, blocks.size()) << "only the last block may be short";
+                    EXPECT_GT (blocks[i], 0);
+                }
+            EXPECT_GE (static_cast<double> (run.output[0].size()), static_cast<double> (length) * stretch);
+            const auto bursts = findBursts (run.output[0], 0.25, 2048);
+            ASSERT_FALSE (bursts.empty());
+            EXPECT_NEAR (bursts.back(), static_cast<double> (lastClick) * stretch, 0.025 * rate);
+        }
+}
