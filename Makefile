@@ -38,11 +38,11 @@ tsan: setup
 	@$(MAKE) --no-print-directory test BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=thread
 
-# A real libFuzzer session (clang, address and undefined-behaviour sanitizers) on the
-# sound-bank archive reader and the metadata parser; FUZZ_SECONDS sets its length.
+# Real libFuzzer sessions (clang, address and undefined-behaviour sanitizers) on the sound-bank
+# archive reader with the metadata parser and on the saved-state reader; FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60
 fuzz: setup
-	@tests/library/model/fuzz/run-libfuzzer $(FUZZ_SECONDS)
+	@tests/common/fuzz/run-libfuzzer $(FUZZ_SECONDS)
 
 clean:
 	@rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log
