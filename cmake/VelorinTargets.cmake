@@ -14,26 +14,50 @@ function(velorin_use_juce_pch target)
         <juce_data_structures/juce_data_structures.h>)
 endfunction()
 
-# velorin_add_library(<name> SOURCES ... [DEPENDS ...] [JUCE_PCH])
+# The same plus the graphics and widget headers, for targets that build user interfaces.
+function(velorin_use_juce_gui_pch target)
+    target_precompile_headers(${target} PRIVATE
+        <juce_core/juce_core.h>
+        <juce_events/juce_events.h>
+        <juce_data_structures/juce_data_structures.h>
+        <juce_graphics/juce_graphics.h>
+        <juce_gui_basics/juce_gui_basics.h>)
+endfunction()
+
+# velorin_add_library(<name> SOURCES ... [DEPENDS ...] [JUCE_PCH | JUCE_GUI_PCH])
 # One static library per source folder; the folder itself is the include root.
 function(velorin_add_library name)
-    cmake_parse_arguments(ARG "JUCE_PCH" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "JUCE_PCH;JUCE_GUI_PCH" "" "SOURCES;DEPENDS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE velorin_warnings)
-    if(ARG_JUCE_PCH)
+    if(ARG_JUCE_GUI_PCH)
+        velorin_use_juce_gui_pch(${name})
+    elseif(ARG_JUCE_PCH)
         velorin_use_juce_pch(${name})
     endif()
 endfunction()
 
-# velorin_add_tests(<name> SOURCES ... DEPENDS ...)
+# velorin_add_tests(<name> SOURCES ... DEPENDS ... [JUCE_PCH | JUCE_GUI_PCH] [DISPLAY])
 # One GoogleTest executable per subsystem; its main comes from velorin_test_main.
+# DISPLAY: the program needs an X display; ctest runs it as one test through
+# scripts/with-display, which starts a private Xvfb server when DISPLAY is not set
+# (one server for the whole program instead of one per test case).
 function(velorin_add_tests name)
-    cmake_parse_arguments(ARG "JUCE_PCH" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "JUCE_PCH;JUCE_GUI_PCH;DISPLAY" "" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velorin_test_main velorin_warnings)
-    if(ARG_JUCE_PCH)
+    if(ARG_JUCE_GUI_PCH)
+        velorin_use_juce_gui_pch(${name})
+    elseif(ARG_JUCE_PCH)
         velorin_use_juce_pch(${name})
+    endif()
+    if(ARG_DISPLAY)
+        add_test(NAME ${name}
+            COMMAND "${PROJECT_SOURCE_DIR}/scripts/with-display" $<TARGET_FILE:${name}>
+            WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+        set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+        return()
     endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"

@@ -29,7 +29,7 @@ Bytes mutate (Bytes bytes, const std::vector<std::string>& words, std::mt19937& 
 
     auto pick = [&rng] (size_t n) { return n == 0 ? 0 : (size_t) (rng() % n); };
 
-    switch (rng() % 7)
+    switch (rng() % 8)
     {
         case 0: // flip a bit
             if (! bytes.empty())
@@ -67,6 +67,15 @@ Bytes mutate (Bytes bytes, const std::vector<std::string>& words, std::mt19937& 
             bytes.insert (bytes.begin() + (long) pick (bytes.size() + 1), slice.begin(), slice.end());
             break;
         }
+
+        case 6: // delete a slice
+            if (! bytes.empty())
+            {
+                const auto start = pick (bytes.size());
+                const auto end = juce::jmin (bytes.size(), start + 1 + pick (8));
+                bytes.erase (bytes.begin() + (long) start, bytes.begin() + (long) end);
+            }
+            break;
 
         case 5: // a word of the format
             if (! words.empty())
