@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 # Lets ccache share results between checkouts that sit side by side.
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
-.PHONY: all setup configure build test run bench fuzz sanitize tsan clean
+.PHONY: all setup configure build test run bench fuzz sanitize tsan assets clean
 
 all: build
 
@@ -44,6 +44,11 @@ tsan: setup
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	@tests/common/fuzz/run-libfuzzer $(FUZZ_SECONDS)
+
+# Draws the player's artwork into assets/images (committed; a test checks it still matches).
+assets: configure
+	@cmake --build $(BUILD_DIR) --target velorin_asset_generator --parallel $(JOBS)
+	@$(BUILD_DIR)/tools/asset-generator/velorin_asset_generator assets/fonts assets/images
 
 clean:
 	@rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log

@@ -156,6 +156,13 @@ public:
     int getAnalysisHop() const noexcept { return analysisHop; }
     int getSynthesisHop() const noexcept { return synthesisHop; }
     int getBinLimit() const noexcept { return binLimit; }
+
+    // For the high-quality engine, which drives this one as its low-band engine.
+    /** Sets the buffered-output count (negative: start latency still to skip). */
+    void setBufferedFrames (int frames) noexcept { outHeld = frames; }
+    void setInputPosition (double position) noexcept { inputPosition = position; }
+    /** The owner resamples itself: no resampling of unchanged ratios. */
+    void clearForceResample() noexcept { forceResample = false; }
     int getFrameSize() const noexcept { return N; }
     float getProduct() const noexcept { return product; }
 

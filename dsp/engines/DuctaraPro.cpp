@@ -1,6 +1,7 @@
 #include "dsp/engines/DuctaraPro.h"
 
 #include "dsp/engines/DuctaraMC.h"
+#include "dsp/engines/DuctaraProDirect.h"
 #include "dsp/foundation/VectorLibrary.h"
 
 int CDuctaraProIf::createInstance (CDuctaraProIf*& out, int maxFramesPerCall, int numChannels, float sampleRate, int mode)
@@ -25,7 +26,19 @@ int CDuctaraProIf::createInstance (CDuctaraProIf*& out, int maxFramesPerCall, in
         }
         return 0;
     }
-    // The high-quality (0, 1) and monophonic (4, 5) engines are not part of this library yet.
+    if (mode == 0 || mode == 1)
+    {
+        auto* engine = new CductaraPro (maxFramesPerCall, numChannels, sampleRate, mode);
+        out = engine;
+        if (engine->init() != 0)
+        {
+            delete engine;
+            out = nullptr;
+            return errOutOfMemory;
+        }
+        return 0;
+    }
+    // The monophonic engines (4, 5) are not part of this library yet.
     return errInvalidArgument;
 }
 

@@ -2,6 +2,10 @@
 
 #include "library/database/SQLiteTable.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
+#include "library/model/SoundbankFolder.h"
+
+#include <climits>
+#include <cstdlib>
 
 DatabaseUpdateTask::DatabaseUpdateTask (const std::vector<std::unique_ptr<SQLiteTable>>& tablesToUpdate,
                                         SQLiteTransaction& updateTransaction)
@@ -91,4 +95,73 @@ void AddSoundbankTask::run()
 
     callOnMessageThread ([&updater] { updater.reset(); });
     reportProgress (progress.load());
+}
+
+//==============================================================================
+namespace
+{
+/** The path with every link resolved, or "" when it does not exist. */
+juce::String realPathOf (const juce::File& file)
+{
+    char resolved[PATH_MAX];
+    return realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved) : juce::String();
+}
+} // namespace
+
+ExportSoundbankTask::ExportSoundbankTask (VelorinSoundbank& bank, const juce::File& folder, VelorinLibraryDatabase& library)
+    : VelorinProgressTask ("Exporting Soundbank\n'" + bank.getTitle() + "'", true, true),
+      soundbank (bank), targetFolder (folder), database (library)
+{
+}
+
+ExportSoundbankTask::~ExportSoundbankTask() = default;
+
+void ExportSoundbankTask::run()
+{
+    // A tree of its own: the browser's copy of the bank's folders stays on the message thread.
+    juce::ReferenceCountedArray<SoundbankSample> samples;
+
+    if (auto root = SoundbankFolder::findRootFolder (soundbank))
+        root->collectSamples (samples);
+
+    const auto targetRoot = realPathOf (targetFolder);
+
+    for (int i = 0; i < samples.size(); ++i)
+    {
+        if (threadShouldExit())
+        {
+            result.cancelled = true;
+            break;
+        }
+
+        reportProgress ((double) i / samples.size());
+
+        auto sample = samples[i];
+        const auto address = sample->getPath();
+        const auto scheme = sample->getUrlScheme();
+        const auto relative = scheme.isEmpty() ? address : address.fromFirstOccurrenceOf (scheme, false, false);
+        const auto target = targetFolder.getChildFile (relative);
+
+        if (relative.isEmpty() || ! target.isAChildOf (targetFolder))
+        {
+            result.skipped.add (address + ": the path leads outside the target folder");
+            continue;
+        }
+
+        target.getParentDirectory().createDirectory();
+        const auto parentReal = realPathOf (target.getParentDirectory());
+
+        // A link inside the target may lead elsewhere: write only where the target really is.
+        if (targetRoot.isEmpty() || parentReal.isEmpty()
+            || ! (parentReal == targetRoot || parentReal.startsWith (targetRoot + "/")))
+        {
+            result.skipped.add (address + ": the path leads outside the target folder");
+            continue;
+        }
+
+        if (exportSampleUrlToFile (address, target, database).isEmpty())
+            result.skipped.add (address + ": the sample could not be read or written");
+        else
+            ++result.filesWritten;
+    }
 }

@@ -10,7 +10,8 @@
 class SQLiteTable;
 class SQLiteTransaction;
 class VelorinSampleLibrary;
-class AddSoundbankTask;
+class VelorinLibraryDatabase;
+class VelorinSoundbank;
 
 /** "Updating Database": brings every table up to date in the caller's transaction. */
 class DatabaseUpdateTask : public VelorinProgressTask
@@ -61,4 +62,36 @@ private:
     AddSoundbankResult result { (juce::int64) 0 };
     VelorinSampleLibrary& database;
     juce::String archivePath;
+};
+
+/**
+    "Exporting Soundbank": writes every sample of a bank below a target folder as the bank's
+    title folder with the bank's folder tree inside, copying the stored bytes. Files are written
+    only inside the target folder; what could not be written is recorded in the result.
+*/
+class ExportSoundbankTask : public VelorinProgressTask
+{
+public:
+    /** What an export did, for the page to show. */
+    struct Result
+    {
+        int filesWritten = 0;
+        /** One line per sample not written: its address, ": " and the reason. */
+        juce::StringArray skipped;
+        bool cancelled = false;
+    };
+
+    ExportSoundbankTask (VelorinSoundbank& soundbank, const juce::File& targetFolder, VelorinLibraryDatabase& database);
+    ~ExportSoundbankTask() override;
+
+    void run() override;
+
+    /** Read after the thread has ended. */
+    const Result& getResult() const noexcept { return result; }
+
+private:
+    VelorinSoundbank& soundbank;
+    juce::File targetFolder;
+    VelorinLibraryDatabase& database;
+    Result result;
 };

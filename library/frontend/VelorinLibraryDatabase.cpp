@@ -3,6 +3,7 @@
 #include "library/database/DbTables.h"
 #include "library/database/SQLiteStatement.h"
 #include "library/database/SQLiteTransaction.h"
+#include "library/database/SQLiteUtil.h"
 #include "library/frontend/LibraryTasks.h"
 #include "library/model/KTFileArchive.h"
 #include "library/model/SoundbankIdentity.h"
@@ -44,8 +45,16 @@ bool isMessageThread()
 } // namespace
 
 //==============================================================================
-VelorinSampleLibrary::VelorinSampleLibrary() = default;
-VelorinSampleLibrary::~VelorinSampleLibrary() = default;
+VelorinSampleLibrary::VelorinSampleLibrary()
+    : filterOptions (new LibraryFilterOptions())
+{
+    filterOptions->addChangeListener (this);
+}
+
+VelorinSampleLibrary::~VelorinSampleLibrary()
+{
+    filterOptions->removeChangeListener (this);
+}
 
 VelorinLibraryItem::Ptr VelorinSampleLibrary::findItemByPathPrefix (const VelorinLibraryItem::List& items, const juce::String& path)
 {
@@ -69,10 +78,20 @@ VelorinLibraryDatabase::VelorinLibraryDatabase()
     SQLiteDatabase::setDatabasePath (file.getFullPathName());
 
     rootItem = new VelorinLibraryRootItem (rootChildren);
+    userbankRoot = new UserbankFolder (UserbankFolder::topFolderName, nullptr, 0);
+    inspireRoot = new InspirePoolRootItem();
     emptyItem = new EmptyItem();
 
     updateSchema();
     removeScratchInstrument();
+
+    bool haveWorkingPool = false;
+
+    for (auto* pool : inspireRoot->getChildren())
+        haveWorkingPool = haveWorkingPool || pool->getName() == InspirePool::workingPoolName;
+
+    if (! haveWorkingPool)
+        inspireRoot->createPool (InspirePool::workingPoolName);
 
     SQLiteDatabase().pragma ("cache_size=30000");
 }
@@ -87,6 +106,8 @@ VelorinLibraryDatabase::~VelorinLibraryDatabase()
     rootChildren.clear();
     unfilteredTopItems.clear();
     emptyItem = nullptr;
+    inspireRoot = nullptr;
+    userbankRoot = nullptr;
     rootItem = nullptr;
 
     const std::lock_guard<std::mutex> guard (soundbankLock);
@@ -296,6 +317,7 @@ AddSoundbankResult VelorinLibraryDatabase::addSoundbank (const juce::String& pat
             list.add (existing.get());
 
         const auto index = findSoundbankInsertIndex (list, *bank);
+        banksForWorkingPool.add (bank.get());
         soundbanks.insert (soundbanks.begin() + index, std::move (bank));
     }
 
@@ -432,13 +454,22 @@ void VelorinLibraryDatabase::scheduleRebuild (bool invalidateFirst)
         return;
     }
 
-    rebuildPending = true;
     triggerAsyncUpdate();
 }
 
 void VelorinLibraryDatabase::handleAsyncUpdate()
 {
-    rebuildPending = false;
+    juce::Array<VelorinSoundbank*> newBanks;
+
+    {
+        const std::lock_guard<std::mutex> guard (soundbankLock);
+        newBanks.swapWith (banksForWorkingPool);
+    }
+
+    // New banks join the working pool while no saved pool is loaded.
+    if (! newBanks.isEmpty() && getActivePoolName().isEmpty())
+        for (auto* bank : newBanks)
+            addSoundbankToWorkingPool (bank);
 
     if (invalidatePending.exchange (false))
         rootItem->invalidateTree();
@@ -449,6 +480,89 @@ void VelorinLibraryDatabase::handleAsyncUpdate()
 void VelorinLibraryDatabase::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     rebuildLibrary();
+}
+
+//==============================================================================
+LibraryFilter* VelorinLibraryDatabase::getFilterForName (const juce::String& name)
+{
+    auto& options = getFilterOptions();
+
+    if (name == LibraryFilterOptions::bpm) return &filterBpm;
+    if (name == LibraryFilterOptions::key) return &filterKey;
+    if (name == LibraryFilterOptions::soundbank) return &filterSoundbank;
+    if (name == LibraryFilterOptions::instrument) return &filterInstrFamily;
+    if (name == LibraryFilterOptions::genre) return &filterGenre;
+    if (name == LibraryFilterOptions::tags) return &filterTags;
+
+    if (name == LibraryFilterOptions::folderType)
+    {
+        filterConstrKit.setFlag (options.getChoiceIndex (name) > 0);
+        return &filterConstrKit;
+    }
+
+    if (name == LibraryFilterOptions::favorites)
+    {
+        filterFavorites.setMinimumRating (options.getChoiceIndex (name) + 1);
+        return &filterFavorites;
+    }
+
+    if (name == LibraryFilterOptions::sampleType)
+    {
+        const auto index = options.getChoiceIndex (name);
+        filterSampleType.setSampleTypes (index == 0, index == 2);
+        return &filterSampleType;
+    }
+
+    if (name == LibraryFilterOptions::search)
+    {
+        const auto text = options.getSearchText();
+
+        if (text.isEmpty())
+            return nullptr;
+
+        filterSearch.setSearchText (text);
+        return &filterSearch;
+    }
+
+    return nullptr;
+}
+
+std::vector<LibraryFilter*> VelorinLibraryDatabase::buildFilterChain (int& numNonListFilters)
+{
+    const auto active = getFilterOptions().getActiveFilters();
+    std::vector<LibraryFilter*> chain;
+    numNonListFilters = 0;
+
+    for (const auto& name : active)
+    {
+        auto* filter = getFilterForName (name);
+
+        if (filter == nullptr)
+            continue;
+
+        if (filter->isListFilter())
+        {
+            chain.push_back (filter);
+
+            if (filter == &filterInstrFamily)
+                chain.push_back (&filterInstrName);
+        }
+        else
+        {
+            chain.insert (chain.begin(), filter);
+            ++numNonListFilters;
+        }
+    }
+
+    if (numNonListFilters == active.size() && ! active.contains (LibraryFilterOptions::search))
+        chain.push_back (&filterFolder);
+    else if (! active.contains (LibraryFilterOptions::instrument))
+        chain.push_back (&filterParentFolder);
+
+    for (size_t i = 0; i < chain.size(); ++i)
+        chain[i]->setLinks (i > 0 ? chain[i - 1] : nullptr, i + 1 < chain.size() ? chain[i + 1] : nullptr);
+
+    return chain;
 }
 
 void VelorinLibraryDatabase::rebuildLibrary()
@@ -462,19 +576,52 @@ void VelorinLibraryDatabase::rebuildLibrary()
     rootItem->clearAddressCache();
 
     VelorinLibraryItem::List available;
+    juce::StringArray availableIds;
+    size_t total = 0;
 
     {
         const std::lock_guard<std::mutex> guard (soundbankLock);
+        total = soundbanks.size();
 
         for (auto& bank : soundbanks)
-            if (bank->isAvailable() && bank->getRootFolder() != nullptr)
-                available.add (bank->getRootFolder());
+        {
+            if (bank->isAvailable())
+            {
+                availableIds.add (juce::String (bank->getId()));
+
+                if (bank->getRootFolder() != nullptr)
+                    available.add (bank->getRootFolder());
+            }
+        }
     }
 
-    rootChildren.add (emptyItem);
-    rootChildren.addArray (available);
-    unfilteredTopItems = rootChildren;
-    levelNames.add (libraryContentLevel);
+    if (! getFilterOptions().getActiveFilters().isEmpty())
+    {
+        int numNonListFilters = 0;
+        const auto chain = buildFilterChain (numNonListFilters);
+        baseQuery = SQLiteSelectQuery();
+
+        if ((size_t) availableIds.size() < total)
+        {
+            baseQuery.addInnerJoin ("Soundbank", "sb", "s.soundbankId=sb.id");
+            baseQuery.appendWhere ("s.soundbankId IN (" + availableIds.joinIntoString (",") + ")");
+        }
+
+        if (! chain.empty())
+            chain.front()->applyTo (rootChildren, nullptr, baseQuery);
+
+        for (auto* filter : chain)
+            if (filter->isListFilter())
+                levelNames.add (filter->getTitle());
+    }
+    else
+    {
+        rootChildren.add (userbankRoot.get());
+        rootChildren.add (emptyItem);
+        rootChildren.addArray (available);
+        unfilteredTopItems = rootChildren;
+        levelNames.add (libraryContentLevel);
+    }
 
     for (auto* item : rootChildren)
         item->setParent (rootItem.get());
@@ -489,7 +636,111 @@ VelorinLibraryItem::Ptr VelorinLibraryDatabase::getRootItem()
 
 VelorinLibraryItem::Ptr VelorinLibraryDatabase::findItemForUrl (const juce::String& url)
 {
-    return rootItem->findItem (url);
+    if (getFilterOptions().getActiveFilters().isEmpty())
+        return rootItem->findItem (url);
+
+    for (auto* item : unfilteredTopItems)
+        if (auto found = item->findItem (url))
+            return found;
+
+    return nullptr;
+}
+
+VelorinLibraryItem::Ptr VelorinLibraryDatabase::findDeepestItemForPath (const juce::String& path)
+{
+    VelorinLibraryItem::Ptr current = rootItem.get();
+
+    for (;;)
+    {
+        const auto children = current->getChildren();
+        VelorinLibraryItem::Ptr match;
+
+        for (auto* child : children)
+        {
+            if (child->isSample())
+                break;
+
+            if (path.startsWith (child->getPath()))
+                match = child;
+        }
+
+        if (match == nullptr)
+            return current;
+
+        current = match;
+    }
+}
+
+VelorinLibraryItem::Ptr VelorinLibraryDatabase::findItemToReveal (const juce::String& path, juce::int64 sampleId)
+{
+    const auto active = getFilterOptions().getActiveFilters();
+    int numNonListFilters = 0;
+
+    if (active.isEmpty())
+        return findDeepestItemForPath (path);
+
+    auto chain = buildFilterChain (numNonListFilters);
+
+    if (numNonListFilters == active.size())
+        return findDeepestItemForPath (path);
+
+    if (sampleId == 0)
+    {
+        auto deepest = findDeepestItemForPath (path);
+
+        if (deepest.get() != rootItem.get())
+            return deepest;
+
+        VelorinLibraryItem::Ptr best = rootItem.get();
+        auto candidates = rootChildren;
+
+        for (bool matched = true; matched;)
+        {
+            matched = false;
+
+            for (auto* candidate : candidates)
+            {
+                const auto component = candidate->getPathComponent();
+
+                if (component.isEmpty() || path.contains (component))
+                {
+                    best = candidate;
+                    candidates = candidate->getChildren();
+                    matched = true;
+                    break;
+                }
+            }
+        }
+
+        return best;
+    }
+
+    filterContainsSample.setSampleId (sampleId);
+    filterContainsSample.setLinks (nullptr, chain.empty() ? nullptr : chain.front());
+
+    if (! chain.empty())
+        chain.front()->setLinks (&filterContainsSample, chain.front()->getNext());
+
+    VelorinLibraryItem::List level;
+    SQLiteSelectQuery query;
+    filterContainsSample.applyTo (level, nullptr, query);
+
+    for (auto* item : level)
+        item->setParent (rootItem.get());
+
+    // Each level keeps the one above alive: addresses are built through the parents.
+    std::vector<VelorinLibraryItem::List> levels { level };
+    VelorinLibraryItem::Ptr current = rootItem.get();
+
+    while (! levels.back().isEmpty() && ! levels.back()[0]->isSample())
+    {
+        current = levels.back()[0];
+        levels.push_back (current->getChildren());
+    }
+
+    // The chain is linked again as the tree shows it.
+    buildFilterChain (numNonListFilters);
+    return findDeepestItemForPath (current->getPath());
 }
 
 juce::StringArray VelorinLibraryDatabase::getLevelNames()
@@ -498,4 +749,364 @@ juce::StringArray VelorinLibraryDatabase::getLevelNames()
         return { "<No results found in library>" };
 
     return levelNames;
+}
+
+//==============================================================================
+InspirePool::Ptr VelorinLibraryDatabase::getWorkingPool()
+{
+    return inspireRoot->findPool (InspirePool::workingPoolName);
+}
+
+bool VelorinLibraryDatabase::addSoundbankToWorkingPool (VelorinSoundbank* soundbank)
+{
+    return runAndNotify ([this, soundbank] {
+        const auto pool = getWorkingPool();
+        return pool != nullptr && soundbank != nullptr && pool->addSoundbank (soundbank->getTitle());
+    }, true);
+}
+
+bool VelorinLibraryDatabase::removeSoundbankFromWorkingPool (VelorinSoundbank* soundbank)
+{
+    return runAndNotify ([this, soundbank] {
+        const auto pool = getWorkingPool();
+        return pool != nullptr && soundbank != nullptr && pool->removeSoundbank (soundbank->getTitle());
+    }, true);
+}
+
+bool VelorinLibraryDatabase::isSoundbankInWorkingPool (VelorinSoundbank* soundbank)
+{
+    const auto pool = getWorkingPool();
+    return pool != nullptr && soundbank != nullptr && pool->containsSoundbank (soundbank->getTitle());
+}
+
+juce::ReferenceCountedArray<InspirePool> VelorinLibraryDatabase::getSavedPools()
+{
+    return inspireRoot->getSavedPools();
+}
+
+bool VelorinLibraryDatabase::createPool (const juce::String& name, bool load)
+{
+    const auto working = getWorkingPool();
+
+    // Without a working pool there is nothing to save.
+    if (working == nullptr)
+        return false;
+
+    const auto pool = inspireRoot->createPool (name);
+
+    if (pool == nullptr)
+        return false;
+
+    working->copySoundbanksTo (*pool);
+    return load ? loadPool (name) : true;
+}
+
+bool VelorinLibraryDatabase::loadPool (const juce::String& name)
+{
+    return runAndNotify ([this, &name] { return inspireRoot->loadPool (name); }, true);
+}
+
+juce::String VelorinLibraryDatabase::getActivePoolName()
+{
+    return inspireRoot->getActivePoolName();
+}
+
+bool VelorinLibraryDatabase::deletePool (const juce::String& name)
+{
+    return runAndNotify ([this, &name] { return inspireRoot->deletePool (name); }, true);
+}
+
+bool VelorinLibraryDatabase::renamePool (const juce::String& oldName, const juce::String& newName)
+{
+    return runAndNotify ([&] { return inspireRoot->renamePool (oldName, newName); }, true);
+}
+
+int VelorinLibraryDatabase::getPoolSampleCount (const juce::String& name)
+{
+    return inspireRoot->getPoolSampleCount (name);
+}
+
+int VelorinLibraryDatabase::getWorkingPoolSampleCount()
+{
+    return inspireRoot->getPoolSampleCount (InspirePool::workingPoolName);
+}
+
+//==============================================================================
+void VelorinLibraryDatabase::setTags (juce::Array<juce::int64> sampleIds, juce::String text)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, " ,;", "\"'");
+
+    juce::StringArray tags;
+
+    for (auto token : tokens)
+    {
+        if (token.startsWithChar ('"') || token.startsWithChar ('\''))
+        {
+            token = token.substring (1);
+
+            if (token.endsWithChar ('"') || token.endsWithChar ('\''))
+                token = token.dropLastCharacters (1);
+        }
+
+        token = token.trim();
+
+        if (token.isNotEmpty())
+            tags.add (token);
+    }
+
+    SQLiteTransaction transaction;
+    SQLiteStatement select (transaction, "SELECT tag FROM SampleTag WHERE sampleId=?;");
+    SQLiteStatement remove (transaction, "DELETE FROM SampleTag WHERE sampleId=? AND tag=?;");
+    SQLiteStatement insert (transaction, "INSERT INTO SampleTag VALUES (null, ?, ?);");
+
+    for (auto id : sampleIds)
+    {
+        auto toAdd = tags;
+        juce::StringArray toDelete;
+
+        select.reset();
+        select.bindInt64 (1, id);
+        auto& row = select.executeQuery();
+
+        while (row.next())
+        {
+            const auto stored = row.getString (0);
+
+            if (toAdd.contains (stored))
+                toAdd.removeString (stored);
+            else if (sampleIds.size() == 1)
+                toDelete.add (stored);
+        }
+
+        for (const auto& tag : toDelete)
+        {
+            remove.reset();
+            remove.bindInt64 (1, id);
+            remove.bindText (2, tag);
+            remove.execute();
+        }
+
+        for (const auto& tag : toAdd)
+        {
+            insert.reset();
+            insert.bindInt64 (1, id);
+            insert.bindText (2, tag);
+            insert.executeInsert();
+        }
+    }
+
+    if (transaction.hasErrors())
+        transaction.markFailed();
+}
+
+juce::String VelorinLibraryDatabase::getTags (juce::int64 sampleId)
+{
+    SQLiteTransaction transaction;
+    SQLiteStatement select (transaction, "SELECT tag FROM SampleTag WHERE sampleId=?;");
+    select.bindInt64 (1, sampleId);
+    auto& row = select.executeQuery();
+    juce::StringArray tags;
+
+    while (row.next())
+    {
+        auto tag = row.getString (0);
+
+        if (tag.containsAnyOf (" ,;"))
+        {
+            if (! tag.startsWithChar ('"'))
+                tag = "\"" + tag;
+
+            if (! tag.endsWithChar ('"'))
+                tag << "\"";
+        }
+
+        tags.add (tag);
+    }
+
+    return tags.joinIntoString (", ");
+}
+
+void VelorinLibraryDatabase::setRating (juce::Array<juce::int64> sampleIds, int rating)
+{
+    SQLiteTransaction transaction;
+    SQLiteStatement update (transaction, "UPDATE Sample SET rating=" + juce::String (rating) + " WHERE id=?");
+
+    for (auto id : sampleIds)
+    {
+        update.reset();
+        update.bindInt64 (1, id);
+        update.execute();
+    }
+
+    if (transaction.hasErrors())
+        transaction.markFailed();
+}
+
+int VelorinLibraryDatabase::getRating (juce::int64 sampleId)
+{
+    SQLiteTransaction transaction;
+    SQLiteStatement select (transaction, "SELECT rating FROM Sample WHERE id=" + juce::String (sampleId));
+    auto& row = select.executeQuery();
+    return row.next() ? row.getInt (0) : 0;
+}
+
+//==============================================================================
+juce::StringArray VelorinLibraryDatabase::findReplacementSamples (const juce::StringArray& urls, juce::Array<bool> wideFlags,
+                                                                  juce::StringArray& familiesOut)
+{
+    juce::StringArray result;
+
+    if (urls.isEmpty())
+        return result;
+
+    juce::StringArray ids;
+
+    {
+        const std::lock_guard<std::mutex> guard (soundbankLock);
+
+        for (auto& bank : soundbanks)
+            if (bank->isAvailable())
+                ids.add (juce::String (bank->getId()));
+    }
+
+    const auto working = getWorkingPool();
+    const auto poolId = working != nullptr ? working->getId() : (juce::int64) -1;
+
+    SQLiteTransaction transaction;
+
+    const auto statementFor = [&] (const char* instrumentMatch) {
+        return "SELECT rs.url, ri.family FROM Sample os INNER JOIN Instrument oi ON oi.abbr=os.instrAbbr"
+               " INNER JOIN Instrument ri ON "
+               + juce::String (instrumentMatch)
+               + " INNER JOIN Sample rs ON rs.instrAbbr=ri.abbr AND os.sampleType=rs.sampleType"
+                 " INNER JOIN Soundbank sb ON sb.id=rs.soundBankId"
+                 " INNER JOIN InspirePoolSoundbank ips ON ips.soundBankTitle=sb.title"
+                 " INNER JOIN InspirePool ip ON ip.id=ips.inspirePoolId"
+                 " WHERE os.url=? AND rs.url!=? AND ip.id="
+               + juce::String (poolId) + " AND sb.id IN (" + ids.joinIntoString (",") + ") ORDER BY random() LIMIT 1";
+    };
+
+    SQLiteStatement sameName (transaction, statementFor ("ri.name=oi.name"));
+    SQLiteStatement sameGroup (transaction, statementFor ("ri.wideGroup=oi.wideGroup"));
+
+    for (int j = 0; j < urls.size(); ++j)
+    {
+        const auto wide = j < wideFlags.size() && wideFlags[j];
+        auto& statement = wide ? sameGroup : sameName;
+        statement.reset();
+        statement.bindText (1, urls[j]);
+        statement.bindText (2, urls[j]);
+        auto& row = statement.executeQuery();
+
+        if (row.next())
+        {
+            result.add (row.getString (0));
+            familiesOut.add (row.getString (1));
+        }
+        else
+        {
+            result.add (urls[j]);
+            familiesOut.add ({});
+        }
+    }
+
+    return result;
+}
+
+SoundbankSample::Ptr VelorinLibraryDatabase::createSampleForUrl (const juce::String& url)
+{
+    SQLiteTransaction transaction;
+    SQLiteSelectQuery query;
+    query.setSelect (SoundbankSample::getSampleColumns());
+    query.setFrom ("Sample", "s");
+    query.addInnerJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
+    query.setWhere ("s.url=?");
+
+    SQLiteStatement statement (transaction, query.toString());
+    statement.bindText (1, url);
+    auto& row = statement.executeQuery();
+
+    if (! row.next())
+        return nullptr;
+
+    return new SoundbankSample (row.getString (0), nullptr, nullptr, row);
+}
+
+juce::String VelorinLibraryDatabase::getUserbankStateForSamples (const juce::StringArray& urls, juce::Array<int>& loopIndicesOut)
+{
+    SQLiteTransaction transaction;
+
+    for (int i = 0; i < urls.size(); ++i)
+        loopIndicesOut.insert (0, 0);
+
+    if (urls.isEmpty())
+        return {};
+
+    const auto& first = urls[0];
+    const auto lastSlash = first.lastIndexOfChar ('/');
+    const auto userbankUrl = (lastSlash >= 0 ? first.substring (0, lastSlash) : first)
+                                 .replace (LibraryScheme::userbankSample, LibraryScheme::userbank);
+
+    SQLiteStatement select (transaction, "SELECT id,stateXml FROM Userbank WHERE url=?;");
+    select.bindText (1, userbankUrl);
+    auto& row = select.executeQuery();
+
+    if (! row.next())
+        return {};
+
+    const auto userbankId = row.getInt64 (0);
+    const auto state = row.getString (1);
+
+    juce::StringArray indices;
+
+    for (const auto& url : urls)
+        indices.add (juce::String (url.fromLastOccurrenceOf ("/", false, false).getIntValue()));
+
+    SQLiteStatement loops (transaction, "SELECT loopIndex FROM UserbankSample WHERE userbankId=" + juce::String (userbankId)
+                                            + " AND loopIndex IN (" + indices.joinIntoString (",") + ");");
+    auto& loopRow = loops.executeQuery();
+
+    while (loopRow.next())
+    {
+        const auto value = loopRow.getInt (0);
+
+        for (int i = 0; i < urls.size(); ++i)
+            if (urls[i].endsWith ("/" + juce::String (value)))
+                loopIndicesOut.set (i, value);
+    }
+
+    return state;
+}
+
+//==============================================================================
+juce::String exportSampleUrlToFile (const juce::String& url, const juce::File& target, VelorinLibraryDatabase& database)
+{
+    auto stream = database.openSampleStream (url);
+
+    if (stream == nullptr)
+        return {};
+
+    // The target is replaced only by a complete copy.
+    juce::TemporaryFile temporary (target);
+
+    {
+        constexpr size_t bufferSize = 16384;
+        juce::FileOutputStream out (temporary.getFile(), bufferSize);
+
+        if (! out.openedOk())
+            return {};
+
+        const auto expected = stream->getTotalLength();
+        const auto written = out.writeFromInputStream (*stream, -1);
+        out.flush();
+
+        if (out.getStatus().failed() || (expected >= 0 && written != expected))
+            return {};
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return {};
+
+    return target.getFullPathName();
 }

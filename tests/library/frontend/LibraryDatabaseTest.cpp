@@ -66,7 +66,6 @@ TEST_F (LibraryDatabase, ImportsOpensStreamsAndBuildsTheTopLevel)
                                                          { "Loops/02drm100_B_1.wav", "second" } });
 
     EXPECT_EQ (library.findItemForUrl ("velorin:Drums/Loops"), nullptr);
-    EXPECT_EQ (library.getLevelNames(), (juce::StringArray { "<No results found in library>" }));
 
     const auto id = idOf (library.addSoundbankWithProgress (drums.getFullPathName()));
     EXPECT_EQ (runner.getTitles()[1], "IMPORTING: DRUM LOOPS");
@@ -80,7 +79,7 @@ TEST_F (LibraryDatabase, ImportsOpensStreamsAndBuildsTheTopLevel)
     EXPECT_EQ (library.getSoundbank (1), nullptr);
 
     // The tree is current when the call returns, and an address missed before now resolves.
-    EXPECT_EQ (topLevelPaths (library), (juce::StringArray { "", "velorin:Drums" }));
+    EXPECT_EQ (topLevelPaths (library), (juce::StringArray { "userfolder:USERBANKS", "", "velorin:Drums" }));
     EXPECT_EQ (library.getLevelNames(), (juce::StringArray { "Library Content" }));
     auto folder = library.findItemForUrl ("velorin:Drums/Loops");
     ASSERT_NE (folder, nullptr);
@@ -249,8 +248,8 @@ TEST_F (LibraryDatabase, ImportWhileOtherThreadsOpenStreamsAndTheTreeIsBrowsed)
     for (auto& reader : readers)
         reader.join();
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return topLevelPaths (library).size() == 3; }));
-    EXPECT_EQ (topLevelPaths (library), (juce::StringArray { "", "velorin:First", "velorin:Second" }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return topLevelPaths (library).size() == 4; }));
+    EXPECT_EQ (topLevelPaths (library), (juce::StringArray { "userfolder:USERBANKS", "", "velorin:First", "velorin:Second" }));
     EXPECT_GT (opened.load(), 0);
 }
 

@@ -100,6 +100,9 @@ public:
         return static_cast<ComponentType*> (setComponent (newComponent.release(), true));
     }
 
+    /** Whether the section deletes its component. */
+    bool isComponentOwned() const noexcept { return componentOwned && getComponent() != nullptr; }
+
     /** Gives the component back to the caller: no longer placed, listened to or owned. */
     juce::Component* releaseComponent();
 

@@ -1,0 +1,353 @@
+#include "library/model/LibraryFilter.h"
+#include "library/model/LibraryFilterOptions.h"
+#include "library/model/SoundbankImport.h"
+
+#include "tests/common/TestSupport.h"
+#include "tests/library/model/LibraryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using velorin::test::buildArchive;
+using velorin::test::LibraryFile;
+using velorin::test::plistText;
+using velorin::test::ScratchFolder;
+
+namespace
+{
+const juce::String bpmExpression = LibraryFilterBpm::defaultGroupExpression();
+
+/** Two banks (and a second bank titled "Alpha"), nested folders, tags, ratings, one-shots. */
+struct FixtureLibrary
+{
+    FixtureLibrary()
+    {
+        importBank ("Alpha", plistText ("Alpha", "410100123"),
+                    { { "Drums/Kicks/01drm090_Kick_1.wav", "" }, { "Drums/Kicks/02drm120_Kick_1.wav", "" },
+                      { "Drums/Hits/03drm000_Hit_s.wav", "" }, { "Keys/01pna100_Soft_C_1.wav", "" },
+                      { "Keys/02pna029_Slow_a_1.wav", "" } });
+        importBank ("Beta", plistText ("Beta", "420200001"),
+                    { { "Drums/01drm095_Beat_1.wav", "" }, { "Bass/01bse095_Groove_e_1.wav", "" },
+                      { "Bass/Deep/02bse140_Sub_e_1.wav", "" } });
+        importBank ("Alpha2", plistText ("Alpha", "410100123"), { { "Pads/01pad080_Air_C_1.wav", "" } });
+
+        const auto& db = library.scratch;
+        db.exec ("INSERT INTO SampleTag (sampleId, tag) SELECT id, 'kick' FROM Sample WHERE name IN ('01drm090_Kick_1.wav', '01bse095_Groove_e_1.wav');"
+                 "INSERT INTO SampleTag (sampleId, tag) SELECT id, 'dark' FROM Sample WHERE name='01bse095_Groove_e_1.wav';"
+                 "UPDATE Sample SET rating=3 WHERE name='01pna100_Soft_C_1.wav';"
+                 "UPDATE Sample SET rating=4 WHERE name='01bse095_Groove_e_1.wav';"
+                 "UPDATE Sample SET rating=5 WHERE name IN ('02bse140_Sub_e_1.wav', '01pad080_Air_C_1.wav');");
+    }
+
+    void importBank (const juce::String& name, const juce::String& plist, velorin::test::ArchiveContents files)
+    {
+        files.insert (files.begin(), { "Info.plist", plist });
+        auto result = importSoundbank (buildArchive (scratch, name, files).getFullPathName(), nullptr);
+        EXPECT_TRUE (std::holds_alternative<std::unique_ptr<VelorinSoundbank>> (result));
+    }
+
+    /** Links the filters into a chain and fills a top level from a fresh query. */
+    VelorinLibraryItem::List topLevel (const std::vector<LibraryFilter*>& chain)
+    {
+        for (size_t i = 0; i < chain.size(); ++i)
+            chain[i]->setLinks (i > 0 ? chain[i - 1] : nullptr, i + 1 < chain.size() ? chain[i + 1] : nullptr);
+
+        VelorinLibraryItem::List items;
+        SQLiteSelectQuery query;
+        chain.front()->applyTo (items, nullptr, query);
+        return items;
+    }
+
+    LibraryFile library;
+    ScratchFolder scratch;
+};
+
+juce::StringArray namesOf (const VelorinLibraryItem::List& items)
+{
+    juce::StringArray names;
+    for (auto* item : items)
+        names.add (item->getName());
+    return names;
+}
+
+VelorinLibraryItem* named (const VelorinLibraryItem::List& items, const juce::String& name)
+{
+    for (auto* item : items)
+        if (item->getName() == name)
+            return item;
+    return nullptr;
+}
+
+/** Every sample name below the items, depth first. */
+juce::StringArray samplesBelow (const VelorinLibraryItem::List& items)
+{
+    juce::StringArray names;
+
+    for (auto* item : items)
+    {
+        if (item->isSample())
+            names.add (item->getName());
+        else
+            names.addArray (samplesBelow (item->getChildren()));
+    }
+
+    return names;
+}
+} // namespace
+
+TEST (LibraryFilter, EachLevelBuildsItsStatement)
+{
+    LibraryFilterBpm bpm (bpmExpression);
+    LibraryFilterKey key;
+    LibraryFilterSoundbank soundbank;
+    LibraryFilterGenre genre;
+    LibraryFilterInstrFamily family;
+    LibraryFilterInstrName instrument;
+    LibraryFilterParentFolder parentFolder;
+    LibraryFilterTags tags;
+    LibraryFilterSearch search ("it's 50%");
+
+    struct
+    {
+        std::vector<LibraryFilter*> filters;
+        juce::String where;
+        juce::String statement;
+    } cases[] = {
+        { { &key }, {}, "SELECT s.key,count(1) FROM Sample s GROUP BY s.key" },
+        { { &bpm }, "s.rating>=2", "SELECT " + bpmExpression + " as bpmGroup_, count (1) FROM Sample s WHERE s.rating>=2 AND s.bpm > 30 AND s.sampleType != 3 GROUP BY bpmGroup_ ORDER BY s.bpm" },
+        { { &bpm }, "s.id=1 AND ", "SELECT " + bpmExpression + " as bpmGroup_, count (1) FROM Sample s WHERE s.id=1 AND s.bpm > 30 AND s.sampleType != 3 GROUP BY bpmGroup_ ORDER BY s.bpm" },
+        { { &soundbank }, {}, "SELECT sb.title,count(1) FROM Sample s INNER JOIN Soundbank sb ON s.soundbankId=sb.id GROUP BY sb.title" },
+        { { &soundbank, &genre }, {}, "SELECT sg.name,count(1) FROM Sample s INNER JOIN Soundbank sb ON s.soundbankId=sb.id INNER JOIN SoundbankGenre sg ON sg.serialPrefix=sb.serialPrefix GROUP BY sg.name" },
+        { { &family }, {}, "SELECT i.family,count(1) FROM Sample s INNER JOIN Instrument i ON i.abbr=s.instrAbbr GROUP BY i.family ORDER BY i.familySortNo" },
+        { { &family, &instrument }, {}, "SELECT i.name,count(1) FROM Sample s INNER JOIN Instrument i ON i.abbr=s.instrAbbr GROUP BY i.name ORDER BY i.nameSortNo" },
+        { { &parentFolder }, {}, "SELECT DISTINCT sf.name,count(1),sf.id FROM Sample s INNER JOIN SoundbankFolder sf ON sf.id=s.parentId GROUP BY sf.id ORDER BY sf.url" },
+        { { &tags }, {}, "SELECT st.tag,count(1) FROM Sample s LEFT JOIN SampleTag st ON s.id=st.sampleId GROUP BY st.tag" },
+        { { &search, &family }, {}, "SELECT i.family,count(1) FROM Sample s INNER JOIN SoundbankFolder sfs ON s.parentId=sfs.id INNER JOIN Instrument i ON i.abbr=s.instrAbbr GROUP BY i.family ORDER BY i.familySortNo" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SQLiteSelectQuery query;
+        query.setFrom ("Sample", "s");
+        query.setWhere (c.where);
+
+        for (auto* filter : c.filters)
+            filter->buildValueListQuery (query);
+
+        EXPECT_EQ (query.toString(), c.statement);
+    }
+
+    struct { LibraryFilter* filter; juce::String condition; } fixed[] = {
+        { &tags, " (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)" },
+        { &search, " (s.name LIKE '%it''s 50%%' OR sfs.name LIKE '%it''s 50%%' OR i.name LIKE '%it''s 50%%' OR i.family LIKE '%it''s 50%%'"
+                   " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE '%it''s 50%%')>0)" },
+        { &key, "" },
+    };
+
+    for (const auto& f : fixed)
+        EXPECT_EQ (f.filter->getFixedCondition(), f.condition);
+
+    LibraryFilterFavorites favorites (3);
+    LibraryFilterSampleType mixes (true, false), singles (false, true), loops;
+    LibraryFilterConstrKit kits, packs (true);
+    LibraryFilterContainsSample contains (42);
+    EXPECT_EQ (favorites.getFixedCondition(), "s.rating>=3");
+    EXPECT_EQ (mixes.getFixedCondition(), "s.sampleType=1");
+    EXPECT_EQ (singles.getFixedCondition(), "s.sampleType=3");
+    EXPECT_EQ (loops.getFixedCondition(), "s.sampleType=2");
+    EXPECT_EQ (kits.getFixedCondition(), "s.folderType=1");
+    EXPECT_EQ (packs.getFixedCondition(), "s.folderType=2");
+    EXPECT_EQ (contains.getFixedCondition(), "s.id=42");
+
+    EXPECT_EQ (LibraryFilter::joinConditions ("", "b"), "b");
+    EXPECT_EQ (LibraryFilter::joinConditions ("a", "b"), "a AND b");
+    EXPECT_EQ (LibraryFilter::joinConditions ("a AND ", "b"), "a AND b");
+}
+
+TEST (LibraryFilter, ConditionsNestFromTheLastLevelUp)
+{
+    FixtureLibrary fixture;
+    LibraryFilterFavorites favorites (1);
+    LibraryFilterKey key;
+    LibraryFilterBpm bpm (bpmExpression);
+
+    auto keys = fixture.topLevel ({ &favorites, &key, &bpm });
+    EXPECT_EQ (namesOf (keys), (juce::StringArray { "C", "e" }));
+
+    auto* e = named (keys, "e");
+    ASSERT_NE (e, nullptr);
+    EXPECT_FALSE (e->containsSamples());
+    EXPECT_EQ (e->getQuery().getWhere(), "s.key='e' AND s.rating>=1");
+
+    auto& tempos = e->getChildren();
+    EXPECT_EQ (namesOf (tempos), (juce::StringArray { "090 - 100", "140 - 150" }));
+    EXPECT_TRUE (tempos[0]->containsSamples());
+    EXPECT_EQ (tempos[0]->getQuery().getWhere(),
+               bpmExpression + "='090 - 100' AND s.key='e' AND s.rating>=1 AND s.bpm > 30 AND s.sampleType != 3");
+    EXPECT_EQ (samplesBelow (tempos), (juce::StringArray { "01bse095_Groove_e_1.wav", "02bse140_Sub_e_1.wav" }));
+}
+
+TEST (LibraryFilter, FilteredTrees)
+{
+    FixtureLibrary fixture;
+    LibraryFilterTags tags;
+    LibraryFilterParentFolder parentFolder;
+    LibraryFilterBpm bpm (bpmExpression);
+    LibraryFilterKey key;
+    LibraryFilterSearch search ("KICK");
+
+    // Tags: untagged samples are absent on every level; a sample is listed once per group.
+    auto tagged = fixture.topLevel ({ &tags, &parentFolder });
+    EXPECT_EQ (namesOf (tagged), (juce::StringArray { "dark", "kick" }));
+    EXPECT_EQ (samplesBelow (tagged), (juce::StringArray { "01bse095_Groove_e_1.wav", "01drm090_Kick_1.wav", "01bse095_Groove_e_1.wav" }));
+
+    auto withTagsFirst = fixture.topLevel ({ &tags, &key });
+    EXPECT_EQ (samplesBelow (withTagsFirst).size(), 3);
+
+    // Tempo groups: no one-shots, nothing of 30 BPM or less.
+    auto tempos = fixture.topLevel ({ &bpm, &parentFolder });
+    EXPECT_EQ (namesOf (tempos), (juce::StringArray { "080 - 090", "090 - 100", "100 - 110", "120 - 130", "140 - 150" }));
+    EXPECT_FALSE (samplesBelow (tempos).contains ("03drm000_Hit_s.wav"));
+    EXPECT_FALSE (samplesBelow (tempos).contains ("02pna029_Slow_a_1.wav"));
+
+    // Search, case-blind, through names, folders and tags.
+    auto found = fixture.topLevel ({ &search, &parentFolder });
+    EXPECT_EQ (namesOf (found), (juce::StringArray { "Kicks", "Bass" }));
+
+    // A NULL value gives an item with an empty name that selects the empty text.
+    fixture.library.scratch.exec ("UPDATE Sample SET key=NULL WHERE name='01drm095_Beat_1.wav'");
+    auto keys = fixture.topLevel ({ &key });
+    ASSERT_NE (named (keys, ""), nullptr);
+    EXPECT_EQ (named (keys, "")->getPathComponent(), "s.key=''");
+}
+
+TEST (LibraryFilter, FolderContentTree)
+{
+    FixtureLibrary fixture;
+    LibraryFilterFavorites favorites (3);
+    LibraryFilterFolder folders;
+
+    // Top folders holding matching samples at any depth; the two banks titled Alpha merge.
+    auto top = fixture.topLevel ({ &favorites, &folders });
+    EXPECT_EQ (namesOf (top), (juce::StringArray { "Alpha", "Beta" }));
+
+    auto* beta = named (top, "Beta");
+    ASSERT_NE (beta, nullptr);
+    EXPECT_FALSE (beta->containsSamples());
+    auto& betaFolders = beta->getChildren();
+    EXPECT_EQ (namesOf (betaFolders), (juce::StringArray { "Bass" }));
+
+    // Bass holds a matching sample of its own: it lists only that, not Deep.
+    ASSERT_TRUE (betaFolders[0]->containsSamples());
+    EXPECT_EQ (namesOf (betaFolders[0]->getChildren()), (juce::StringArray { "01bse095_Groove_e_1.wav" }));
+
+    fixture.library.scratch.exec ("UPDATE Sample SET rating=0 WHERE name='01bse095_Groove_e_1.wav'");
+    auto again = fixture.topLevel ({ &favorites, &folders });
+    auto& bass = named (again, "Beta")->getChildren()[0]->getChildren();
+    EXPECT_EQ (namesOf (bass), (juce::StringArray { "Deep" }));
+    EXPECT_EQ (samplesBelow (bass), (juce::StringArray { "02bse140_Sub_e_1.wav" }));
+
+    // Without any condition the direct counts still run: Bass lists its own sample.
+    LibraryFilterFolder alone;
+    auto everything = fixture.topLevel ({ &alone });
+    auto* betaAgain = named (everything, "Beta");
+    ASSERT_NE (betaAgain, nullptr);
+    auto* bassAgain = named (betaAgain->getChildren(), "Bass");
+    ASSERT_NE (bassAgain, nullptr);
+    EXPECT_TRUE (bassAgain->containsSamples());
+    EXPECT_EQ (namesOf (bassAgain->getChildren()), (juce::StringArray { "01bse095_Groove_e_1.wav" }));
+}
+
+//==============================================================================
+TEST (LibraryFilterOptions, NamesChoicesAndSelection)
+{
+    LibraryFilterOptions::Ptr options (new LibraryFilterOptions());
+    EXPECT_EQ (options->getFilterNames(), (juce::StringArray { "Show All", "Instrument", "Key", "BPM", "Genre", "Soundbank",
+                                                               "Folder Type", "Favorites", "Tags", "Sample Type", "Search" }));
+
+    struct { const char* name; juce::StringArray choices; } choiceCases[] = {
+        { "Folder Type", { "Constr.Kits", "Prod.Packs" } },
+        { "Favorites", { "1 star", "2 stars", "3 stars", "4 stars", "5 stars" } },
+        { "Sample Type", { "Mixes", "Loops", "Single" } },
+        { "Key", {} },
+        { "Search", {} },
+    };
+
+    for (const auto& c : choiceCases)
+    {
+        auto* choices = options->getFilterParameter (c.name)->getChoices();
+        juce::StringArray texts;
+        for (int i = 0; choices != nullptr && i < choices->size(); ++i)
+            texts.add (choices->getValue (i)->getString());
+        EXPECT_EQ (texts, c.choices) << c.name;
+    }
+
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } counter;
+    options->addChangeListener (&counter);
+
+    options->selectFilterValue ("Key", 0);
+    options->selectFilterValue ("BPM", 7);
+    options->selectFilterValue ("Tags", -1);
+    options->selectFilterValue ("Key", 0);
+    options->selectFilterValue ("Key", 0);
+    EXPECT_EQ (options->getActiveFilters(), (juce::StringArray { "BPM", "Tags", "Key" }));
+
+    options->selectFilterValue ("Favorites", 2);
+    EXPECT_TRUE (options->isFilterActive ("Favorites"));
+    EXPECT_EQ (options->getFilterParameter ("Favorites")->getValue()->getString(), "3 stars");
+    EXPECT_EQ (options->getChoiceIndex ("Favorites"), 2);
+    EXPECT_TRUE (velorin::test::pumpMessagesUntil ([&] { return counter.count > 0; }));
+    velorin::test::pumpMessagesFor (20);
+
+    counter.count = 0;
+    options->selectFilterValue ("Favorites", 4);
+    velorin::test::pumpMessagesFor (20);
+    EXPECT_EQ (counter.count, 1);
+    EXPECT_TRUE (options->isFilterActive ("Favorites"));
+    EXPECT_EQ (options->getChoiceIndex ("Favorites"), 4);
+
+    options->selectFilterValue ("Favorites", -1);
+    EXPECT_FALSE (options->isFilterActive ("Favorites"));
+
+    // A blank search never activates; a real one does; Show All resets and empties it.
+    options->getFilterParameter ("Search")->getValue()->setString ("   ");
+    velorin::test::pumpMessagesFor (20);
+    EXPECT_FALSE (options->isFilterActive ("Search"));
+    options->getFilterParameter ("Search")->getValue()->setString (" kick ");
+    EXPECT_TRUE (velorin::test::pumpMessagesUntil ([&] { return options->isFilterActive ("Search"); }));
+    EXPECT_EQ (options->getSearchText(), "kick");
+
+    options->selectFilterValue ("Show All", 3);
+    EXPECT_EQ (options->getActiveFilters(), juce::StringArray());
+    EXPECT_EQ (options->getSearchText(), "");
+    velorin::test::pumpMessagesFor (20);
+    EXPECT_FALSE (options->isFilterActive ("Search"));
+
+    options->removeChangeListener (&counter);
+}
+
+TEST (LibraryFilterOptions, SelectionOnAnotherThreadWhileTheListIsRead)
+{
+    LibraryFilterOptions::Ptr options (new LibraryFilterOptions());
+    std::atomic<bool> done { false };
+
+    std::thread selector ([&] {
+        for (int i = 0; i < 500; ++i)
+            options->selectFilterValue (i % 2 == 0 ? "Key" : "BPM", 0);
+        done = true;
+    });
+
+    while (! done)
+    {
+        const auto active = options->getActiveFilters();
+        EXPECT_LE (active.size(), 2);
+    }
+
+    selector.join();
+    EXPECT_EQ (options->getActiveFilters(), juce::StringArray());
+}
