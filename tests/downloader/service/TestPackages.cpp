@@ -35,7 +35,13 @@ void writePackage (const juce::File& target, const std::vector<PackageEntry>& en
     {
         auto* entry = archive_entry_new();
         archive_entry_set_pathname_utf8 (entry, e.path.toRawUTF8());
-        const auto bytes = e.contents.toStdString();
+        std::string bytes = e.contents.toStdString();
+        if (e.sourceFile != juce::File())
+        {
+            juce::MemoryBlock block;
+            e.sourceFile.loadFileAsData (block);
+            bytes.assign (static_cast<const char*> (block.getData()), block.getSize());
+        }
 
         if (e.kind == PackageEntry::Kind::folder)
         {
@@ -85,6 +91,7 @@ juce::File writeSoundbankArchive (const juce::File& target, const juce::String& 
     source.getChildFile ("Samples/one.wav").create();
     source.getChildFile ("Samples/one.wav").replaceWithText (filler (64, 1));
 
+    target.getParentDirectory().createDirectory();
     KTArchive::ArchiveWriteRequest request;
     request.sourceFolder = source;
     request.targetFile = target;

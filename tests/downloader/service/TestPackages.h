@@ -15,6 +15,8 @@ struct PackageEntry
     juce::String path;
     juce::String contents;       // file bytes, or the link target
     Kind kind = Kind::file;
+    /** When set, the entry's bytes come from this file instead of contents. */
+    juce::File sourceFile {};
 };
 
 /** Writes a zip (or, with tarGz, a gzip-compressed tar) package holding the entries. */
