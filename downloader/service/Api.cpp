@@ -288,9 +288,14 @@ public:
     }
 
     bool isCancelled() const override { return cancelled; }
+    bool waitForEnd (int timeoutMs) override { return ended.wait (timeoutMs); }
     pplx::cancellation_token getToken() const { return source.get_token(); }
 
+    /** Called once the request has let go of the partial file. */
+    void markEnded() { ended.signal(); }
+
 private:
+    juce::WaitableEvent ended { true };
     pplx::cancellation_token_source source;
     std::atomic<bool> cancelled { false };
 };
@@ -466,7 +471,7 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
     web::http::client::http_client httpClient (configuration->getBaseUrl(), configuration->getHttpConfig());
     auto responseTask = httpClient.request (request, state->token->getToken());
 
-    responseTask.then ([record] (pplx::task<web::http::http_response> task)
+    responseTask.then ([record, state] (pplx::task<web::http::http_response> task)
     {
         try
         {
@@ -480,15 +485,17 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
                 record->with ([&] (SoundBankDownloadInfo& r) { r.onFinished (text); });
             });
             record->with ([&] (SoundBankDownloadInfo& r) { if (r.onCompleted) r.onCompleted (text); });
+            state->token->markEnded();
         }
     });
 
     responseTask.then ([record, state] (web::http::http_response response)
     {
         handleDownloadResponse (response, record, state);
-    }).then ([] (pplx::task<void> task)
+    }).then ([state] (pplx::task<void> task)
     {
-        try { task.get(); } catch (...) {} // failures before the answer are reported above
+        // Failures before the answer are reported above; one in handling the answer ends the request here.
+        try { task.get(); } catch (const pplx::task_canceled&) {} catch (...) { state->token->markEnded(); }
     });
 
     const auto token = std::static_pointer_cast<SoundBankDownloadCancellationToken> (state->token);
@@ -515,6 +522,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
         if (status == 416)
             state->partFile.deleteFile();
         finishDownload (state, record, description);
+        state->token->markEnded();
         return;
     }
 
@@ -523,6 +531,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
     {
         state->partFile.deleteFile();
         finishDownload (state, record, failureDescription (status, "Content-Range does not continue the partial file"));
+        state->token->markEnded();
         return;
     }
 
@@ -548,6 +557,9 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
         })
         .then ([record, state] (pplx::task<size_t> copied)
         {
+            // The file is closed by now; whatever happens below, the request has let go of it.
+            const struct EndMark { std::shared_ptr<DownloadState> s; ~EndMark() { s->token->markEnded(); } } endMark { state };
+
             try
             {
                 copied.get();

@@ -75,6 +75,9 @@ public:
     virtual void cancel() = 0;
     /** True once cancel was called. Any thread. */
     virtual bool isCancelled() const = 0;
+    /** Waits until the request has let go of the partial file (it has ended, however it ended);
+        false when the time ran out. Any thread. */
+    virtual bool waitForEnd (int timeoutMs) = 0;
 };
 
 class SoundBankDownloadInfo;

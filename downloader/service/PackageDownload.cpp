@@ -191,6 +191,7 @@ const Api::SoundBankPackage& lookUpPackage (const std::vector<UserProduct>& prod
 }
 
 const int pollIntervalMs = 200;
+const int requestEndTimeoutMs = 15000;
 
 /** An exclusive advisory lock on the partial file, so two downloader processes never append to
     one file. Held for the whole download. */
@@ -303,6 +304,10 @@ void PackageDownloadTask::run (Api::Impl& api)
             break;
         }
     }
+
+    // The next attempt may only touch the partial file once this request has let go of it.
+    if (! token->waitForEnd (requestEndTimeoutMs))
+        juce::Logger::writeToLog ("[DownloadController] WARNING: request for soundbank package (id : " + juce::String (package.id) + ") did not end in time");
 
     token.reset();
     info.reset();

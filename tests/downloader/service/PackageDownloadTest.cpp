@@ -193,8 +193,8 @@ TEST_F (PackageDownloads, DropsStallsAndRestartsEndWithExactArchives)
         EXPECT_EQ (listener.ids, std::vector<int64_t> { id });
         EXPECT_TRUE (log.contains ("[API] Time out for stuck download (" + juce::String (id) + ")"));
         EXPECT_EQ (sizeFile.loadFileAsString(), juce::String (total));
+        // What was buffered but not yet written when the connection broke is lost, so this may be 0.
         const auto afterDrop = partFile.getSize();
-        EXPECT_GT (afterDrop, 0);
         EXPECT_LE (afterDrop, 200000);
 
         // A server that ignores Range sends everything again: the file starts over.
