@@ -38,13 +38,12 @@ tsan: setup
 	@$(MAKE) --no-print-directory test BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=thread
 
-# Real libFuzzer sessions (clang, address and undefined-behaviour sanitizers) on the
-# sound-bank archive reader and the metadata parser, then on the layout markup;
-# FUZZ_SECONDS sets the length of each.
+# Real libFuzzer sessions (clang, address and undefined-behaviour sanitizers) on the sound-bank
+# archive reader with the metadata parser, the saved-state reader and the layout markup;
+# FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60
 fuzz: setup
-	@tests/library/model/fuzz/run-libfuzzer $(FUZZ_SECONDS)
-	@tests/ui/toolkit/fuzz/run-libfuzzer $(FUZZ_SECONDS)
+	@tests/common/fuzz/run-libfuzzer $(FUZZ_SECONDS)
 
 # Draws the player's artwork into assets/images (committed; a test checks it still matches).
 assets: configure

@@ -349,9 +349,25 @@ void XmlStateSerializer::writeParameter (Parameter* parameter, const juce::Strin
     auto* element = currentControllableElement->createNewChildElement (parameterTag);
     element->setAttribute (nameAttribute, parameter->getName());
 
+    // Appending walks the whole child list, so a long value list is written back to front:
+    // each entry goes into an empty scratch element and is moved to the front from there.
     if (auto* list = parameter->getValueList())
-        for (auto* entry : list->getValues())
-            writeValueElement (*element, entry);
+    {
+        const auto& entries = list->getValues();
+        juce::XmlElement scratch (parameterTag);
+
+        for (auto i = entries.size(); --i >= 0;)
+        {
+            writeValueElement (scratch, entries.getUnchecked (i).get());
+
+            for (int n; (n = scratch.getNumChildElements()) > 0;)
+            {
+                auto* child = scratch.getChildElement (n - 1);
+                scratch.removeChildElement (child, false);
+                element->prependChildElement (child);
+            }
+        }
+    }
 
     auto* value = parameter->getValue();
 

@@ -1,5 +1,7 @@
 #include "downloader/service/Api.h"
 
+#include <cpprest/filestream.h>
+
 #include <stdexcept>
 
 #ifndef VELORIN_SERVICE_BASE_URL
@@ -15,6 +17,7 @@ namespace
     const char* const origin = "velorin-downloader";
     const int pollIntervalMs = 50;
     const int shutdownTimeoutMs = 5000;
+    const int watchdogTickMs = 5000;
 
     /** Thrown inside a job when the pool asks it to stop. */
     struct JobStopped {};
@@ -71,6 +74,23 @@ namespace
 
 juce::String defaultServiceBaseUrl() { return VELORIN_SERVICE_BASE_URL; }
 
+juce::String fileNameFromContentDisposition (const juce::String& value)
+{
+    if (! value.containsChar (';'))
+        return {};
+
+    const auto afterSemicolon = value.fromFirstOccurrenceOf (";", false, false);
+    if (! afterSemicolon.containsChar ('='))
+        return {};
+
+    auto name = afterSemicolon.fromFirstOccurrenceOf ("=", false, false).trim();
+    if (name.startsWithChar ('"'))
+        name = name.substring (1);
+    if (name.endsWithChar ('"'))
+        name = name.dropLastCharacters (1);
+    return name;
+}
+
 bool isAllowedServiceUrl (const juce::URL& url)
 {
     const auto scheme = url.getScheme();
@@ -95,11 +115,12 @@ Impl::Impl (const juce::String& baseUrl)
     httpConfig.set_timeout (std::chrono::seconds (timeoutSeconds));
     configuration->setHttpConfig (httpConfig);
 
-    startTimer (5000);
+    startTimer (watchdogTickMs);
 }
 
 Impl::~Impl()
 {
+    *alive = false;
     stopTimer();
     threadPool.removeAllJobs (true, shutdownTimeoutMs);
 }
@@ -256,7 +277,373 @@ void Impl::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+//==============================================================================
+class DownloadCancellationTokenImpl : public SoundBankDownloadCancellationToken
+{
+public:
+    void cancel() override
+    {
+        cancelled = true;
+        source.cancel();
+    }
+
+    bool isCancelled() const override { return cancelled; }
+    bool waitForEnd (int timeoutMs) override { return ended.wait (timeoutMs); }
+    pplx::cancellation_token getToken() const { return source.get_token(); }
+
+    /** Called once the request has let go of the partial file. */
+    void markEnded() { ended.signal(); }
+
+private:
+    juce::WaitableEvent ended { true };
+    pplx::cancellation_token_source source;
+    std::atomic<bool> cancelled { false };
+};
+
+/** What the continuations of one download request share. */
+struct DownloadState
+{
+    int64_t packageId = 0;
+    /** The partial file's length when the request started. */
+    int64_t base = 0;
+    juce::File partFile;
+    std::shared_ptr<DownloadCancellationTokenImpl> token;
+    /** Bytes of the body received by this request (from the progress handler). */
+    std::atomic<int64_t> received { 0 };
+    /** Posts a call on the service object to the message thread; skipped once it is gone. */
+    std::function<void (std::function<void (Impl&)>)> post;
+
+    // The speed ring: belongs to the progress handler alone.
+    static constexpr int numSpeedSamples = 200;
+    std::array<std::pair<int64_t, int64_t>, numSpeedSamples> samples {};
+    int nextSample = 0;
+};
+
+namespace
+{
+    const StatusMessageMap downloadStatusMessages {
+        { 0, "Internal server error ({statusCode})" },
+        { 401, "Customer not found." },
+        { 404, "The serial or soundbank could not be found." },
+        { 410, "The download file was not found on the server, the soundbank is invalid or the mapping between customer, product and soundbank is erranous." },
+        { 423, "The soundbank cannot be downloaded because it is marked as not dowloadable." },
+    };
+
+    juce::String fileNameFromHeaders (const web::http::http_headers& headers)
+    {
+        const auto found = headers.find ("Content-Disposition");
+        return found != headers.end() ? fileNameFromContentDisposition (fromUtilityString (found->second)) : juce::String();
+    }
+
+    /** The first byte of a "bytes first-last/total" Content-Range, or -1. */
+    int64_t contentRangeStart (const web::http::http_headers& headers)
+    {
+        const auto found = headers.find ("Content-Range");
+        if (found == headers.end())
+            return -1;
+
+        const auto value = fromUtilityString (found->second).trim();
+        if (! value.startsWith ("bytes "))
+            return -1;
+
+        const auto first = value.substring (6).upToFirstOccurrenceOf ("-", false, false).trim();
+        return first.containsOnly ("0123456789") && first.isNotEmpty() ? first.getLargeIntValue() : -1;
+    }
+
+    ApiErrorInfo failureDescription (int status, const juce::String& technical)
+    {
+        ApiErrorInfo info;
+        info.statusCode = status;
+        info.technicalMessage = technical;
+        applyStatusMessages (info, downloadStatusMessages);
+        return info;
+    }
+} // namespace
+
+void Impl::postToMessageThread (std::function<void (Impl&)> call)
+{
+    juce::MessageManager::callAsync ([this, weakAlive = std::weak_ptr<bool> (alive), call]
+    {
+        if (const auto stillAlive = weakAlive.lock(); stillAlive != nullptr && *stillAlive)
+            call (*this);
+    });
+}
+
+utility::string_t Impl::buildDownloadPath (int64_t serialRegistrationId, int64_t packageId) const
+{
+    return juce::String ("/downloader/1.0/download/{serialRegistrationId}/{soundbankId}")
+        .replace ("{serialRegistrationId}", juce::String (serialRegistrationId))
+        .replace ("{soundbankId}", juce::String (packageId))
+        .toStdString();
+}
+
+std::map<utility::string_t, utility::string_t> Impl::buildDownloadHeaders (const SoundBankDownloadInfo& info) const
+{
+    auto headers = configuration->getDefaultHeaders();
+    headers["Accept"] = "application/octet-stream";
+    headers[apiKeyName] = configuration->getApiKey (apiKeyName);
+    headers[apiTokenName] = configuration->getApiKey (apiTokenName);
+    headers["User-Agent"] = configuration->getUserAgent();
+
+    if (info.partFile.getFullPathName().isNotEmpty() && info.partFile.existsAsFile())
+    {
+        const auto length = info.partFile.getSize();
+        juce::Logger::writeToLog ("[Api] Soundbank package (id: " + juce::String (info.packageId)
+                                  + ") has partially been downloaded. Resuming from byte " + juce::String (length));
+        headers["Range"] = "bytes=" + std::to_string (length) + "-";
+    }
+    return headers;
+}
+
+web::http::http_request Impl::buildDownloadRequest (const SoundBankDownloadInfo& info, const utility::string_t& path) const
+{
+    web::http::http_request request (web::http::methods::GET);
+    request.set_request_uri (path);
+
+    for (const auto& [name, value] : buildDownloadHeaders (info))
+        request.headers().add (name, value);
+
+    return request;
+}
+
+std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPackage (SoundBankDownloadInfo& info)
+{
+    const auto packageId = info.packageId;
+
+    const std::weak_ptr<bool> weakAlive (alive);
+    info.onProgress = [this, weakAlive, packageId, callerProgress = info.onProgress] (int64_t bytes, float speed)
+    {
+        if (const auto stillAlive = weakAlive.lock(); stillAlive != nullptr && *stillAlive)
+            runningDownloads[packageId].lastActivity = juce::Time::currentTimeMillis();
+        if (callerProgress)
+            callerProgress (bytes, speed);
+    };
+
+    info.onFinished = [this, weakAlive, packageId, callerFinished = info.onFinished] (juce::String text)
+    {
+        if (const auto stillAlive = weakAlive.lock(); stillAlive != nullptr && *stillAlive)
+            runningDownloads.erase (packageId);
+        if (callerFinished)
+            callerFinished (text);
+    };
+
+    juce::Logger::writeToLog ("[Api] Downloading soundbank package (id: " + juce::String (packageId) + ")...");
+
+    auto state = std::make_shared<DownloadState>();
+    state->packageId = packageId;
+    state->base = info.partFile.existsAsFile() ? info.partFile.getSize() : 0;
+    state->partFile = info.partFile;
+    state->token = std::make_shared<DownloadCancellationTokenImpl>();
+    state->post = [this] (std::function<void (Impl&)> call) { postToMessageThread (std::move (call)); };
+
+    auto request = buildDownloadRequest (info, buildDownloadPath (info.serialRegistrationId, packageId));
+
+    // The partial file must be writable before anything is sent.
+    {
+        juce::FileOutputStream probe (info.partFile);
+        if (probe.failedToOpen())
+            throw std::runtime_error ("Cannot open the partial file " + info.partFile.getFullPathName().toStdString());
+    }
+
+    auto record = info.guard;
+    request.set_progress_handler ([state, record] (web::http::message_direction::direction direction, utility::size64_t transferred)
+    {
+        if (direction != web::http::message_direction::download)
+            return;
+
+        const auto bytes = static_cast<int64_t> (transferred);
+        state->received = bytes;
+        const auto now = juce::Time::currentTimeMillis();
+        state->samples[(size_t) state->nextSample] = { bytes, now };
+        state->nextSample = (state->nextSample + 1) % DownloadState::numSpeedSamples;
+        const auto reference = state->samples[(size_t) state->nextSample];
+        const auto intervalMs = now - reference.second;
+        // Megabits per second over the ring; no interval means no measurable speed.
+        const auto speed = intervalMs > 0 ? ((double) (bytes - reference.first) / 1000.0 / 1000.0 * 8.0) / ((double) intervalMs * 0.001) : 0.0;
+
+        const auto total = state->base + bytes;
+        juce::MessageManager::callAsync ([record, total, speed]
+        {
+            record->with ([&] (SoundBankDownloadInfo& r) { if (r.onProgress) r.onProgress (total, (float) speed); });
+        });
+    });
+
+    web::http::client::http_client httpClient (configuration->getBaseUrl(), configuration->getHttpConfig());
+    auto responseTask = httpClient.request (request, state->token->getToken());
+
+    responseTask.then ([record, state] (pplx::task<web::http::http_response> task)
+    {
+        try
+        {
+            task.get();
+        }
+        catch (const std::exception& e)
+        {
+            const auto text = juce::String::fromUTF8 (e.what()).trim();
+            juce::MessageManager::callAsync ([record, text]
+            {
+                record->with ([&] (SoundBankDownloadInfo& r) { r.onFinished (text); });
+            });
+            record->with ([&] (SoundBankDownloadInfo& r) { if (r.onCompleted) r.onCompleted (text); });
+            state->token->markEnded();
+        }
+    });
+
+    responseTask.then ([record, state] (web::http::http_response response)
+    {
+        handleDownloadResponse (response, record, state);
+    }).then ([state] (pplx::task<void> task)
+    {
+        // Failures before the answer are reported above; one in handling the answer ends the request here.
+        try { task.get(); } catch (const pplx::task_canceled&) {} catch (...) { state->token->markEnded(); }
+    });
+
+    const auto token = std::static_pointer_cast<SoundBankDownloadCancellationToken> (state->token);
+    postToMessageThread ([packageId, token] (Impl& impl)
+    {
+        auto& entry = impl.runningDownloads[packageId];
+        entry.lastActivity = juce::Time::currentTimeMillis();
+        entry.token = token;
+    });
+
+    return token;
+}
+
+void Impl::handleDownloadResponse (web::http::http_response response, std::shared_ptr<DownloadRecordGuard> record,
+                                   std::shared_ptr<DownloadState> state)
+{
+    const auto status = response.status_code();
+
+    if (status < 200 || status > 299)
+    {
+        // Nothing of an unsuccessful answer reaches the partial file; a 416 means the partial file
+        // no longer fits the package, so it is dropped and the next attempt starts over.
+        auto description = describeErrorResponse (response, downloadStatusMessages);
+        if (status == 416)
+            state->partFile.deleteFile();
+        finishDownload (state, record, description);
+        state->token->markEnded();
+        return;
+    }
+
+    bool append = state->base > 0;
+    if (append && status == 206 && contentRangeStart (response.headers()) != state->base)
+    {
+        state->partFile.deleteFile();
+        finishDownload (state, record, failureDescription (status, "Content-Range does not continue the partial file"));
+        state->token->markEnded();
+        return;
+    }
+
+    if (append && status != 206)
+    {
+        // A full answer to a ranged request: the file starts over.
+        append = false;
+        state->base = 0;
+    }
+
+    const auto total = state->base + static_cast<int64_t> (response.headers().content_length());
+    const auto fileName = fileNameFromHeaders (response.headers());
+    record->with ([&] (SoundBankDownloadInfo& r) { if (r.onStart) r.onStart (total, fileName); });
+
+    const auto mode = std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc);
+    auto file = concurrency::streams::fstream::open_ostream (state->partFile.getFullPathName().toStdString(), mode).get();
+
+    response.body().read_to_end (file.streambuf())
+        .then ([file] (pplx::task<size_t> copied) mutable
+        {
+            file.close().wait();
+            return copied.get();
+        })
+        .then ([record, state] (pplx::task<size_t> copied)
+        {
+            // The file is closed by now; whatever happens below, the request has let go of it.
+            const struct EndMark { std::shared_ptr<DownloadState> s; ~EndMark() { s->token->markEnded(); } } endMark { state };
+
+            try
+            {
+                copied.get();
+                finishDownload (state, record, {});
+            }
+            catch (const std::exception& e)
+            {
+                if (state->token->isCancelled())
+                    return; // the caller or the watchdog stopped it; nobody waits for a text
+
+                if (state->received > 0)
+                {
+                    const auto packageId = state->packageId;
+                    state->post ([packageId] (Impl& impl) { impl.handleStuckDownload (packageId); });
+                    return;
+                }
+
+                // Nothing arrived before the connection broke: the REST library's text goes to the user.
+                ApiErrorInfo info;
+                info.userMessage = juce::String::fromUTF8 (e.what()).trim();
+                info.technicalMessage = info.userMessage;
+                finishDownload (state, record, info);
+            }
+        });
+}
+
+void Impl::finishDownload (std::shared_ptr<DownloadState> state, std::shared_ptr<DownloadRecordGuard> record,
+                           const ApiErrorInfo& description)
+{
+    const auto id = juce::String (state->packageId);
+    if (description.technicalMessage.isEmpty())
+        juce::Logger::writeToLog ("[Api] Downloaded soundbank package (id: " + id + ").");
+    else
+        juce::Logger::writeToLog ("[Api] Error downloading soundbank package (id: " + id + "): " + description.technicalMessage);
+
+    const auto text = description.userMessage;
+    juce::MessageManager::callAsync ([record, text]
+    {
+        record->with ([&] (SoundBankDownloadInfo& r) { r.onFinished (text); });
+    });
+    record->with ([&] (SoundBankDownloadInfo& r) { if (r.onCompleted) r.onCompleted (text); });
+}
+
+void Impl::setWatchdogTiming (int64_t newStuckLimitMs, int tickMs)
+{
+    stuckLimitMs = newStuckLimitMs;
+    startTimer (tickMs);
+}
+
+void Impl::handleStuckDownload (int64_t packageId)
+{
+    const auto found = runningDownloads.find (packageId);
+    if (found == runningDownloads.end() || found->second.token == nullptr || found->second.token->isCancelled())
+        return;
+
+    juce::Logger::writeToLog ("[API] Time out for stuck download (" + juce::String (packageId) + ")");
+    const auto token = found->second.token;
+    runningDownloads.erase (found);
+    token->cancel();
+    // g++ 12 takes the list's on-stack iterator bookkeeping for a dangling pointer.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([packageId] (Listener& l) { l.downloadTimedOut (packageId); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
 void Impl::timerCallback()
 {
+    const auto limit = juce::Time::currentTimeMillis() - stuckLimitMs;
+    std::vector<int64_t> stuck;
+
+    for (auto it = runningDownloads.begin(); it != runningDownloads.end();)
+    {
+        const auto& entry = it->second;
+        if (entry.token == nullptr || entry.token->isCancelled())
+            it = runningDownloads.erase (it);
+        else
+        {
+            if (entry.lastActivity < limit)
+                stuck.push_back (it->first);
+            ++it;
+        }
+    }
+
+    for (const auto id : stuck)
+        handleStuckDownload (id);
 }
 } // namespace Api

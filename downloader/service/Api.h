@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Api
@@ -65,8 +66,86 @@ public:
     virtual void downloadTimedOut (int64_t packageId) = 0;
 };
 
+/** The cancel handle of one running package download; shared by the caller and the watchdog. */
+class SoundBankDownloadCancellationToken
+{
+public:
+    virtual ~SoundBankDownloadCancellationToken() = default;
+    /** Cancels the running request. Any thread. */
+    virtual void cancel() = 0;
+    /** True once cancel was called. Any thread. */
+    virtual bool isCancelled() const = 0;
+    /** Waits until the request has let go of the partial file (it has ended, however it ended);
+        false when the time ran out. Any thread. */
+    virtual bool waitForEnd (int timeoutMs) = 0;
+};
+
+class SoundBankDownloadInfo;
+
+/** Lets request continuations reach a download record only while it exists: the record's
+    destructor detaches it, waiting for a callback that is running on it. */
+class DownloadRecordGuard
+{
+public:
+    explicit DownloadRecordGuard (SoundBankDownloadInfo* newRecord) : record (newRecord) {}
+
+    /** Calls f with the record when it still exists; returns whether it did. Any thread. */
+    template <typename Function>
+    bool with (Function&& f)
+    {
+        const std::lock_guard<std::recursive_mutex> guard (lock);
+        if (record == nullptr)
+            return false;
+        f (*record);
+        return true;
+    }
+
+    void detach()
+    {
+        const std::lock_guard<std::recursive_mutex> guard (lock);
+        record = nullptr;
+    }
+
+private:
+    std::recursive_mutex lock;
+    SoundBankDownloadInfo* record;
+};
+
+/** The record of one package download. The caller owns it and keeps it until onFinished has run
+    or the download was cancelled; callbacks of a destroyed record are skipped. */
+class SoundBankDownloadInfo
+{
+public:
+    SoundBankDownloadInfo() = default;
+    virtual ~SoundBankDownloadInfo() { guard->detach(); }
+
+    int64_t packageId = 0;
+    int64_t serialRegistrationId = 0;
+    /** The partial file the body is appended to. */
+    juce::File partFile;
+    /** Total size in bytes and the answer's file name; on a REST library thread. */
+    std::function<void (int64_t, juce::String)> onStart;
+    /** Bytes of the package so far and the speed in megabits per second; message thread. */
+    std::function<void (int64_t, float)> onProgress;
+    /** Empty text on success, else a text for the user; message thread. */
+    std::function<void (juce::String)> onFinished;
+    /** Optional: the same text as onFinished, called on a REST library thread as soon as the end
+        is known, so that a waiting caller learns it even while the message thread is busy. */
+    std::function<void (juce::String)> onCompleted;
+
+    const std::shared_ptr<DownloadRecordGuard> guard = std::make_shared<DownloadRecordGuard> (this);
+
+    JUCE_DECLARE_NON_COPYABLE (SoundBankDownloadInfo)
+};
+
+struct DownloadState;
+
 /** The service address compiled into this build (an https address ending in "/rest"). */
 juce::String defaultServiceBaseUrl();
+
+/** The file name of a Content-Disposition value: the text after the first ";", of that the text
+    after the first "=", trimmed, without quotation marks at its ends; empty without ";" or "=". */
+juce::String fileNameFromContentDisposition (const juce::String& value);
 
 /** True for https addresses, and for http on the loopback host 127.0.0.1 or localhost. */
 bool isAllowedServiceUrl (const juce::URL& url);
@@ -101,6 +180,25 @@ public:
     /** Lists the user's products; the callback runs later on the message thread. */
     void listProducts (ProductsCallback callback);
 
+    /** Starts the download of one package into its partial file (resuming after what the file
+        holds) and returns its cancel handle at once. Download thread. Throws when the partial
+        file cannot be opened; nothing is sent then. */
+    std::shared_ptr<SoundBankDownloadCancellationToken> downloadSoundbankPackage (SoundBankDownloadInfo& info);
+
+    /** The stuck-download limit and the watchdog's period (defaults 61 s and 5000 ms). Message thread. */
+    void setWatchdogTiming (int64_t stuckLimitMs, int tickMs);
+
+    /** One watched download: the time of its registration or latest progress and its handle
+        (null for an entry a progress update made before the registration arrived). */
+    struct RunningDownload
+    {
+        int64_t lastActivity = 0;
+        std::shared_ptr<SoundBankDownloadCancellationToken> token;
+    };
+
+    /** The watched downloads by package id. Message thread only. */
+    const std::map<int64_t, RunningDownload>& getRunningDownloads() const { return runningDownloads; }
+
     /** Message thread; adds once, ignores null. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
@@ -115,6 +213,17 @@ private:
     void listProductsJob (const ProductsCallback& callback, juce::ThreadPoolJob& job);
     void timerCallback() override;
 
+    utility::string_t buildDownloadPath (int64_t serialRegistrationId, int64_t packageId) const;
+    std::map<utility::string_t, utility::string_t> buildDownloadHeaders (const SoundBankDownloadInfo& info) const;
+    web::http::http_request buildDownloadRequest (const SoundBankDownloadInfo& info, const utility::string_t& path) const;
+    static void handleDownloadResponse (web::http::http_response response, std::shared_ptr<DownloadRecordGuard> record,
+                                        std::shared_ptr<DownloadState> state);
+    static void finishDownload (std::shared_ptr<DownloadState> state, std::shared_ptr<DownloadRecordGuard> record,
+                                const ApiErrorInfo& description);
+    /** Logs, cancels and tells the listeners; used by the watchdog and for a connection lost mid-body. */
+    void handleStuckDownload (int64_t packageId);
+    void postToMessageThread (std::function<void (Impl&)> call);
+
     void addJob (const juce::String& name, std::function<void (juce::ThreadPoolJob&)> work);
     UserProduct makeProduct (const org::openapitools::client::model::UserProduct& model) const;
 
@@ -122,6 +231,10 @@ private:
     std::shared_ptr<org::openapitools::client::api::ApiConfiguration> configuration;
     std::shared_ptr<org::openapitools::client::api::ApiClient> client;
     juce::ListenerList<Listener> listeners;
+    std::map<int64_t, RunningDownload> runningDownloads;
     bool baseUrlIsLoopback = false;
+    int64_t stuckLimitMs = (timeoutSeconds + 1) * 1000;
+    /** Cleared by the destructor; calls posted to the message thread check it first. */
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 } // namespace Api

@@ -1,6 +1,6 @@
 #include "library/model/KTFileArchive.h"
 
-#include "library/model/Utf16Text.h"
+#include "library/model/TextDecoding.h"
 
 #include <array>
 
@@ -59,7 +59,7 @@ KTFileArchiveReader::RawEntry::Ptr readRawEntry (juce::InputStream& stream)
     entry->reserved2 = signed32 (p + 24);
     entry->reserved3 = signed32 (p + 28);
     entry->parent = signed32 (p + 32);
-    entry->name = velorin::decodeUtf16 (p + Format::nameOffset, (size_t) Format::nameUnits, true);
+    entry->name = velorin::decodeUtf16 (p + Format::nameOffset, 2 * (size_t) Format::nameUnits, true);
     entry->modificationTime = signed64 (p + Format::nameOffset + 2 * Format::nameUnits);
     return entry;
 }

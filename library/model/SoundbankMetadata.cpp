@@ -1,7 +1,7 @@
 #include "library/model/SoundbankMetadata.h"
 
 #include "library/model/KTFileArchive.h"
-#include "library/model/Utf16Text.h"
+#include "library/model/TextDecoding.h"
 
 #include <cstring>
 #include <vector>
@@ -125,25 +125,18 @@ juce::String decodeMetadataText (const void* data, size_t numBytes)
 {
     const auto* bytes = static_cast<const juce::uint8*> (data);
 
-    if (numBytes >= 2)
-    {
-        const auto bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes);
+    // The encoding is decided once, by the first mark: whatever follows a mark is text in that
+    // encoding, even when it looks like another mark.
+    if (numBytes >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff)
+        return velorin::decodeUtf16 (bytes + 2, numBytes - 2, true);
 
-        if (bigEndian || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes))
-            return velorin::decodeUtf16 (bytes + 2, (numBytes - 2) / 2, bigEndian);
-    }
+    if (numBytes >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe)
+        return velorin::decodeUtf16 (bytes + 2, numBytes - 2, false);
 
-    // A UTF-8 mark is dropped here: the framework reads one byte past a text that holds only the mark.
-    if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
-    {
-        bytes += 3;
-        numBytes -= 3;
-    }
+    if (numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        return velorin::decodeUtf8 (bytes + 3, numBytes - 3);
 
-    if (numBytes == 0)
-        return {};
-
-    return juce::String::createStringFromData (bytes, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max()));
+    return velorin::decodeUtf8 (bytes, numBytes);
 }
 
 SoundbankMetadataResult parseMetadataXml (const juce::String& text)

@@ -32,8 +32,10 @@ juce::String describeArchiveError (int archiveError);
 SoundbankMetadataResult readSoundbankMetadata (const KTArchive::KTFileArchive& archive,
                                                std::function<void (double)> progressCallback);
 
-/** Turns the bytes of a metadata file into text: UTF-16 when they begin with a byte-order
-    mark, otherwise UTF-8 (a UTF-8 byte-order mark is skipped). */
+/** Turns the bytes of a metadata file into text: UTF-16 in the byte order of its mark when they
+    begin with a UTF-16 byte-order mark, otherwise UTF-8 (a UTF-8 byte-order mark is skipped and
+    decides the encoding). Ill-formed bytes become U+FFFD; the text ends at the first zero
+    character. */
 juce::String decodeMetadataText (const void* data, size_t numBytes);
 
 /**

@@ -1,8 +1,10 @@
-#include "tests/library/model/fuzz/FuzzSeeds.h"
+// The archive target's seed corpus, the fields its mutations aim at and the words of its metadata.
+
+#include "tests/common/fuzz/FuzzTarget.h"
 
 #include "tests/library/model/HandBuiltArchive.h"
 
-namespace velorin::test
+namespace velorin::test::fuzz
 {
 namespace
 {
@@ -26,11 +28,9 @@ std::string utf16LittleEndian (const std::string& ascii)
         out += std::string { c, '\0' };
     return out;
 }
-} // namespace
-
-std::vector<std::pair<std::string, std::vector<uint8_t>>> archiveFuzzSeeds()
+Seeds archiveSeeds()
 {
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+    Seeds seeds;
 
     HandBuiltArchive bank;
     bank.folder (u"Loops", 0)
@@ -89,6 +89,28 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> archiveFuzzSeeds()
     seeds.push_back ({ "hex-reference-at-end.xml", bytesOf ("<a>&#x4") });
     seeds.push_back ({ "markup-entity.xml", bytesOf ("<a>&<b>&#x4;</a>") });
     seeds.push_back ({ "instruction-before-text.xml", bytesOf ("<a><?x?>b</a>") });
+    seeds.push_back ({ "utf8-mark-then-utf16-mark.xml", bytesOf ("\xef\xbb\xbf" + utf16LittleEndian (plist)) });
     return seeds;
 }
-} // namespace velorin::test
+
+/** Offsets of the header words and of every record's fields. */
+std::vector<size_t> archiveFieldOffsets (size_t length)
+{
+    std::vector<size_t> offsets { 0, 4, 8, 12, 16 };
+    constexpr size_t recordFields[] = { 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 548 };
+
+    for (size_t record = 20; record < length; record += 556)
+        for (auto field : recordFields)
+            offsets.push_back (record + field);
+
+    return offsets;
+}
+
+std::vector<std::string> metadataWords()
+{
+    return { "<key>", "</string>", "<dict>", "<!DOCTYPE", "<?xml", "&#x", "&amp;", "\xef\xbb\xbf", "\xff\xfe", "\xfe\xff" };
+}
+} // namespace
+
+const Target target { archiveSeeds, archiveFieldOffsets, metadataWords };
+} // namespace velorin::test::fuzz

@@ -1,50 +1,35 @@
-// Runs the archive fuzz entry point without libFuzzer:
-//   velorin_archive_fuzz_replay                      seeds plus a fixed set of mutations of them
-//   velorin_archive_fuzz_replay --mutations N        N mutations per seed (default 300)
-//   velorin_archive_fuzz_replay --write-seeds DIR    writes the seed corpus into DIR
-//   velorin_archive_fuzz_replay FILE|DIR ...         replays inputs, e.g. a crash file
+// Runs a fuzz entry point without libFuzzer (the main of every *_fuzz_replay program):
+//   <replay>                      seeds plus a fixed set of mutations of them
+//   <replay> --mutations N        N mutations per seed (default 300)
+//   <replay> --write-seeds DIR    writes the seed corpus into DIR
+//   <replay> FILE|DIR ...         replays inputs, e.g. a crash file
 
-#include "tests/library/model/fuzz/FuzzSeeds.h"
+#include "tests/common/fuzz/FuzzTarget.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
 #include <random>
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
-
 namespace
 {
-using Bytes = std::vector<uint8_t>;
+using velorin::test::fuzz::Bytes;
+using velorin::test::fuzz::target;
 
 int run (const Bytes& bytes)
 {
     return LLVMFuzzerTestOneInput (bytes.data(), bytes.size());
 }
 
-/** Offsets of the header words and of every record's fields, where a changed number
-    matters most. */
-std::vector<size_t> fieldOffsets (size_t length)
-{
-    std::vector<size_t> offsets { 0, 4, 8, 12, 16 };
-    constexpr size_t recordFields[] = { 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 548 };
-
-    for (size_t record = 20; record < length; record += 556)
-        for (auto field : recordFields)
-            offsets.push_back (record + field);
-
-    return offsets;
-}
-
 /** One mutation of the bytes, chosen by the generator: deterministic for a given seed. */
-Bytes mutate (Bytes bytes, std::mt19937& rng)
+Bytes mutate (Bytes bytes, const std::vector<std::string>& words, std::mt19937& rng)
 {
     static const uint32_t interesting32[] = { 0, 1, 2, 20, 556, 0x7fffffff, 0x80000000, 0xffffffff, 0xfffffffe, 0x0000ffff };
     static const uint8_t interesting8[] = { 0, 1, 0x2e, 0x2f, 0x3a, 0x5c, 0x7f, 0x80, 0xff };
 
     auto pick = [&rng] (size_t n) { return n == 0 ? 0 : (size_t) (rng() % n); };
 
-    switch (rng() % 6)
+    switch (rng() % 8)
     {
         case 0: // flip a bit
             if (! bytes.empty())
@@ -56,10 +41,10 @@ Bytes mutate (Bytes bytes, std::mt19937& rng)
                 bytes[pick (bytes.size())] = interesting8[pick (std::size (interesting8))];
             break;
 
-        case 2: // an interesting big-endian word into a field
+        case 2: // an interesting big-endian word into a field, or anywhere in a text format
         {
-            const auto offsets = fieldOffsets (bytes.size());
-            const auto at = offsets[pick (offsets.size())];
+            const auto offsets = target.fieldOffsets (bytes.size());
+            const auto at = offsets.empty() ? pick (bytes.size()) : offsets[pick (offsets.size())];
             auto value = interesting32[pick (std::size (interesting32))];
 
             if (rng() % 4 == 0)
@@ -82,6 +67,23 @@ Bytes mutate (Bytes bytes, std::mt19937& rng)
             bytes.insert (bytes.begin() + (long) pick (bytes.size() + 1), slice.begin(), slice.end());
             break;
         }
+
+        case 6: // delete a slice
+            if (! bytes.empty())
+            {
+                const auto start = pick (bytes.size());
+                const auto end = juce::jmin (bytes.size(), start + 1 + pick (8));
+                bytes.erase (bytes.begin() + (long) start, bytes.begin() + (long) end);
+            }
+            break;
+
+        case 5: // a word of the format
+            if (! words.empty())
+            {
+                const auto& word = words[pick (words.size())];
+                bytes.insert (bytes.begin() + (long) pick (bytes.size() + 1), word.begin(), word.end());
+            }
+            break;
 
         default: // a few random bytes
             for (auto n = 1 + pick (8); n > 0 && ! bytes.empty(); --n)
@@ -107,7 +109,8 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::CharPointer_UTF8 (argv[i]));
 
-    const auto seeds = velorin::test::archiveFuzzSeeds();
+    const auto seeds = target.seeds();
+    const auto words = target.words();
 
     if (args[0] == "--write-seeds" && args.size() == 2)
     {
@@ -157,11 +160,15 @@ int main (int argc, char** argv)
         run (seed.second);
         ++runs;
 
+        // Large seeds get fewer mutations, so the replay stays quick under ctest.
+        constexpr size_t bytesPerSeed = 4 << 20;
+        const auto mutations = juce::jmin ((size_t) mutationsPerSeed, 1 + bytesPerSeed / juce::jmax ((size_t) 1, seed.second.size()));
+
         auto current = seed.second;
-        for (int i = 0; i < mutationsPerSeed; ++i)
+        for (size_t i = 0; i < mutations; ++i)
         {
             // Mostly fresh mutations of the seed, sometimes a further one of the last.
-            current = mutate (rng() % 4 == 0 ? current : seed.second, rng);
+            current = mutate (rng() % 4 == 0 ? current : seed.second, words, rng);
             run (current);
             ++runs;
         }

@@ -1,0 +1,57 @@
+// The layout-markup target's seed corpus and the words of its syntax.
+
+#include "tests/common/fuzz/FuzzTarget.h"
+
+#include <iterator>
+
+namespace velorin::test::fuzz
+{
+namespace
+{
+std::vector<std::string> markupTexts()
+{
+    const std::string nul (1, '\0');
+    return {
+        "Table, ActionsSeparator height=5, Actions arrange=horizontal childSpacerPlacement=inBetween "
+        "{Left justification=bottom arrange=horizontal height=buttonHeight, Right justification=bottom}" + nul + "buttonHeight=21",
+        "Top relativeHeight=0.17 relativeWidth=0.65 justification=centred { Box { Text } }, spacer relativeHeight=0.05, "
+        "Bottom arrange=horizontal { Line, Box relativeWidth=0.65, spacer }",
+        "AddButton width=<buttonHeight * 2>, Separator1 width=separatorWidth, RemoveButton width=<buttonHeight * 3>, "
+        "Separator2 width=separatorWidth, ExportButton width=<5*buttonHeight>" + nul + "buttonHeight=21\nseparatorWidth=<buttonHeight / 4>",
+        "Content relativeSize=[0.4 0.25] padding=[0 10 0 10] childSpacerSize=5 childSpacerPlacement=all "
+        "{ Label, OkButton relativeSize=[0.2 0.15] }",
+        "\n  Content relativeWidth = 0.4 minWidth = 200 padding = 20 {\n    Title height = minHeadlineHeight,\n"
+        "    Text height = minContentHeight,\n    Buttons arrange = horizontal height = 22 relativeWidth = 0.3 "
+        "childSpacerSize = 2 childSpacerPlacement = inBetween,\n  }" + nul + "minHeadlineHeight=27\nminContentHeight=40",
+        "WINDOWCONTENT arrange=vertical\n { HEADER arrange = horizontal relativeHeight = 0.029 { TEXT relativeWidth = 0.8, CLOSE },\n"
+        " SPACER relativeHeight = 0.005,\n CONTENT arrange = vertical visibility=collapsed margin=[1 2 3 4] maxSize=[10 20] }",
+        "a margin=m size=s" + nul + "m=[1 2 3 4]\ns=<a>\na=<b+1>\nb=<a*2>",
+        "x width=c" + nul + "c=d\nd=c",
+    };
+}
+
+Seeds markupSeeds()
+{
+    Seeds seeds;
+
+    for (const auto& text : markupTexts())
+        seeds.push_back ({ "markup-" + std::to_string (seeds.size()) + ".txt", Bytes (text.begin(), text.end()) });
+
+    return seeds;
+}
+
+std::vector<size_t> noFields (size_t)
+{
+    return {};
+}
+
+std::vector<std::string> markupWords()
+{
+    return { "{", "}", "[", "]", "<", ">", ",", "=", " ", "\n", "width", "arrange", "(", ")", "-", "999999999999", "1e9",
+             "visibility=collapsed", "childSpacerSize=[0 99999]", "childSpacerPlacement=all", "relativeSize=[2 -1]",
+             std::string (1, '\0') };
+}
+} // namespace
+
+const Target target { markupSeeds, noFields, markupWords };
+} // namespace velorin::test::fuzz
