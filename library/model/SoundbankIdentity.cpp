@@ -4,10 +4,6 @@
 
 namespace SoundbankIdentity
 {
-namespace
-{
-/** Reads a leading decimal number as the C library's atoi does, but clamped instead of
-    overflowing. */
 juce::int32 readLeadingInt32 (const juce::String& text)
 {
     auto p = text.getCharPointer();
@@ -38,7 +34,6 @@ juce::int32 readLeadingInt32 (const juce::String& text)
     return (juce::int32) juce::jlimit ((juce::int64) std::numeric_limits<juce::int32>::min(),
                                        (juce::int64) std::numeric_limits<juce::int32>::max(), value);
 }
-} // namespace
 
 juce::String serialPrefixOf (const juce::String& serial)
 {

@@ -12,6 +12,11 @@ namespace SoundbankIdentity
     by its leading number divided by this ("410100123" belongs to product "4101"). */
 constexpr int serialPrefixDivisor = 100000;
 
+/** Reads a leading decimal number as the C library's atoi does (leading blanks and a sign
+    allowed, digits up to the first other character, 0 without digits), but clamped to the
+    32-bit range instead of overflowing. */
+juce::int32 readLeadingInt32 (const juce::String& text);
+
 /** The product identity of a serial: a serial of at most four characters is kept as it is;
     a longer one is read as a 32-bit decimal number (leading blanks and a sign allowed, 0 when
     it does not begin with digits, clamped to the 32-bit range) and divided by the divisor. */

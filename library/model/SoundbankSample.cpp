@@ -2,35 +2,11 @@
 
 #include "library/database/SQLiteStatement.h"
 #include "library/database/SQLiteTransaction.h"
+#include "library/model/SoundbankIdentity.h"
 #include "library/model/VelorinSoundbank.h"
 
 namespace
 {
-/** Reads a text as a decimal number: leading blanks and a sign allowed, digits up to the
-    first other character, 0 without digits. */
-int readDecimal (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '+' || *p == '-')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    juce::int64 value = 0;
-
-    for (; juce::CharacterFunctions::isDigit (*p); ++p)
-        value = juce::jmin ((juce::int64) std::numeric_limits<int>::max(), value * 10 + (*p - '0'));
-
-    return (int) (negative ? -value : value);
-}
-
 /** The character at an index, or 0 outside the text. */
 juce::juce_wchar charAt (const juce::String& text, int index)
 {
@@ -177,7 +153,7 @@ bool SoundbankSample::parseFileName (const juce::String& fileName, SQLiteTransac
     if (trackId.isNotEmpty())
         rest = rest.substring (rest.indexOf (trackId) + trackId.length());
 
-    if (readDecimal (trackId) == 0)
+    if (SoundbankIdentity::readLeadingInt32 (trackId) == 0)
     {
         logDebug (fileName + "TRACK ID == 0");
         result = false;
@@ -223,7 +199,7 @@ bool SoundbankSample::parseFileName (const juce::String& fileName, SQLiteTransac
     }
 
     constexpr int tempoLength = 3;
-    bpm = readDecimal (rest.substring (0, tempoLength));
+    bpm = SoundbankIdentity::readLeadingInt32 (rest.substring (0, tempoLength));
     rest = rest.substring (tempoLength);
 
     // A time signature such as "_4-4_" follows the tempo in some names.
@@ -265,7 +241,7 @@ bool SoundbankSample::parseFileName (const juce::String& fileName, SQLiteTransac
         {
             const auto before = keyPart[letter - 1];
 
-            if (before == '_' || before == '-' || readDecimal (juce::String::charToString (before)) > 0)
+            if (before == '_' || before == '-' || SoundbankIdentity::readLeadingInt32 (juce::String::charToString (before)) > 0)
                 key = keyPart.substring (letter);
         }
     }

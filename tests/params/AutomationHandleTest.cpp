@@ -1,5 +1,6 @@
 #include "ParamsTestSupport.h"
 #include "tests/common/RealTimeProbe.h"
+#include "tests/common/TestHostProcessor.h"
 
 #include "params/AutomationHandles.h"
 #include "params/AutomationNormalizers.h"
@@ -22,26 +23,7 @@ using velorin::test::ScopedAsyncUpdates;
 
 namespace
 {
-/** The least a processor needs to own host parameters. */
-struct TestProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using TestProcessor = velorin::test::TestHostProcessor;
 
 /** What the host hears: gestures and values, in order. */
 struct HostRecorder : juce::AudioProcessorListener
