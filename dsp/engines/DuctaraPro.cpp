@@ -1,5 +1,6 @@
 #include "dsp/engines/DuctaraPro.h"
 
+#include "dsp/engines/CductaraSOLO.h"
 #include "dsp/engines/DuctaraMC.h"
 #include "dsp/engines/DuctaraProDirect.h"
 #include "dsp/foundation/VectorLibrary.h"
@@ -38,7 +39,18 @@ int CDuctaraProIf::createInstance (CDuctaraProIf*& out, int maxFramesPerCall, in
         }
         return 0;
     }
-    // The monophonic engines (4, 5) are not part of this library yet.
+    if (mode == 4 || mode == 5)
+    {
+        auto* monophonic = new CductaraSOLO (maxFramesPerCall, numChannels, sampleRate, mode);
+        out = monophonic;
+        if (monophonic->init() != 0)
+        {
+            delete monophonic;
+            out = nullptr;
+            return errOutOfMemory;
+        }
+        return 0;
+    }
     return errInvalidArgument;
 }
 

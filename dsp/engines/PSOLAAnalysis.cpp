@@ -35,6 +35,29 @@ constexpr float iirCoefficient = -0.9f;
 constexpr float onsetEpsilon = 1e-31f;
 // Correlation values compared at this resolution, so tiny differences do not move the lag.
 constexpr float lagResolution = 10000.0f;
+// Tolerance scale of the lag search around a tracked period: tighter with a confident pitch.
+constexpr float confidentToleranceScale = 0.0625f;
+constexpr float unsureToleranceScale = 0.125f;
+// A waveform peak must exceed the candidate's own by this factor (squared) to pull the mark.
+constexpr float peakAdvantage = 1.25f;
+// Offsets up to this far move the mark onto the peak; larger ones move it by peakStep.
+constexpr int peakSnapRange = 4;
+constexpr int peakStep = 2;
+// The real-time variant's rate tiers: buffer length, minimum and maximum period.
+struct RealTimeTier
+{
+    int bufferLength, minPeriod, maxPeriod;
+};
+RealTimeTier realTimeTierFor (float sampleRate)
+{
+    if (sampleRate < 64000.0f)
+        return { 8192, 32, 1024 };
+    if (sampleRate < 128000.0f)
+        return { 16384, 64, 2048 };
+    if (sampleRate < 256000.0f)
+        return { 32768, 128, 4096 };
+    return { 65536, 256, 8192 };
+}
 
 /** The rate-dependent constants of the analysis. */
 struct RateTier
@@ -183,11 +206,27 @@ int CPSOLAAnalysisIf::createInstance (CPSOLAAnalysisIf** out, CPitchMarksIf* mar
         return errInvalidArgument;
     if (numChannels < 1 || numChannels > maxChannels || bufferLength < 0 || maxPeriod < -1)
         return errInvalidArgument;
-    // The pitch-tracked analysis and the real-time variant are not part of this library yet.
-    if (variant != 1 || (enhanced && maxPeriod > 0))
-        return errInvalidArgument;
-
     kvoxfInitialise (-1);
+    if (variant != 1)
+    {
+        CPSOLAAnalysisRT* realTime = nullptr;
+        try
+        {
+            realTime = new CPSOLAAnalysisRT (marks, sampleRate, numChannels);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return errOutOfMemory;
+        }
+        if (realTime->init() != errOk)
+        {
+            delete realTime;
+            return errOutOfMemory;
+        }
+        *out = realTime;
+        return errOk;
+    }
+
     CPSOLAAnalysis* analysis = nullptr;
     try
     {
@@ -280,6 +319,8 @@ CPSOLAAnalysis::~CPSOLAAnalysis()
     for (auto*& c : correlators)
         if (c != nullptr)
             kvoxSPAdapter::CKKF::destroyInstance (c);
+    if (tracker != nullptr)
+        CPitchTrack::destroyInstance (tracker);
     if (iirFilter != nullptr)
         CSimpleIIRFilter::destroyInstance (iirFilter);
     if (firFilter != nullptr)
@@ -304,6 +345,9 @@ int CPSOLAAnalysis::init()
             correlator = correlators[3];
             trackerBuffer = t.kvoxfAllocFloats (bufferLength);
             t.kvoxfZero (trackerBuffer, bufferLength);
+            // Fine mode: a hop of 128 samples at 11025 Hz.
+            if (CPitchTrack::createInstance (&tracker, static_cast<int> (sampleRate), 1, 1) != errOk)
+                return errOutOfMemory;
         }
         else if (kvoxSPAdapter::CKKF::createInstance (&correlator, 2 * maxPeriod) != errOk)
         {
@@ -335,6 +379,9 @@ int CPSOLAAnalysis::reset()
         kvoxfKernelTable.kvoxfZero (trackerBuffer, bufferLength);
     firFilter->reset();
     iirFilter->reset();
+    if (tracker != nullptr)
+        tracker->reset();
+    trackResult = {};
 
     analysisPosition = centrePosition = bufferFill = 0;
     lag = expectedLag = hop = 0;
@@ -357,6 +404,11 @@ void CPSOLAAnalysis::appendInput (const float* const* input, int offset, int n) 
     std::memcpy (dst, input[0] + offset, sizeof (float) * static_cast<size_t> (n));
     for (int c = 1; c < numChannels; ++c)
         kvoxfKernelTable.kvoxfAdd (dst, input[c] + offset, n);
+    if (enhanced)
+    {
+        std::memcpy (trackerBuffer + trackerFill, dst, sizeof (float) * static_cast<size_t> (n));
+        trackerFill += n;
+    }
     bufferFill += n;
 }
 
@@ -364,19 +416,21 @@ int CPSOLAAnalysis::process (const float* const* input, int n)
 {
     if (input == nullptr || n <= 0)
     {
-        searchMarks();
+        searchMarks (false);
         return errOk;
     }
 
-    // Input is taken in pieces that fit the buffer; the search between them frees space.
+    // Input is taken in pieces that fit the buffers; the search between them frees space.
     for (int done = 0; done < n;)
     {
-        const int piece = std::min (n - done, getFreeSpace());
+        int piece = std::min (n - done, getFreeSpace());
+        if (enhanced)
+            piece = std::min (piece, bufferLength - trackerFill);
         if (piece <= 0)
             break;
         appendInput (input, done, piece);
         done += piece;
-        searchMarks();
+        searchMarks (true);
     }
     return errOk;
 }
@@ -431,13 +485,114 @@ int CPSOLAAnalysis::findLag() noexcept
     return chosen - half;
 }
 
-void CPSOLAAnalysis::searchMarks() noexcept
+void CPSOLAAnalysis::setVoicedFrame (bool voiced) noexcept
+{
+    if (! voiced)
+    {
+        frameLength = maxPeriod / 4;
+        halfFrame = maxPeriod / 8;
+        quarterFrame = maxPeriod / 16;
+        if (tolerance > maxPeriod / 16)
+            tolerance = maxPeriod / 32;
+        return;
+    }
+    const int whole = static_cast<int> (period);
+    frameLength = std::max (std::min (2 * whole, 2 * maxPeriod), 2 * minPeriod);
+    halfFrame = frameLength / 2;
+    quarterFrame = frameLength / 4;
+    const float scale = trackResult.confidence != 0.0f ? confidentToleranceScale : unsureToleranceScale;
+    tolerance = std::min (quarterFrame, std::max (static_cast<int> (period * scale), minPeriod / 4));
+    expectedLag = halfFrame - std::min (whole, halfFrame);
+}
+
+bool CPSOLAAnalysis::track() noexcept
+{
+    while (trackerPosition <= analysisPosition + std::max (maxPeriod, frameLength))
+    {
+        trackerHop = tracker->getInputHop();
+        // The tracker keeps maxPeriod samples of look-ahead beyond what it consumed.
+        if (trackerHop < 1 || maxPeriod + trackerHop >= trackerFill)
+            return false;
+        tracker->process (trackerBuffer, trackerHop, &trackResult);
+        period = trackResult.frequency > 0.0f ? std::min (sampleRate / trackResult.frequency, 2.0f * static_cast<float> (maxPeriod))
+                                              : -1.0f;
+        trackerPosition += trackerHop;
+        trackerFill -= trackerHop;
+        std::memmove (trackerBuffer, trackerBuffer + trackerHop, sizeof (float) * static_cast<size_t> (trackerFill));
+        setVoicedFrame (std::lround (period) >= 1);
+    }
+    return true;
+}
+
+void CPSOLAAnalysis::chooseCorrelator() noexcept
+{
+    if (maxPeriod / 8 >= frameLength)
+        correlator = correlators[0];
+    else if (maxPeriod / 4 >= frameLength)
+        correlator = correlators[1];
+    else if (maxPeriod / 2 >= frameLength)
+        correlator = correlators[2];
+    else if (maxPeriod >= frameLength)
+        correlator = correlators[3];
+    else
+        correlator = correlators[4];
+}
+
+void CPSOLAAnalysis::refineLag() noexcept
+{
+    const int candidate = halfFrame - lag;
+    if (candidate <= 4 * minPeriod)
+        return;
+    const int j0 = candidate;
+    float strongest = peakAdvantage * analysisBuffer[j0] * analysisBuffer[j0];
+    int taken = lag;
+    for (int o = -(candidate >> 1); o < (candidate >> 1); ++o)
+    {
+        const float x = analysisBuffer[std::max (1, j0 + o)];
+        if (x * x > strongest)
+        {
+            strongest = x * x;
+            taken = o;
+        }
+    }
+    int refined;
+    if (taken < -peakSnapRange)
+        refined = lag + peakStep;
+    else if (taken > peakSnapRange)
+        refined = lag - peakStep;
+    else
+        refined = halfFrame - std::max (1, halfFrame + taken - lag);
+    if (refined > -halfFrame && refined < halfFrame)
+        lag = refined;
+}
+
+void CPSOLAAnalysis::searchMarks (bool withInput) noexcept
 {
     while (bufferFill >= 2 * maxPeriod)
     {
         ++framesAnalysed;
-        trackerFill = 0;
-        confidence = plainConfidence;
+        if (enhanced)
+        {
+            if (! track() && withInput)
+                return;
+            const int whole = static_cast<int> (period);
+            if (whole > 0 && whole < 2 * minPeriod)
+            {
+                frameLength = std::max (std::min (2 * whole, 2 * maxPeriod), 2 * minPeriod);
+                halfFrame = frameLength / 2;
+                quarterFrame = frameLength / 4;
+                expectedLag = halfFrame - whole;
+                tolerance = std::min (quarterFrame, std::max (static_cast<int> (period * confidentToleranceScale), minPeriod / 4));
+            }
+            confidence = trackResult.confidence;
+            spread = trackResult.spread;
+        }
+        else
+        {
+            trackerFill = 0;
+            confidence = plainConfidence;
+            spread = 0.0f;
+        }
         energy = 0.0f;
 
         if (bufferFill < frameLength)
@@ -447,13 +602,29 @@ void CPSOLAAnalysis::searchMarks() noexcept
         }
 
         centrePosition = analysisPosition + halfFrame;
+        if (enhanced)
+            chooseCorrelator();
         lag = findLag();
-        expectedLag = lag;
+        const int foundLag = lag;
+        if (enhanced && confidence != 0.0f)
+            refineLag();
+        expectedLag = foundLag;
         centrePosition -= lag;
         hop = centrePosition - analysisPosition;
 
         if (centrePosition - marks->getLastMarkPosition() < minPeriod / 4)
         {
+            if (enhanced)
+            {
+                // Too close to the last mark: no mark, the frame moves on.
+                const int step = std::max (hop, 1);
+                if (bufferFill < step)
+                    return;
+                dropSamples (step);
+                analysisPosition += step;
+                previousHop = step;
+                continue;
+            }
             // Too close to the last mark: keep the previous spacing.
             centrePosition = analysisPosition + previousHop;
             hop = previousHop;
@@ -484,12 +655,13 @@ void CPSOLAAnalysis::searchMarks() noexcept
                              ? onsetStrength (lowPeak, lastLowPeak) : 0.0f;
         lastLowPeak = lowPeak;
 
-        if (lowPeak < voicedLevel)
+        if (! enhanced && lowPeak < voicedLevel)
             confidence = 0.0f;
 
         float sumOfSquares = 0.0f;
         kvoxfKernelTable.kvoxfDotProduct (analysisBuffer, analysisBuffer, &sumOfSquares, hop);
         energy = hop > 0 ? sumOfSquares / static_cast<float> (hop) : 0.0f;
+        trackResult.rms = energy;
         dropSamples (hop);
 
         analysisPosition = centrePosition;
@@ -522,10 +694,102 @@ int CPSOLAAnalysis::flush()
         const int lastBefore = marks->getLastMarkPosition();
         // Zeros beyond the fill are already there: padding only moves the fill.
         bufferFill = padTo;
-        searchMarks();
+        searchMarks (false);
         if (marks->getNumMarks() == before && marks->getLastMarkPosition() == lastBefore)
             break;
     }
+    while (marks->getNumMarks() > 0 && marks->getLastMarkPosition() >= end)
+        marks->removeLastMark();
+    marks->addMark (end, 0.0f, 0.0f, 0.0f, 0.0f);
+    return errOk;
+}
+
+//==============================================================================
+CPSOLAAnalysisRT::CPSOLAAnalysisRT (CPitchMarksIf* newMarks, float newSampleRate, int newNumChannels)
+    : marks (newMarks), numChannels (newNumChannels), sampleRate (newSampleRate)
+{
+    const RealTimeTier tier = realTimeTierFor (sampleRate);
+    bufferLength = tier.bufferLength;
+    minPeriod = tier.minPeriod;
+    maxPeriod = tier.maxPeriod;
+    unvoicedHop = tierFor (sampleRate).unvoicedHop;
+    period = static_cast<float> (minPeriod);
+    marks->addMark (0, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+CPSOLAAnalysisRT::~CPSOLAAnalysisRT()
+{
+    kvoxfKernelTable.kvoxfFreeFloats (&buffer);
+    if (tracker != nullptr)
+        CPitchTrack::destroyInstance (tracker);
+}
+
+int CPSOLAAnalysisRT::init()
+{
+    try
+    {
+        buffer = kvoxfKernelTable.kvoxfAllocFloats (bufferLength);
+        kvoxfKernelTable.kvoxfZero (buffer, bufferLength);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return errOutOfMemory;
+    }
+    // Coarse mode: a hop of 256 samples at 11025 Hz.
+    return CPitchTrack::createInstance (&tracker, static_cast<int> (sampleRate), 1, 0) == errOk ? errOk : errOutOfMemory;
+}
+
+int CPSOLAAnalysisRT::reset()
+{
+    tracker->reset();
+    trackResult = {};
+    period = static_cast<float> (minPeriod);
+    lastMarkPosition = 0.0;
+    inputPosition = 0;
+    marks->keepLast (0);
+    marks->addMark (0, 0.0f, 0.0f, 0.0f, 0.0f);
+    return errOk;
+}
+
+int CPSOLAAnalysisRT::process (const float* const* input, int n)
+{
+    if (input == nullptr || n <= 0)
+        return errOk;
+    const int largestPiece = std::min (bufferLength, static_cast<int> (CPitchTrack::maxFramesPerCall));
+    for (int done = 0; done < n;)
+    {
+        const int piece = std::min (n - done, largestPiece);
+        std::memcpy (buffer, input[0] + done, sizeof (float) * static_cast<size_t> (piece));
+        for (int c = 1; c < numChannels; ++c)
+            kvoxfKernelTable.kvoxfAdd (buffer, input[c] + done, piece);
+        tracker->process (buffer, piece, &trackResult);
+        done += piece;
+        inputPosition += piece;
+
+        if (trackResult.frequency > 0.0f)
+            period = std::min (sampleRate / trackResult.frequency, static_cast<float> (maxPeriod));
+        // A period below one sample would lay marks on top of each other.
+        const double step = std::max (1.0, static_cast<double> (period));
+        while (lastMarkPosition + step <= inputPosition)
+        {
+            lastMarkPosition += step;
+            marks->addMarkWithPeriod (static_cast<int> (lastMarkPosition), trackResult.confidence, trackResult.rms, 0.0f,
+                                      trackResult.spread, period);
+        }
+    }
+    return errOk;
+}
+
+int CPSOLAAnalysisRT::skipHop()
+{
+    lastMarkPosition += unvoicedHop;
+    marks->addMark (static_cast<int> (lastMarkPosition), 0.0f, 0.0f, 0.0f, 0.0f);
+    return errOk;
+}
+
+int CPSOLAAnalysisRT::flush()
+{
+    const int end = inputPosition;
     while (marks->getNumMarks() > 0 && marks->getLastMarkPosition() >= end)
         marks->removeLastMark();
     marks->addMark (end, 0.0f, 0.0f, 0.0f, 0.0f);

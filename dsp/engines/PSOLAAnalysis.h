@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/engines/PitchTrack.h"
 #include "dsp/foundation/VectorAllocated.h"
 
 class CkvoxfCcf_If;
@@ -106,7 +107,9 @@ class CPSOLAAnalysisEnhIf : public CPSOLAAnalysisIf
 {
 };
 
-/** The correlation-based analysis (variant 1). */
+/** The correlation-based analysis (variant 1): plain mode with a fixed frame, or enhanced mode
+    where a pitch tracker running ahead of the analysis sets the frame to twice the period, one of
+    five correlators serves it, and each mark is pulled towards the nearest strong waveform peak. */
 class CPSOLAAnalysis : public CPSOLAAnalysisEnhIf
 {
 public:
@@ -137,8 +140,16 @@ private:
     CPSOLAAnalysis& operator= (const CPSOLAAnalysis&) = delete;
 
     void appendInput (const float* const* input, int offset, int n) noexcept;
-    /** Appends every mark the buffered input allows. */
-    void searchMarks() noexcept;
+    /** Appends every mark the buffered input allows; withInput tells whether the call brought
+        input (then a tracker short of input makes it wait). */
+    void searchMarks (bool withInput) noexcept;
+    /** Feeds the tracker up to the frame after the analysis position; false when it must wait
+        for input. */
+    bool track() noexcept;
+    void setVoicedFrame (bool voiced) noexcept;
+    void chooseCorrelator() noexcept;
+    /** Pulls the lag towards the strongest waveform peak around the candidate mark. */
+    void refineLag() noexcept;
     /** The correlation lag of the current frame (0 for silence). */
     int findLag() noexcept;
     void dropSamples (int n) noexcept;
@@ -183,7 +194,53 @@ private:
     bool lastWasTransient = false;
     bool lastButOneWasTransient = false;
     bool enhanced;
+    CPitchTrack* tracker = nullptr;
+    PitchTrackResult trackResult {};
     float confidence = 0.0f;
     float energy = 0.0f;
     float spread = 0.0f;
+};
+
+/**
+    The real-time analysis (variant 2): no correlation; a coarse pitch tracker sets the period and
+    marks are laid one period apart up to the end of the received input.
+
+    Real time as CPSOLAAnalysis.
+*/
+class CPSOLAAnalysisRT : public CPSOLAAnalysisEnhIf
+{
+public:
+    CPSOLAAnalysisRT (CPitchMarksIf* marks, float sampleRate, int numChannels);
+    ~CPSOLAAnalysisRT() override;
+
+    /** Allocates the buffer and the tracker; 0 or errOutOfMemory. */
+    int init();
+
+    int reset() override;
+    int process (const float* const* input, int n) override;
+    int skipHop() override;
+    int flush() override;
+    int getFreeSpace() const override { return bufferLength; }
+
+    int getBufferLength() const noexcept { return bufferLength; }
+    int getMinPeriod() const noexcept { return minPeriod; }
+    int getMaxPeriod() const noexcept { return maxPeriod; }
+
+private:
+    CPSOLAAnalysisRT (const CPSOLAAnalysisRT&) = delete;
+    CPSOLAAnalysisRT& operator= (const CPSOLAAnalysisRT&) = delete;
+
+    CPitchMarksIf* marks;
+    CPitchTrack* tracker = nullptr;
+    float* buffer = nullptr;
+    int bufferLength;
+    int minPeriod;
+    int maxPeriod;
+    int unvoicedHop;
+    int numChannels;
+    float sampleRate;
+    float period;
+    double lastMarkPosition = 0.0;
+    int inputPosition = 0;
+    PitchTrackResult trackResult {};
 };

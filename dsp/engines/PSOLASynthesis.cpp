@@ -110,6 +110,15 @@ void PSOLASynthesisImpl<Interface, isV3>::buildTables() noexcept
 }
 
 template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::transientReserve (int period, int repeats) const noexcept
+{
+    // Taken once per call: re-evaluated after every grain it would grow with each repeat of a
+    // mark as fast as the output does, and a held read position would never end the loop.
+    const long long reserve = static_cast<long long> (transientMode) * period * repeats;
+    return static_cast<int> (std::clamp (reserve, 0LL, static_cast<long long> (std::max (0, outputCapacity - outputBlockSize))));
+}
+
+template <class Interface, bool isV3>
 bool PSOLASynthesisImpl<Interface, isV3>::isTransientMark (int index) const
 {
     return marks->getTransient (index) > transientThreshold;
@@ -562,7 +571,8 @@ int PSOLASynthesisImpl<Interface, isV3>::process (const float* const* input, int
 
     // Bounds the work of one call even for marks that would not advance the output.
     int grainsLeft = outputCapacity + outputBlockSize + 1024;
-    while (outputReady < outputBlockSize + static_cast<int> (transientMode) * currentPeriod * repeatCount)
+    const int target = outputBlockSize + transientReserve (currentPeriod, repeatCount);
+    while (outputReady < target)
     {
         if (--grainsLeft < 0)
             return -1;
@@ -646,7 +656,8 @@ int PSOLASynthesisImpl<Interface, isV3>::getInputFramesNeeded()
     const int startGrainPeriod = grainPeriod;
 
     // Every pass advances the simulated output by at least 2, so the dry run ends.
-    while (ready < static_cast<int> (transientMode) * repeats * period + outputBlockSize)
+    const int target = outputBlockSize + transientReserve (period, repeats);
+    while (ready < target)
     {
         int index = marks->findNearestMark (lastIndex, static_cast<int> (position));
         if (index >= 0 && index == lastIndex && isTransientMark (index))

@@ -144,6 +144,9 @@ private:
     void trimInput() noexcept;
     void handOut (float* const* output, int n) noexcept;
     bool isTransientMark (int index) const;
+    /** The output a call writes beyond its block in transient mode (room for a transient copy's
+        left part), within the output capacity. */
+    int transientReserve (int period, int repeats) const noexcept;
 
     CPitchMarksIf* marks;
     float* inputBuffers[maxChannels] = {};

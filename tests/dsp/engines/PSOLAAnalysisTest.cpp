@@ -23,7 +23,7 @@ bool sameMarks (const std::vector<PitchMarkRecord>& a, const std::vector<PitchMa
 
 TEST (PSOLAAnalysis, FrameFollowsRateAndMaxPeriod)
 {
-    struct Case { float rate; int m; int frame, tolerance, minPeriod, flushLength, bufferLength; };
+    struct Case { float rate; int m; int frame, tolerance, minPeriod, flushLength, bufferLength; bool enhanced = false; };
     const Case cases[] = {
         { 44100.0f, -1, 512, 256, 128, 8192, 32768 },
         { 44100.0f, 0, 768, 384, 768, 8192, 32768 },
@@ -31,14 +31,18 @@ TEST (PSOLAAnalysis, FrameFollowsRateAndMaxPeriod)
         { 96000.0f, 0, 1536, 768, 1536, 16384, 65536 },
         { 44100.0f, 256, 256, 32, 128, 8192, 32768 },      // plain with an explicit period
         { 96000.0f, 600, 1200, 75, 256, 16384, 65536 },    // factor 2 above 64 kHz, tolerance 1/16
+        { 44100.0f, 2048, 2048, 512, 32, 8192, 32768, true },
+        { 44100.0f, 1024, 1024, 256, 32, 8192, 32768, true },
+        { 44100.0f, 0, 768, 384, 768, 8192, 32768, true },   // maxPeriod 0 forces plain mode
     };
     for (const auto& c : cases)
     {
         auto marks = makeMarkList();
         CPSOLAAnalysisIf* raw = nullptr;
-        ASSERT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), c.rate, c.m, 2, false, 1, 0), errOk);
+        ASSERT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), c.rate, c.m, 2, c.enhanced, 1, 0), errOk);
         AnalysisPtr analysis (raw);
         auto& a = static_cast<CPSOLAAnalysis&> (*analysis);
+        EXPECT_EQ (a.isEnhanced(), c.enhanced && c.m > 0);
         EXPECT_EQ (a.getFrameLength(), c.frame) << c.rate << " " << c.m;
         EXPECT_EQ (a.getMaxPeriod(), c.frame);
         EXPECT_EQ (a.getTolerance(), c.tolerance) << c.rate << " " << c.m;
@@ -246,4 +250,94 @@ TEST (PSOLAAnalysis, CorrelatorAndSignCounterHelpers)
     const Case cases[] = { { { 1.0f, -1.0f, 1.0f }, 2 }, { { 0.0f, -1.0f }, 1 }, { { 0.0f, 0.0f, 2.0f }, 0 }, { {}, 0 } };
     for (const auto& c : cases)
         EXPECT_EQ (kvoxSPAdapter::countSignChanges (c.samples.data(), static_cast<int> (c.samples.size())), c.changes);
+}
+
+TEST (PSOLAAnalysis, EnhancedModeFollowsAGlidingVoice)
+{
+    // A sung-vowel-like tone gliding from 180 to 260 Hz over 1.5 s.
+    const double rate = 44100.0, startHz = 180.0, endHz = 260.0;
+    const size_t length = 66150;
+    const auto glide = makeGlidingVowel (startHz, endHz, rate, length);
+    auto frequencyAt = [&] (double n) { return startHz + (endHz - startHz) * n / static_cast<double> (length); };
+
+    for (int m : { 2048, 1024 })
+    {
+        auto marks = makeMarkList();
+        CPSOLAAnalysisIf* raw = nullptr;
+        ASSERT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), 44100.0f, m, 1, true, 1, 0), errOk);
+        AnalysisPtr analysis (raw);
+        analyse (*analysis, glide, 1024, true);
+
+        const auto records = marksOf (*marks);
+        int onePeriod = 0, counted = 0, confident = 0;
+        for (size_t i = 1; i + 1 < records.size(); ++i)
+        {
+            if (records[i].position < 4096)   // the tracker's first frames
+                continue;
+            const double middle = 0.5 * (records[i].position + records[i - 1].position);
+            const double expected = rate / frequencyAt (middle);
+            const double distance = records[i].position - records[i - 1].position;
+            onePeriod += std::fabs (distance - expected) <= 0.02 * expected;
+            confident += records[i].confidence > 0.0f;
+            ++counted;
+        }
+        ASSERT_GT (counted, 200);
+        EXPECT_GE (onePeriod, counted * 95 / 100) << "maxPeriod " << m << ": " << onePeriod << " of " << counted;
+        EXPECT_GE (confident, counted * 9 / 10);
+    }
+}
+
+TEST (PSOLAAnalysis, NoTwoMarksCloserThanAQuarterOfTheMinimumPeriod)
+{
+    std::vector<float> mixture = makeNoise (30000, 0.3, 5);
+    const auto vowel = makeVowelTone (300.0, 44100.0, 30000);
+    for (size_t i = 0; i < mixture.size(); ++i)
+        mixture[i] = (i / 7000) % 2 == 0 ? vowel[i] : mixture[i];
+    for (size_t i = 2000; i < mixture.size(); i += 3001)
+        mixture[i] += 0.9f;
+
+    for (bool enhanced : { false, true })
+    {
+        auto marks = makeMarkList();
+        CPSOLAAnalysisIf* raw = nullptr;
+        ASSERT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), 44100.0f, enhanced ? 2048 : 0, 1, enhanced, 1, 0), errOk);
+        AnalysisPtr analysis (raw);
+        analyse (*analysis, mixture, 777, true);
+        const int minPeriod = static_cast<CPSOLAAnalysis&> (*analysis).getMinPeriod();
+        const auto records = marksOf (*marks);
+        ASSERT_GT (records.size(), 50u);
+        for (size_t i = 1; i < records.size(); ++i)
+            ASSERT_GE (records[i].position - records[i - 1].position, minPeriod / 4) << "mark " << i;
+    }
+}
+
+TEST (PSOLAAnalysis, RealTimeVariantLaysMarksOnePeriodApart)
+{
+    struct Tier { float rate; int bufferLength; };
+    for (const Tier tier : { Tier { 44100.0f, 8192 }, Tier { 96000.0f, 16384 }, Tier { 192000.0f, 32768 }, Tier { 384000.0f, 65536 } })
+    {
+        auto marks = makeMarkList();
+        CPSOLAAnalysisIf* raw = nullptr;
+        ASSERT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), tier.rate, 0, 1, false, 2, 0), errOk);
+        AnalysisPtr analysis (raw);
+        EXPECT_EQ (analysis->getFreeSpace(), tier.bufferLength);
+    }
+
+    auto marks = makeMarkList();
+    CPSOLAAnalysisIf* raw = nullptr;
+    ASSERT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), 44100.0f, 0, 1, false, 2, 0), errOk);
+    AnalysisPtr analysis (raw);
+    const auto tone = makeVowelTone (200.0, 44100.0, 44100);
+    analyse (*analysis, tone, 512, true);
+    const auto records = marksOf (*marks);
+    EXPECT_EQ (records.back().position, 44100);
+    int onePeriod = 0, counted = 0;
+    for (size_t i = 1; i + 1 < records.size(); ++i)
+        if (records[i].position > 11025)
+        {
+            onePeriod += std::abs (records[i].position - records[i - 1].position - 220) <= 2;
+            ++counted;
+        }
+    ASSERT_GT (counted, 100);
+    EXPECT_GE (onePeriod, counted * 95 / 100);
 }

@@ -397,6 +397,19 @@ TEST (PSOLASynthesis, FreezeHoldsTheReadPosition)
     synthesis->setFreeze (false);
     synthesis->process (nullptr, 0, out);
     EXPECT_GT (synthesis->getReadPosition(), frozen);
+
+    // In transient mode a held read position still ends every call and its estimate.
+    for (bool v3 : generations)
+    {
+        auto held = makeSynthesis (v3, marks.get(), 256);
+        held->setTransientMode (1);
+        held->setFreeze (true);
+        EXPECT_GE (held->getInputFramesNeeded(), 0);
+        ASSERT_EQ (held->process (in, 20000, out), 0);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ (held->process (nullptr, 0, out), 0) << i;
+        EXPECT_GE (held->getInputFramesNeeded(), 0);
+    }
 }
 
 TEST (PSOLASynthesis, NoInputBeforeAnyOutputHandsOutNothing)

@@ -1,5 +1,6 @@
 #include "PsolaSignals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -65,6 +66,28 @@ std::vector<float> makeVowelTone (double f0, double sampleRate, std::size_t leng
         for (std::size_t k = 0; k < gains.size(); ++k)
             sum += gains[k] / g1 * std::sin (twoPi * static_cast<double> (k + 1) * f0 * static_cast<double> (n) / sampleRate + 0.7 * static_cast<double> (k * k));
         tone[n] = static_cast<float> (amplitude * sum / static_cast<double> (gains.size()) * 2.0);
+    }
+    return tone;
+}
+
+std::vector<float> makeGlidingVowel (double startHz, double endHz, double sampleRate, std::size_t length, double amplitude)
+{
+    // Harmonic k of the vowel at its formant gain for the current fundamental; phases accumulate.
+    std::vector<float> tone (length);
+    std::vector<double> phases (64, 0.0);
+    for (std::size_t n = 0; n < length; ++n)
+    {
+        const double f0 = startHz + (endHz - startHz) * static_cast<double> (n) / static_cast<double> (length);
+        const double g1 = formantGain (f0);
+        double sum = 0.0;
+        int count = 0;
+        for (int k = 1; k * f0 <= 5000.0 && k <= 64; ++k)
+        {
+            phases[static_cast<std::size_t> (k - 1)] += twoPi * k * f0 / sampleRate;
+            sum += formantGain (k * f0) / g1 * std::sin (phases[static_cast<std::size_t> (k - 1)] + 0.7 * (k - 1) * (k - 1));
+            ++count;
+        }
+        tone[n] = static_cast<float> (amplitude * sum / std::max (count, 1) * 2.0);
     }
     return tone;
 }

@@ -14,6 +14,10 @@ std::vector<float> makeHarmonicTone (double f0, double sampleRate, std::size_t l
     2600 Hz. */
 std::vector<float> makeVowelTone (double f0, double sampleRate, std::size_t length, double amplitude = 0.3);
 
+/** The vowel tone with its fundamental gliding linearly from startHz to endHz. */
+std::vector<float> makeGlidingVowel (double startHz, double endHz, double sampleRate, std::size_t length,
+                                     double amplitude = 0.3);
+
 /** Uniform white noise in [-amplitude, amplitude] from a fixed seed. */
 std::vector<float> makeNoise (std::size_t length, double amplitude = 0.5, unsigned seed = 1);
 
