@@ -1,4 +1,5 @@
 #include "params/XmlStateSerializer.h"
+#include "params/XmlTextChecks.h"
 
 #include "params/CategoryLogger.h"
 #include "params/ChangeStrategies.h"
@@ -158,6 +159,12 @@ namespace
         {
             logger().warn ("refused a state document nested deeper than "
                            + juce::String (XmlStateSerializer::maxNestingDepth) + " elements");
+            return {};
+        }
+
+        if (const auto hazard = findXmlParserHazard (text); hazard.isNotEmpty())
+        {
+            logger().warn ("refused a state document with " + hazard);
             return {};
         }
 

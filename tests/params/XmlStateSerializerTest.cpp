@@ -411,6 +411,10 @@ TEST (XmlStateSerializer, RefusesDocumentsItCannotTakeAndStaysUsable)
         "<!DOCTYPE state [<!ENTITY a \"&a;&a;\">]><state><c prefix=\"engine\"><p name=\"title\" value=\"&a;\"/></c></state>",
         // Reading (and even deleting) a tree this deep would exhaust the stack.
         juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000),
+        // The framework's parser loops for ever on an instruction followed by text, and reads
+        // past the end of a text ending inside a character reference.
+        "<state><state><?xml version=\"1.0\"?>tate><c></c></state>",
+        "<state><c prefix=\"engine\"><p name=\"title\" value=\"&#x4",
     };
 
     LoopSettings loop;

@@ -63,6 +63,8 @@ Seeds stateSeeds()
     seeds.push_back ({ "oversized-list.xml", Bytes (list.begin(), list.end()) });
 
     seeds.push_back ({ "not-xml.txt", bytesOf ("loop0.gain=1") });
+    // Inputs that once found faults.
+    seeds.push_back ({ "instruction-before-text.xml", bytesOf ("<state><state><?xml version=\"1.0\"?>tate><c></c></state>") });
     seeds.push_back ({ "empty.xml", {} });
     return seeds;
 }

@@ -221,6 +221,23 @@ TEST (LayoutMarkup, DeepNestingIsRefusedBeyondTheLimit)
     EXPECT_EQ (expressionLines.front().rfind (error (1, "unknown symbol '(((("), 0), 0u);
 }
 
+TEST (LayoutMarkup, TextThatIsNotUtf8IsRefusedWhole)
+{
+    // A cut-short sequence inside an expression once made the expression reader run past the end.
+    const std::string cutShort = "a width=<butt\xf0nHeight * 2>, b";
+    const std::map<std::string, std::string> badConstant { { "c", "1\xc3" } };
+
+    for (const auto& [markup, constants] : { std::pair (cutShort, std::map<std::string, std::string>()),
+                                             std::pair (std::string ("a width=c"), badConstant) })
+    {
+        Section root ("root");
+        const auto lines = captureDebugLines ([&] { root.applyMarkupText (markup, constants); });
+        EXPECT_EQ (root.getNumChildren(), 0);
+        ASSERT_EQ (lines.size(), 1u);
+        EXPECT_EQ (lines.front(), error (1, "markup is not valid UTF-8"));
+    }
+}
+
 TEST (LayoutMarkup, TokenizerKeepsExpressionBlanksAndCountsLines)
 {
     struct Case

@@ -430,6 +430,22 @@ namespace quelmar::Layout
 {
 void Section::applyMarkupText (const std::string& markup, const std::map<std::string, std::string>& constants)
 {
+    // Names and expressions become framework strings, whose readers trust them to be valid
+    // UTF-8 and would read past the end of a cut-short sequence.
+    auto isValidUtf8 = [] (const std::string& text)
+    { return juce::CharPointer_UTF8::isValidString (text.c_str(), (int) text.size()); };
+
+    bool valid = isValidUtf8 (markup);
+
+    for (const auto& [constantName, constantValue] : constants)
+        valid = valid && isValidUtf8 (constantName) && isValidUtf8 (constantValue);
+
+    if (! valid)
+    {
+        reportMarkupProblem ("markup is not valid UTF-8", 1, true);
+        return;
+    }
+
     const auto tokens = tokenizeMarkup (markup);
     if (tokens.empty())
         return;

@@ -27,6 +27,8 @@ std::vector<std::string> markupTexts()
         " SPACER relativeHeight = 0.005,\n CONTENT arrange = vertical visibility=collapsed margin=[1 2 3 4] maxSize=[10 20] }",
         "a margin=m size=s" + nul + "m=[1 2 3 4]\ns=<a>\na=<b+1>\nb=<a*2>",
         "x width=c" + nul + "c=d\nd=c",
+        // Inputs that once found faults.
+        "AddButton width=<butt\xf0nHeight * 2>, Separator1 width=s" + nul + "s=<butt\xc3>",
     };
 }
 

@@ -1,0 +1,70 @@
+#include "params/XmlTextChecks.h"
+
+#include <cstring>
+
+namespace kvoxControllableToolbox
+{
+namespace
+{
+bool startsWith (const char* p, const char* prefix)
+{
+    return std::strncmp (p, prefix, std::strlen (prefix)) == 0;
+}
+
+/** True when a hexadecimal character reference ("&#x41") runs into the end of the text: the
+    parser steps over the character that ends the reference, here the terminator. */
+bool endsInsideHexReference (const char* p)
+{
+    if (! (startsWith (p, "&#x") || startsWith (p, "&#X")))
+        return false;
+
+    for (p += 3; juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p) >= 0;)
+        ++p;
+
+    return *p == 0;
+}
+
+/** True when a processing instruction is followed, past white space, comments and further
+    instructions, by text. Looking for the next element, the parser skips all of those,
+    then steps back before them to read the text, finds none, and starts again: for ever. */
+bool instructionLeadsToText (const char* p)
+{
+    for (;;)
+    {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+            ++p;
+
+        const char* closing = startsWith (p, "<!--") ? "-->" : startsWith (p, "<?") ? "?>" : nullptr;
+
+        if (closing == nullptr)
+            return *p != 0 && *p != '<';
+
+        const auto* end = std::strstr (p + (closing[0] == '-' ? 4 : 2), closing);
+
+        if (end == nullptr)
+            return false; // the parser stops at an unterminated comment or instruction
+
+        p = end + std::strlen (closing);
+    }
+}
+} // namespace
+
+juce::String findXmlParserHazard (const juce::String& text)
+{
+    for (const auto* p = text.toRawUTF8(); *p != 0; ++p)
+    {
+        if (*p == '<' && p[1] == '?' && instructionLeadsToText (p))
+            return "a processing instruction before text";
+
+        if (*p == '&' && endsInsideHexReference (p))
+            return "unterminated character reference";
+
+        // The parser reads an unknown entity whose name starts with '<' as markup, parsing
+        // it apart from the text and these checks.
+        if (*p == '&' && p[1] == '<')
+            return "'&' before '<'";
+    }
+
+    return {};
+}
+} // namespace kvoxControllableToolbox
