@@ -19,19 +19,7 @@ PitchMarkRecord* allocateRecords (int n)
 
 int CPitchMarksIf::createInstance (CPitchMarksIf** out)
 {
-    if (out == nullptr)
-        return errInvalidArgument;
-    *out = nullptr;
-    kvoxfInitialise (-1);
-    try
-    {
-        *out = new CPitchMarks();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return errOutOfMemory;
-    }
-    return errOk;
+    return createEngineObject<CPitchMarks> (out);
 }
 
 int CPitchMarksIf::destroyInstance (CPitchMarksIf* marks)

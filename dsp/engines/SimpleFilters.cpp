@@ -3,7 +3,6 @@
 #include "dsp/engines/EngineResults.h"
 
 #include <cmath>
-#include <new>
 
 namespace
 {
@@ -15,19 +14,7 @@ CSimpleFIRFilter::CSimpleFIRFilter (float newA) : a (newA), b (1.0f - std::fabs 
 
 int CSimpleFIRFilter::createInstance (CSimpleFIRFilter** out, float a)
 {
-    if (out == nullptr)
-        return errInvalidArgument;
-    *out = nullptr;
-    kvoxfInitialise (-1);
-    try
-    {
-        *out = new CSimpleFIRFilter (a);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return errOutOfMemory;
-    }
-    return errOk;
+    return createEngineObject<CSimpleFIRFilter> (out, a);
 }
 
 int CSimpleFIRFilter::destroyInstance (CSimpleFIRFilter*& filter)
@@ -56,19 +43,7 @@ CSimpleIIRFilter::CSimpleIIRFilter (float a) : c (-a), b (1.0f + a) {}
 
 int CSimpleIIRFilter::createInstance (CSimpleIIRFilter** out, float a)
 {
-    if (out == nullptr)
-        return errInvalidArgument;
-    *out = nullptr;
-    kvoxfInitialise (-1);
-    try
-    {
-        *out = new CSimpleIIRFilter (a);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return errOutOfMemory;
-    }
-    return errOk;
+    return createEngineObject<CSimpleIIRFilter> (out, a);
 }
 
 int CSimpleIIRFilter::destroyInstance (CSimpleIIRFilter*& filter)

@@ -29,6 +29,8 @@ public:
     void reset() noexcept { lastInput = 0.0f; }
 
 private:
+    template <typename Object, typename Interface, typename... Args>
+    friend int createEngineObject (Interface**, Args&&...);
     explicit CSimpleFIRFilter (float newA);
 
     float lastInput = 0.0f;
@@ -58,6 +60,8 @@ public:
     void reset() noexcept { lastOutput = 0.0f; }
 
 private:
+    template <typename Object, typename Interface, typename... Args>
+    friend int createEngineObject (Interface**, Args&&...);
     explicit CSimpleIIRFilter (float a);
 
     float lastOutput = 0.0f;
