@@ -401,3 +401,42 @@ TEST (ConfinedPopupMenus, LayerDeletesItselfWhenItsLastMenuIsGone)
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return layer == nullptr; }));
 }
+
+TEST (KvoxLookAndFeel, ThreePartImageStretchesTheMiddleAndTintsByTheColour)
+{
+    const auto solid = [] (int w, juce::Colour c) {
+        juce::Image image (juce::Image::ARGB, w, 10, true);
+        image.clear (image.getBounds(), c);
+        return image;
+    };
+    const auto left = solid (4, juce::Colours::red), middle = solid (2, juce::Colours::lime), right = solid (6, juce::Colours::blue);
+
+    struct Case
+    {
+        juce::uint32 colour;
+        juce::uint32 atLeft, atMiddle, atRight;
+    };
+
+    // Transparent: the pictures as they are; opaque: only the tint; in between: the tint over them.
+    const Case cases[] = {
+        { 0x00000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF },
+        { 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF },
+        { 0x80FFFFFF, 0xFFFF7F7F, 0xFF7FFF7F, 0xFF7F7FFF },
+    };
+
+    for (const auto& c : cases)
+    {
+        // With scale 2 the ends are 8 and 12 wide; the middle fills 8 .. 28.
+        const auto image = paint (40, 10, [&] (juce::Graphics& g) {
+            quelmar::drawThreePartImage (g, left, middle, right, { 0.0f, 0.0f, 40.0f, 10.0f }, 2.0f, juce::Colour (c.colour));
+        });
+        EXPECT_TRUE (pixelIs (image, 6, 5, juce::Colour (c.atLeft), 2));
+        EXPECT_TRUE (pixelIs (image, 18, 5, juce::Colour (c.atMiddle), 2));
+        EXPECT_TRUE (pixelIs (image, 30, 5, juce::Colour (c.atRight), 2));
+    }
+
+    const auto noMiddle = paint (40, 10, [&] (juce::Graphics& g) {
+        quelmar::drawThreePartImage (g, left, {}, right, { 0.0f, 0.0f, 40.0f, 10.0f }, 1.0f, juce::Colour (0x00000000));
+    });
+    EXPECT_EQ (noMiddle.getPixelAt (20, 5).getAlpha(), 0);
+}
