@@ -15,4 +15,8 @@ juce::Rectangle<float> paintDialogHeader (juce::Graphics& g, Dialog& dialog, con
 
 /** The full width of the icon of the dialog's kind in its look-and-feel; 0 without one. */
 int dialogIconWidth (Dialog& dialog);
+
+/** Prepares a warning page: the toolkit's page background (see-through) and its text colour and
+    font; with another look-and-feel only the label text colour. */
+void prepareWarningPage (juce::Graphics& g, juce::Component& page);
 } // namespace quelmar
