@@ -158,6 +158,8 @@ int CorvelAudioChain::getCorrectionInstanceLimit()
 
 void CorvelAudioChain::stopWorker()
 {
+    workerStarted.store (false);
+
     if (worker != nullptr)
     {
         worker->stop();
@@ -231,6 +233,7 @@ void CorvelAudioChain::updateProcessingUnits (bool on)
 
         // The lowest priority of the desktop scheduler, not an idle class that may starve it.
         worker->startThread (juce::Thread::Priority::low);
+        workerStarted.store (true, std::memory_order_release);
     }
 
     // Replacing the engines waits for any call still using them (the worker's included).
@@ -580,7 +583,7 @@ int CorvelAudioChain::processRestart (juce::AudioSourceChannelInfo& out, int inp
     workerUnit = current;
     standbyReady = true;
 
-    if (worker != nullptr)
+    if (workerStarted.load (std::memory_order_acquire))
     {
         workerBusy.store (true, std::memory_order_release);
         worker->wakeUp();

@@ -156,6 +156,7 @@ private:
 
     // The restart worker: the rendering thread posts a job only while it is idle.
     std::unique_ptr<RestartWorker> worker;
+    std::atomic<bool> workerStarted { false }; // the rendering thread's view of worker
     std::atomic<bool> workerBusy { false };
     int workerUnit = 0;
     int standbyInputFrames = 0, standbyRequestedFrames = 0;
