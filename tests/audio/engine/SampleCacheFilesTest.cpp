@@ -1,6 +1,6 @@
 #include "audio/engine/SampleCacheFiles.h"
 
-#include "EngineTestSupport.h"
+#include "SamplePrepTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "settings/VelorinSettings.h"
 #include "tests/common/TestSupport.h"
 
-#include "EngineTestSupport.h"
+#include "SamplePrepTestSupport.h"
 
 #include <gtest/gtest.h>
 
