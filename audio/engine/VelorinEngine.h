@@ -3,7 +3,10 @@
 #include "audio/engine/VelorinLoop.h"
 #include "audio/sources/AudioSourceProviders.h"
 
+#include <memory>
+
 class VelorinLibraryDatabase;
+class VelorinSampleManager;
 class VelorinSettings;
 
 /**
@@ -44,6 +47,9 @@ public:
 
     bool isStandaloneBuild() const noexcept { return standalone; }
 
+    /** The engine's sample pool, preparation thread and render disk cache. */
+    VelorinSampleManager* getSampleManager() const noexcept { return sampleManager.get(); }
+
     /** 1 in the standalone build, 16 in the plug-ins. */
     int getNumOutputBuses() const noexcept { return standalone ? 1 : 16; }
 
@@ -56,6 +62,7 @@ private:
     const bool standalone;
     VelorinSettings* settings = nullptr;             // retained while the engine lives
     const bool* realtimeStretchingStored = nullptr; // the preference's stored value
+    std::unique_ptr<VelorinSampleManager> sampleManager;
     juce::ReferenceCountedArray<VelorinLoop> loops;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinEngine)
