@@ -458,9 +458,9 @@ TEST (RealTimeRendering, StretchStageAllocatesNothingWhileFactorsAndModesChange)
     fixture.memory->getLoopingParameter()->getValue()->setBool (true);
     fixture.chain->prepareToPlay (512, 44100.0);
 
-    constexpr int blockSize = 512, numBlocks = 300;
+    constexpr int blockSize = 512, numBlocks = 300, blocksPerMode = 30;
     std::atomic<bool> rendering { true };
-    std::atomic<int> blocks { 0 };
+    std::atomic<int> blocks { 0 }, modeChanges { 0 };
     int allocations = -1, locks = -1, swaps = 0;
 
     std::thread renderer ([&] {
@@ -470,6 +470,10 @@ TEST (RealTimeRendering, StretchStageAllocatesNothingWhileFactorsAndModesChange)
 
         for (int i = 0; i < numBlocks; ++i)
         {
+            // Paced by the editing thread, so that every mode change lands while rendering.
+            while (modeChanges.load() <= i / blocksPerMode)
+                std::this_thread::yield();
+
             fixture.chain->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
             blocks.fetch_add (1);
 
@@ -491,16 +495,18 @@ TEST (RealTimeRendering, StretchStageAllocatesNothingWhileFactorsAndModesChange)
         fixture.set ("pitchFactor", 0.75 + (edit % 5) * 0.125);
         fixture.set ("formantFactor", edit % 3 == 0 ? 1.0 : 1.25);
 
-        // A new mode every few blocks.
-        if (edit % 8 == 0)
-            fixture.setMode (modes[(edit / 8) % (int) std::size (modes)]);
+        // Each change names another engine than the one before ("Pro V3" first; "Pro" renders).
+        if (const int changes = modeChanges.load(); blocks.load() >= changes * blocksPerMode)
+        {
+            fixture.setMode (modes[changes % (int) std::size (modes)]);
+            modeChanges.fetch_add (1);
+        }
 
-        while (rendering && blocks.load() < edit / 2)
-            std::this_thread::yield();
+        std::this_thread::yield();
     }
 
     renderer.join();
-    EXPECT_GT (swaps, 3) << "engines were swapped in while rendering";
+    EXPECT_GE (swaps, numBlocks / blocksPerMode - 1) << "engines were swapped in while rendering";
 
     if (! RealTimeProbe::isAvailable())
         GTEST_SKIP() << "no allocation counting in sanitizer builds";
