@@ -178,7 +178,7 @@ private:
 
     std::atomic<int> framesNeededPerBlock { 0 };
     std::atomic<int> requestedCapacity { 0 };
-    bool allowBypass;
+    std::atomic<bool> allowBypass;
     bool feedSilence = false;
     double lastStretch = -1.0, lastPitch = -1.0, lastFormant = -1.0;
     juce::int64 savedRootPosition = 0;
