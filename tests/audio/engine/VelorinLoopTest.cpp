@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using velorin::test::RealTimeProbe;
@@ -85,7 +87,9 @@ TEST (VelorinLoop, PlaysItsSampleOnlyWhilePlaying)
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
 
-    {
+    // Rendered on a thread of its own, as the audio thread renders: on the message thread the
+    // parameter framework posts change messages, which allocate.
+    std::thread renderer ([&] {
         RealTimeProbe probe;
         block.setSample (0, 0, 1.0f);
         loop->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
@@ -101,7 +105,8 @@ TEST (VelorinLoop, PlaysItsSampleOnlyWhilePlaying)
         {
             EXPECT_EQ (probe.getAllocations(), 0);
         }
-    }
+    });
+    renderer.join();
 
     loop->getMemorySource()->setBuffer (nullptr, true);
 }
