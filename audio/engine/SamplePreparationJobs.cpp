@@ -99,7 +99,7 @@ LoadFromFileJob::LoadFromFileJob (SamplePreparationCallback* jobCallback, const 
 }
 
 int LoadFromFileJob::decode (const juce::String& name, VelorinLibraryDatabase* libraryDatabase,
-                             std::unique_ptr<Buffer>& result)
+                             std::unique_ptr<Buffer>& result, const std::function<bool()>& shouldStop)
 {
     result.reset();
 
@@ -145,8 +145,17 @@ int LoadFromFileJob::decode (const juce::String& name, VelorinLibraryDatabase* l
 
     auto buffer = std::make_unique<Buffer> ((int) reader->numChannels, (int) length);
 
-    if (! reader->read (buffer.get(), 0, (int) length, 0, true, true))
-        return 1;
+    // In pieces, so a caller that is asked to stop need not wait for a long file to be read.
+    constexpr int piece = 1 << 18;
+    for (juce::int64 start = 0; start < length; start += piece)
+    {
+        if (shouldStop != nullptr && shouldStop())
+            return 5;
+
+        const auto count = (int) juce::jmin ((juce::int64) piece, length - start);
+        if (! reader->read (buffer.get(), (int) start, count, start, true, true))
+            return 1;
+    }
 
     const double rate = reader->sampleRate;
 

@@ -33,7 +33,8 @@ public:
     archive for "velorin:" addresses, else from the file at the path (a path that is not absolute
     opens nothing). Audio at another rate than the engine's 44100 Hz is converted on load.
 
-    Results: 0 loaded; 1 nothing readable; 2 no channels; 3 no samples; 4 2^31 samples or more.
+    Results: 0 loaded; 1 nothing readable; 2 no channels; 3 no samples; 4 2^31 samples or more;
+    5 shouldStop answered true while the file was being read (decode only).
     The length a PCM file's header announces is capped by what the stream holds.
 */
 class LoadFromFileJob : public SamplePreparationJob
@@ -46,7 +47,8 @@ public:
 
     /** The decoding step alone: a new forward buffer at the engine rate, or the failure code. */
     static int decode (const juce::String& fileName, VelorinLibraryDatabase* database,
-                       std::unique_ptr<juce::AudioBuffer<float>>& result);
+                       std::unique_ptr<juce::AudioBuffer<float>>& result,
+                       const std::function<bool()>& shouldStop = nullptr);
 
     /** The sample rate every prepared sample plays at. */
     static constexpr double engineSampleRate = 44100.0;
