@@ -266,7 +266,8 @@ void CacheLookupJob::jobFinished (PreparedSample::Ptr sample, int result)
 //==============================================================================
 RenderAfterLoadCallback::RenderAfterLoadCallback (VelorinSampleManager* sampleManager, const juce::String& name,
                                                   SampleRenderJob* job)
-    : manager (sampleManager), fileName (name), renderJob (job)
+    : manager (sampleManager), fileName (name), renderJob (job),
+      renderOwnerHold (job != nullptr ? dynamic_cast<juce::ReferenceCountedObject*> (job->getCallback()) : nullptr)
 {
 }
 

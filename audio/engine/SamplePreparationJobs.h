@@ -93,6 +93,9 @@ private:
     VelorinSampleManager* const manager;
     const juce::String fileName;
     juce::ReferenceCountedObjectPtr<SampleRenderJob> renderJob;
+
+    // The render job's callback (a loop's sample source) owns what the render job works on.
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> renderOwnerHold;
 };
 
 /**

@@ -2,6 +2,8 @@
 
 #include "audio/engine/OneShotSampleName.h"
 #include "audio/engine/VelorinEngine.h"
+#include "audio/engine/VelorinLoopPreRender.h"
+#include "audio/engine/VelorinSampleAudioSource.h"
 #include "params/DelegatingParameters.h"
 #include "params/ParameterTypes.h"
 #include "settings/SettingsConverters.h"
@@ -41,10 +43,12 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
       soloed (kvoxControllableLib::sharedBoolType->createParameter ("soloed")),
       muted (kvoxControllableLib::sharedBoolType->createParameter ("muted")),
       engine (owningEngine),
-      memorySource (new kvoxControllableAudio::MemoryAudioSource()),
+      memorySource (new VelorinSampleAudioSource (this, engine != nullptr ? engine->getSampleManager() : nullptr, nullptr,
+                                                  nullptr, new VelorinLoopPreRenderChain (this))),
       fileNameListener (std::make_unique<FileNameListener> (*this))
 {
     setRootSource (memorySource.get(), false);
+    addEvent (static_cast<VelorinSampleAudioSource*> (memorySource.get())->getReplaceSampleEvent());
 
     trigger.value.set (false);
     dispatcher->addParameter (trigger.def, true);

@@ -1,0 +1,290 @@
+#include "audio/engine/VelorinLoopPreRender.h"
+
+#include "audio/engine/SampleCacheFiles.h"
+#include "audio/engine/SamplePoolManager.h"
+#include "audio/engine/VelorinLoop.h"
+
+#include "audio/sources/LevelStages.h"
+#include "params/DefaultValueConverter.h"
+#include "params/ParameterTypes.h"
+#include "params/ValueModifiers.h"
+#include "params/XmlStateSerializer.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr double neutralTolerance = 0.001;
+constexpr int limiterBlockSize = 128;
+constexpr int pitchSpeedMode = 3; // the resampler changes speed and pitch together
+} // namespace
+
+/** Writes the Ductara stage's pitch (xyMode + fine) and formant (xyMode) whenever those change. */
+class VelorinLoopPreRenderChain::FactorRouting : public kvoxControllableAPI::ParameterChangeListener
+{
+public:
+    explicit FactorRouting (VelorinLoopPreRenderChain& owner) : chain (owner)
+    {
+        for (auto* p : parameters())
+            p->addListener (this, true);
+    }
+
+    ~FactorRouting() override
+    {
+        for (auto* p : parameters())
+            p->removeListener (this, true);
+    }
+
+    void parameterChanged (kvoxControllableAPI::ParameterPtr) override { apply(); }
+
+    void apply()
+    {
+        auto& ductara = *chain.ductaraSource;
+        ductara.getPitchSemitones().set (chain.pitchXyMode.get() + chain.pitchFine.get());
+        ductara.getFormantFactor().set (chain.formantXyMode.get());
+    }
+
+private:
+    std::array<kvoxControllableAPI::ParameterDef*, 3> parameters() const
+    {
+        return { chain.pitchXyMode.def, chain.pitchFine.def, chain.formantXyMode.def };
+    }
+
+    VelorinLoopPreRenderChain& chain;
+};
+
+VelorinLoopPreRenderChain::VelorinLoopPreRenderChain (VelorinLoop* owningLoop)
+    : loop (owningLoop),
+      adjusting (kvoxControllableLib::sharedBoolType->createParameter ("adjusting")),
+      rendering (kvoxControllableLib::sharedBoolType->createParameter ("rendering")),
+      memorySource (new kvoxControllableAudio::MemoryAudioSource()),
+      ductaraSource (new kvoxControllableAudio::DuctaraAudioSource (false)),
+      stateControllable (new kvoxControllableLib::ReferencingControllable())
+{
+    adjusting.value.set (false);
+    rendering.value.set (false);
+
+    // The timeline reads the stretch upside down: output samples per input sample.
+    inverseStretchFactor.value.forwardTo (ductaraSource->getStretchFactor().value);
+    inverseStretchFactor.def->setValueModifier (new kvoxControllableLib::InversionValueModifier());
+
+    setTimeline (new kvoxControllableLib::ForwardToFirstStrategy(), new kvoxControllableAudio::SampleEventTimeline());
+
+    setRootSource (memorySource.get(), false);
+    addProvider (ductaraSource.get());
+    auto* limiter = new kvoxControllableAudio::BlockSizeLimitingSource();
+    limiter->setMaxBlockSize (limiterBlockSize);
+    addProvider (limiter);
+
+    pitchXyMode.defaultValue.set (0.0);
+    pitchXyMode.minimum.set (-12.0);
+    pitchXyMode.maximum.set (12.0);
+    dispatcher->addParameter (pitchXyMode.def, false);
+    pitchFine.defaultValue.set (0.0);
+    pitchFine.minimum.set (-0.5);
+    pitchFine.maximum.set (0.5);
+    dispatcher->addParameter (pitchFine.def, false);
+    formantXyMode.defaultValue.set (1.0);
+    formantXyMode.minimum.set (0.5);
+    formantXyMode.maximum.set (2.0);
+    dispatcher->addParameter (formantXyMode.def, false);
+    dispatcher->addParameter (adjusting.def, true);
+    dispatcher->addParameter (rendering.def, true);
+
+    factorRouting = std::make_unique<FactorRouting> (*this);
+    factorRouting->apply();
+}
+
+VelorinLoopPreRenderChain::~VelorinLoopPreRenderChain()
+{
+    factorRouting = nullptr;
+    stateControllable->clear();
+    memorySource->setBuffer (nullptr, false);
+    sourceSample = nullptr;
+}
+
+kvoxControllableAPI::ParameterPtr VelorinLoopPreRenderChain::getStretchFactorParameter() const
+{
+    return ductaraSource->getStretchFactor().def;
+}
+
+kvoxControllableAPI::ParameterPtr VelorinLoopPreRenderChain::getPitchFactorParameter() const
+{
+    return ductaraSource->getPitchFactor().def;
+}
+
+void VelorinLoopPreRenderChain::setSourceSample (const juce::String& name, PreparedSample::Ptr sample)
+{
+    sourceName = name;
+    sourceSample = std::move (sample);
+    // The memory source only reads the buffer; the sample keeps it alive while it is set.
+    memorySource->setBuffer (sourceSample != nullptr ? const_cast<PreparedSample::Buffer*> (&sourceSample->getForwardBuffer()) : nullptr,
+                             false);
+}
+
+void VelorinLoopPreRenderChain::releaseSourceSample()
+{
+    memorySource->setBuffer (nullptr, false);
+    sourceSample = nullptr;
+}
+
+juce::String VelorinLoopPreRenderChain::getRenderStateText()
+{
+    auto* source = parameterSource;
+
+    if (source == nullptr && loop != nullptr)
+        source = loop->getControllable();
+
+    stateControllable->clear();
+
+    auto add = [&] (const char* name) {
+        if (auto* p = source != nullptr ? source->getParameter (name) : nullptr)
+            stateControllable->addParameter (p);
+    };
+
+    // A slices list counts by its per-slice values only: its current value is left null.
+    auto addSliceValues = [&] (const char* name) {
+        if (auto* p = source != nullptr ? source->getParameter (name) : nullptr)
+        {
+            kvoxControllableAPI::ParameterPtr copy (p->createCopy (name, p->getType()));
+
+            if (copy != nullptr && copy->getValue() != nullptr)
+                copy->getValue()->setNull();
+
+            stateControllable->addParameter (copy.get());
+        }
+    };
+
+    add ("sourceBpm");
+    add ("relativeBpm");
+    add ("pitchSemitones.xyMode");
+    add ("pitchSemitones.fine");
+    addSliceValues ("pitchSemitones.slices");
+    add ("formantFactor.xyMode");
+    addSliceValues ("formantFactor.slices");
+    add ("crossfadeBufferSize");
+    add ("ductaraProcMode");
+
+    juce::ReferenceCountedObjectPtr<kvoxControllableToolbox::XmlStateSerializer> serializer (
+        new kvoxControllableToolbox::XmlStateSerializer());
+    serializer->addControllable (stateControllable.get(), {});
+    auto text = serializer->saveToString();
+
+    const double tempo = masterTempo != nullptr && masterTempo->getValue() != nullptr ? masterTempo->getValue()->getFloat() : 0.0;
+    text << juce::String::formatted ("%g", tempo);
+
+    if (auto* mode = source != nullptr ? source->getParameter ("resamplingMode") : nullptr)
+        if (mode->getValue() != nullptr && mode->getValue()->getInt() == pitchSpeedMode)
+            text << "-beatSynched";
+
+    stateControllable->clear();
+    return text;
+}
+
+bool VelorinLoopPreRenderChain::needsProcessing()
+{
+    const double stretch = ductaraSource->getStretchFactor().get();
+
+    return std::abs (stretch - 1.0) > neutralTolerance
+           || kvoxControllableLib::DefaultValueConverter::roundToEvenIntSaturating (pitchXyMode.get()) != 0
+           || std::abs (pitchFine.get()) > neutralTolerance || std::abs (formantXyMode.get() - 1.0) > neutralTolerance;
+}
+
+//==============================================================================
+VelorinLoopPreRenderJob::VelorinLoopPreRenderJob (SamplePreparationCallback* jobCallback, VelorinLoopPreRenderChain* renderChain)
+    : SampleRenderJob (jobCallback), chain (renderChain)
+{
+    lengthValue.attachTo (chain->getMemorySource()->getTotalLengthParameter()->getValue());
+    positionValue.attachTo (chain->getMemorySource()->getNextReadPositionParameter()->getValue());
+    stretchValue.attachTo (chain->getStretchFactorParameter()->getValue());
+}
+
+juce::String VelorinLoopPreRenderJob::getRenderStateText()
+{
+    return chain->getRenderStateText();
+}
+
+void VelorinLoopPreRenderJob::setSourceSample (const juce::String& name, PreparedSample::Ptr sample)
+{
+    chain->setSourceSample (name, std::move (sample));
+}
+
+int VelorinLoopPreRenderJob::work (SamplePoolManager* pool)
+{
+    auto source = chain->getSourceSample();
+
+    if (source == nullptr)
+    {
+        resultSample = nullptr;
+        return 1;
+    }
+
+    const auto key = makeSampleKey (chain->getSourceName(), chain->getRenderStateText());
+
+    if (pool != nullptr)
+        if (auto found = pool->getSample (key))
+        {
+            resultSample = found;
+            return 0;
+        }
+
+    if (! chain->needsProcessing())
+    {
+        resultSample = source;
+        chain->releaseSourceSample();
+        return 0;
+    }
+
+    auto* memory = chain->getMemorySource();
+    auto looping = memory->getLoopingParameter();
+    const bool wasLooping = looping->getValue()->getBool();
+    looping->getValue()->setBool (false);
+    chain->getDuctaraSource()->disableBypass();
+
+    const double stretch = stretchValue.get();
+    const auto length = (int) juce::jlimit (0.0, (double) std::numeric_limits<int>::max(),
+                                            std::nearbyint ((double) lengthValue.get() * stretch));
+    auto rendered = std::make_unique<PreparedSample::Buffer> (2, length);
+    rendered->clear();
+
+    positionValue.set (0);
+
+    if (auto* queue = chain->getEventQueue())
+        if (auto* timeline = queue->getTimeline())
+            timeline->setCurrentTime (0.0);
+
+    auto* audio = chain->getAudioSource();
+    audio->prepareToPlay (renderBlockSize, LoadFromFileJob::engineSampleRate);
+
+    for (int written = 0; written < length;)
+    {
+        const int block = juce::jmin (renderBlockSize, length - written);
+        audio->getNextAudioBlock (juce::AudioSourceChannelInfo (rendered.get(), written, block));
+        written += block;
+    }
+
+    audio->releaseResources();
+
+    // Soft edges: the render starts and ends on a slope, never on a step.
+    const int fadeIn = juce::jmin (fadeLength / 8, length);
+    const int fadeOut = juce::jmin (fadeLength, length);
+
+    for (int ch = 0; ch < rendered->getNumChannels(); ++ch)
+    {
+        auto* samples = rendered->getWritePointer (ch);
+
+        for (int k = 0; k < fadeIn; ++k)
+            samples[k] *= (float) k / (float) (fadeLength / 8);
+
+        for (int k = 0; k < fadeOut; ++k)
+            samples[length - fadeOut + k] *= 1.0f - (float) (k + fadeLength - fadeOut) / (float) fadeLength;
+    }
+
+    std::unique_ptr<PreparedSample::Buffer> reversed (kvoxControllableAudio::createReversedCopy (*rendered));
+    resultSample = new PreparedSample (key, pool, std::move (rendered), std::move (reversed));
+
+    looping->getValue()->setBool (wasLooping);
+    chain->releaseSourceSample();
+    return 0;
+}
