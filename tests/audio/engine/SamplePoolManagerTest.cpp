@@ -25,7 +25,10 @@ class SamplePoolManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-pool-test");
+        // One folder per test: ctest runs the tests of this file side by side.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile (juce::String ("velorin-pool-test-") + test->name());
         folder.deleteRecursively();
 
         // The loosest limits: housekeeping must not touch the test's files unless a test asks.

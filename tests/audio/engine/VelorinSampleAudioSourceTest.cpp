@@ -25,9 +25,12 @@ namespace
 {
 constexpr int blockSize = 64;
 
+/** A folder of the running test's own: ctest runs the tests of this file side by side. */
 juce::File prepFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-source-test");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile (juce::String ("velorin-source-test-") + (test != nullptr ? test->name() : "none"));
 }
 
 /** A sample source without loop, inside a plain chain so that its swap event has a queue. */
