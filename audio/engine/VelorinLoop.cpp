@@ -6,6 +6,8 @@
 #include "params/ParameterTypes.h"
 #include "settings/SettingsConverters.h"
 
+#include <cstring>
+
 namespace
 {
 // The plug-ins offer 16 stereo buses; the standalone program one.
@@ -14,6 +16,27 @@ constexpr int pluginBusCount = 16;
 bool readStored (const bool* stored) noexcept
 {
     return stored != nullptr && kvoxControllableLib::loadDatum (*stored);
+}
+
+// A trigger request: the velocity's bits above, the state in bit 0.
+juce::uint64 packRequest (bool state, float velocity) noexcept
+{
+    juce::uint32 bits;
+    std::memcpy (&bits, &velocity, sizeof (bits));
+    return ((juce::uint64) bits << 32) | (state ? 1u : 0u);
+}
+
+bool requestState (juce::uint64 request) noexcept
+{
+    return (request & 1u) != 0;
+}
+
+float requestVelocity (juce::uint64 request) noexcept
+{
+    const auto bits = (juce::uint32) (request >> 32);
+    float velocity;
+    std::memcpy (&velocity, &bits, sizeof (velocity));
+    return velocity;
 }
 } // namespace
 
@@ -42,7 +65,8 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
       muted (kvoxControllableLib::sharedBoolType->createParameter ("muted")),
       engine (owningEngine),
       memorySource (new kvoxControllableAudio::MemoryAudioSource()),
-      fileNameListener (std::make_unique<FileNameListener> (*this))
+      fileNameListener (std::make_unique<FileNameListener> (*this)),
+      pendingRequest (packRequest (false, 1.0f))
 {
     setRootSource (memorySource.get(), false);
 
@@ -127,6 +151,12 @@ bool VelorinLoop::needsRendering() const noexcept
     return isTriggerOn() || isPlaying();
 }
 
+juce::int64 VelorinLoop::getSampleLength() const
+{
+    auto* positionable = root != nullptr ? root->getPositionableAudioSource() : nullptr;
+    return positionable != nullptr ? positionable->getTotalLength() : 0;
+}
+
 int VelorinLoop::getOutputBus() const noexcept
 {
     return outputBus.storedValue != nullptr ? kvoxControllableLib::loadDatum (*outputBus.storedValue) : 0;
@@ -150,4 +180,34 @@ void VelorinLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         MemorizingAudioChain::getNextAudioBlock (info);
     else
         info.clearActiveBufferRegion();
+}
+
+void VelorinLoop::requestTrigger (bool state, float velocity) noexcept
+{
+    pendingRequest.store (packRequest (state, velocity), std::memory_order_release);
+}
+
+bool VelorinLoop::getPendingTrigger() const noexcept
+{
+    return requestState (pendingRequest.load (std::memory_order_acquire));
+}
+
+float VelorinLoop::getPendingVelocity() const noexcept
+{
+    return requestVelocity (pendingRequest.load (std::memory_order_acquire));
+}
+
+void VelorinLoop::applyPendingTrigger()
+{
+    auto request = pendingRequest.load (std::memory_order_acquire);
+    const bool state = requestState (request);
+
+    if (state == isTriggerOn())
+        return;
+
+    if (engine != nullptr)
+        engine->setLoopTrigger (getLoopIndex(), state, requestVelocity (request));
+
+    // Taken: the word now mirrors the accepted state, unless a newer request came meanwhile.
+    pendingRequest.compare_exchange_strong (request, packRequest (isTriggerOn(), 1.0f), std::memory_order_acq_rel);
 }

@@ -52,6 +52,27 @@ public:
 
     VelorinEngine* getEngine() const noexcept { return engine; }
 
+    /** The sample source's "fileName" parameter, or null. */
+    kvoxControllableAPI::Parameter* getSampleFileNameParameter() const noexcept { return sampleFileName.get(); }
+
+    /** Frames of the loop's sample (the root's total length); any thread, lock-free. */
+    juce::int64 getSampleLength() const;
+
+    /** Asks for a start (true) or release (false) with a velocity; the next block of the master
+        chain applies it. State and velocity travel as one atomic word. Any thread, lock-free. */
+    void requestTrigger (bool state, float velocity) noexcept;
+
+    /** Hands a request that differs from "trigger" to the engine's setLoopTrigger and marks it
+        taken; a request stored meanwhile stays for the next block. Audio thread. */
+    void applyPendingTrigger();
+
+    /** The requested state and velocity. */
+    bool getPendingTrigger() const noexcept;
+    float getPendingVelocity() const noexcept;
+
+    /** Called at each trigger-sync point of the master; loops waiting for the grid start here. */
+    virtual void onMasterTriggerSync() {}
+
     /** The loop's sample in memory (the chain's root). */
     kvoxControllableAudio::MemoryAudioSource* getMemorySource() const noexcept { return memorySource.get(); }
 
@@ -81,6 +102,7 @@ private:
     std::unique_ptr<FileNameListener> fileNameListener;
     std::atomic<bool> oneShotSample { false };
     std::atomic<int> cachedLoopIndex { -1 };
+    std::atomic<juce::uint64> pendingRequest;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinLoop)
 };
