@@ -172,8 +172,6 @@ juce::String VelorinEngine::takePendingDragFile()
 //==============================================================================
 void VelorinEngine::setLoopTrigger (int index, bool state, float velocity)
 {
-    juce::ignoreUnused (velocity);
-
     if (! juce::isPositiveAndBelow (index, (int) triggerValues.size()))
         return;
 
@@ -182,7 +180,12 @@ void VelorinEngine::setLoopTrigger (int index, bool state, float velocity)
     if (trigger.get() == state)
         return;
 
-    resynchroniseLoops (loops.getUnchecked (index).get());
+    auto* loop = loops.getUnchecked (index).get();
+    resynchroniseLoops (loop);
+
+    if (state)
+        loop->setVelocity ((double) velocity);
+
     trigger.set (state);
 }
 

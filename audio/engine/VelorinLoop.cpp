@@ -1,6 +1,8 @@
 #include "audio/engine/VelorinLoop.h"
 
 #include "audio/engine/OneShotSampleName.h"
+#include "audio/engine/TriggerEnvelopeSource.h"
+#include "audio/engine/VelorinMasterChain.h"
 #include "audio/engine/VelorinEngine.h"
 #include "params/DelegatingParameters.h"
 #include "params/ParameterTypes.h"
@@ -87,6 +89,16 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
 
     if (auto* rootControllable = root->hasControllable() ? root->getControllable() : nullptr)
         bindSampleFileNameParameter (rootControllable->getParameter ("fileName"));
+
+    auto* master = engine != nullptr ? engine->getMasterChain() : nullptr;
+
+    if (master != nullptr)
+        masterTempo.attachTo (master->getMasterBpmParameter()->getValue());
+
+    // The envelope is the last stage of the chain.
+    envelope = new TriggerEnvelopeSource (trigger.def, playing.def,
+                                          master != nullptr ? master->getTriggerPlayModeParameter() : nullptr, *this);
+    addProvider (envelope);
 }
 
 VelorinLoop::~VelorinLoop()
@@ -176,10 +188,107 @@ int VelorinLoop::getLoopIndex()
 
 void VelorinLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (isPlaying())
-        MemorizingAudioChain::getNextAudioBlock (info);
-    else
+    if (! isPlaying())
+    {
         info.clearActiveBufferRegion();
+        rewindToLoopBegin();
+        return;
+    }
+
+    if (pendingReset.load() != 0)
+    {
+        envelope->setReleaseStart (getSamplesPlayed());
+        pendingReset.exchange (0);
+
+        if (trigger.storedValue != nullptr)
+            kvoxControllableLib::storeDatum (*trigger.storedValue, false);
+    }
+
+    MemorizingAudioChain::getNextAudioBlock (info);
+
+    // Stopped during the block by an end event: the whole block is silent. A release that ran
+    // out here has already faded the block to silence and keeps its last samples.
+    if (! isPlaying() && ! isTriggerOn() && ! envelope->didReleaseEndInLastBlock())
+        info.clearActiveBufferRegion();
+}
+
+void VelorinLoop::samplesRendered (int numSamples)
+{
+    if (samplesPlayedInLoop.storedValue != nullptr)
+        kvoxControllableLib::storeDatum (*samplesPlayedInLoop.storedValue,
+                                         kvoxControllableLib::loadDatum (*samplesPlayedInLoop.storedValue) + numSamples);
+}
+
+int VelorinLoop::getSamplesPlayed() const noexcept
+{
+    return samplesPlayedInLoop.storedValue != nullptr ? kvoxControllableLib::loadDatum (*samplesPlayedInLoop.storedValue) : 0;
+}
+
+void VelorinLoop::resetSamplesPlayed() noexcept
+{
+    if (samplesPlayedInLoop.storedValue != nullptr)
+        kvoxControllableLib::storeDatum (*samplesPlayedInLoop.storedValue, 0);
+}
+
+void VelorinLoop::memoryDiscarded (int numSamples)
+{
+    auto* positionable = root != nullptr ? root->getPositionableAudioSource() : nullptr;
+    const auto length = positionable != nullptr ? positionable->getTotalLength() : 0;
+
+    if (length <= 0 || numSamples <= 0)
+        return;
+
+    const auto position = positionable->getNextReadPosition();
+    const auto moved = ((length + position - numSamples) % length + length) % length;
+    positionable->setNextReadPosition (moved);
+
+    if (samplesPlayedInLoop.storedValue != nullptr)
+        kvoxControllableLib::storeDatum (*samplesPlayedInLoop.storedValue, getSamplesPlayed() - numSamples);
+}
+
+void VelorinLoop::rewindToLoopBegin()
+{
+    if (auto* positionable = root != nullptr ? root->getPositionableAudioSource() : nullptr)
+        if (positionable->getNextReadPosition() != 0)
+            positionable->setNextReadPosition (0);
+}
+
+double VelorinLoop::getPlayPositionInBeats() const
+{
+    auto* positionable = root != nullptr ? root->getPositionableAudioSource() : nullptr;
+    const auto position = positionable != nullptr ? (double) positionable->getNextReadPosition() : 0.0;
+    constexpr double secondsPerMinute = 60.0;
+    return position * masterTempo.get() / 44100.0 / secondsPerMinute;
+}
+
+void VelorinLoop::onMasterTriggerSync()
+{
+    envelope->onMasterTriggerSync();
+}
+
+void VelorinLoop::setVelocity (double newVelocity)
+{
+    velocityValue.set (newVelocity);
+}
+
+void VelorinLoop::bindVelocityParameter (kvoxControllableAPI::Parameter* gainFine)
+{
+    velocityValue.attachTo (gainFine != nullptr ? gainFine->getValue() : nullptr);
+}
+
+void VelorinLoop::stop()
+{
+    if (playing.storedValue != nullptr)
+        kvoxControllableLib::storeDatum (*playing.storedValue, false);
+
+    playing.def->informListeners (0, false);
+    mirrorAcceptedTrigger (false);
+}
+
+void VelorinLoop::mirrorAcceptedTrigger (bool state) noexcept
+{
+    auto expected = applyingRequest ? requestBeingApplied : pendingRequest.load (std::memory_order_acquire);
+    pendingRequest.compare_exchange_strong (expected, packRequest (state, 1.0f), std::memory_order_acq_rel);
 }
 
 void VelorinLoop::requestTrigger (bool state, float velocity) noexcept
@@ -205,9 +314,16 @@ void VelorinLoop::applyPendingTrigger()
     if (state == isTriggerOn())
         return;
 
+    // The envelope mirrors the accepted state into the word, but only if it still holds this
+    // request: one stored meanwhile (a note-off right after a note-on) waits for the next block.
+    requestBeingApplied = request;
+    applyingRequest = true;
+
     if (engine != nullptr)
         engine->setLoopTrigger (getLoopIndex(), state, requestVelocity (request));
 
-    // Taken: the word now mirrors the accepted state, unless a newer request came meanwhile.
+    applyingRequest = false;
+
+    // Taken in every case: a request the engine refused is dropped.
     pendingRequest.compare_exchange_strong (request, packRequest (isTriggerOn(), 1.0f), std::memory_order_acq_rel);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+class TriggerEnvelopeSource;
 class VelorinEngine;
 
 /**
@@ -25,8 +26,16 @@ public:
     VelorinLoop (VelorinEngine* engine, int memoryLength);
     ~VelorinLoop() override;
 
-    /** Renders the chain while "playing" is on; silence otherwise. Audio thread. */
+    /** Renders the chain while "playing" is on (handing a pending release to the envelope first);
+        silence otherwise, and an idle loop is moved back to its loop begin. Audio thread. */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    /** Counts the rendered samples into "samplesPlayedInLoop". Audio thread. */
+    void samplesRendered (int numSamples) override;
+
+    /** Moves the play position back by n samples (modulo the sample length) and the play count
+        with it; nothing without a sample or for n ≤ 0. Audio thread. */
+    void memoryDiscarded (int numSamples) override;
 
     /** Whether the mixer must render the loop: "trigger" or "playing" on. Audio thread. */
     bool needsRendering() const noexcept;
@@ -70,8 +79,38 @@ public:
     bool getPendingTrigger() const noexcept;
     float getPendingVelocity() const noexcept;
 
-    /** Called at each trigger-sync point of the master; loops waiting for the grid start here. */
-    virtual void onMasterTriggerSync() {}
+    /** Called at each trigger-sync point of the master; a loop waiting for the grid starts. */
+    void onMasterTriggerSync();
+
+    /** The envelope's mirror of an accepted trigger state: the request word becomes (state, 1.0)
+        unless a newer request arrived since the block began applying one. Audio thread. */
+    void mirrorAcceptedTrigger (bool state) noexcept;
+
+    /** Writes the velocity of a start into "gain.fine" (once bound). Audio thread. */
+    void setVelocity (double velocity);
+
+    /** Binds setVelocity to the loop's "gain.fine". Message thread, while building the loop. */
+    void bindVelocityParameter (kvoxControllableAPI::Parameter* gainFine);
+
+    /** "samplesPlayedInLoop": samples rendered since the last start. Audio thread. */
+    int getSamplesPlayed() const noexcept;
+    void resetSamplesPlayed() noexcept;
+
+    /** Sets the release hand-over flag (atomic exchange); true while a release waits for the
+        next rendered block. */
+    void setPendingReset (bool flag) noexcept { pendingReset.exchange (flag ? 1 : 0); }
+    int getPendingReset() const noexcept { return pendingReset.load(); }
+
+    /** Stops at once: "playing" false (listeners informed), the request word false. */
+    void stop();
+
+    /** Moves the loop's play position to its loop begin. Audio thread. */
+    void rewindToLoopBegin();
+
+    /** The read position in beats at the master tempo (position × tempo ÷ 44100 ÷ 60). */
+    double getPlayPositionInBeats() const;
+
+    TriggerEnvelopeSource* getEnvelopeSource() const noexcept { return envelope; }
 
     /** The loop's sample in memory (the chain's root). */
     kvoxControllableAudio::MemoryAudioSource* getMemorySource() const noexcept { return memorySource.get(); }
@@ -103,6 +142,12 @@ private:
     std::atomic<bool> oneShotSample { false };
     std::atomic<int> cachedLoopIndex { -1 };
     std::atomic<juce::uint64> pendingRequest;
+    juce::uint64 requestBeingApplied = 0; // audio thread: the word applyPendingTrigger hands on
+    bool applyingRequest = false;
+    std::atomic<int> pendingReset { 0 };
+    TriggerEnvelopeSource* envelope = nullptr; // the chain holds it
+    kvoxControllableLib::FloatShortcutValue velocityValue;
+    kvoxControllableLib::FloatShortcutValue masterTempo;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinLoop)
 };

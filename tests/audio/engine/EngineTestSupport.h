@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/TriggerEnvelopeSource.h"
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinLoopMixer.h"
 #include "audio/engine/VelorinMasterChain.h"
@@ -46,8 +47,11 @@ inline void clearLoopSamples (VelorinEngine& engine)
         loop->getMemorySource()->setBuffer (nullptr, true);
 }
 
+/** Starts (or releases) the loop through its "trigger", with no attack ramp, so that its
+    sample plays at full level from the first sample. */
 inline void setPlaying (VelorinLoop& loop, bool playing)
 {
-    loop.getPlayingParameter()->getValue()->setBool (playing);
+    loop.getEnvelopeSource()->getAttackParameter()->getValue()->setInt (0);
+    loop.getTriggerParameter()->getValue()->setBool (playing);
 }
 } // namespace velorin::test

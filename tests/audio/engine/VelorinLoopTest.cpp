@@ -1,4 +1,5 @@
 #include "audio/engine/OneShotSampleName.h"
+#include "audio/engine/TriggerEnvelopeSource.h"
 #include "audio/engine/VelorinEngine.h"
 #include "tests/common/RealTimeProbe.h"
 
@@ -91,7 +92,9 @@ TEST (VelorinLoop, PlaysItsSampleOnlyWhilePlaying)
         loop->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
         EXPECT_EQ (block.getMagnitude (0, 64), 0.0f) << "an idle loop is silent";
 
-        loop->getPlayingParameter()->getValue()->setBool (true);
+        loop->getEnvelopeSource()->getAttackParameter()->getValue()->setInt (0);
+        loop->getTriggerParameter()->getValue()->setBool (true);
+        EXPECT_TRUE (loop->isPlaying());
         EXPECT_TRUE (loop->needsRendering());
         loop->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
         EXPECT_FLOAT_EQ (block.getSample (0, 10), 0.5f);
