@@ -220,7 +220,9 @@ TEST_F (EngineRender, ResynchronisingFlushesOnceAndTheSineGoesOn)
 
 TEST_F (EngineRender, RenderingAllocatesNothing)
 {
-    // 72 loops playing through the active stretch, trigger requests, flushes and sync events.
+    // Ten seconds of 72 loops playing through the active stretch with trigger play mode on: starts
+    // (some waiting for the grid), releases, resynchronisations and sync events. The only locks
+    // taken are the event queues' and the stretch stage's short ones (not counted here).
     setUp (120.0, 90.0);
     engine->getMasterChain()->getTriggerPlayModeParameter()->getValue()->setBool (true);
 
@@ -240,10 +242,12 @@ TEST_F (EngineRender, RenderingAllocatesNothing)
     RealTimeProbe probe;
     const int eventsBefore = engine->getTriggerSyncSource()->getSyncEventCount();
 
-    for (int b = 0; b < 400; ++b)
+    constexpr int tenSeconds = 10 * 44100 / 128;
+
+    for (int b = 0; b < tenSeconds; ++b)
     {
-        if (b % 50 == 7)
-            engine->getLoops()[b % 72]->requestTrigger (b % 100 != 7, 0.8f);
+        if (b % 25 == 7)
+            engine->getLoops()[(b * 7) % 72]->requestTrigger ((b / 25) % 3 != 0, 0.8f);
 
         if (b % 50 == 20)
             engine->resynchroniseLoops (engine->getLoops()[3].get());
