@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/SnapParameterFactory.h"
 #include "audio/engine/VelorinLoop.h"
 #include "audio/sources/AudioSourceProviders.h"
 
@@ -51,11 +52,15 @@ public:
         is off (the stretch works on one stereo pair). Any thread, lock-free. */
     bool isMultiOutputEnabled() const noexcept;
 
+    /** The one maker of snap-mode and snap-times pairs that every loop and sequencer uses. */
+    SnapParameterFactory& getSnapParameterFactory() const noexcept { return *snapParameterFactory; }
+
 private:
     VelorinLibraryDatabase* database;
     const bool standalone;
     VelorinSettings* settings = nullptr;             // retained while the engine lives
     const bool* realtimeStretchingStored = nullptr; // the preference's stored value
+    const SnapParameterFactoryPtr snapParameterFactory { new SnapParameterFactory() }; // outlives the loops
     juce::ReferenceCountedArray<VelorinLoop> loops;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinEngine)
