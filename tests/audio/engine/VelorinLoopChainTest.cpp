@@ -4,6 +4,7 @@
 #include "audio/engine/VelorinLoop.h"
 #include "tests/common/RealTimeProbe.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace velorin::test;
@@ -239,8 +240,10 @@ TEST (VelorinLoopChain, SilentWhenStoppedOrIdleAndRestsAtTheLoopBegin)
     loop->getMemorySource()->setBuffer (nullptr, true);
 }
 
-// The loop renders on its own thread, with slices and range ends firing, without allocating.
-TEST (VelorinLoopChain, RenderingAllocatesNothing)
+// The loop renders on its own thread, with slices and range ends firing, while another thread
+// changes snap modes, slice values and the range: the render allocates nothing and never waits
+// for a sequencer (run under the thread sanitizer too).
+TEST (VelorinLoopChain, RenderingWhileSlicesChangeAllocatesNothing)
 {
     VelorinLoopPtr loop = makeRampLoop();
     setSlices (*loop->getSliceSequencers()[0], 8, { 0.5, 1.0, 1.5, 2.0, 0.5, 1.0, 1.5, 2.0 });
@@ -250,18 +253,56 @@ TEST (VelorinLoopChain, RenderingAllocatesNothing)
     param (*loop, "endLoopFraction")->getValue()->setFloat (0.875);
     start (*loop);
 
+    constexpr int totalBlocks = 400;
+    std::atomic<int> blocks { 0 }, edits { 0 };
+    std::atomic<bool> rendering { true };
     int allocations = -1;
+
     std::thread renderer ([&] {
         juce::AudioBuffer<float> block (2, 256);
         RealTimeProbe probe;
 
-        for (int b = 0; b < 200; ++b)
+        for (int b = 0; b < totalBlocks; ++b)
+        {
+            while (edits.load() < b / 2 && rendering)
+                std::this_thread::yield();
+
             loop->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 256));
+            blocks.fetch_add (1);
+        }
 
         allocations = probe.getAllocations();
+        rendering = false;
     });
+
+    const int modes[] = { 2, 3, 4, 8, 16 };
+    int edit = 0;
+
+    while (rendering)
+    {
+        auto& sequencer = *loop->getSliceSequencers()[edit % 2];
+        sequencer.getSnapModeParameter()->getValue()->setInt (modes[edit % 5]);
+
+        {
+            const SliceSequencerGuard::ScopedEnter held (sequencer.getGuard());
+
+            for (auto* entry : sequencer.getSlicesParameter()->getValueList()->getValues())
+                entry->setFloat (0.25 * (edit % 4));
+        }
+
+        if (edit % 7 == 0)
+            param (*loop, "loopSnapMode")->getValue()->setInt (modes[edit % 5]);
+
+        if (edit % 11 == 0)
+            param (*loop, "nextBeginLoop")->getValue()->setFloat (0.125 * (edit % 3));
+
+        ++edit;
+        edits.fetch_add (1);
+    }
+
     renderer.join();
     loop->getEventQueue()->collectGarbage();
+    EXPECT_GT (edits.load(), totalBlocks / 4);
 
     if (RealTimeProbe::isAvailable())
     {
