@@ -116,10 +116,11 @@ TEST (SliceSequencerGuard, GridChangesWhileRenderingCostTheRenderNothing)
         EXPECT_EQ (sequencer->getSliceEvents().size(), mode);
     }
 
-    if (! RealTimeProbe::isAvailable())
-        GTEST_SKIP() << "no allocation counting in sanitizer builds";
-
-    EXPECT_EQ (allocations, 0);
+    // Sanitizer builds count no allocations; there the run is about data races.
+    if (RealTimeProbe::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+    }
 }
 
 // While another thread holds a sequencer's guard, the loop begin and the slice events leave the
