@@ -17,7 +17,7 @@ public:
     virtual const juce::ReferenceCountedArray<SliceSequencer>& getSliceSequencers() = 0;
 
     /** Samples rendered since the last start; audio thread. */
-    virtual int getSamplesPlayed() = 0;
+    virtual int getSamplesPlayed() const noexcept = 0;
 };
 
 /**

@@ -379,7 +379,7 @@ int VelorinLoop::getLoopIndex()
     return found;
 }
 
-int VelorinLoop::getSamplesPlayed()
+int VelorinLoop::getSamplesPlayed() const noexcept
 {
     auto* stored = samplesPlayedInLoop.storedValue;
     return stored != nullptr ? kvoxControllableLib::loadDatum (*stored) : 0;

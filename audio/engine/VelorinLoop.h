@@ -97,7 +97,7 @@ public:
     const juce::ReferenceCountedArray<SliceSequencer>& getSliceSequencers() override { return sliceSequencers; }
 
     /** Samples rendered since the last start. Audio thread. */
-    int getSamplesPlayed() override;
+    int getSamplesPlayed() const noexcept override;
 
     VelorinEngine* getEngine() const noexcept { return engine; }
 

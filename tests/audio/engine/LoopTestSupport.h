@@ -112,7 +112,7 @@ public:
     int readPosition() { return (int) memory->getNextReadPosition(); }
 
     const juce::ReferenceCountedArray<SliceSequencer>& getSliceSequencers() override { return sequencers; }
-    int getSamplesPlayed() override { return samplesPlayed; }
+    int getSamplesPlayed() const noexcept override { return samplesPlayed; }
     void samplesRendered (int numSamples) override { samplesPlayed += numSamples; }
 
     SnapParameterFactoryPtr factory { new SnapParameterFactory() };
