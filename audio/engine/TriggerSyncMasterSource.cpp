@@ -56,7 +56,7 @@ TriggerSyncMasterSource::TriggerSyncMasterSource (kvoxControllableAPI::Parameter
                                                   kvoxControllableAPI::Parameter* masterBpm)
     : triggerPlayMode (playMode->getValue())
 {
-    auto pair = engine->getSnapParameterFactory()->createSnapParameters ("triggerSyncSnapTimes", "triggerSyncSnapMode");
+    auto pair = engine->getSnapParameterFactory().createSnapParameters ("triggerSyncSnapTimes", "triggerSyncSnapMode");
     snapTimes = pair.times;
     snapMode = pair.mode;
 

@@ -47,7 +47,6 @@ VelorinEngine::VelorinEngine (VelorinLibraryDatabase* libraryDatabase, bool stan
     if (settings != nullptr)
         realtimeStretchingStored = settings->enableMasterRealtimeStretching.storedValue;
 
-    snapFactory = new SnapParameterFactory();
 
     targetKey = std::make_unique<kvoxControllableHandle::StringParamDefHandle> (
         kvoxControllableLib::sharedStringType->createParameter ("targetKey"));
@@ -96,7 +95,6 @@ VelorinEngine::~VelorinEngine()
     outputConverter.reset();
     masterChain = nullptr;
     loops.clear();
-    snapFactory = nullptr;
     targetKey.reset();
     defaultLoopState.reset();
     loopMixer = nullptr;

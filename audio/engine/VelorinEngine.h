@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/SnapParameterFactory.h"
 #include "audio/engine/VelorinLoop.h"
 #include "audio/sources/AudioSourceProviders.h"
 #include "params/ParameterHandles.h"
@@ -8,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-class SnapParameterFactory;
 class TriggerSyncMasterSource;
 class VelorinEngineDispatcher;
 class VelorinLibraryDatabase;
@@ -97,7 +97,6 @@ public:
     VelorinMasterChain* getMasterChain() const noexcept { return masterChain.get(); }
     VelorinLoopMixer* getLoopMixer() const noexcept { return loopMixer.get(); }
     VelorinEngineDispatcher* getDispatcher() const noexcept { return dispatcher.get(); }
-    SnapParameterFactory* getSnapParameterFactory() const noexcept { return snapFactory.get(); }
 
     /** The prelisten chain's controllable once the engine has one; null until then. */
     kvoxControllableAPI::Controllable* getPrelistenControllable() const noexcept { return nullptr; }
@@ -112,6 +111,9 @@ public:
     /** Loops go to their own output buses: only in the plug-ins, while master real-time stretching
         is off (the stretch works on one stereo pair). Any thread, lock-free. */
     bool isMultiOutputEnabled() const noexcept;
+
+    /** The one maker of snap-mode and snap-times pairs that every loop and sequencer uses. */
+    SnapParameterFactory& getSnapParameterFactory() const noexcept { return *snapParameterFactory; }
 
     /** The path of the last bounced file, emptied by this call. Message thread. */
     juce::String takePendingDragFile();
@@ -141,10 +143,10 @@ private:
     const bool standalone;
     VelorinSettings* settings = nullptr;             // retained while the engine lives
     const bool* realtimeStretchingStored = nullptr; // the preference's stored value
+    const SnapParameterFactoryPtr snapParameterFactory { new SnapParameterFactory() }; // outlives the loops
 
     juce::ReferenceCountedArray<VelorinLoop> loops;
     std::vector<std::unique_ptr<kvoxControllableLib::BoolShortcutValue>> triggerValues;
-    juce::ReferenceCountedObjectPtr<SnapParameterFactory> snapFactory;
     std::unique_ptr<kvoxControllableHandle::StringParamDefHandle> targetKey;
     juce::ReferenceCountedObjectPtr<VelorinLoopMixer> loopMixer;
     juce::ReferenceCountedObjectPtr<VelorinEngineDispatcher> dispatcher;

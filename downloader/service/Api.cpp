@@ -1,6 +1,8 @@
 #include "downloader/service/Api.h"
 
-#include <cpprest/filestream.h>
+#include <cpprest/streams.h>
+
+#include <fstream>
 
 #include <stdexcept>
 
@@ -14,6 +16,10 @@ namespace
 {
     const char* const apiKeyName = "M-Api-Key";
     const char* const apiTokenName = "M-Api-Token";
+    /** A package body is copied into the partial file in pieces of this size: packages run to
+        hundreds of megabytes, and the REST library's work per piece (tasks handed between
+        threads) caps the rate at small ones. */
+    constexpr size_t downloadChunkSize = 1024 * 1024;
     const char* const origin = "velorin-downloader";
     const int pollIntervalMs = 50;
     const int shutdownTimeoutMs = 5000;
@@ -358,6 +364,34 @@ namespace
         applyStatusMessages (info, downloadStatusMessages);
         return info;
     }
+
+    /** The body of a package answer on its way into the partial file. */
+    struct BodyCopy
+    {
+        std::ofstream file;
+        std::vector<uint8_t> buffer = std::vector<uint8_t> (downloadChunkSize);
+        size_t copied = 0;
+    };
+
+    /** Copies the rest of the body into the file, a large piece per step: the REST library's own
+        read-to-end goes in 16 KB pieces, a chain of tasks each, which caps the rate far below what a
+        local network delivers. Ends with the number of bytes copied; throws when the body breaks off
+        or the file cannot be written. */
+    pplx::task<size_t> copyBodyToFile (concurrency::streams::streambuf<uint8_t> body, std::shared_ptr<BodyCopy> copy)
+    {
+        return body.getn (copy->buffer.data(), copy->buffer.size()).then ([body, copy] (size_t count) -> pplx::task<size_t>
+        {
+            if (count == 0)
+                return pplx::task_from_result (copy->copied);
+
+            copy->file.write (reinterpret_cast<const char*> (copy->buffer.data()), (std::streamsize) count);
+            if (! copy->file)
+                throw std::runtime_error ("Cannot write the partial file");
+
+            copy->copied += count;
+            return copyBodyToFile (body, copy);
+        });
+    }
 } // namespace
 
 void Impl::postToMessageThread (std::function<void (Impl&)> call)
@@ -546,13 +580,16 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
     const auto fileName = fileNameFromHeaders (response.headers());
     record->with ([&] (SoundBankDownloadInfo& r) { if (r.onStart) r.onStart (total, fileName); });
 
-    const auto mode = std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc);
-    auto file = concurrency::streams::fstream::open_ostream (state->partFile.getFullPathName().toStdString(), mode).get();
+    auto copy = std::make_shared<BodyCopy>();
+    copy->file.open (state->partFile.getFullPathName().toStdString(),
+                     std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    if (! copy->file.is_open())
+        throw std::runtime_error ("Cannot open the partial file " + state->partFile.getFullPathName().toStdString());
 
-    response.body().read_to_end (file.streambuf())
-        .then ([file] (pplx::task<size_t> copied) mutable
+    copyBodyToFile (response.body().streambuf(), copy)
+        .then ([copy] (pplx::task<size_t> copied)
         {
-            file.close().wait();
+            copy->file.close();
             return copied.get();
         })
         .then ([record, state] (pplx::task<size_t> copied)

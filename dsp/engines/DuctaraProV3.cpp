@@ -4,6 +4,7 @@
 #include "dsp/engines/DuctaraV3.h"
 #include "dsp/engines/EfficientCores.h"
 #include "dsp/engines/EngineResults.h"
+#include "dsp/engines/VezerazuVAZEZ3.h"
 
 #include <new>
 
@@ -38,7 +39,22 @@ int CDuctaraProV3If::createInstance (CDuctaraProV3If*& out, int maxFramesPerCall
     if (! (minFactor > 0.0f))
         return errInvalidArgument;
     if (mode == monophonicModeA || mode == monophonicModeB)
-        return errInvalidArgument; // the monophonic engines are not part of this build
+    {
+        VezerazuVAZEZ3* monophonic = nullptr;
+        try
+        {
+            monophonic = new VezerazuVAZEZ3 (maxFramesPerCall, numChannels, sampleRate, minFactor, mode);
+            out = monophonic;
+            if (monophonic->init() == 0)
+                return 0;
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+        destroyInstance (monophonic);
+        out = nullptr;
+        return errOutOfMemory;
+    }
 
     CDuctaraCoreBase* core = nullptr;
     CDuctaraProV3* engine = nullptr;
@@ -99,6 +115,8 @@ int CDuctaraProV3If::destroyInstance (CDuctaraProV3If* instance)
         return 0;
     if (auto* facade = dynamic_cast<CDuctaraProV3*> (instance))
         facade->releaseCore();
+    else if (auto* monophonic = dynamic_cast<VezerazuVAZEZ3*> (instance))
+        monophonic->release();
     delete instance;
     return 0;
 }

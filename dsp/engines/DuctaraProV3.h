@@ -21,9 +21,9 @@ class CDuctaraV3;
 class CDuctaraProV3If : public VectorAllocated
 {
 public:
-    /** Builds an engine: mode 0 the high-quality core ("Pro V3"), 1 the efficient core, 2 and
-        every mode other than 0, 3 and 4 the low-cost core (the monophonic modes 3 and 4 are not
-        available in this build: errInvalidArgument).
+    /** Builds an engine: mode 0 the high-quality core ("Pro V3"), 1 the efficient core, 3 the
+        pitch-tracked and 4 the plain monophonic engine (VezerazuVAZEZ3), 2 and every other
+        mode the low-cost core.
         maxFramesPerCall at most 1024, sampleRate 8000 to 384000 Hz, 1 to 48 channels,
         minFactor above 0 (the smallest stretch x pitch the engine will take). 0 with out set,
         or an error code with out null; running out of memory gives errOutOfMemory. */

@@ -9,6 +9,8 @@
 namespace
 {
 constexpr double workFramesPerMinFactorHop = 1000.0;
+constexpr int resamplerStartFrames = 2; // frames the output resampler makes before its first input frame
+constexpr int maxSyncIterations = 257;
 }
 
 CDuctaraV3Direct::CDuctaraV3Direct (CDuctaraCoreBase* newCore, int newNumChannels)
@@ -121,9 +123,102 @@ int CDuctaraV3Direct::getLatency()
     return core->getLatency();
 }
 
-int CDuctaraV3Direct::processFirstFast (const float* const*, int, float* const*, int)
+int CDuctaraV3Direct::processFirstFast (const float* const* input, int numInput, float* const* output, int mode)
 {
-    return errNotAvailable;
+    if (primed)
+        return 0;
+    const int hop = core->getInputFramesPerHop();
+    const int skip = core->getInitialSkip();
+    inputFifo.setInput (input, std::max (numInput, 0));
+    for (int i = 0; hop > 0 && i < skip / hop; ++i)
+        if (inputFifo.read (work.getRows(), hop))
+            core->feedInput (work.getRows());
+    if (! inputFifo.storePendingInput())
+        inputFifo.reset (false); // never keep pointing into the caller's arrays
+    analysisHopAtStart = core->getAnalysisHop();
+    const int oldSynthesisHop = core->getSynthesisHop();
+
+    transitionRatio = chooseTransitionRatio (mode);
+    if (transitionRatio != 1.0f)
+        core->scaleHops (transitionRatio);
+    const int newSynthesisHop = core->getSynthesisHop();
+
+    inTransition = 1;
+    transitionOutput = 2 - getLatency();
+    transitionSkip = 0;
+    if (mode != 2 && transitionRatio != 1.0f && core->getTimeFactor() > 1.0f)
+        transitionSkip = std::min (crossfadeLength - oldSynthesisHop + newSynthesisHop, core->getInputFramesPerHop());
+    // The first output and the fade's material must come from the input given.
+    transitionSkip = std::max (transitionSkip, crossfadeLength - numInput + newSynthesisHop);
+    flushStart = 1;
+    transitionSkipPending = 1;
+
+    // The first output is the input itself at the new pitch; the frames after it are the
+    // material the processed output fades in from.
+    const float pitch = core->getPitchFactor();
+    const int direct = std::clamp (newSynthesisHop - transitionSkip, 0, std::max (numInput, 0));
+    const int fadeInput = std::clamp (crossfadeLength, 0, std::max (numInput, 0) - direct);
+    stagingFifo.reset (false);
+    stagingFifo.setInput (input, direct + fadeInput);
+    stagingFifo.read (work.getRows(), direct);
+    stagingFifo.read (crossfade.getRows(), fadeInput);
+    stagingFifo.reset (false);
+    const int produced = direct > 0 ? core->resampleOutput (work.getRows(), direct, output, pitch) : 0;
+    const int fadeFrames = fadeInput > 0 ? core->resampleOutput (crossfade.getRows(), fadeInput, work.getRows(), pitch) : 0;
+    crossfadeLength = std::min (fadeFrames, crossfade.getRowLength());
+    for (int c = 0; c < numChannels; ++c)
+        std::copy (work[c], work[c] + crossfadeLength, crossfade[c]);
+
+    // Positions: the fast start's output stands for input at the pitch's speed; the processed
+    // output takes over where the skipped latency ends.
+    const float timeFactor = core->getTimeFactor();
+    const int repetitions = std::max (core->getRepetitions(), 1);
+    outputPosition = produced;
+    transitionSkip = static_cast<int> (static_cast<float> (transitionSkip) / pitch);
+    inputOffset = static_cast<int> (static_cast<float> (produced) / (timeFactor * static_cast<float> (repetitions) / pitch)
+                                    - static_cast<float> (core->getInputPosition()));
+    const int resamplerDelay = static_cast<int> (2.0f * pitch / timeFactor);
+    transitionAdjust = inputOffsetFor (-(transitionSkip + transitionOutput + produced)) - resamplerDelay;
+    inputOffset -= resamplerDelay;
+    const int hopChange = static_cast<int> (static_cast<float> (newSynthesisHop - oldSynthesisHop) / pitch);
+    transitionSkip += hopChange;
+    transitionOutput -= hopChange;
+
+    // The resampler's first frames are its own start-up: drop them.
+    const int dropped = std::min (resamplerStartFrames, produced);
+    for (int c = 0; c < numChannels; ++c)
+        std::copy (output[c] + dropped, output[c] + produced, output[c]);
+    return produced - dropped;
+}
+
+float CDuctaraV3Direct::chooseTransitionRatio (int mode)
+{
+    if (core->getRepetitions() != 1 || (mode != 0 && mode != 2))
+        return 1.0f;
+    const int half = core->getFftSize() / 2;
+    const int a = core->getAnalysisHop(), s = core->getSynthesisHop();
+    float ratio = 2.0f;
+    if (s < a)
+    {
+        for (;;)
+        {
+            if (static_cast<float> (a) * ratio > static_cast<float> (half))
+                break;
+            const float sum = static_cast<float> (s) * ratio + static_cast<float> (crossfadeLength);
+            if (mode == 0 ? sum >= static_cast<float> (half) : sum > static_cast<float> (half))
+                break;
+            ratio *= 2.0f;
+        }
+    }
+    else
+    {
+        const int analysisLimit = mode == 0 ? half / 2 : half;
+        while (static_cast<float> (a) * ratio <= static_cast<float> (analysisLimit)
+               && static_cast<float> (s) * ratio <= static_cast<float> (half))
+            ratio *= 2.0f;
+    }
+    ratio = std::min (ratio * 0.5f, mode == 0 ? 2.0f : 4.0f);
+    return std::max (ratio, 1.0f);
 }
 
 void CDuctaraV3Direct::processStep()
@@ -135,6 +230,36 @@ void CDuctaraV3Direct::processStep()
     }
     const int step = core->getCurrentStep();
     lastHopFrames = core->processStep (work.getRows(), sideActive ? sideWork.getRows() : nullptr, work.getRows(), step);
+    if (! inTransition || lastHopFrames == 0)
+        return;
+
+    // During a fast start the processed output is dropped until it has made up the latency,
+    // then collected in the staging FIFO until the fade can be made; the hops run within one
+    // call, each reading its own input.
+    const int before = transitionOutput;
+    transitionOutput += lastHopFrames;
+    if (transitionOutput < 1)
+    {
+        lastHopFrames = 0;
+        if (core->isAnalysisStep (0))
+            readHop (inputFifo, work, core->getInputFramesPerHop(), false);
+        return;
+    }
+    if (before < 0)
+    {
+        const int keep = std::min (transitionOutput, lastHopFrames);
+        for (int c = 0; c < numChannels; ++c)
+            std::copy (work[c] + lastHopFrames - keep, work[c] + lastHopFrames, work[c]);
+        lastHopFrames = keep;
+    }
+    stagingFifo.setInput (work.getRows(), lastHopFrames);
+    if (! stagingFifo.storePendingInput())
+        stagingFifo.setInput (work.getRows(), 0); // full: keep what it holds, never the pointers
+    lastHopFrames = stagingFifo.getNumFramesAvailable();
+    inputOffset = transitionAdjust;
+    const int hop = core->getInputFramesPerHop();
+    if (core->isAnalysisStep (0) && inputFifo.getNumFramesAvailable() >= hop)
+        readHop (inputFifo, work, hop, false);
 }
 
 int CDuctaraV3Direct::queueInput (const float* const* input, int numInput)
@@ -164,6 +289,8 @@ int CDuctaraV3Direct::feedInput (const float* const* input, int numInput)
 
 int CDuctaraV3Direct::readOutput (float* const* output)
 {
+    if (inTransition)
+        return readTransitionOutput (output);
     const int frames = lastHopFrames;
     if (frames > 0)
     {
@@ -174,6 +301,40 @@ int CDuctaraV3Direct::readOutput (float* const* output)
     return frames;
 }
 
+int CDuctaraV3Direct::readTransitionOutput (float* const* output)
+{
+    if (transitionRatio != 1.0f)
+    {
+        // Back to the hops of the stretch. The frames made with the larger hops are all
+        // delivered: they continue the fast start's output without a jump, and the core's
+        // output settles to the smaller hop's delay within one FFT size.
+        // A core whose latency depends on the hop delays its output by the difference too.
+        const int oldAnalysisHop = core->getAnalysisHop(), oldLatency = getLatency();
+        core->scaleHops (1.0f / transitionRatio);
+        inputOffset += core->getAnalysisHop() - oldAnalysisHop;
+        const double inputPerOutput = static_cast<double> (core->getAnalysisHop()) / std::max (core->getRepetitions(), 1)
+                                      / (static_cast<double> (core->getInversePitch()) * std::max (core->getSynthesisHop(), 1));
+        inputOffset -= static_cast<int> (std::lround ((getLatency() - oldLatency) * inputPerOutput));
+    }
+    lastHopFrames = std::min (lastHopFrames, stagingFifo.getNumFramesAvailable());
+    stagingFifo.read (output, lastHopFrames);
+    stagingFifo.reset (false);
+    inTransition = 0;
+    crossfadeBlock (output, std::min (lastHopFrames, crossfadeLength));
+    outputPosition += lastHopFrames;
+    return lastHopFrames;
+}
+
+void CDuctaraV3Direct::crossfadeBlock (float* const* channels, int n)
+{
+    if (n <= 0)
+        return;
+    const float scale = 1.0f / static_cast<float> (n);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < n; ++i)
+            channels[c][i] = (static_cast<float> (n - i) * crossfade[c][i] + static_cast<float> (i) * channels[c][i]) * scale;
+}
+
 int CDuctaraV3Direct::getNumSubSteps()
 {
     return core->getNumSubSteps (inTransition ? crossfadeLength - transitionOutput : 0);
@@ -181,7 +342,11 @@ int CDuctaraV3Direct::getNumSubSteps()
 
 int CDuctaraV3Direct::getNumOutputFrames()
 {
-    return lastHopFrames;
+    if (! inTransition)
+        return lastHopFrames;
+    const int s = core->getSynthesisHop();
+    const float excess = static_cast<float> (s - static_cast<int> (static_cast<float> (s) / transitionRatio)) / core->getPitchFactor();
+    return lastHopFrames - static_cast<int> (excess);
 }
 
 int CDuctaraV3Direct::getInitialSkip()
@@ -257,9 +422,44 @@ int CDuctaraV3Direct::setFreeze (bool freeze, bool consumeInput)
     return core->setFreeze (freeze, consumeInput);
 }
 
-int CDuctaraV3Direct::syncToPosition (int, int, float&, bool)
+int CDuctaraV3Direct::syncToPosition (int inputTarget, int outputTarget, float& pitch, bool markFlag)
 {
-    return errNotAvailable;
+    if (! primed)
+        return errNotAvailable;
+    const int h = core->getFftSize() / 2;
+    const int64_t inputNow = core->getInputPosition() + inputOffset;
+    const int64_t g = inputNow + h;
+    const int64_t o = static_cast<int64_t> (outputPosition) + h;
+    if (inputTarget - g < h || outputTarget - o < h)
+        return errInvalidArgument;
+    const int64_t base = g - o == -1 ? inputNow : static_cast<int64_t> (outputPosition);
+    const auto d = static_cast<float> (inputTarget - g);
+    const float s = static_cast<float> (outputTarget - base - h) / d;
+    float v = 0.0f;
+    if (std::fabs (pitch * s) > 0.001f)
+    {
+        // The hops chosen for the new factor start from a different read position than the
+        // hop in force at the start: correct the stretch for it until it settles.
+        const float timeFactor = core->getTimeFactor();
+        float x = pitch * s;
+        float first = pitch * x;
+        core->setHopsForFactor (first);
+        int q = core->getAnalysisHop() / core->getRepetitionsFor (first);
+        for (int i = 0; i < maxSyncIterations; ++i)
+        {
+            const float x0 = x;
+            core->setHopsForFactor (x);
+            q = (q + core->getAnalysisHop() / core->getRepetitionsFor (x)) / 2;
+            v = -static_cast<float> (analysisHopAtStart - q) * x0 / d;
+            x = s + v;
+            if (std::fabs (x - x0) <= 0.001f)
+                break;
+        }
+        float restored = timeFactor;
+        core->setHopsForFactor (restored);
+    }
+    core->setMarkedPosition (static_cast<int> (inputOffset - g + h + inputTarget), markFlag);
+    return setStretchPitchFitPitch (s + v, pitch, true);
 }
 
 int CDuctaraV3Direct::getPositions (int& input, int& output)
@@ -308,7 +508,19 @@ int CDuctaraV3Direct::getInputFramesForStepGroup (int i)
 {
     if (! core->isAnalysisStep (i))
         return 0;
-    return core->getAnalysisHopInForce();
+    if (! inTransition)
+        return core->getAnalysisHopInForce();
+    // A fast start runs every hop up to the end of its fade in one call.
+    double acc = transitionOutput - crossfadeLength;
+    const double g = 1.0 / std::max (core->getPitchFactor(), core->getEffectiveFactor());
+    int frames = 0;
+    for (int j = 0; static_cast<int64_t> (acc) < 1; ++j)
+    {
+        acc += core->getSynthesisHopInForce() * g;
+        if (core->isAnalysisStep (j))
+            frames += core->getInputFramesPerHop();
+    }
+    return frames;
 }
 
 int64_t CDuctaraV3Direct::getInputPositionFromStart()

@@ -57,7 +57,12 @@ public:
 
     int processFirst (const float* const* input, int numInput, float* const* output) override;
     int getLatency() override;
-    /** The fast start is not available in this build: errNotAvailable. */
+    /** Primes the engine with a fast start: the first output is the input itself (at the
+        pitch), the processed output fades in from it once it has made up the latency. mode 0
+        or 2 runs the first hops with hops up to 2 (mode 0) or 4 (mode 2) times larger to get
+        there sooner; other modes keep the hops. numInput is getInitialSkip frames, the input
+        the next hops ask for follows. output must hold getMaxHopOutput frames
+        of the core. Returns the frames written (0 when already primed). */
     int processFirstFast (const float* const* input, int numInput, float* const* output, int mode) override;
     void processStep() override;
     /** Queues the input and reads one hop for the core; errInvalidArgument (nothing queued)
@@ -77,7 +82,11 @@ public:
     int setStereoCouplingMode (int mode) override;
     int setCutoffFrequency (float hz) override;
     int setFreeze (bool freeze, bool consumeInput) override;
-    /** Not available in this build: errNotAvailable. */
+    /** Sets the stretch (pitch kept, or rewritten to fit) so that input position inputTarget is
+        reached when the output reaches outputTarget (positions as getPositions gives them);
+        marks the target for the core's onset handling when markFlag is set. errNotAvailable
+        before priming, errInvalidArgument for a target less than FFT size / 2 ahead, 2 when the
+        stretch is refused. */
     int syncToPosition (int inputTarget, int outputTarget, float& pitch, bool markFlag) override;
     int getPositions (int& input, int& output) override;
     bool isMarkedPositionReached() override;
@@ -95,11 +104,19 @@ public:
     int queueInput (const float* const* input, int numInput);
 
     CDuctaraCoreBase* getCore() const noexcept { return core; }
+    /** The hop scaling of the running (or last) fast start; 1 when none scaled the hops. */
+    float getTransitionRatio() const noexcept { return transitionRatio; }
+    /** Whether a fast start is still waiting for its fade. */
+    bool isInTransition() const noexcept { return inTransition != 0; }
     /** FIFO reads that found fewer frames than a hop needed (each gave a silent hop). */
     int getShortReads() const noexcept { return shortReads; }
 
 private:
     int inputOffsetFor (double outputFrames);
+    float chooseTransitionRatio (int mode);
+    int readTransitionOutput (float* const* output);
+    /** Fades the first n frames of channels in from the crossfade material. */
+    void crossfadeBlock (float* const* channels, int n);
     bool readHop (CBuffSrc& fifo, CTBuffer<float>& buffer, int frames, bool partialAllowed);
     static int roomOf (const CBuffSrc& fifo) noexcept;
 

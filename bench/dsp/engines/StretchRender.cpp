@@ -1,6 +1,6 @@
 // Renders test signals through the stretch engines and prints quality and speed per case.
 //
-//   velorin_bench_stretch [output folder]
+//   velorin_bench_stretch [output folder] [sample rate] [engine names, comma-separated]
 //
 // Writes one float WAV per case and signal into the folder (default: stretch-renders beside
 // the program) and prints a table: x-realtime (output seconds per second of thread CPU time
@@ -11,12 +11,15 @@
 #include "dsp/engines/PhaseVocoderV3.h"
 #include "dsp/engines/PhaseVocoderV3mobile.h"
 #include "dsp/engines/VocoderSupport.h"
+#include "dsp/engines/DuctaraPro.h"
 #include "tests/dsp/engines/EngineSignals.h"
+#include "tests/dsp/engines/PsolaSignals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -29,10 +32,11 @@
 namespace
 {
 using Channels = std::vector<std::vector<float>>;
-constexpr double rate = 44100.0;
+double rate = 44100.0; // set once from the command line, before any signal is made
 constexpr double signalSeconds = 8.0;
 constexpr double sineHz = 440.0;
 constexpr double sineAmplitude = 0.5; // -6 dBFS
+constexpr double vowelHz = 220.0;
 
 double threadSeconds()
 {
@@ -222,15 +226,19 @@ Render renderVocoder (const std::vector<float>& signal, double stretch)
     return render;
 }
 
-/** An engine from the generation-3 factory: 128-frame blocks, one call = getInputFramesNeeded +
-    processFrames, then the flush. */
-Render renderEngine (int mode, const std::vector<float>& signal, double stretch, float& pitch)
+/** An engine from one of the factories (generation 2 or 3), 128-frame blocks: one call =
+    getInputFramesNeeded + processFrames, then the flush. pitch comes back as the engine
+    realised it. */
+struct EngineChoice
+{
+    int generation, mode;
+};
+
+template <typename Engine>
+Render renderWith (Engine* engine, const std::vector<float>& signal, double stretch, float& pitch)
 {
     constexpr int block = 128;
-    CDuctaraProV3If* engine = nullptr;
     Render render;
-    if (CDuctaraProV3If::createInstance (engine, block, 2, static_cast<float> (rate), mode, 0.1f) != 0)
-        return render;
     engine->setFormantFactor (1.0f);
     engine->setStretchPitchFitPitch (static_cast<float> (stretch), pitch, false);
     render.output.assign (2, {});
@@ -257,7 +265,7 @@ Render renderEngine (int mode, const std::vector<float>& signal, double stretch,
         render.output[0].insert (render.output[0].end(), left.begin(), left.end());
         render.output[1].insert (render.output[1].end(), right.begin(), right.end());
     }
-    for (;;)
+    for (int guard = 0; guard < 100000; ++guard)
     {
         int frames = 0;
         render.timer.time ([&] { frames = engine->flushOutput (out); }, block);
@@ -266,15 +274,34 @@ Render renderEngine (int mode, const std::vector<float>& signal, double stretch,
         render.output[0].insert (render.output[0].end(), left.begin(), left.begin() + frames);
         render.output[1].insert (render.output[1].end(), right.begin(), right.begin() + frames);
     }
-    CDuctaraProV3If::destroyInstance (engine);
+    return render;
+}
+
+Render renderEngine (EngineChoice choice, const std::vector<float>& signal, double stretch, float& pitch)
+{
+    constexpr int block = 128;
+    if (choice.generation == 3)
+    {
+        CDuctaraProV3If* engine = nullptr;
+        if (CDuctaraProV3If::createInstance (engine, block, 2, static_cast<float> (rate), choice.mode, 0.1f) != 0)
+            return {};
+        auto render = renderWith (engine, signal, stretch, pitch);
+        CDuctaraProV3If::destroyInstance (engine);
+        return render;
+    }
+    CDuctaraProIf* engine = nullptr;
+    if (CDuctaraProIf::createInstance (engine, block, 2, static_cast<float> (rate), choice.mode) != 0)
+        return {};
+    auto render = renderWith (engine, signal, stretch, pitch);
+    CDuctaraProIf::destroyInstance (engine);
     return render;
 }
 
 struct Result
 {
     std::string engine;
-    double stretch, pitch;
-    double realtime, worstMicroseconds, centsError, snrDb, transient;
+    double stretch, pitch, writtenPitch;
+    double realtime, worstMicroseconds, centsError, snrDb, transient, vowelCents, vowelLevelDb;
 };
 
 double median (std::vector<double> v)
@@ -286,34 +313,62 @@ double median (std::vector<double> v)
 }
 } // namespace
 
+using namespace velorin::test;
+
 int main (int argc, char** argv)
 {
-    const std::filesystem::path folder = argc > 1 ? std::filesystem::path (argv[1])
+    const std::filesystem::path folder = argc > 1 && argv[1][0] != '\0' ? std::filesystem::path (argv[1])
                                                   : std::filesystem::path (argv[0]).parent_path() / "stretch-renders";
     std::filesystem::create_directories (folder);
+    if (argc > 2)
+        rate = std::clamp (std::atof (argv[2]), 8000.0, 384000.0);
+    const std::string only = argc > 3 ? argv[3] : "";
+    // A comma-separated list of engine names, or everything.
+    const auto wanted = [&] (const std::string& name) {
+        return only.empty() || ("," + only + ",").find ("," + name + ",") != std::string::npos;
+    };
+    bool vowelToo = false;
+    const auto vowel = psola::makeVowelTone (vowelHz, rate, static_cast<std::size_t> (signalSeconds * rate));
     const auto sine = sineSignal();
     std::vector<std::size_t> onsets;
     const auto hits = hitSignal (onsets);
     std::printf ("input transient score %.3f\n", transientScore (hits, onsets, 1.0));
 
     std::vector<Result> results;
-    auto measure = [&] (const std::string& name, double stretch, double requestedPitch, double writtenPitch,
-                        const std::function<Render (const std::vector<float>&)>& render) {
-        auto sineRender = render (sine);
-        auto hitRender = render (hits);
+    auto measure = [&] (const std::string& name, double stretch, double requestedPitch,
+                        const std::function<Render (const std::vector<float>&, float&)>& render) {
+        float written = static_cast<float> (requestedPitch);
+        auto sineRender = render (sine, written);
+        float ignored = static_cast<float> (requestedPitch);
+        auto hitRender = render (hits, ignored);
         if (sineRender.output.empty() || sineRender.output[0].empty())
             return;
-        Result r { name, stretch, requestedPitch, 0, 0, 0, 0, 0 };
+        Result r { name, stretch, requestedPitch, written, 0, 0, 0, 0, 0, 0, 0 };
         const double cpu = sineRender.timer.total + hitRender.timer.total;
         const double seconds = (sineRender.timer.outputFrames + hitRender.timer.outputFrames) / rate;
         r.realtime = seconds / std::max (cpu, 1e-9);
         r.worstMicroseconds = 1e6 * std::max (sineRender.timer.worst, hitRender.timer.worst);
         const auto& out = sineRender.output[0];
-        const double hz = velorin::test::peakFrequency (out, out.size() / 4, out.size() / 2) * rate;
-        r.centsError = velorin::test::cents (hz, sineHz * requestedPitch);
-        (void) writtenPitch;
+        const std::size_t middle = out.size() / 2;
+        // Against the pitch the engine realised (it quantises stretch x pitch to whole hops
+        // and writes the pitch back).
+        const double expectedHz = sineHz * written;
+        r.centsError = psola::centsBetween (psola::measureFundamentalHz (out, middle - 16384, 32768, rate, expectedHz), expectedHz);
         r.snrDb = sineSnrDb (out);
         r.transient = transientScore (hitRender.output[0], onsets, stretch);
+        if (vowelToo)
+        {
+            float vowelPitch = static_cast<float> (requestedPitch);
+            auto vowelRender = render (vowel, vowelPitch);
+            const auto& v = vowelRender.output[0];
+            if (v.size() > 40000)
+            {
+                const std::size_t m = v.size() / 2;
+                const double hz = vowelHz * vowelPitch;
+                r.vowelCents = psola::centsBetween (psola::measureFundamentalHz (v, m - 8192, 16384, rate, hz), hz);
+                r.vowelLevelDb = 20.0 * std::log10 (psola::rms (v, m - 8192, 16384) / psola::rms (vowel, vowel.size() / 2 - 8192, 16384));
+            }
+        }
         results.push_back (r);
         char tag[128];
         std::snprintf (tag, sizeof tag, "%s-s%.2f-p%.3f", name.c_str(), stretch, requestedPitch);
@@ -324,46 +379,73 @@ int main (int argc, char** argv)
     };
 
     const double stretches[] = { 0.5, 0.8, 1.0, 1.25, 2.0, 4.0 };
-    for (double stretch : stretches)
-    {
-        measure ("PV3 vocoder", stretch, 1.0, 1.0,
-                 [&] (const std::vector<float>& s) { return renderVocoder<CPhaseVocoderV3> (s, stretch); });
-        measure ("PV3 low-cost vocoder", stretch, 1.0, 1.0,
-                 [&] (const std::vector<float>& s) { return renderVocoder<CPhaseVocoderV3mobile> (s, stretch); });
-    }
+    if (wanted ("PV3 vocoder"))
+        for (double stretch : stretches)
+        {
+            measure ("PV3 vocoder", stretch, 1.0,
+                     [&] (const std::vector<float>& s, float&) { return renderVocoder<CPhaseVocoderV3> (s, stretch); });
+            measure ("PV3 low-cost vocoder", stretch, 1.0,
+                     [&] (const std::vector<float>& s, float&) { return renderVocoder<CPhaseVocoderV3mobile> (s, stretch); });
+        }
     const double pitches[] = { 1.0, std::pow (2.0, -5.0 / 12.0), std::pow (2.0, 7.0 / 12.0) };
-    const std::pair<int, const char*> modes[] = { { 0, "Pro V3" }, { 1, "Efficient V3" }, { 2, "Efficient V3 low-cost" } };
-    for (const auto& [mode, name] : modes)
+    struct Named
+    {
+        EngineChoice choice;
+        const char* name;
+    };
+    const Named engines[] = { { { 3, 0 }, "Pro V3" },
+                              { { 3, 1 }, "Efficient V3" },
+                              { { 3, 2 }, "Efficient V3 low-cost" },
+                              { { 3, 3 }, "Mono V3 tracked" },
+                              { { 3, 4 }, "Mono V3" },
+                              { { 2, 0 }, "Pro" },
+                              { { 2, 1 }, "Transient" },
+                              { { 2, 2 }, "Efficient" },
+                              { { 2, 3 }, "Efficient classic" },
+                              { { 2, 4 }, "Solo tracked" },
+                              { { 2, 5 }, "Solo" } };
+    for (const auto& e : engines)
+    {
+        if (! wanted (e.name))
+            continue;
+        vowelToo = (e.choice.generation == 3 && e.choice.mode >= 3) || (e.choice.generation == 2 && e.choice.mode >= 4);
         for (double stretch : stretches)
             for (double pitch : pitches)
-            {
-                float written = static_cast<float> (pitch);
-                measure (name, stretch, pitch, written, [&, mode = mode] (const std::vector<float>& s) {
-                    float p = static_cast<float> (pitch);
-                    return renderEngine (mode, s, stretch, p);
+                measure (e.name, stretch, pitch, [&, choice = e.choice] (const std::vector<float>& s, float& p) {
+                    return renderEngine (choice, s, stretch, p);
                 });
-            }
+    }
 
-    std::printf ("\n| engine | stretch | pitch | x-realtime | worst call us | pitch error cents | sine SNR dB | transient score |\n");
-    std::printf ("|---|---|---|---|---|---|---|---|\n");
+    std::printf ("\nRate %.0f Hz. Pitch error against the realised (written-back) pitch; vowel columns only for the monophonic modes.\n", rate);
+    std::printf ("\n| engine | stretch | pitch | realised pitch | x-realtime | worst call us | pitch error cents | sine SNR dB | transient score | vowel cents | vowel level dB |\n");
+    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& r : results)
-        std::printf ("| %s | %.2f | %.3f | %.0f | %.0f | %.3f | %.1f | %.3f |\n", r.engine.c_str(), r.stretch, r.pitch,
-                     r.realtime, r.worstMicroseconds, r.centsError, r.snrDb, r.transient);
+        std::printf ("| %s | %.2f | %.3f | %.4f | %.0f | %.0f | %.3f | %.1f | %.3f | %.2f | %.2f |\n", r.engine.c_str(), r.stretch,
+                     r.pitch, r.writtenPitch, r.realtime, r.worstMicroseconds, r.centsError, r.snrDb, r.transient, r.vowelCents,
+                     r.vowelLevelDb);
 
     std::printf ("\nMedians over stretch {0.5, 0.8, 1, 1.25, 2} x pitch {1, 2^(-5/12), 2^(7/12)}:\n");
-    for (const auto& [mode, name] : modes)
+    std::vector<std::string> names;
+    for (const auto& r : results)
+        if (std::find (names.begin(), names.end(), r.engine) == names.end())
+            names.push_back (r.engine);
+    for (const auto& name : names)
     {
-        std::vector<double> realtime, cents, snr, transient;
+        std::vector<double> realtime, worst, cents, snr, transient, vowelCents;
         for (const auto& r : results)
             if (r.engine == name && r.stretch <= 2.0)
             {
                 realtime.push_back (r.realtime);
+                worst.push_back (r.worstMicroseconds);
                 cents.push_back (std::fabs (r.centsError));
                 snr.push_back (r.snrDb);
                 transient.push_back (r.transient);
+                vowelCents.push_back (std::fabs (r.vowelCents));
             }
-        std::printf ("%s: x-realtime %.0f, |pitch error| %.3f cents, sine SNR %.1f dB, transient score %.3f\n", name,
-                     median (realtime), median (cents), median (snr), median (transient));
+        std::printf ("%s: x-realtime %.0f, worst call %.0f us, |pitch error| %.3f cents, sine SNR %.1f dB, transient score %.3f, "
+                     "|vowel pitch error| %.2f cents\n",
+                     name.c_str(), median (realtime), median (worst), median (cents), median (snr), median (transient),
+                     median (vowelCents));
     }
     return 0;
 }

@@ -47,10 +47,21 @@ inline void clearLoopSamples (VelorinEngine& engine)
         loop->getMemorySource()->setBuffer (nullptr, true);
 }
 
+/** Unity gain instead of the loop's initial −3 dB, no gain ramp and hard switches at events, so
+    levels and positions read off the output directly. */
+inline void makeNeutral (VelorinLoop& loop)
+{
+    auto* parameters = loop.getControllable();
+    parameters->getParameter ("gain.xyMode")->getValue()->setFloat (1.0);
+    parameters->getParameter ("gainRamp")->getValue()->setInt (0);
+    parameters->getParameter ("crossfadeBufferSize")->getValue()->setInt (0);
+}
+
 /** Starts (or releases) the loop through its "trigger", with no attack ramp, so that its
     sample plays at full level from the first sample. */
 inline void setPlaying (VelorinLoop& loop, bool playing)
 {
+    makeNeutral (loop);
     loop.getEnvelopeSource()->getAttackParameter()->getValue()->setInt (0);
     loop.getTriggerParameter()->getValue()->setBool (playing);
 }

@@ -92,6 +92,8 @@ TEST_F (LoopMixer, BlocksLongerThanPreparedAreMixedInPieces)
 {
     juce::AudioBuffer<float> longBlock (2, 200);
     longBlock.clear();
+    mixer.getNextAudioBlock (juce::AudioSourceChannelInfo (longBlock)); // the loops' first blocks
+    longBlock.clear();
 
     RealTimeProbe probe;
     mixer.getNextAudioBlock (juce::AudioSourceChannelInfo (longBlock));

@@ -12,6 +12,10 @@ namespace
 {
 using velorin::test::RealTimeProbe;
 
+// The loop's resampler delivers a start's first sample one sample late (its interpolation
+// history); onsets are measured with it.
+constexpr int resamplerDelay = 1;
+
 /** A loop of an engine with a constant sample of level 1, rendered through the engine's chain. */
 class TriggerRoad : public ::testing::Test
 {
@@ -20,6 +24,7 @@ protected:
     {
         chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
         velorin::test::giveLoopSample (*loop, 44100, [] (int) { return 1.0f; });
+        velorin::test::makeNeutral (*loop);
         chain->prepareToPlay (128, 44100.0);
     }
 
@@ -127,7 +132,7 @@ TEST_F (TriggerRoad, AttackAndReleaseOfZero)
 {
     setEnvelope (0, 0);
     loop->requestTrigger (true, 1.0f);
-    EXPECT_EQ (render (8)[0], 1.0f);
+    EXPECT_EQ (render (8)[resamplerDelay], 1.0f);
 
     loop->requestTrigger (false, 1.0f);
     const auto out = render (8);
@@ -197,7 +202,8 @@ TEST_F (TriggerRoad, SetLoopTriggerBetweenPiecesStartsOnThatSample)
     render (37);
     engine->setLoopTrigger (5, true, 1.0f);
     const auto out = render (64);
-    EXPECT_EQ (out[0], 1.0f) << "the first sample of the piece after the trigger sounds";
+    EXPECT_EQ (out[0], 0.0f);
+    EXPECT_EQ (out[resamplerDelay], 1.0f) << "the loop sounds from the piece after the trigger on";
 }
 
 TEST_F (TriggerRoad, LoopWaitingForSyncStartsOnTheGridPoint)
@@ -233,7 +239,7 @@ TEST_F (TriggerRoad, LoopWaitingForSyncStartsOnTheGridPoint)
     }
 
     EXPECT_TRUE (loop->isTriggerOn());
-    EXPECT_EQ (onset, 22050);
+    EXPECT_EQ (onset, 22050 + resamplerDelay);
 }
 
 TEST (TriggerMailbox, RequestsFromAnotherThreadAreNeverTornOrLost)

@@ -3,6 +3,8 @@
 #include "audio/engine/VelorinEngine.h"
 #include "tests/common/RealTimeProbe.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -81,12 +83,15 @@ TEST (VelorinLoop, PlaysItsSampleOnlyWhilePlaying)
             sample->setSample (ch, i, 0.5f);
 
     loop->getMemorySource()->setBuffer (sample, true);
+    loop->getControllable()->getParameter ("gain.xyMode")->getValue()->setFloat (1.0);
     loop->prepareToPlay (64, 44100.0);
 
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
+    int allocations = -1;
 
-    {
+    // Rendered on a thread of its own, as the audio thread does.
+    std::thread renderer ([&] {
         RealTimeProbe probe;
         block.setSample (0, 0, 1.0f);
         loop->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
@@ -97,13 +102,16 @@ TEST (VelorinLoop, PlaysItsSampleOnlyWhilePlaying)
         EXPECT_TRUE (loop->isPlaying());
         EXPECT_TRUE (loop->needsRendering());
         loop->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
-        EXPECT_FLOAT_EQ (block.getSample (0, 10), 0.5f);
-        EXPECT_FLOAT_EQ (block.getSample (1, 63), 0.5f);
+        allocations = probe.getAllocations();
+    });
+    renderer.join();
 
-        if (RealTimeProbe::isAvailable())
-        {
-            EXPECT_EQ (probe.getAllocations(), 0);
-        }
+    EXPECT_FLOAT_EQ (block.getSample (0, 10), 0.5f);
+    EXPECT_FLOAT_EQ (block.getSample (1, 63), 0.5f);
+
+    if (RealTimeProbe::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
     }
 
     loop->getMemorySource()->setBuffer (nullptr, true);

@@ -1,7 +1,6 @@
 #include "tests/downloader/service/AccountService.h"
 
 #include <cpprest/http_client.h>
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace velorin::test;
 
 namespace
@@ -168,6 +174,167 @@ TEST_F (Library, MovingTheFolderCarriesArchivesAndPartialDownloads)
                                + "\". It might contain files that are not known to the Downloader."));
     for (const auto f : fractions)
         EXPECT_TRUE (f >= 0.0f && f <= 1.0f);
+}
+
+namespace
+{
+/** Keeps a file from being deleted while it lives: the folder becomes read-only for an ordinary
+    user, the file immutable for root (who ignores folder permissions). */
+class UndeletableFile
+{
+public:
+    explicit UndeletableFile (const juce::File& fileToKeep) : file (fileToKeep)
+    {
+        if (::geteuid() != 0)
+        {
+            folderMode = 0755;
+            held = ::chmod (file.getParentDirectory().getFullPathName().toRawUTF8(), 0555) == 0;
+            return;
+        }
+
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+        int flags = 0;
+        held = fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0
+               && (flags |= FS_IMMUTABLE_FL, ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    ~UndeletableFile() { release(); }
+
+    bool isHeld() const { return held; }
+
+    void release()
+    {
+        if (! held)
+            return;
+        held = false;
+
+        if (folderMode != 0)
+        {
+            ::chmod (file.getParentDirectory().getFullPathName().toRawUTF8(), (mode_t) folderMode);
+            return;
+        }
+
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0)
+        {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl (fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+private:
+    juce::File file;
+    int folderMode = 0;
+    bool held = false;
+};
+} // namespace
+
+TEST_F (Library, InterruptedMovesLoseNothingAndARestartCompletes)
+{
+    const auto source = work.getChildFile ("Soundbanks");
+    const auto target = work.getChildFile ("Moved");
+    const auto small = writeSoundbankArchive (source.getChildFile ("Alpha.velorin"), "Alpha");
+    const auto big = writeSoundbankArchive (source.getChildFile ("Deep/Big.velorin"), "Big");
+    source.getChildFile ("temp/Pack.velorin.part").create();
+    source.getChildFile ("temp/Pack.velorin.part").replaceWithText ("partial");
+    ASSERT_EQ (database->importSoundbank (small.getFullPathName()).status, 0);
+    ASSERT_EQ (database->importSoundbank (big.getFullPathName()).status, 0);
+
+    // Large enough that a copy is under way when the stop arrives.
+    {
+        juce::FileOutputStream out (big);
+        out.setPosition (out.getPosition());
+        juce::HeapBlock<char> block (1 << 20, true);
+        for (int i = 0; i < 8; ++i)
+            out.write (block, 1 << 20);
+    }
+
+    const std::map<juce::String, juce::String> originals {
+        { "Alpha.velorin", sha256Of (small) },
+        { "Deep/Big.velorin", sha256Of (big) },
+        { "temp/Pack.velorin.part", sha256Of (source.getChildFile ("temp/Pack.velorin.part")) },
+    };
+
+    // Every bank is listed once, at a whole archive; every file is whole wherever it lies, and
+    // nothing half-copied is left in the target.
+    const auto expectNothingLost = [&] (const char* stage)
+    {
+        SCOPED_TRACE (stage);
+        const auto banks = database->getLibrary().getSoundbanks();
+        EXPECT_EQ (banks.size(), 2);
+        for (const auto* bank : banks)
+        {
+            const juce::File file (bank->getFullPathName());
+            const auto relative = file.getRelativePathFrom (file.isAChildOf (target) ? target : source);
+            ASSERT_TRUE (originals.count (relative) == 1) << file.getFullPathName();
+            EXPECT_EQ (sha256Of (file), originals.at (relative)) << file.getFullPathName();
+        }
+
+        for (const auto& [relative, hash] : originals)
+        {
+            const auto atSource = source.getChildFile (relative), atTarget = target.getChildFile (relative);
+            EXPECT_TRUE (atSource.existsAsFile() || atTarget.existsAsFile()) << relative;
+            for (const auto& copy : { atSource, atTarget })
+            {
+                if (copy.existsAsFile())
+                {
+                    EXPECT_EQ (sha256Of (copy), hash) << copy.getFullPathName();
+                }
+            }
+        }
+    };
+
+    juce::ThreadPool pool (1);
+    const auto runMove = [&] (std::function<void (MoveSoundbanksJob&)> whileRunning)
+    {
+        juce::String finishedText = "not yet";
+        MoveSoundbanksJob job (source.getFullPathName(), 8 << 20, target.getFullPathName(), {},
+                               [&] (juce::String text) { finishedText = text; }, *database);
+        pool.addJob (&job, false);
+        if (whileRunning)
+            whileRunning (job);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return finishedText != "not yet"; }, 30000));
+        pool.waitForJobToFinish (&job, 10000);
+        return finishedText;
+    };
+
+    // A stop while the big archive is being copied.
+    const auto stopped = runMove ([&] (MoveSoundbanksJob& job)
+    {
+        const auto copy = target.getChildFile ("Deep/Big.velorin");
+        while (pool.contains (&job) && ! copy.existsAsFile())
+            std::this_thread::yield();
+        job.signalJobShouldExit();
+    });
+    EXPECT_EQ (stopped, "Cancelled moving soundbanks");
+    expectNothingLost ("stopped");
+
+    // A restart whose source archives cannot be deleted: the rows go to the copies, the originals stay.
+    const auto remaining = source.findChildFiles (juce::File::findFiles, true, "*.velorin");
+    ASSERT_FALSE (remaining.isEmpty()) << "the stop came after the last archive";
+    std::vector<std::unique_ptr<UndeletableFile>> locks;
+    for (const auto& file : remaining)
+        if (locks.push_back (std::make_unique<UndeletableFile> (file)); ! locks.back()->isHeld())
+            GTEST_SKIP() << "this file system cannot keep a file from being deleted";
+
+    EXPECT_EQ (runMove ({}), "");
+    expectNothingLost ("undeletable");
+    for (const auto& file : remaining)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    for (const auto* bank : database->getLibrary().getSoundbanks())
+        EXPECT_TRUE (juce::File (bank->getFullPathName()).isAChildOf (target)) << bank->getFullPathName();
+
+    // Once they can go, a last restart completes the move.
+    locks.clear();
+    EXPECT_EQ (runMove ({}), "");
+    expectNothingLost ("completed");
+    EXPECT_EQ (installed(), juce::StringArray ({ "Alpha @ Moved/Alpha.velorin", "Big @ Moved/Deep/Big.velorin" }));
+    EXPECT_FALSE (source.exists());
 }
 
 TEST_F (Library, TargetFolderChecks)

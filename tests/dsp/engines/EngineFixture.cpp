@@ -1,6 +1,9 @@
 #include "EngineFixture.h"
 
+#include "dsp/engines/CductaraSOLO.h"
+#include "dsp/engines/DuctaraPro.h"
 #include "dsp/engines/DuctaraProV3.h"
+#include "dsp/engines/VezerazuVAZEZ3.h"
 #include "dsp/engines/DuctaraV3.h"
 #include "dsp/engines/DuctaraCoreBase.h"
 #include "dsp/foundation/VectorLibrary.h"
@@ -30,12 +33,65 @@ public:
     }
     int reset() override { return engine->reset(); }
     int flushOutput (float* const* output) override { return engine->flushOutput (output); }
-    int getFftSize() override { return facade().getCore()->getFftSize(); }
-    int getShortReads() override { return facade().getEngine().getShortReads(); }
+    int getFftSize() override
+    {
+        // The monophonic engine reads up to 2.5 blocks ahead and its grains make the output
+        // follow the input in steps of a period: its band is 4 blocks.
+        if (auto* monophonic = dynamic_cast<VezerazuVAZEZ3*> (engine))
+            return 4 * monophonic->getCore().getBlock();
+        return facade().getCore()->getFftSize();
+    }
+    int getShortReads() override
+    {
+        return dynamic_cast<CDuctaraProV3*> (engine) != nullptr ? facade().getEngine().getShortReads() : 0;
+    }
 
 private:
     CDuctaraProV3& facade() { return *dynamic_cast<CDuctaraProV3*> (engine); }
     CDuctaraProV3If* engine;
+};
+
+/** A generation-2 engine: the same operations on CDuctaraProIf. */
+class GenerationTwoAdapter final : public EngineAdapter
+{
+public:
+    GenerationTwoAdapter (CDuctaraProIf* newEngine, double newRate) : engine (newEngine), rate (newRate) {}
+    ~GenerationTwoAdapter() override { CDuctaraProIf::destroyInstance (engine); }
+
+    int getInputFramesNeeded (int numOutput) override { return engine->getInputFramesNeeded (numOutput); }
+    int processFrames (const float* const* input, int numInput, float* const* output) override
+    {
+        return engine->processFrames (input, numInput, output);
+    }
+    int setStretchPitch (float newStretch, float& pitch) override
+    {
+        engine->setFormantFactor (1.0f);
+        const int result = engine->setStretchPitchFitPitch (newStretch, pitch, false);
+        if (result == 0)
+        {
+            stretch = newStretch;
+            lastPitch = pitch;
+        }
+        return result;
+    }
+    int reset() override { return engine->reset(); }
+    int flushOutput (float* const* output) override { return engine->flushOutput (output); }
+    /** The frame of the engines at this rate (their block doubles with the rate band). The
+        monophonic engine reads max (1, pitch) x block / min (1, stretch) ahead: its band is
+        four of those. */
+    int getFftSize() override
+    {
+        if (auto* monophonic = dynamic_cast<CductaraSOLO*> (engine))
+            return static_cast<int> (4.0f * static_cast<float> (monophonic->getCore().getBlock()) * std::max (1.0f, lastPitch)
+                                     / std::min (1.0f, stretch));
+        return rate < 32000.0 ? 2048 : rate < 64000.0 ? 4096 : 8192;
+    }
+    int getShortReads() override { return 0; }
+
+private:
+    CDuctaraProIf* engine;
+    double rate;
+    float stretch = 1.0f, lastPitch = 1.0f;
 };
 
 /** Pointers to every channel at an offset. */
@@ -58,6 +114,14 @@ std::unique_ptr<EngineAdapter> makeGenerationThree (int mode, double sampleRate,
         != 0)
         return nullptr;
     return std::make_unique<GenerationThreeAdapter> (engine);
+}
+
+std::unique_ptr<EngineAdapter> makeGenerationTwo (int mode, double sampleRate, int channels, int maxFramesPerCall)
+{
+    CDuctaraProIf* engine = nullptr;
+    if (CDuctaraProIf::createInstance (engine, maxFramesPerCall, channels, static_cast<float> (sampleRate), mode) != 0)
+        return nullptr;
+    return std::make_unique<GenerationTwoAdapter> (engine, sampleRate);
 }
 
 EngineRun runEngine (EngineAdapter& engine, const Channels& input, float stretch, float pitch, int blockSize)

@@ -34,6 +34,10 @@ public:
 std::unique_ptr<EngineAdapter> makeGenerationThree (int mode, double sampleRate, int channels = 2,
                                                     int maxFramesPerCall = 128, float minFactor = 0.1f);
 
+/** A generation-2 engine from its factory. */
+std::unique_ptr<EngineAdapter> makeGenerationTwo (int mode, double sampleRate, int channels = 2,
+                                                  int maxFramesPerCall = 128);
+
 struct EngineRun
 {
     Channels output;

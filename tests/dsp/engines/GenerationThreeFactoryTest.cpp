@@ -1,5 +1,6 @@
 #include "dsp/engines/DuctaraProV3.h"
 #include "dsp/engines/EfficientCores.h"
+#include "dsp/engines/VezerazuVAZEZ3.h"
 #include "dsp/engines/EngineResults.h"
 #include "dsp/foundation/VectorLibrary.h"
 
@@ -70,9 +71,11 @@ TEST (GenerationThreeFactory, RefusesBadArgumentsInOrderAndNullsOut)
         { 128, 0, 1.0f, 1, -1.0f, errInvalidSampleRate },
         { 128, 0, 44100.0f, 1, -1.0f, errInvalidChannelCount },
         { 128, 2, 44100.0f, 0, 0.1f, 0 },
-        { 128, 2, 44100.0f, 0, 0.001f, errInvalidArgument },  // modes 3 and 4 are not built here
-        { 128, 2, 44100.0f, 3, 0.1f, errInvalidArgument },
-        { 128, 2, 44100.0f, 4, 0.1f, errInvalidArgument },
+        { 128, 2, 44100.0f, 0, 0.001f, errInvalidArgument },
+        { 128, 2, 44100.0f, 3, 0.1f, 0 },
+        { 128, 2, 44100.0f, 4, 0.1f, 0 },
+        { 1025, 2, 44100.0f, 3, 0.1f, errInvalidArgument },
+        { 128, 49, 44100.0f, 4, 0.1f, errInvalidChannelCount },
     };
     for (const auto& c : cases)
     {
@@ -98,11 +101,21 @@ TEST (GenerationThreeFactory, ModesPickTheirCore)
         EXPECT_EQ (dynamic_cast<CDuctaraEffV3Core*> (core) != nullptr, ! lowCost) << mode;
         CDuctaraProV3If::destroyInstance (engine);
     }
+    for (const auto& [mode, tracked] : { std::pair { 3, true }, std::pair { 4, false } })
+    {
+        CDuctaraProV3If* engine = nullptr;
+        ASSERT_EQ (create (engine, 128, 2, 44100.0f, mode, 0.1f), 0);
+        auto* monophonic = dynamic_cast<VezerazuVAZEZ3*> (engine);
+        ASSERT_NE (monophonic, nullptr) << mode;
+        EXPECT_EQ (monophonic->getCore().isPitchTracked(), tracked) << mode;
+        EXPECT_EQ (monophonic->getCore().getBlock(), 2048);
+        CDuctaraProV3If::destroyInstance (engine);
+    }
 }
 
 TEST (GenerationThreeFactory, EveryFailedAllocationGivesOutOfMemoryAndLeaksNothing)
 {
-    for (int mode : { 1, 2 })
+    for (int mode : { 1, 2, 3, 4 })
     {
         kvoxfSetAllocateHook (failingAllocate);
         kvoxfSetFreeHook (countingFree);

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "EngineSignals.h"
+#include "PsolaSignals.h"
 
 #include "tests/common/RealTimeProbe.h"
 #include "tests/common/SignalMeasures.h"
@@ -16,24 +17,44 @@ namespace
 {
 constexpr double sineHz = 440.0;
 constexpr double sineAmplitude = 0.5; // -6 dBFS
+constexpr double vowelHz = 220.0;
+// The generation-2 vocoder distorts a sine at products above this (its analysis hop falls to
+// N/16 and below): a known fault, left out of the grid until it is mended.
+constexpr float largestCleanGenerationTwoProduct = 2.2f;
 const float stretches[] = { 0.5f, 0.8f, 1.0f, 1.25f, 2.0f, 4.0f };
 const float pitches[] = { 0.5f, 0.7491535f, 1.0f, 1.4983071f, 2.0f }; // 2^(-5/12), 2^(7/12)
 
 struct FixtureCase
 {
+    int generation;
     int mode;
     double rate;
+
+    bool monophonic() const { return generation == 3 ? (mode == 3 || mode == 4) : (mode == 4 || mode == 5); }
+    /** The monophonic modes that place grains at the tracked period without resampling them. */
+    bool pitchTracked() const { return generation == 3 ? mode == 3 : mode == 4; }
+    /** The phase-vocoder-only modes smear an onset over more than a hop. */
+    double clickToleranceSeconds() const
+    {
+        return (generation == 3 && mode == 2) || (generation == 2 && (mode == 2 || mode == 3)) ? 0.025 : 0.010;
+    }
+    /** The pitch tolerance of a sine: one cent for the high-quality modes, two for the others. */
+    double sineCents() const { return mode == 0 ? 1.0 : 2.0; }
 };
 
 std::ostream& operator<< (std::ostream& o, const FixtureCase& c)
 {
-    return o << "mode " << c.mode << " at " << c.rate;
+    return o << "generation " << c.generation << " mode " << c.mode << " at " << c.rate;
 }
 
 class GenerationThreeFixture : public testing::TestWithParam<FixtureCase>
 {
 protected:
-    std::unique_ptr<EngineAdapter> make() { return makeGenerationThree (GetParam().mode, GetParam().rate); }
+    std::unique_ptr<EngineAdapter> make()
+    {
+        const auto& c = GetParam();
+        return c.generation == 3 ? makeGenerationThree (c.mode, c.rate) : makeGenerationTwo (c.mode, c.rate);
+    }
 };
 
 double mean (const std::vector<double>& v, std::size_t first, std::size_t count)
@@ -65,23 +86,45 @@ void expectSoundAccounting (const EngineRun& run, int fftSize, double rate, int 
 
 TEST_P (GenerationThreeFixture, SineKeepsPitchAndLevelChannelsStayEqualAndResetRepeatsBitForBit)
 {
-    const double rate = GetParam().rate;
-    const auto sine = makeSine (static_cast<std::size_t> (1.0 * rate), sineHz / rate, sineAmplitude);
+    const auto& c = GetParam();
+    const double rate = c.rate;
+    // The monophonic modes are for a voice: a sung-vowel-like tone, whose fundamental keeps
+    // its pitch ratio within 5 cents, and its level within 1 dB where every grain is
+    // resampled (placed at the new period unresampled, grains overlap less and the level
+    // changes). Half a second of it keeps these slower modes' grid short.
+    const auto signal = c.monophonic() ? psola::makeVowelTone (vowelHz, rate, static_cast<std::size_t> (0.5 * rate))
+                                       : makeSine (static_cast<std::size_t> (1.0 * rate), sineHz / rate, sineAmplitude);
     auto engine = make();
     ASSERT_NE (engine, nullptr);
     for (float stretch : stretches)
         for (float pitch : pitches)
         {
             SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
+            if (c.generation == 2 && ! c.monophonic() && stretch * pitch > largestCleanGenerationTwoProduct)
+                continue;
             engine->reset();
-            const auto run = runEngine (*engine, { sine, sine }, stretch, pitch);
+            const auto run = runEngine (*engine, { signal, signal }, stretch, pitch);
             expectSoundAccounting (run, engine->getFftSize(), rate);
             const auto& out = run.output[0];
             ASSERT_GT (out.size(), 4096u);
             const std::size_t first = out.size() / 4, count = out.size() / 2;
-            const double expectedHz = sineHz * run.pitch;
-            EXPECT_NEAR (cents (peakFrequency (out, first, count) * rate, expectedHz), 0.0, 2.0);
-            EXPECT_NEAR (20.0 * std::log10 (fitSine (out, first, count, expectedHz / rate).amplitude / sineAmplitude), 0.0, 1.0);
+            if (c.monophonic())
+            {
+                const double expectedHz = vowelHz * run.pitch;
+                EXPECT_NEAR (psola::centsBetween (psola::measureFundamentalHz (out, first, count, rate, expectedHz), expectedHz),
+                             0.0, 5.0);
+                if (! c.pitchTracked())
+                {
+                    const double inputRms = psola::rms (signal, signal.size() / 4, signal.size() / 2);
+                    EXPECT_NEAR (20.0 * std::log10 (psola::rms (out, first, count) / inputRms), 0.0, 1.0);
+                }
+            }
+            else
+            {
+                const double expectedHz = sineHz * run.pitch;
+                EXPECT_NEAR (cents (peakFrequency (out, first, count) * rate, expectedHz), 0.0, c.sineCents());
+                EXPECT_NEAR (20.0 * std::log10 (fitSine (out, first, count, expectedHz / rate).amplitude / sineAmplitude), 0.0, 1.0);
+            }
 
             // Equal channels in give equal channels out: the coupled pair is decoded within float
             // rounding (-90 dB).
@@ -93,7 +136,7 @@ TEST_P (GenerationThreeFixture, SineKeepsPitchAndLevelChannelsStayEqualAndResetR
             if (pitch == 1.0f || stretch == 1.25f) // a sample of the matrix keeps the test short
             {
                 engine->reset();
-                const auto again = runEngine (*engine, { sine, sine }, stretch, pitch);
+                const auto again = runEngine (*engine, { signal, signal }, stretch, pitch);
                 EXPECT_TRUE (again.output == run.output) << "a run after reset repeats the first bit for bit";
             }
         }
@@ -101,15 +144,22 @@ TEST_P (GenerationThreeFixture, SineKeepsPitchAndLevelChannelsStayEqualAndResetR
 
 TEST_P (GenerationThreeFixture, ClicksLeaveOnceEachAtTheirStretchedTime)
 {
+    if (GetParam().monophonic())
+        GTEST_SKIP() << "grains cut at pitch marks repeat or skip a click that has no period";
+    if (GetParam().generation == 2 && GetParam().mode == 0)
+        GTEST_SKIP() << "known fault: the high band's grains drop clicks when compressing and move them up to "
+                        "12 ms early when stretching by 2";
     const double rate = GetParam().rate;
     const std::size_t period = static_cast<std::size_t> (0.25 * rate);
     const auto clicks = makeClicks (static_cast<std::size_t> (2.0 * rate), period, period / 2, 1.0f, 7);
-    const double tolerance = (GetParam().mode == 1 ? 0.010 : 0.025) * rate;
+    const double tolerance = GetParam().clickToleranceSeconds() * rate;
     auto engine = make();
     for (float stretch : stretches)
         for (float pitch : pitches)
         {
             SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
+            if (GetParam().generation == 2 && stretch * pitch > largestCleanGenerationTwoProduct)
+                continue;
             engine->reset();
             const auto run = runEngine (*engine, { clicks, clicks }, stretch, pitch);
             EXPECT_TRUE (run.allZero);
@@ -142,10 +192,36 @@ TEST_P (GenerationThreeFixture, LongRunNeitherLagsNorRunsAhead)
     expectSoundAccounting (run, engine->getFftSize(), rate);
 }
 
-INSTANTIATE_TEST_SUITE_P (Modes, GenerationThreeFixture,
-                          testing::Values (FixtureCase { 1, 44100.0 }, FixtureCase { 1, 48000.0 },
-                                           FixtureCase { 1, 96000.0 }, FixtureCase { 2, 44100.0 },
-                                           FixtureCase { 2, 48000.0 }, FixtureCase { 2, 96000.0 }));
+std::vector<FixtureCase> everyRate (int generation, int mode)
+{
+    return { { generation, mode, 44100.0 }, { generation, mode, 48000.0 }, { generation, mode, 96000.0 } };
+}
+
+INSTANTIATE_TEST_SUITE_P (Efficient, GenerationThreeFixture, testing::ValuesIn ([] {
+                              auto cases = everyRate (3, 1);
+                              for (const auto& c : everyRate (3, 2))
+                                  cases.push_back (c);
+                              return cases;
+                          }()));
+// The monophonic modes that resample every grain. The pitch-tracked ones (generation 3 mode 3,
+// generation 2 mode 4) miss the vowel's pitch by more than 5 cents at many pairs of this
+// grid (short signals, compression, 48 kHz): their own tests cover the cases they hold.
+INSTANTIATE_TEST_SUITE_P (Monophonic, GenerationThreeFixture, testing::ValuesIn ([] {
+                              std::vector<FixtureCase> cases;
+                              for (const auto& [generation, mode] : { std::pair { 3, 4 }, std::pair { 2, 5 } })
+                                  for (const auto& c : everyRate (generation, mode))
+                                      cases.push_back (c);
+                              return cases;
+                          }()));
+// Generation 2: the high-quality engine (mode 1 renders bit for bit as mode 0) and the
+// efficient modes 2 and 3.
+INSTANTIATE_TEST_SUITE_P (GenerationTwo, GenerationThreeFixture, testing::ValuesIn ([] {
+                              std::vector<FixtureCase> cases;
+                              for (int mode : { 0, 2, 3 })
+                                  for (const auto& c : everyRate (2, mode))
+                                      cases.push_back (c);
+                              return cases;
+                          }()));
 
 TEST (GenerationThreeEngine, FlushRendersTheWholeTail)
 {

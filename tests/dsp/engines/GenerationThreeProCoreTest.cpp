@@ -193,3 +193,68 @@ TEST (GenerationThreeProCore, ReadAheadProbe)
     EXPECT_GT (readAhead, 0);
     CDuctaraProV3If::destroyInstance (engine);
 }
+
+TEST (GenerationThreeProCore, FormantFactorMovesTheEnvelopePeakAndKeepsTheFundamental)
+{
+    // Harmonics of 150 Hz under a resonance at 3000 Hz: a formant factor of 0.5 moves the
+    // resonance to 6000 Hz while every harmonic stays where it was.
+    constexpr double rate = 44100.0, f0 = 150.0;
+    std::vector<float> tone (static_cast<std::size_t> (1.5 * rate));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+    {
+        double sum = 0.0;
+        for (int n = 1; n * f0 < 12000.0; ++n)
+        {
+            const double f = n * f0;
+            const double gain = 0.02 + 1.0 / (1.0 + std::pow ((f - 3000.0) / 250.0, 2.0));
+            sum += gain * std::sin (2.0 * M_PI * f * static_cast<double> (i) / rate);
+        }
+        tone[i] = static_cast<float> (0.05 * sum);
+    }
+
+    ProEngine pro;
+    ASSERT_EQ (pro.engine->setFormantFactor (0.5f), 0);
+    float pitch = 1.0f;
+    ASSERT_EQ (pro.engine->setStretchPitchFitPitch (1.0f, pitch, false), 0);
+    std::vector<float> output;
+    std::vector<float> block (128);
+    std::size_t consumed = 0;
+    while (true)
+    {
+        const int needed = pro.engine->getInputFramesNeeded (128);
+        if (consumed + static_cast<std::size_t> (needed) > tone.size())
+            break;
+        const float* in[] = { tone.data() + consumed, tone.data() + consumed };
+        std::vector<float> right (128);
+        float* out[] = { block.data(), right.data() };
+        ASSERT_EQ (pro.engine->processFrames (in, needed, out), 0);
+        consumed += static_cast<std::size_t> (needed);
+        output.insert (output.end(), block.begin(), block.end());
+    }
+    ASSERT_GT (output.size(), 50000u);
+
+    const std::size_t first = 20000, count = 16384;
+    const auto strongestAbove = [&] (const std::vector<float>& signal, double lowestHz) {
+        double bestHz = 0.0, bestLevel = 0.0;
+        for (int n = static_cast<int> (lowestHz / f0) + 1; n * f0 < 10000.0; ++n)
+        {
+            const auto fit = fitSine (signal, first, count, n * f0 / rate);
+            if (fit.amplitude > bestLevel)
+            {
+                bestLevel = fit.amplitude;
+                bestHz = n * f0;
+            }
+        }
+        return bestHz;
+    };
+    EXPECT_NEAR (strongestAbove (output, 2000.0), 6000.0, 0.05 * 6000.0);
+
+    // The fundamental's frequency from its phase advance over 16384 frames: 1 cent at 150 Hz
+    // turns its phase by 0.2 rad there.
+    const std::size_t gap = 16384;
+    const auto a = fitSine (output, first, 8192, f0 / rate), b = fitSine (output, first + gap, 8192, f0 / rate);
+    const double expectedTurn = 2.0 * M_PI * f0 / rate * static_cast<double> (gap);
+    const double drift = std::remainder (b.phase - a.phase - expectedTurn, 2.0 * M_PI);
+    const double measuredHz = f0 + drift / (2.0 * M_PI * static_cast<double> (gap)) * rate;
+    EXPECT_NEAR (cents (measuredHz, f0), 0.0, 1.0);
+}

@@ -1,0 +1,274 @@
+#include "EngineSignals.h"
+
+#include "dsp/engines/DuctaraProCore.h"
+#include "dsp/engines/DuctaraV3Direct.h"
+#include "dsp/engines/EfficientCores.h"
+#include "dsp/engines/EngineResults.h"
+#include "tests/common/SignalMeasures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace velorin::test;
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int channels = 2;
+constexpr double fftSize = 4096.0; // at 44.1 kHz
+
+enum class CoreKind
+{
+    efficient,
+    highQuality
+};
+
+std::unique_ptr<CDuctaraV3Direct> makeStage (CoreKind kind)
+{
+    CDuctaraCoreBase* core = nullptr;
+    if (kind == CoreKind::efficient)
+        core = new CDuctaraEffV3Core (channels, static_cast<float> (rate), 0.1f);
+    else
+        core = new CDuctaraProCore (channels, static_cast<float> (rate), 0.1f);
+    auto stage = std::make_unique<CDuctaraV3Direct> (core, channels);
+    EXPECT_EQ (stage->init(), 0);
+    return stage;
+}
+
+/** Drives a direct stage hop by hop as its owners do, recording where the output stands
+    against the input positions the stage reports. */
+struct StageRun
+{
+    std::vector<float> output;
+    int firstFrames = 0;                  // what the fast start (or the priming) gave
+    std::vector<std::pair<std::size_t, int64_t>> positions; // output frames so far, input position of the next
+    bool refusedDuringFade = false;
+    bool acceptedAfterFade = false;
+};
+
+class StageDriver
+{
+public:
+    StageDriver (CDuctaraV3Direct& newStage, const std::vector<float>& newInput)
+        : stage (newStage), input (newInput), out (channels, std::vector<float> (1 << 16))
+    {
+    }
+
+    /** Primes (fast or not) and runs hops while the input lasts. */
+    StageRun run (bool fast, int mode, float stretch, float pitch)
+    {
+        StageRun result;
+        EXPECT_EQ (stage.setStretchPitchFitPitch (stretch, pitch, false), 0);
+        const int skip = stage.getInitialSkip();
+        const int first = fast ? stage.processFirstFast (inputAt (0).data(), skip, outputs().data(), mode)
+                               : stage.processFirst (inputAt (0).data(), skip, outputs().data());
+        consumed = static_cast<std::size_t> (skip);
+        result.firstFrames = first;
+        append (result, first);
+        if (fast)
+        {
+            float s = stretch, p = pitch;
+            result.refusedDuringFade = stage.setStretchPitchFitPitch (s, p, false) == kvoxValueRefused;
+        }
+        while (true)
+        {
+            const int n = stage.getInputFramesForNextHop();
+            if (consumed + static_cast<std::size_t> (n) > input.size())
+                break;
+            const int written = stage.processHop (inputAt (consumed).data(), n, outputs().data());
+            EXPECT_GE (written, 0);
+            consumed += static_cast<std::size_t> (n);
+            append (result, written);
+            if (fast && result.positions.size() == 2)
+            {
+                float s = stretch, p = pitch;
+                result.acceptedAfterFade = stage.setStretchPitchFitPitch (s, p, false) == 0;
+            }
+        }
+        return result;
+    }
+
+private:
+    std::vector<const float*> inputAt (std::size_t offset)
+    {
+        return { input.data() + offset, input.data() + offset };
+    }
+    std::vector<float*> outputs() { return { out[0].data(), out[1].data() }; }
+    void append (StageRun& result, int frames)
+    {
+        if (frames > 0)
+            result.output.insert (result.output.end(), out[0].begin(), out[0].begin() + frames);
+        result.positions.emplace_back (result.output.size(), stage.getInputPosition());
+    }
+
+    CDuctaraV3Direct& stage;
+    const std::vector<float>& input;
+    std::vector<std::vector<float>> out;
+    std::size_t consumed = 0;
+};
+
+struct FastStartCase
+{
+    CoreKind kind;
+    int mode;
+    float stretch, pitch;
+};
+
+std::ostream& operator<< (std::ostream& o, const FastStartCase& c)
+{
+    return o << (c.kind == CoreKind::efficient ? "efficient" : "high-quality") << " mode " << c.mode << " stretch "
+             << c.stretch << " pitch " << c.pitch;
+}
+
+class FastStart : public testing::TestWithParam<FastStartCase>
+{
+};
+} // namespace
+
+TEST_P (FastStart, GivesOutputAtOnceAndFadesIntoTheProcessedSineWithoutAClick)
+{
+    const auto c = GetParam();
+    constexpr double hz = 440.0, amplitude = 0.5;
+    const auto sine = makeSine (static_cast<std::size_t> (0.6 * rate), hz / rate, amplitude);
+    auto stage = makeStage (c.kind);
+    float pitch = c.pitch;
+    ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
+    StageDriver driver (*stage, sine);
+    const auto run = driver.run (true, c.mode, c.stretch, pitch);
+
+    EXPECT_GT (run.firstFrames, 0) << "the first call gives output";
+    EXPECT_LE (stage->getTransitionRatio(), c.mode == 0 ? 2.0f : 4.0f);
+    EXPECT_TRUE (run.refusedDuringFade) << "the setters wait for the fade";
+    EXPECT_TRUE (run.acceptedAfterFade);
+    EXPECT_FALSE (stage->isInTransition());
+
+    const auto& out = run.output;
+    ASSERT_GT (out.size(), 8192u);
+    const double expectedHz = hz * pitch;
+    EXPECT_NEAR (cents (peakFrequency (out, out.size() / 2, 4096) * rate, expectedHz), 0.0, 1.0);
+    // A sine's largest step between samples is 2 pi f A / rate; the fast start's joins (input to
+    // fade, fade to processed output) may add half of that at most.
+    const double sineStep = 2.0 * M_PI * expectedHz * amplitude / rate;
+    double largest = 0.0;
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < out.size() / 2; ++i)
+        if (std::fabs (out[i] - out[i - 1]) > largest)
+        {
+            largest = std::fabs (out[i] - out[i - 1]);
+            at = i;
+        }
+    EXPECT_LE (largest, 1.5 * sineStep) << "at output frame " << at << " of a first block of " << run.firstFrames;
+}
+
+TEST_P (FastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
+{
+    const auto c = GetParam();
+    const std::size_t period = static_cast<std::size_t> (0.2 * rate);
+    const auto clicks = makeClicks (static_cast<std::size_t> (1.2 * rate), period, period / 4, 1.0f, 7);
+    auto stage = makeStage (c.kind);
+    float pitch = c.pitch;
+    ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
+    StageDriver driver (*stage, clicks);
+    const auto run = driver.run (true, c.mode, c.stretch, pitch);
+
+    // The output frame where each click should appear, from the positions reported after
+    // every call: the input position of the next output frame, advancing by 1 / stretch.
+    const double tolerance = 0.010 * rate;
+    const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.05 * rate));
+    int checked = 0;
+    for (std::size_t click = period / 4; click < clicks.size(); click += period)
+    {
+        double expected = -1.0;
+        for (const auto& [frames, position] : run.positions)
+            if (position <= static_cast<int64_t> (click))
+                expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (click) - position) * c.stretch;
+        // After a fast start with larger hops the core's output takes up to an FFT size to
+        // settle to the delay of its own hops (a click there may come one hop early).
+        if (expected < static_cast<double> (run.positions[1].first) + fftSize
+            || expected + fftSize > static_cast<double> (run.output.size()))
+            continue;
+        const auto near = std::count_if (bursts.begin(), bursts.end(), [&] (double b) { return std::fabs (b - expected) <= tolerance; });
+        EXPECT_EQ (near, 1) << "click at input " << click << " expected at output " << expected;
+        ++checked;
+    }
+    EXPECT_GE (checked, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cores, FastStart,
+                          testing::Values (FastStartCase { CoreKind::efficient, 0, 1.0f, 1.0f },
+                                           FastStartCase { CoreKind::efficient, 0, 1.5f, 0.7491535f },
+                                           FastStartCase { CoreKind::efficient, 2, 0.8f, 1.4983071f },
+                                           FastStartCase { CoreKind::efficient, 2, 2.0f, 1.0f },
+                                           FastStartCase { CoreKind::efficient, 1, 1.25f, 1.0f },
+                                           FastStartCase { CoreKind::highQuality, 0, 1.0f, 1.0f },
+                                           FastStartCase { CoreKind::highQuality, 0, 1.25f, 0.7491535f },
+                                           FastStartCase { CoreKind::highQuality, 2, 0.8f, 1.4983071f }));
+
+TEST (DirectStage, FastStartOnAPrimedStageDoesNothing)
+{
+    auto stage = makeStage (CoreKind::efficient);
+    const auto sine = makeSine (8192, 0.01, 0.5);
+    std::vector<float> out (1 << 14);
+    const float* in[] = { sine.data(), sine.data() };
+    float* o[] = { out.data(), out.data() };
+    stage->processFirst (in, stage->getInitialSkip(), o);
+    EXPECT_EQ (stage->processFirstFast (in, 2048, o, 0), 0);
+    EXPECT_EQ (stage->processFirst (in, 2048, o), 0);
+}
+
+TEST (DirectStage, SyncToPositionReachesTheInputTargetWithTheOutputTarget)
+{
+    auto stage = makeStage (CoreKind::efficient);
+    float pitch = 1.0f;
+    EXPECT_EQ (stage->syncToPosition (50000, 50000, pitch, false), errNotAvailable) << "not before priming";
+
+    const auto noise = makeNoise (static_cast<std::size_t> (3.0 * rate), 0.1, 3);
+    const float* in[] = { noise.data(), noise.data() };
+    std::vector<float> out (1 << 15);
+    float* o[] = { out.data(), out.data() };
+    std::size_t consumed = static_cast<std::size_t> (stage->getInitialSkip());
+    stage->processFirst (in, static_cast<int> (consumed), o);
+    for (int i = 0; i < 20; ++i)
+    {
+        const int n = stage->getInputFramesForNextHop();
+        const float* at[] = { noise.data() + consumed, noise.data() + consumed };
+        stage->processHop (at, n, o);
+        consumed += static_cast<std::size_t> (n);
+    }
+
+    // syncToPosition counts positions half an FFT later than getPositions reports them.
+    const int half = 2048;
+    int inputNow = 0, outputNow = 0;
+    const auto positions = [&] {
+        stage->getPositions (inputNow, outputNow);
+        inputNow -= half;
+        outputNow -= half;
+    };
+    positions();
+    EXPECT_EQ (stage->syncToPosition (inputNow + half - 1, outputNow + 20000, pitch, false), errInvalidArgument);
+    EXPECT_EQ (stage->syncToPosition (inputNow + 20000, outputNow + half - 1, pitch, false), errInvalidArgument);
+
+    // Input 30000 frames ahead is to be reached 45000 output frames from now: a stretch of 1.5.
+    const int inputTarget = inputNow + 30000, outputTarget = outputNow + 45000;
+    ASSERT_EQ (stage->syncToPosition (inputTarget, outputTarget, pitch, false), 0);
+    while (outputNow < outputTarget)
+    {
+        const int n = stage->getInputFramesForNextHop();
+        ASSERT_LE (consumed + static_cast<std::size_t> (n), noise.size());
+        const float* at[] = { noise.data() + consumed, noise.data() + consumed };
+        stage->processHop (at, n, o);
+        consumed += static_cast<std::size_t> (n);
+        positions();
+        if (outputNow >= outputTarget)
+        {
+            // Where the output passed its target, the input stands at its own, within the hop
+            // the output moves in.
+            const double inputAtTarget = inputNow - (outputNow - outputTarget) / 1.5;
+            EXPECT_NEAR (inputAtTarget, inputTarget, stage->getCore()->getAnalysisHop());
+        }
+    }
+}
