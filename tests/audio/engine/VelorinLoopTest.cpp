@@ -3,9 +3,9 @@
 #include "audio/engine/VelorinEngine.h"
 #include "tests/common/RealTimeProbe.h"
 
-#include <thread>
-
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -90,7 +90,8 @@ TEST (VelorinLoop, PlaysItsSampleOnlyWhilePlaying)
     block.clear();
     int allocations = -1;
 
-    // Rendered on a thread of its own, as the audio thread does.
+    // Rendered on a thread of its own, as the audio thread renders: on the message thread the
+    // parameter framework posts change messages, which allocate.
     std::thread renderer ([&] {
         RealTimeProbe probe;
         block.setSample (0, 0, 1.0f);
