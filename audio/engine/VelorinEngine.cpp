@@ -1,11 +1,13 @@
 #include "audio/engine/VelorinEngine.h"
 
+#include "audio/engine/SamplePoolManager.h"
 #include "audio/engine/SnapParameterFactory.h"
 #include "audio/engine/VelorinEngineDispatcher.h"
 #include "audio/engine/VelorinLoopMixer.h"
 #include "audio/engine/VelorinMasterChain.h"
 #include "audio/sources/LevelStages.h"
 #include "params/ParameterTypes.h"
+#include "params/ParameterValues.h"
 #include "params/XmlStateSerializer.h"
 #include "settings/VelorinSettings.h"
 
@@ -47,6 +49,7 @@ VelorinEngine::VelorinEngine (VelorinLibraryDatabase* libraryDatabase, bool stan
     if (settings != nullptr)
         realtimeStretchingStored = settings->enableMasterRealtimeStretching.storedValue;
 
+    sampleManager = std::make_unique<VelorinSampleManager> (database);
 
     targetKey = std::make_unique<kvoxControllableHandle::StringParamDefHandle> (
         kvoxControllableLib::sharedStringType->createParameter ("targetKey"));
@@ -93,8 +96,13 @@ VelorinEngine::~VelorinEngine()
     dispatcher = nullptr;
     loopMixer->releaseResources();
     outputConverter.reset();
+
+    // No job may run on a loop being released; the samples the loops let go of are then freed
+    // (and renders saved) by the preparation thread's own clean-up.
+    sampleManager->stopThreads();
     masterChain = nullptr;
     loops.clear();
+    sampleManager = nullptr;
     targetKey.reset();
     defaultLoopState.reset();
     loopMixer = nullptr;

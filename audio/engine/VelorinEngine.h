@@ -14,6 +14,7 @@ class VelorinEngineDispatcher;
 class VelorinLibraryDatabase;
 class VelorinLoopMixer;
 class VelorinMasterChain;
+class VelorinSampleManager;
 class VelorinSettings;
 
 namespace kvoxControllableAudio
@@ -105,6 +106,9 @@ public:
 
     bool isStandaloneBuild() const noexcept { return standalone; }
 
+    /** The engine's sample pool, preparation thread and render disk cache. */
+    VelorinSampleManager* getSampleManager() const noexcept { return sampleManager.get(); }
+
     /** 1 in the standalone build, 16 in the plug-ins. */
     int getNumOutputBuses() const noexcept { return standalone ? 1 : 16; }
 
@@ -144,6 +148,7 @@ private:
     VelorinSettings* settings = nullptr;             // retained while the engine lives
     const bool* realtimeStretchingStored = nullptr; // the preference's stored value
     const SnapParameterFactoryPtr snapParameterFactory { new SnapParameterFactory() }; // outlives the loops
+    std::unique_ptr<VelorinSampleManager> sampleManager;
 
     juce::ReferenceCountedArray<VelorinLoop> loops;
     std::vector<std::unique_ptr<kvoxControllableLib::BoolShortcutValue>> triggerValues;
