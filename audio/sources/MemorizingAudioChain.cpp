@@ -5,7 +5,7 @@
 namespace kvoxControllableAudio
 {
 MemorizingAudioChain::MemorizingAudioChain (kvoxControllableLib::ForwardingStrategy* strategy, int size)
-    : EventCrossfadeAudioChain (strategy)
+    : CorvelAudioChain (strategy)
 {
     setMemorySize (size);
 }
@@ -88,7 +88,7 @@ void MemorizingAudioChain::getNextAudioBlock (const juce::AudioSourceChannelInfo
 {
     if (memorySize == 0)
     {
-        EventCrossfadeAudioChain::getNextAudioBlock (info);
+        CorvelAudioChain::getNextAudioBlock (info);
         return;
     }
 
@@ -116,7 +116,7 @@ void MemorizingAudioChain::getNextAudioBlock (const juce::AudioSourceChannelInfo
     if (remaining <= 0)
         return;
 
-    EventCrossfadeAudioChain::getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, start, remaining));
+    CorvelAudioChain::getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, start, remaining));
 
     // A ring holds at most its capacity minus one samples; older ones would be overwritten anyway.
     const int kept = juce::jmin (remaining, memorySize - 1);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/sources/CrossfadeChain.h"
+#include "audio/sources/CorvelAudioChain.h"
 
 #include <array>
 
@@ -9,14 +9,14 @@ class RingBuffer;
 namespace kvoxControllableAudio
 {
 /**
-    A chain that remembers its most recent output of channels 0 and 1 in rings and can replay it:
-    after rewind (n) the next blocks deliver, sample for sample, the last n samples it delivered,
-    then it continues rendering where it had stopped. Replayed samples are not remembered again.
+    A pitch-correcting chain that remembers its most recent output of channels 0 and 1 in rings
+    and can replay it: after rewind (n) the next blocks deliver, sample for sample, the last n
+    samples it delivered, then it continues rendering where it had stopped. Replayed samples are not remembered again.
 
     Everything runs on the rendering thread; the rings are made by setMemorySize (not while
     rendering), so rendering, rewind and discardMemory allocate nothing.
 */
-class MemorizingAudioChain : public EventCrossfadeAudioChain
+class MemorizingAudioChain : public CorvelAudioChain
 {
 public:
     /** The chain with the strategy and a memory of at least memorySize samples (0: none). */

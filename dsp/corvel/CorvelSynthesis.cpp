@@ -108,6 +108,8 @@ void CorvelSynthesis::reset() noexcept
     position = -1;
     accumulator.clear();
     owner.clear();
+    // The phase memory too: after a reset the output must be that of a fresh engine.
+    previousOutput.clear();
 }
 
 float* const* CorvelSynthesis::frameSpectra (const AnalysisFrame& frame) noexcept

@@ -226,8 +226,11 @@ void CDuctaraMCVocoder::findPeaks() noexcept
         if (keep)
             peaks[numPeaks++] = p;
     }
-    if (numPeaks == 0)
-        numPeaks = 1;
+    // L - 1 closes the list. It is added after the last peak rather than put in its place: when
+    // few candidates survive (a pure tone, small analysis hops, a lowered bin limit) the last
+    // one is the tone itself, and replacing it locked the tone's phase to the bin limit's.
+    if (numPeaks == 0 || (peaks[numPeaks - 1] != limit - 1 && numPeaks < numBins))
+        ++numPeaks;
     peaks[numPeaks - 1] = limit - 1;
 
     int k = 0;

@@ -406,3 +406,13 @@ int SoundbankSample::getKeyDistanceOfFileNames (const juce::String& fromName, co
 {
     return getKeyDistance (getKeyIndexOfFileName (fromName), getKeyIndexOfFileName (toName));
 }
+
+bool isRhythmicItem (const VelorinLibraryItem* item)
+{
+    const auto* sample = dynamic_cast<const SoundbankSample*> (item);
+    if (sample == nullptr)
+        return true;
+
+    const auto family = sample->getInstrumentFamily();
+    return family.equalsIgnoreCase ("Drums") || family.equalsIgnoreCase ("Percussion") || family.equalsIgnoreCase ("FX");
+}

@@ -137,3 +137,8 @@ private:
     bool single = false;
     bool fromMixFolder = false;
 };
+
+/** True for items whose pitch should be left alone: no item at all, anything that is not a
+    sound-bank sample (user samples, plain files, folders), and sound-bank samples of the
+    instrument families "Drums", "Percussion" and "FX" (compared ignoring case). */
+bool isRhythmicItem (const VelorinLibraryItem* item);

@@ -1,7 +1,9 @@
 // Renders test signals through the stretch engines and prints quality and speed per case.
 //
-//   velorin_bench_stretch [output folder] [sample rate] [engine names, comma-separated]
+//   velorin_bench_stretch [output folder] [sample rate] [engine names, comma-separated] [repeats]
 //
+// With repeats above 1 the sine is rendered that many times more and "steady worst" is the
+// slowest call at its fastest run (the engine's own cost, without the machine's other load).
 // Writes one float WAV per case and signal into the folder (default: stretch-renders beside
 // the program) and prints a table: x-realtime (output seconds per second of thread CPU time
 // spent in processing calls, the flush included), the slowest single call after the first
@@ -50,6 +52,7 @@ struct CallTimer
 {
     double total = 0.0, worst = 0.0;
     double outputFrames = 0.0;
+    std::vector<double> calls; // every call after the first output second
 
     template <typename F>
     void time (F&& call, int framesOut)
@@ -59,10 +62,33 @@ struct CallTimer
         const double elapsed = threadSeconds() - start;
         total += elapsed;
         if (outputFrames >= rate) // after the first output second
+        {
             worst = std::max (worst, elapsed);
+            calls.push_back (elapsed);
+        }
         outputFrames += framesOut;
     }
 };
+
+/** The slowest call of identical renders, each call taken at its fastest: what the engine's
+    own work costs, without the moments another process had the core. */
+double steadyWorst (const std::vector<CallTimer>& timers)
+{
+    if (timers.empty())
+        return 0.0;
+    std::size_t count = timers[0].calls.size();
+    for (const auto& t : timers)
+        count = std::min (count, t.calls.size());
+    double worst = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        double fastest = timers[0].calls[i];
+        for (const auto& t : timers)
+            fastest = std::min (fastest, t.calls[i]);
+        worst = std::max (worst, fastest);
+    }
+    return worst;
+}
 
 struct Render
 {
@@ -301,7 +327,7 @@ struct Result
 {
     std::string engine;
     double stretch, pitch, writtenPitch;
-    double realtime, worstMicroseconds, centsError, snrDb, transient, vowelCents, vowelLevelDb;
+    double realtime, worstMicroseconds, steadyWorstMicroseconds, centsError, snrDb, transient, vowelCents, vowelLevelDb;
 };
 
 double median (std::vector<double> v)
@@ -323,6 +349,7 @@ int main (int argc, char** argv)
     if (argc > 2)
         rate = std::clamp (std::atof (argv[2]), 8000.0, 384000.0);
     const std::string only = argc > 3 ? argv[3] : "";
+    const int repeats = argc > 4 ? std::clamp (std::atoi (argv[4]), 1, 9) : 1;
     // A comma-separated list of engine names, or everything.
     const auto wanted = [&] (const std::string& name) {
         return only.empty() || ("," + only + ",").find ("," + name + ",") != std::string::npos;
@@ -343,11 +370,22 @@ int main (int argc, char** argv)
         auto hitRender = render (hits, ignored);
         if (sineRender.output.empty() || sineRender.output[0].empty())
             return;
-        Result r { name, stretch, requestedPitch, written, 0, 0, 0, 0, 0, 0, 0 };
+        Result r { name, stretch, requestedPitch, written, 0, 0, 0, 0, 0, 0, 0, 0 };
         const double cpu = sineRender.timer.total + hitRender.timer.total;
         const double seconds = (sineRender.timer.outputFrames + hitRender.timer.outputFrames) / rate;
         r.realtime = seconds / std::max (cpu, 1e-9);
         r.worstMicroseconds = 1e6 * std::max (sineRender.timer.worst, hitRender.timer.worst);
+        if (repeats > 1)
+        {
+            // The same sine render again: identical calls, so each call's fastest run is its cost.
+            std::vector<CallTimer> timers { sineRender.timer };
+            for (int i = 1; i < repeats; ++i)
+            {
+                float again = static_cast<float> (requestedPitch);
+                timers.push_back (render (sine, again).timer);
+            }
+            r.steadyWorstMicroseconds = 1e6 * steadyWorst (timers);
+        }
         const auto& out = sineRender.output[0];
         const std::size_t middle = out.size() / 2;
         // Against the pitch the engine realised (it quantises stretch x pitch to whole hops
@@ -417,12 +455,12 @@ int main (int argc, char** argv)
     }
 
     std::printf ("\nRate %.0f Hz. Pitch error against the realised (written-back) pitch; vowel columns only for the monophonic modes.\n", rate);
-    std::printf ("\n| engine | stretch | pitch | realised pitch | x-realtime | worst call us | pitch error cents | sine SNR dB | transient score | vowel cents | vowel level dB |\n");
-    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf ("\n| engine | stretch | pitch | realised pitch | x-realtime | worst call us | steady worst us | pitch error cents | sine SNR dB | transient score | vowel cents | vowel level dB |\n");
+    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& r : results)
-        std::printf ("| %s | %.2f | %.3f | %.4f | %.0f | %.0f | %.3f | %.1f | %.3f | %.2f | %.2f |\n", r.engine.c_str(), r.stretch,
-                     r.pitch, r.writtenPitch, r.realtime, r.worstMicroseconds, r.centsError, r.snrDb, r.transient, r.vowelCents,
-                     r.vowelLevelDb);
+        std::printf ("| %s | %.2f | %.3f | %.4f | %.0f | %.0f | %.0f | %.3f | %.1f | %.3f | %.2f | %.2f |\n", r.engine.c_str(), r.stretch,
+                     r.pitch, r.writtenPitch, r.realtime, r.worstMicroseconds, r.steadyWorstMicroseconds, r.centsError, r.snrDb,
+                     r.transient, r.vowelCents, r.vowelLevelDb);
 
     std::printf ("\nMedians over stretch {0.5, 0.8, 1, 1.25, 2} x pitch {1, 2^(-5/12), 2^(7/12)}:\n");
     std::vector<std::string> names;
@@ -431,21 +469,22 @@ int main (int argc, char** argv)
             names.push_back (r.engine);
     for (const auto& name : names)
     {
-        std::vector<double> realtime, worst, cents, snr, transient, vowelCents;
+        std::vector<double> realtime, worst, steady, cents, snr, transient, vowelCents;
         for (const auto& r : results)
             if (r.engine == name && r.stretch <= 2.0)
             {
                 realtime.push_back (r.realtime);
                 worst.push_back (r.worstMicroseconds);
+                steady.push_back (r.steadyWorstMicroseconds);
                 cents.push_back (std::fabs (r.centsError));
                 snr.push_back (r.snrDb);
                 transient.push_back (r.transient);
                 vowelCents.push_back (std::fabs (r.vowelCents));
             }
-        std::printf ("%s: x-realtime %.0f, worst call %.0f us, |pitch error| %.3f cents, sine SNR %.1f dB, transient score %.3f, "
-                     "|vowel pitch error| %.2f cents\n",
-                     name.c_str(), median (realtime), median (worst), median (cents), median (snr), median (transient),
-                     median (vowelCents));
+        std::printf ("%s: x-realtime %.0f, worst call %.0f us (steady %.0f us), |pitch error| %.3f cents, sine SNR %.1f dB, "
+                     "transient score %.3f, |vowel pitch error| %.2f cents\n",
+                     name.c_str(), median (realtime), median (worst), median (steady), median (cents), median (snr),
+                     median (transient), median (vowelCents));
     }
     return 0;
 }

@@ -236,6 +236,33 @@ TEST (CorvelEngine, ResetKeepsSettingsButFormantCorrection)
         EXPECT_EQ (p, 0.0f);
 }
 
+TEST (CorvelEngine, AfterResetTheOutputIsThatOfAFreshEngine)
+{
+    const auto signal = tone (226.0, 10, 0.5, 5.5, 20.0, falling);
+    std::vector<float> out (128);
+    float* outputs[] = { out.data() };
+    auto nextBlock = [&] (CorvelIf& engine, size_t& position) {
+        const float* inputs[] = { signal.data() + position };
+        const int needed = engine.setBlockSize (128);
+        engine.process (inputs, needed, outputs);
+        position += static_cast<size_t> (needed);
+        return out;
+    };
+
+    EngineHandle fresh (128, 44100.0f, 1), used (128, 44100.0f, 1);
+    for (auto* engine : { fresh.engine, used.engine })
+        engine->setCorrectionAmount (1.0f);
+    size_t position = 0;
+    for (int block = 0; block < 40; ++block)
+        nextBlock (*used.engine, position);
+
+    // Every piece of state goes, the phase memory of the resynthesis included.
+    used->reset();
+    size_t restarted = 0, started = 0;
+    for (int block = 0; block < 4; ++block)
+        EXPECT_EQ (nextBlock (*used.engine, restarted), nextBlock (*fresh.engine, started)) << block;
+}
+
 TEST (CorvelEngine, CallerFeedingTooLittleGetsSilence)
 {
     EngineHandle handle (128, 44100.0f, 1);

@@ -127,3 +127,24 @@ TEST (SoundbankSample, KeyNamesAndDistances)
     EXPECT_EQ (SoundbankSample::getKeyDistanceOfFileNames ("01gtr120_Riff_a_1.wav", "velorin:B/02gtr120_Riff_C_1.wav"), 0);
     EXPECT_EQ (SoundbankSample::getKeyDistanceOfFileNames ("01gtr120_Riff_C_1.wav", "02gtr120_Riff_F#_1.wav"), 6);
 }
+
+TEST (SoundbankSample, RhythmicItemsAreDrumsPercussionEffectsAndEverythingButSamples)
+{
+    LibraryFile library;
+    SQLiteTransaction transaction;
+
+    const std::pair<const char*, bool> cases[] = {
+        { "07drm095_Groove_a_1.wav", true },
+        { "01shk100_Soft_c#_1.wav", true },
+        { "01acc120_Hit_s.wav", true },
+        { "01bse095_Groove_e_1.wav", false },
+        { "01syn100_Lead2F_1.wav", false },
+        { "01QQQ120_Hit_C_1.wav", false },
+    };
+    for (const auto& [fileName, rhythmic] : cases)
+        EXPECT_EQ (isRhythmicItem (importForm (fileName, transaction).get()), rhythmic) << fileName;
+
+    EXPECT_TRUE (isRhythmicItem (nullptr));
+    const VelorinLibraryItem::Ptr empty = new EmptyItem();
+    EXPECT_TRUE (isRhythmicItem (empty.get()));
+}

@@ -1,0 +1,25 @@
+// Tests here open real windows (popup menus, popup lists). The framework only looks the window
+// manager's atoms up when it first opens the display; a private X server without a window manager
+// has none of them yet, and setting a window up would then fail on atom 0. So they are made before
+// the framework starts (static initialisation), on a connection that stays open: an X server
+// forgets its atoms when its last client goes.
+
+#include <X11/Xlib.h>
+
+namespace
+{
+bool makeWindowManagerAtoms()
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (display, name, False);
+        return true;
+    }
+
+    return false;
+}
+
+[[maybe_unused]] const bool windowManagerAtomsMade = makeWindowManagerAtoms();
+} // namespace
