@@ -270,3 +270,26 @@ TEST (DuctaraPro, FormantFactorMovesAResonance)
     EXPECT_NEAR (strongestAbove (output, 2000.0), 6000.0, 300.0);
 }
 } // namespace
+
+TEST (DuctaraPro, CornerSettingsWithLargestBlocksStayInsideTheirBuffers)
+{
+    // The settings that size the FIFOs and buffers: products 0.1 and 10 at pitches 0.125 and 8,
+    // 1024 frames per call. Every call answers 0 and delivers a full block; under the address
+    // sanitizer nothing is written outside a buffer.
+    const struct { float stretch, pitch; } corners[] = { { 0.8f, 0.125f }, { 80.0f, 0.125f }, { 0.0125f, 8.0f }, { 1.25f, 8.0f } };
+    // Six seconds: at stretch 0.0125 one block of 1024 frames takes 82000 input frames.
+    const auto noise = velorin::test::makeNoise (static_cast<size_t> (6.0 * 44100.0), 0.1, 7);
+    for (const auto& c : corners)
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << c.stretch << " pitch " << c.pitch);
+        Pro pro (2, 44100.0f, 0, 1024);
+        float pitch = c.pitch;
+        ASSERT_EQ (pro.engine->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
+        int failures = 0;
+        const auto output = render (*pro.engine, { noise, noise }, 1024, failures, false);
+        EXPECT_EQ (failures, 0);
+        EXPECT_GE (output[0].size(), 1024u);
+        for (float v : output[0])
+            ASSERT_TRUE (std::isfinite (v));
+    }
+}
