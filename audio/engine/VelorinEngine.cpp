@@ -1,5 +1,7 @@
 #include "audio/engine/VelorinEngine.h"
 
+#include "audio/engine/SamplePoolManager.h"
+
 #include "params/ParameterValues.h"
 #include "settings/VelorinSettings.h"
 
@@ -34,6 +36,8 @@ VelorinEngine::VelorinEngine (VelorinLibraryDatabase* libraryDatabase, bool stan
     if (settings != nullptr)
         realtimeStretchingStored = settings->enableMasterRealtimeStretching.storedValue;
 
+    sampleManager = std::make_unique<VelorinSampleManager> (database);
+
     for (int i = 0; i < numLoops; ++i)
         loops.add (new VelorinLoop (this, loopMemorySamples));
 
@@ -46,7 +50,11 @@ VelorinEngine::VelorinEngine (VelorinLibraryDatabase* libraryDatabase, bool stan
 
 VelorinEngine::~VelorinEngine()
 {
+    // No job may run on a loop being released; the samples the loops let go of are then freed
+    // (and renders saved) by the preparation thread's own clean-up.
+    sampleManager->stopThreads();
     loops.clear();
+    sampleManager = nullptr;
 
     if (settings != nullptr)
         VelorinSettings::releaseInstance();

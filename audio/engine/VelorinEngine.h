@@ -4,7 +4,10 @@
 #include "audio/engine/VelorinLoop.h"
 #include "audio/sources/AudioSourceProviders.h"
 
+#include <memory>
+
 class VelorinLibraryDatabase;
+class VelorinSampleManager;
 class VelorinSettings;
 
 /**
@@ -45,6 +48,9 @@ public:
 
     bool isStandaloneBuild() const noexcept { return standalone; }
 
+    /** The engine's sample pool, preparation thread and render disk cache. */
+    VelorinSampleManager* getSampleManager() const noexcept { return sampleManager.get(); }
+
     /** 1 in the standalone build, 16 in the plug-ins. */
     int getNumOutputBuses() const noexcept { return standalone ? 1 : 16; }
 
@@ -61,6 +67,7 @@ private:
     VelorinSettings* settings = nullptr;             // retained while the engine lives
     const bool* realtimeStretchingStored = nullptr; // the preference's stored value
     const SnapParameterFactoryPtr snapParameterFactory { new SnapParameterFactory() }; // outlives the loops
+    std::unique_ptr<VelorinSampleManager> sampleManager;
     juce::ReferenceCountedArray<VelorinLoop> loops;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinEngine)

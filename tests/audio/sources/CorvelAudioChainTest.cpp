@@ -361,3 +361,47 @@ TEST (CorvelAudioChain, BelowTheEnginesLowestRateItPlaysUncorrected)
     EXPECT_EQ (rig.render ((int) tone.size(), 128), tone);
     EXPECT_FALSE (rig.chain->isCorrecting());
 }
+
+// A start right after a release, before a block was rendered: the released note plays on and the
+// restart fades in beside it over the block; from the next block on only the restart plays.
+TEST (CorvelAudioChain, RestartBesideTheReleasedNoteFadesIn)
+{
+    std::vector<float> ramp (60000);
+    for (size_t j = 0; j < ramp.size(); ++j)
+        ramp[j] = (float) j;
+
+    ChainRig rig (ramp);
+    rig.set ("corvel.dryWetFactor", 0.0);
+    rig.enable();
+    const auto before = rig.render (128 * 3, 128);
+    ASSERT_EQ (before[383], 383.0f);
+
+    quelmar::CorvelUnit probe;
+    probe.reconfigure (quelmar::ProcessingUnitConfiguration ((float) rate, 128), {});
+    const auto freshNeed = (size_t) probe.getRequiredInputSamples (128);
+
+    rig.chain->markReleased();
+    rig.chain->restartProcessing();
+    const auto block = rig.render (128, 128);
+    const float restartStart = (float) (rig.player->position - freshNeed);
+
+    for (int k = 0; k < 128; ++k)
+    {
+        const float released = 384.0f + (float) k;
+        const float restart = restartStart + (float) k;
+        // Sums near 8000: a few float steps of rounding.
+        ASSERT_NEAR (block[(size_t) k], released + (float) k / 128.0f * restart, 0.02f) << k;
+    }
+
+    const auto next = rig.render (128, 128);
+    for (int k = 0; k < 128; ++k)
+        ASSERT_EQ (next[(size_t) k], restartStart + 128.0f + (float) k) << k;
+
+    // A block was rendered since the release: the next start is a plain restart.
+    rig.chain->markReleased();
+    rig.render (128, 128);
+    rig.chain->restartProcessing();
+    const auto plain = rig.render (128, 128);
+    const float plainStart = (float) (rig.player->position - freshNeed);
+    EXPECT_EQ (plain[0], plainStart);
+}

@@ -195,8 +195,12 @@ TEST (ThreadSafeProcessingUnit, ReconfiguringWhileProcessingNeverDisposesAnInsta
     FakeUnit unit (registry, std::this_thread::get_id());
     ASSERT_TRUE (unit.reconfigure (at44k, {}));
 
-    std::atomic<bool> done { false };
+    std::atomic<bool> processing { false }, done { false };
     std::thread reconfigurer ([&] {
+        // Starts once blocks are being processed, so the two really overlap.
+        while (! processing.load())
+            std::this_thread::yield();
+
         for (int i = 0; i < 1000; ++i)
             unit.reconfigure (at44k, {});
 
@@ -204,9 +208,9 @@ TEST (ThreadSafeProcessingUnit, ReconfiguringWhileProcessingNeverDisposesAnInsta
     });
 
     juce::AudioBuffer<float> buffer (2, 64);
-    int blocks = 0, partial = 0;
+    int partial = 0;
 
-    while (! done.load())
+    do
     {
         juce::AudioSourceChannelInfo info (&buffer, 0, 64), output (&buffer, 0, 64);
         const int r = unit.process (info, output);
@@ -214,11 +218,10 @@ TEST (ThreadSafeProcessingUnit, ReconfiguringWhileProcessingNeverDisposesAnInsta
         if (r != 64 && r != 0)
             ++partial;
 
-        ++blocks;
-    }
+        processing.store (true);
+    } while (! done.load());
 
     reconfigurer.join();
-    EXPECT_GT (blocks, 0);
     EXPECT_EQ (partial, 0);
     EXPECT_EQ (unit.deadUses.load(), 0);
     EXPECT_EQ (unit.disposalsOnRenderer.load(), 0);

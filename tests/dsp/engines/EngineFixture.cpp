@@ -28,7 +28,7 @@ public:
     }
     int setStretchPitch (float stretch, float& pitch) override
     {
-        engine->setFormantFactor (1.0f);
+        engine->setFormantFactor (formant);
         return engine->setStretchPitchFitPitch (stretch, pitch, false);
     }
     int reset() override { return engine->reset(); }
@@ -65,7 +65,7 @@ public:
     }
     int setStretchPitch (float newStretch, float& pitch) override
     {
-        engine->setFormantFactor (1.0f);
+        engine->setFormantFactor (formant);
         const int result = engine->setStretchPitchFitPitch (newStretch, pitch, false);
         if (result == 0)
         {

@@ -20,7 +20,8 @@ public:
     /** Input frames for the next block of numOutput frames. */
     virtual int getInputFramesNeeded (int numOutput) = 0;
     virtual int processFrames (const float* const* input, int numInput, float* const* output) = 0;
-    /** Exact stretch, pitch written back (no glide); 0 or the engine's refusal. */
+    /** The formant factor, then the exact stretch and the pitch written back (no glide); 0 or
+        the engine's refusal. */
     virtual int setStretchPitch (float stretch, float& pitch) = 0;
     virtual int reset() = 0;
     /** Remaining output at the end of the stream, or -1. */
@@ -28,6 +29,9 @@ public:
     virtual int getFftSize() = 0;
     /** Reads from an internal FIFO that found fewer frames than asked (none expected). */
     virtual int getShortReads() = 0;
+
+    /** The formant factor setStretchPitch sets first (1 unless changed). */
+    float formant = 1.0f;
 };
 
 /** A generation-3 engine from its factory. */

@@ -174,6 +174,30 @@ TEST_P (GenerationThreeFixture, HighSineKeepsPitchAndLevelInTheHighQualityModes)
         }
 }
 
+TEST_P (GenerationThreeFixture, FormantShiftKeepsTheAccountingAndRepeatsAfterReset)
+{
+    const auto& c = GetParam();
+    if (c.mode != 0 || c.monophonic())
+        GTEST_SKIP() << "only the high-quality modes shift formants";
+    // With the envelope warped (formant 0.5) the engine still answers 0, keeps its frame
+    // accounting, allocates nothing and repeats a run after reset bit for bit.
+    const auto noise = makeNoise (static_cast<std::size_t> (1.0 * c.rate), 0.1, 11);
+    auto engine = make();
+    ASSERT_NE (engine, nullptr);
+    engine->formant = 0.5f;
+    for (float stretch : { 0.5f, 1.0f, 1.25f, 2.0f })
+        for (float pitch : { 0.7491535f, 1.0f, 1.4983071f })
+        {
+            SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
+            engine->reset();
+            const auto run = runEngine (*engine, { noise, noise }, stretch, pitch);
+            expectSoundAccounting (run, engine->getFftSize(), c.rate);
+            engine->reset();
+            const auto again = runEngine (*engine, { noise, noise }, stretch, pitch);
+            EXPECT_TRUE (again.output == run.output) << "a run after reset repeats the first bit for bit";
+        }
+}
+
 TEST_P (GenerationThreeFixture, ClicksLeaveOnceEachAtTheirStretchedTime)
 {
     if (GetParam().monophonic())

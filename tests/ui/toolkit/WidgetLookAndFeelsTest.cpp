@@ -485,3 +485,45 @@ TEST (TogglePainters, LayoutsOfTheSwitches)
     EXPECT_EQ (countBrighterThan (onImage, { 12, 7, 10, 6 }, 200), 0);
     EXPECT_GT (countBrighterThan (onImage, { 78, 7, 10, 6 }, 200), 0) << "and on the right when on";
 }
+
+TEST (ComboBoxLookAndFeel, OpenPopupAboveJoinsTheBoxAtItsTop)
+{
+    juce::Component window;
+    window.setBounds (100, 100, 300, 300);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    juce::ComboBox box;
+    quelmar::ComboBoxLookAndFeel look (plainStack(), &box, 0, {});
+    box.setLookAndFeel (&look);
+    box.setBounds (10, 270, 100, 20); // lower half: the menu opens upwards
+    box.addItemList ({ "One", "Two", "Three" }, 1);
+    window.addAndMakeVisible (box);
+
+    box.showPopup();
+    ASSERT_TRUE (pumpMessagesUntil ([] {
+        auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        return modal != nullptr && modal->getName() == "menu" && modal->isShowing();
+    }));
+
+    const auto attachment = look.getPopupAttachment();
+    EXPECT_TRUE (attachment.known);
+    EXPECT_TRUE (attachment.popupAbove);
+
+    const auto open = snapshotOf (box);
+    EXPECT_TRUE (pixelIs (open, 0, 0, juce::Colour (green), 3)) << "square top corners while attached above";
+    EXPECT_EQ (open.getPixelAt (0, 19).getAlpha(), 0) << "the bottom keeps its corners";
+
+    juce::Image background (juce::Image::ARGB, 100, 60, true);
+    {
+        juce::Graphics g (background);
+        look.drawPopupMenuBackground (g, 100, 60);
+    }
+    EXPECT_TRUE (pixelIs (background, 0, 58, juce::Colour (green), 3)) << "no rounded bottom corner";
+    EXPECT_LT (background.getPixelAt (50, 59).getGreen(), 128) << "no line along the bottom";
+    EXPECT_EQ (background.getPixelAt (0, 0).getAlpha(), 0) << "rounded top corner";
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    box.setLookAndFeel (nullptr);
+}

@@ -4,14 +4,23 @@
 // the framework starts (static initialisation), on a connection that stays open: an X server
 // forgets its atoms when its last client goes.
 
+#include <cstdlib>
+
 #include <X11/Xlib.h>
 
 namespace
 {
+// The connection stays open for the whole run and is closed when the program ends.
+Display* keptOpenDisplay = nullptr;
+
 bool makeWindowManagerAtoms()
 {
-    if (auto* display = XOpenDisplay (nullptr))
+    keptOpenDisplay = XOpenDisplay (nullptr);
+
+    if (auto* display = keptOpenDisplay)
     {
+        std::atexit ([] { XCloseDisplay (keptOpenDisplay); });
+
         for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
             XInternAtom (display, name, False);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+/**
+    The render disk cache's names and file format.
+
+    A sample key is the lower-case hexadecimal MD5 of the sample address's UTF-8 bytes (32
+    characters); a rendered sample's key adds "-" and the MD5 of its render-state text (65
+    characters, "-" at index 32). Only rendered keys are written to the cache, as key + ".rawsample".
+
+    A ".rawsample" file is two blocks, the forward buffer then the reversed one; a block is the
+    channel count and the sample count per channel (int32, little-endian), then every channel's
+    samples as little-endian float32, channel 0 first. A file is trusted only when both headers
+    agree, there is at least one channel and the file's size is exactly 2 · (8 + 4 · ch · n).
+*/
+namespace SampleCacheFiles
+{
+/** The extension of a cache file, with its dot. */
+inline constexpr const char* extension = ".rawsample";
+}
+
+/** The sample key of an address and a render-state text (empty: the unprocessed sample's key). */
+juce::String makeSampleKey (const juce::String& url, const juce::String& renderStateText);
+
+/** True for a key of a rendered sample (holds "-"). */
+bool isRenderedSampleKey (const juce::String& key);
+
+/** Reads one block from the stream: null (and nothing allocated) when the header is impossible
+    (channels < 1, count < 0) or the samples it announces are more than the stream has left. */
+std::unique_ptr<juce::AudioBuffer<float>> readCachedAudioBuffer (juce::InputStream& stream);
+
+/** Writes one block; false when the stream refused a write. */
+bool writeCachedAudioBuffer (juce::OutputStream& stream, const juce::AudioBuffer<float>& buffer);
+
+/** The size a cache file of these buffers must have, or -1 for impossible counts. */
+juce::int64 expectedCacheFileSize (int channels, juce::int64 samples);
+
+/** Reads both blocks of a cache file after checking its size and headers; false (buffers reset)
+    for a file that is missing, unreadable or not exactly what its headers announce. */
+bool readCacheFile (const juce::File& file, std::unique_ptr<juce::AudioBuffer<float>>& forward,
+                    std::unique_ptr<juce::AudioBuffer<float>>& reversed);
+
+/** Writes both blocks to a temporary file beside the target and renames it into place; false
+    when anything failed (the target is then left as it was). */
+bool writeCacheFile (const juce::File& file, const juce::AudioBuffer<float>& forward,
+                     const juce::AudioBuffer<float>& reversed);
+
+/** Deletes the cache files ("*.rawsample") directly inside the folder, then the folder itself
+    when nothing else is left in it. */
+void deleteCacheFolder (const juce::File& folder);

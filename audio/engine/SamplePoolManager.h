@@ -1,0 +1,121 @@
+#pragma once
+
+#include "audio/engine/PreparedSample.h"
+#include "audio/engine/SamplePreparationThread.h"
+
+#include "params/ControllableAPI.h"
+
+#include <memory>
+
+class HousekeepingThread;
+class SampleRenderJob;
+class VelorinLibraryDatabase;
+class VelorinSettings;
+
+/**
+    The registry of every live PreparedSample under its key (the pool), the owner of the
+    preparation and housekeeping threads, and the reader and writer of the render disk cache.
+
+    The pool holds no references: a sample enters it when it is built with a key and leaves it from
+    its own destructor. A sample whose last reference is being dropped counts as absent.
+
+    The cache folder is the preference "renderCacheDirectoryName"; an empty or relative value means
+    the default folder. A change of the preference moves the cache (message thread) and removes the
+    previous folder when nothing is left in it.
+
+    Threads: getSample, isSampleAvailable, addSample, removeSample and saveAllSamplesToDiskCache take
+    the pool lock (reading a cache file happens under it); saveSampleToDiskCache writes without
+    it. Nothing here is for the audio thread. Every sample must be gone before the manager is
+    destroyed; stopThreads lets an owner stop both threads first and release its samples after.
+*/
+class SamplePoolManager : public kvoxControllableAPI::ParameterChangeListener
+{
+public:
+    /** Reads the cache folder from the preferences and starts both threads. */
+    SamplePoolManager();
+    ~SamplePoolManager() override;
+
+    /** The pooled sample with the key, else one read from its cache file (re-stamped), else null.
+        foundInPool / loadedFromDisk (optional) tell where it came from. */
+    PreparedSample::Ptr getSample (const juce::String& key, bool* foundInPool = nullptr, bool* loadedFromDisk = nullptr);
+
+    /** True when a live sample has the key or its cache file exists. */
+    bool isSampleAvailable (const juce::String& key);
+
+    /** Registers a sample under the key (called by PreparedSample's constructor). */
+    void addSample (const juce::String& key, PreparedSample* sample);
+
+    /** Takes out the entry of exactly this sample (called by PreparedSample's destructor). */
+    void removeSample (PreparedSample* sample);
+
+    /** queued: posts a SaveSampleToCacheJob. Directly: creates the cache folder; for a rendered key
+        re-stamps an existing file or writes a new one (through a temporary file). */
+    void saveSampleToDiskCache (PreparedSample::Ptr sample, bool queued);
+
+    /** saveSampleToDiskCache (sample, true) for every pooled sample, in pool order. */
+    void saveAllSamplesToDiskCache();
+
+    /** The cache file of the key in the current cache folder. */
+    juce::File getCacheFile (const juce::String& key);
+    juce::File getCacheFolder();
+
+    SamplePreparationThread* getPreparationThread() const noexcept { return preparationThread.get(); }
+    HousekeepingThread* getHousekeepingThread() const noexcept { return housekeepingThread.get(); }
+
+    /** Deletes the files directly in the cache folder that carry a rendered key without extension
+        (an earlier naming of the cache files). */
+    void deleteLegacyCacheFiles();
+
+    /** deleteCacheFolder for a previous cache folder, under the pool lock. */
+    void clearCacheFolder (const juce::File& folder);
+
+    /** Follows "renderCacheDirectoryName". Message thread. */
+    void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
+
+    /** Stops the preparation thread (after its running job) and the housekeeping thread; queued
+        jobs stay queued. Safe to call more than once. */
+    void stopThreads();
+
+    /** Live samples in the pool. */
+    int getNumPooledSamples();
+
+    /** The folder a value of "renderCacheDirectoryName" stands for. */
+    static juce::File cacheFolderFor (const juce::String& preferenceValue);
+
+private:
+    VelorinSettings* const settings;
+    juce::CriticalSection poolLock;
+    juce::StringArray keys;
+    juce::Array<PreparedSample*> samples;
+    juce::File cacheFolder;
+    SamplePreparationThread::Ptr preparationThread;
+    std::unique_ptr<HousekeepingThread> housekeepingThread;
+
+    JUCE_DECLARE_NON_COPYABLE (SamplePoolManager)
+};
+
+/**
+    The engine's sample manager: the pool plus the library database through which "velorin:"
+    addresses are read, and the two ways to ask for a sample.
+*/
+class VelorinSampleManager : public SamplePoolManager
+{
+public:
+    /** The database may be null (then only file paths load). */
+    explicit VelorinSampleManager (VelorinLibraryDatabase* database);
+
+    VelorinLibraryDatabase* getDatabase() const noexcept { return database; }
+
+    /** The unprocessed sample of the address: from the pool at once (jobFinished on this thread),
+        else through a LoadFromFileJob. A callback that is not reference-counted belongs to the
+        manager from here on and is deleted after its call. */
+    void requestSample (const juce::String& url, SamplePreparationCallback* callback);
+
+    /** Queues a CacheLookupJob: the rendered sample from the pool or the disk cache, else a load
+        followed by the render job. */
+    void requestRenderedSample (const juce::String& url, SampleRenderJob* renderJob,
+                                SamplePreparationCallback* callback);
+
+private:
+    VelorinLibraryDatabase* const database;
+};

@@ -1,0 +1,355 @@
+#include "audio/engine/SamplePreparationJobs.h"
+
+#include "audio/engine/SampleCacheFiles.h"
+#include "audio/engine/SamplePoolManager.h"
+#include "audio/sources/MemoryAudioSource.h"
+
+#include "dsp/foundation/resample/HQResample.h"
+#include "dsp/foundation/resample/Resample.h"
+#include "library/frontend/VelorinLibraryDatabase.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using Buffer = juce::AudioBuffer<float>;
+
+constexpr juce::int64 maxLoadableSamples = juce::int64 (1) << 31;
+constexpr int resampleChunkFrames = 4096;
+constexpr int resampleHalfLength = 24; // zero crossings per wing: transparent for music
+
+bool isPcmFormat (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+}
+
+/** The buffer at the engine rate, or null when the converter refused the rates. */
+std::unique_ptr<Buffer> convertRate (const Buffer& input, double inputRate, juce::int64 targetLength)
+{
+    const int channels = input.getNumChannels();
+    const int inputLength = input.getNumSamples();
+    const auto ratio = (float) (inputRate / LoadFromFileJob::engineSampleRate); // input frames per output frame
+
+    CHQResample resampler (channels, resampleChunkFrames, resampleHalfLength);
+
+    if (resampler.init (resampleChunkFrames) != 0)
+        return nullptr;
+
+    for (int ch = 0; ch < channels; ++ch)
+        resampler.getChannelResampler (ch)->setGain (1.0f);
+
+    // Room for a full call's output plus what the converter carries from call to call.
+    const int outCapacity = (int) std::ceil (resampleChunkFrames / ratio) + 4 * (resampleHalfLength + 1) + 64;
+
+    auto output = std::make_unique<Buffer> (channels, (int) targetLength);
+    output->clear();
+
+    Buffer silence (channels, resampleChunkFrames);
+    silence.clear();
+    Buffer chunkOut (channels, outCapacity);
+
+    std::vector<const float*> in ((size_t) channels);
+    std::vector<float*> out ((size_t) channels);
+
+    for (int ch = 0; ch < channels; ++ch)
+        out[(size_t) ch] = chunkOut.getWritePointer (ch);
+
+    juce::int64 written = 0;
+    int consumed = 0;
+    // The converter holds back its look-ahead: feed silence after the end until the tail is out.
+    int silentFeedsLeft = 2 + (4 * resampleHalfLength + 8) * (int) std::ceil (1.0 / juce::jmin (1.0f, 1.0f / ratio)) / resampleChunkFrames;
+
+    while (written < targetLength)
+    {
+        const bool fromInput = consumed < inputLength;
+        const int frames = fromInput ? juce::jmin (resampleChunkFrames, inputLength - consumed) : resampleChunkFrames;
+
+        if (! fromInput && silentFeedsLeft-- <= 0)
+            break;
+
+        for (int ch = 0; ch < channels; ++ch)
+            in[(size_t) ch] = fromInput ? input.getReadPointer (ch, consumed) : silence.getReadPointer (ch);
+
+        const int produced = resampler.process (in.data(), frames, out.data(), ratio);
+
+        if (produced < 0)
+            return nullptr;
+
+        const int take = (int) juce::jmin ((juce::int64) produced, targetLength - written);
+
+        for (int ch = 0; ch < channels; ++ch)
+            output->copyFrom (ch, (int) written, chunkOut, ch, 0, take);
+
+        written += take;
+        consumed += fromInput ? frames : 0;
+    }
+
+    return output;
+}
+} // namespace
+
+//==============================================================================
+LoadFromFileJob::LoadFromFileJob (SamplePreparationCallback* jobCallback, const juce::String& name,
+                                  VelorinLibraryDatabase* libraryDatabase)
+    : SamplePreparationJob (jobCallback), fileName (name), database (libraryDatabase)
+{
+}
+
+int LoadFromFileJob::decode (const juce::String& name, VelorinLibraryDatabase* libraryDatabase,
+                             std::unique_ptr<Buffer>& result, const std::function<bool()>& shouldStop)
+{
+    result.reset();
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 streamBytes = -1;
+
+    if (name.startsWith ("velorin:"))
+    {
+        if (libraryDatabase != nullptr)
+            if (auto stream = libraryDatabase->openSampleStream (name))
+            {
+                streamBytes = stream->getTotalLength();
+                reader.reset (formats.createReaderFor (std::move (stream)));
+            }
+    }
+    else if (juce::File::isAbsolutePath (name))
+    {
+        const juce::File file (name);
+        streamBytes = file.getSize();
+        reader.reset (formats.createReaderFor (file));
+    }
+
+    if (reader == nullptr)
+        return 1;
+
+    if (reader->numChannels == 0)
+        return 2;
+
+    auto length = reader->lengthInSamples;
+
+    // A header may announce more than the file holds: never allocate beyond the data.
+    if (isPcmFormat (*reader) && streamBytes >= 0 && reader->bitsPerSample > 0)
+        length = juce::jmin (length, streamBytes / ((juce::int64) reader->numChannels * (reader->bitsPerSample / 8)));
+
+    if (length <= 0)
+        return 3;
+
+    if (length >= maxLoadableSamples)
+        return 4;
+
+    auto buffer = std::make_unique<Buffer> ((int) reader->numChannels, (int) length);
+
+    // In pieces, so a caller that is asked to stop need not wait for a long file to be read.
+    constexpr int piece = 1 << 18;
+    for (juce::int64 start = 0; start < length; start += piece)
+    {
+        if (shouldStop != nullptr && shouldStop())
+            return 5;
+
+        const auto count = (int) juce::jmin ((juce::int64) piece, length - start);
+        if (! reader->read (buffer.get(), (int) start, count, start, true, true))
+            return 1;
+    }
+
+    const double rate = reader->sampleRate;
+
+    if (rate > 0.0 && rate != engineSampleRate)
+    {
+        const auto target = (juce::int64) std::llround ((double) length * engineSampleRate / rate);
+
+        if (target >= maxLoadableSamples)
+            return 4;
+
+        if (target <= 0)
+            return 3;
+
+        if (auto converted = convertRate (*buffer, rate, target))
+            buffer = std::move (converted);
+    }
+
+    result = std::move (buffer);
+    return 0;
+}
+
+int LoadFromFileJob::work (SamplePoolManager* pool)
+{
+    const auto key = makeSampleKey (fileName, {});
+
+    if (pool != nullptr)
+        if (auto sample = pool->getSample (key))
+        {
+            resultSample = sample;
+            return 0;
+        }
+
+    std::unique_ptr<Buffer> forward;
+    const int result = decode (fileName, database, forward);
+
+    if (result != 0)
+        return result;
+
+    std::unique_ptr<Buffer> reversed (kvoxControllableAudio::createReversedCopy (*forward));
+    resultSample = new PreparedSample (key, pool, std::move (forward), std::move (reversed));
+    return 0;
+}
+
+//==============================================================================
+CacheLookupJob::CacheLookupJob (const juce::String& name, SampleRenderJob* job, VelorinSampleManager* sampleManager,
+                                SamplePreparationCallback* callbackAtEnd)
+    : SamplePreparationJob (nullptr), fileName (name), renderJob (job), manager (sampleManager),
+      finalCallback (callbackAtEnd), finalCallbackHold (dynamic_cast<juce::ReferenceCountedObject*> (callbackAtEnd))
+{
+    setCallback (this);
+}
+
+CacheLookupJob::~CacheLookupJob()
+{
+    setCallback (nullptr);
+}
+
+int CacheLookupJob::work (SamplePoolManager*)
+{
+    if (renderJob == nullptr || manager == nullptr)
+        return 1;
+
+    const auto text = renderJob->getRenderStateText();
+
+    // Only sound-bank addresses are looked up here; a file's render is found by the render job.
+    auto* database = manager->getDatabase();
+
+    if (database == nullptr || ! fileName.startsWith ("velorin:"))
+        return 1;
+
+    if (database->openSampleStream (fileName) == nullptr)
+        return 1;
+
+    const auto key = makeSampleKey (fileName, text);
+
+    if (manager->isSampleAvailable (key))
+        if (auto sample = manager->getSample (key))
+        {
+            resultSample = sample;
+            return 0;
+        }
+
+    return 1;
+}
+
+void CacheLookupJob::jobFinished (PreparedSample::Ptr sample, int result)
+{
+    auto* callbackAtEnd = finalCallback;
+    finalCallback = nullptr;
+    resultSample = nullptr;
+
+    if (result == 0 && sample != nullptr)
+    {
+        if (callbackAtEnd != nullptr)
+            callbackAtEnd->jobFinished (sample, 0);
+    }
+    else if (manager != nullptr && renderJob != nullptr)
+    {
+        manager->getPreparationThread()->addJob (
+            new LoadFromFileJob (new RenderAfterLoadCallback (manager, fileName, renderJob.get()), fileName,
+                                 manager->getDatabase()),
+            false);
+    }
+
+    finalCallbackHold = nullptr;
+}
+
+//==============================================================================
+RenderAfterLoadCallback::RenderAfterLoadCallback (VelorinSampleManager* sampleManager, const juce::String& name,
+                                                  SampleRenderJob* job)
+    : manager (sampleManager), fileName (name), renderJob (job)
+{
+}
+
+void RenderAfterLoadCallback::jobFinished (PreparedSample::Ptr sample, int result)
+{
+    auto* job = renderJob.get();
+
+    if (result == 0 && sample != nullptr)
+        job->setSourceSample (fileName, std::move (sample));
+    else
+        job->setSourceSample ({}, nullptr);
+
+    manager->getPreparationThread()->addJob (job, false);
+}
+
+//==============================================================================
+ReleaseSampleJob::ReleaseSampleJob() : SamplePreparationJob (nullptr)
+{
+}
+
+void ReleaseSampleJob::setSample (PreparedSample::Ptr sample)
+{
+    resultSample = std::move (sample);
+}
+
+void ReleaseSampleJob::releaseSample (SamplePoolManager* pool, PreparedSample::Ptr sample)
+{
+    // Only the last holder saves: a sample another loop still plays is not finished with.
+    if (sample != nullptr && pool != nullptr && sample->getReferenceCount() == 1)
+        pool->saveSampleToDiskCache (sample, false);
+
+    sample = nullptr;
+}
+
+int ReleaseSampleJob::work (SamplePoolManager* pool)
+{
+    auto sample = std::move (resultSample);
+    resultSample = nullptr;
+    releaseSample (pool, std::move (sample));
+    return 0;
+}
+
+//==============================================================================
+SaveSampleToCacheJob::SaveSampleToCacheJob (PreparedSample::Ptr sample, SamplePoolManager* owningPool)
+    : SamplePreparationJob (nullptr), pool (owningPool)
+{
+    resultSample = std::move (sample);
+}
+
+int SaveSampleToCacheJob::work (SamplePoolManager*)
+{
+    auto sample = std::move (resultSample);
+    resultSample = nullptr;
+
+    if (pool != nullptr)
+        pool->saveSampleToDiskCache (std::move (sample), false);
+
+    return 0;
+}
+
+//==============================================================================
+RemoveSampleFromDiskCacheJob::RemoveSampleFromDiskCacheJob (const juce::String& path)
+    : SamplePreparationJob (nullptr), filePath (path)
+{
+}
+
+int RemoveSampleFromDiskCacheJob::work (SamplePoolManager*)
+{
+    if (juce::File::isAbsolutePath (filePath))
+        juce::File (filePath).deleteFile();
+
+    return 0;
+}
+
+//==============================================================================
+PreventSampleDeallocationJob::PreventSampleDeallocationJob (PreparedSample::Ptr sample)
+    : SamplePreparationJob (nullptr)
+{
+    resultSample = std::move (sample);
+}
+
+int PreventSampleDeallocationJob::work (SamplePoolManager*)
+{
+    resultSample = nullptr;
+    return 1;
+}

@@ -1,0 +1,214 @@
+#include "audio/engine/SamplePreparationThread.h"
+
+#include "audio/engine/SamplePreparationJobs.h"
+
+//==============================================================================
+SamplePreparationJob::SamplePreparationJob (SamplePreparationCallback* jobCallback)
+    : dueTime (juce::Time::currentTimeMillis()), callback (jobCallback)
+{
+}
+
+SamplePreparationJob::~SamplePreparationJob()
+{
+    setCallback (nullptr);
+}
+
+void SamplePreparationJob::setCallback (SamplePreparationCallback* newCallback)
+{
+    auto* old = callback;
+    callback = newCallback;
+
+    // A job that is its own callback, or a reference-counted callback, is not ours to delete.
+    if (old != nullptr && old != newCallback && dynamic_cast<juce::ReferenceCountedObject*> (old) == nullptr)
+        delete old;
+}
+
+int SamplePreparationJob::run (SamplePoolManager* pool)
+{
+    resultCode = work (pool);
+    done = true;
+    return resultCode;
+}
+
+//==============================================================================
+SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owningPool)
+    : juce::Thread (threadName), pool (owningPool)
+{
+    progress.defaultValue.set (1);
+    progress.minimum.set (0);
+    progress.maximum.set (1);
+    progress.value.set (1);
+    addParameter (progress.def, true);
+
+    progressValue.attachTo (progress.def->getValue());
+    progressMaximum.attachTo (progress.def->getMaximum());
+}
+
+SamplePreparationThread::~SamplePreparationThread()
+{
+    stop();
+
+    {
+        const juce::ScopedLock sl (jobLock);
+
+        for (auto* job : queue)
+            job->callbackHold = nullptr;
+
+        queue.clear();
+    }
+
+    releaseRetiredSamples();
+}
+
+void SamplePreparationThread::stop()
+{
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
+}
+
+void SamplePreparationThread::run()
+{
+    while (! threadShouldExit())
+    {
+        releaseRetiredSamples();
+
+        if (auto job = getNextJob())
+            runJob (*job);
+        else
+            wait (idleWaitMs);
+    }
+}
+
+void SamplePreparationThread::runJob (SamplePreparationJob& job)
+{
+    job.run (pool);
+
+    if (auto* callback = job.getCallback())
+        callback->jobFinished (job.getResultSample(), job.getResultCode());
+
+    removeJob (&job);
+}
+
+SamplePreparationJob::Ptr SamplePreparationThread::getNextJob()
+{
+    const juce::ScopedLock sl (jobLock);
+    const auto now = juce::Time::currentTimeMillis();
+
+    for (auto* job : queue)
+        if (job->getDueTime() < now)
+            return job;
+
+    return nullptr;
+}
+
+void SamplePreparationThread::addJob (SamplePreparationJob* job, bool atFront)
+{
+    if (job == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (jobLock);
+
+        if (queue.contains (job))
+            return;
+
+        queue.insert (atFront ? 0 : -1, job);
+
+        if (auto* counted = dynamic_cast<juce::ReferenceCountedObject*> (job->getCallback()))
+            if (counted != job)
+                job->callbackHold = counted;
+
+        progressMaximum.set (progressMaximum.get() + job->getWeight());
+        updateProgress();
+    }
+
+    notify();
+}
+
+void SamplePreparationThread::removeJob (SamplePreparationJob* job)
+{
+    // The callback (a loop's sample source, say) may go with the hold: release it outside the lock.
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> hold;
+    SamplePreparationJob::Ptr keep (job);
+
+    const juce::ScopedLock sl (jobLock);
+
+    const int index = queue.indexOf (job);
+
+    if (index < 0)
+        return;
+
+    hold = std::move (job->callbackHold);
+    queue.remove (index);
+
+    if (queue.isEmpty())
+    {
+        progressMaximum.set (1);
+        progressValue.set (1);
+    }
+    else
+    {
+        updateProgress();
+    }
+}
+
+void SamplePreparationThread::updateProgress()
+{
+    int pending = 0;
+
+    for (auto* job : queue)
+        pending += job->getWeight();
+
+    progressValue.set (progressMaximum.get() - pending);
+}
+
+int SamplePreparationThread::getNumQueuedJobs() const
+{
+    const juce::ScopedLock sl (jobLock);
+    return queue.size();
+}
+
+kvoxControllableAPI::ParameterPtr SamplePreparationThread::getJobQueueProgressParameter()
+{
+    return kvoxControllableAPI::ParameterPtr (progress.def);
+}
+
+bool SamplePreparationThread::retireSample (PreparedSample::Ptr& sample) noexcept
+{
+    if (sample == nullptr)
+        return true;
+
+    const auto scope = retireFifo.write (1);
+
+    if (scope.blockSize1 + scope.blockSize2 < 1)
+        return false;
+
+    // The queue takes over the reference the pointer held.
+    auto* raw = sample.get();
+    raw->incReferenceCount();
+    retired[scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2] = raw;
+    sample = nullptr; // not the last reference: the queue holds one
+    return true;
+}
+
+void SamplePreparationThread::releaseRetiredSamples()
+{
+    for (;;)
+    {
+        PreparedSample* raw = nullptr;
+
+        {
+            const auto scope = retireFifo.read (1);
+
+            if (scope.blockSize1 + scope.blockSize2 < 1)
+                return;
+
+            raw = retired[scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2];
+        }
+
+        PreparedSample::Ptr sample (raw);
+        raw->decReferenceCount(); // the queue's reference, now held by sample (never the last)
+        ReleaseSampleJob::releaseSample (pool, std::move (sample));
+    }
+}

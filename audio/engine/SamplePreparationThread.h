@@ -1,0 +1,152 @@
+#pragma once
+
+#include "audio/engine/PreparedSample.h"
+
+#include "params/Controllables.h"
+#include "params/ParameterHandles.h"
+#include "params/ShortcutValues.h"
+
+#include <juce_core/juce_core.h>
+
+class SamplePoolManager;
+class SamplePreparationJob;
+
+/**
+    Receives the outcome of a job on the preparation thread, once, after the job's work.
+
+    A job whose callback is not a juce::ReferenceCountedObject owns it and deletes it; a
+    reference-counted callback is kept alive by the job instead while the job is queued or running.
+*/
+class SamplePreparationCallback
+{
+public:
+    virtual ~SamplePreparationCallback() = default;
+
+    /** The job's result sample (may be null) and result code (0 success). Preparation thread. */
+    virtual void jobFinished (PreparedSample::Ptr sample, int result) = 0;
+};
+
+/**
+    A piece of slow work on samples that runs on the preparation thread: a due time (milliseconds
+    since 1970; the job runs only once that millisecond has passed), a result code, an optional
+    callback and the result sample.
+*/
+class SamplePreparationJob : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SamplePreparationJob>;
+
+    /** Due now, result 0, no sample. The callback may be null. */
+    explicit SamplePreparationJob (SamplePreparationCallback* callback);
+
+    /** Deletes a callback that is not reference-counted; drops the result sample. */
+    ~SamplePreparationJob() override;
+
+    /** work, then stores the result code and marks the job done; returns the result code. */
+    virtual int run (SamplePoolManager* pool);
+
+    /** The job's work on the preparation thread; 0 is success. */
+    virtual int work (SamplePoolManager* pool) = 0;
+
+    /** The job's share of the queue progress. */
+    virtual int getWeight() = 0;
+
+    juce::int64 getDueTime() const noexcept { return dueTime.load(); }
+    void setDueTime (juce::int64 millisecondsSince1970) noexcept { dueTime = millisecondsSince1970; }
+    bool isDone() const noexcept { return done.load(); }
+    int getResultCode() const noexcept { return resultCode.load(); }
+    SamplePreparationCallback* getCallback() const noexcept { return callback; }
+
+    /** A new reference to the result sample, or null. */
+    PreparedSample::Ptr getResultSample() const { return resultSample; }
+
+protected:
+    /** Replaces the callback (the old one is deleted when the job owned it). */
+    void setCallback (SamplePreparationCallback* newCallback);
+
+    PreparedSample::Ptr resultSample;
+
+private:
+    friend class SamplePreparationThread;
+
+    std::atomic<juce::int64> dueTime;
+    std::atomic<bool> done { false };
+    std::atomic<int> resultCode { 0 };
+    SamplePreparationCallback* callback = nullptr;
+
+    // Keeps a reference-counted callback alive while the job is queued or running.
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> callbackHold;
+
+    JUCE_DECLARE_NON_COPYABLE (SamplePreparationJob)
+};
+
+/**
+    The thread "VelorinSamplePreparer" that runs the engine's sample jobs one at a time, oldest due
+    job first, and publishes the queue's progress as "jobQueueProgress" (value of maximum: the share
+    done since the queue was last empty).
+
+    addJob may be called from any thread except the audio thread (it takes the job lock and informs
+    the progress listeners). The audio thread hands samples it must let go of to retireSample,
+    which is lock- and allocation-free; the thread releases them (writing rendered ones to the disk
+    cache when it drops their last reference).
+
+    Stopping: stop() sets the exit flag, wakes the thread and waits for the job in progress to end;
+    the thread is never killed.
+*/
+class SamplePreparationThread : public juce::Thread, public kvoxControllableLib::BasicControllable
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SamplePreparationThread>;
+
+    /** Makes the progress parameter; does not start the thread. */
+    explicit SamplePreparationThread (SamplePoolManager* pool);
+
+    /** Stops the thread, then releases the queued jobs and the retired samples. */
+    ~SamplePreparationThread() override;
+
+    void run() override;
+
+    /** The first queued job that is due (due time strictly before now), left in the queue. */
+    virtual SamplePreparationJob::Ptr getNextJob();
+
+    /** Queues the job at the front or the back; nothing happens when it is already queued. */
+    virtual void addJob (SamplePreparationJob* job, bool atFront);
+
+    /** Takes the job out of the queue and updates the progress. */
+    virtual void removeJob (SamplePreparationJob* job);
+
+    /** Asks the thread to exit, wakes it and waits until it has ended. */
+    void stop();
+
+    /** Moves the reference out of sample into the retire queue; false (sample untouched) when the
+        queue is full. Lock- and allocation-free: the audio thread's way to let go of a sample. */
+    bool retireSample (PreparedSample::Ptr& sample) noexcept;
+
+    /** Jobs in the queue, the running one included. */
+    int getNumQueuedJobs() const;
+
+    /** A new reference to "jobQueueProgress". */
+    kvoxControllableAPI::ParameterPtr getJobQueueProgressParameter();
+
+    static constexpr const char* threadName = "VelorinSamplePreparer";
+
+private:
+    void updateProgress();
+    void runJob (SamplePreparationJob& job);
+    void releaseRetiredSamples();
+
+    static constexpr int retireCapacity = 1024;
+    static constexpr int idleWaitMs = 100;
+
+    SamplePoolManager* const pool;
+    juce::CriticalSection jobLock;
+    juce::ReferenceCountedArray<SamplePreparationJob> queue;
+
+    kvoxControllableHandle::IntParamDefHandle progress { "jobQueueProgress" };
+    kvoxControllableLib::IntShortcutValue progressValue, progressMaximum;
+
+    juce::AbstractFifo retireFifo { retireCapacity };
+    PreparedSample* retired[retireCapacity] {};
+
+    JUCE_DECLARE_NON_COPYABLE (SamplePreparationThread)
+};

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "audio/sources/CrossfadeChain.h"
+#include "params/ValueModifiers.h"
+
+#include <atomic>
+#include <memory>
+
+namespace kvoxControllableAudio
+{
+/** Shows a stretch factor as log10 (1 / factor) (0.5 shows 0.30103) and stores a shown v as
+    10^(−v): larger values play faster. */
+class StretchLinearizerModifier : public kvoxControllableLib::LogarithmicValueModifier
+{
+public:
+    StretchLinearizerModifier();
+
+    int toExternalDouble (kvoxControllableAPI::ParameterValue* value, const double& in, double& out) override;
+    int toInternalDouble (kvoxControllableAPI::ParameterValue* value, const double& in, double& out) override;
+};
+
+/** Shows a frequency ratio in cents, 1200 · log2 (ratio), and stores a shown v as 2^(v / 1200). */
+class PitchCentsModifier : public kvoxControllableLib::LogarithmicValueModifier
+{
+public:
+    PitchCentsModifier();
+
+    int toExternalDouble (kvoxControllableAPI::ParameterValue* value, const double& in, double& out) override;
+    int toInternalDouble (kvoxControllableAPI::ParameterValue* value, const double& in, double& out) override;
+};
+
+//==============================================================================
+/**
+    The chain stage that stretches its input in time and shifts it in pitch and formant through a
+    Ductara engine. "ductaraProcMode" picks the engine ("Pro V3", "Efficient V3", "Pro",
+    "Efficient", "Transient"); "stretchFactor" is output duration over input duration (0.25..4,
+    with the view "stretchLinear"), "pitchFactor" a frequency ratio (0.125..8, with the views
+    "pitchSemitones" and "pitchCents"), "formantFactor" a formant ratio (0.25..4). The stage feeds
+    the engine exactly the input it asks for and counts in "ductaraReadAhead" the input frames fed
+    but not yet heard. With bypass allowed, neutral factors (all within 0.001 of 1) pass the
+    input through untouched and leave the engine alone.
+
+    The engine makes at most engineBlockSize (128) output frames per call; longer blocks go to it
+    in pieces.
+
+    Threads and real time: rendering (getNextAudioBlock, resetEngine, setFeedSilence, the
+    crossfade hooks) happens on one thread at a time under the stage's recursive lock and
+    allocates, frees and waits on nothing. prepareToPlay, releaseResources, ensureInputCapacity
+    and getFramesNeededPerBlock (the first time) build or free engines and arrays outside the
+    lock and hold it only to swap pointers; they belong to the thread that owns the chain. A mode
+    change builds the new engine on the thread that sets "ductaraProcMode" (never set it on the
+    audio thread); the renderer swaps it in at its next block and hands the old one back, which
+    the next build, prepareToPlay or releaseResources destroys. Factors are read through their
+    stored values; any thread may set them.
+*/
+class DuctaraAudioSource : public ChainableAudioSourceProvider,
+                           public juce::AudioSource,
+                           public kvoxControllableLib::BasicControllable,
+                           public CrossfadeableSource,
+                           private kvoxControllableAPI::ParameterChangeListener
+{
+public:
+    /** With allowBypass neutral factors skip the engine (master and prelisten chains); the
+        pre-render chain passes false. */
+    explicit DuctaraAudioSource (bool allowBypass);
+    ~DuctaraAudioSource() override;
+
+    juce::AudioSource* getAudioSource() override { return this; }
+    bool hasControllable() override { return true; }
+    Controllable* getControllable() override { return this; }
+    bool isPositionable() override { return false; }
+
+    /** Records the chain; the input is fetched anew at every block. */
+    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput,
+                       AudioSourceProvider* newInput) override;
+
+    /** Builds the engine for the current mode at this rate (an existing one is only reset and
+        keeps its rate until releaseResources) with input arrays for its largest need. */
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+
+    /** Destroys the engines and frees the input arrays. */
+    void releaseResources() override;
+
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    /** Builds an engine for "ductaraProcMode" at the prepared rate and puts it in place of the
+        current one (which is destroyed here, off the rendering thread). "ductaraReadAhead" becomes
+        0 and the factors are sent again. The factory's result (0 on success). */
+    int createEngine();
+
+    /** Empties the engine of the input it holds, sets "ductaraReadAhead" to 0 and makes the next
+        block send the factors again. Rendering thread or the owner's. */
+    void resetEngine();
+
+    /** While set, the engine is fed silence instead of input and "ductaraReadAhead" stays. */
+    void setFeedSilence (bool shouldFeedSilence) noexcept { feedSilence = shouldFeedSilence; }
+    bool isFeedingSilence() const noexcept { return feedSilence; }
+
+    /** Never bypass from now on. */
+    void disableBypass() noexcept { allowBypass = false; }
+    bool isBypassAllowed() const noexcept { return allowBypass; }
+
+    /** "ductaraReadAhead" rounded to the nearest integer. */
+    int getReadAheadSamples() const noexcept;
+
+    /** The input position of the next output sample: the chain root's read position minus the
+        read-ahead (0 without a positionable root). */
+    juce::int64 getOutputReadPosition() const;
+
+    /** Input frames one engine block of engineBlockSize output frames consumes with neutral
+        factors: measured on the prepared engine, else once on a probe engine at 44.1 kHz. Not on
+        the rendering thread the first time. */
+    int getFramesNeededPerBlock();
+
+    /** Gives every prepared engine input arrays of n frames (allocated here, swapped in under the
+        lock). Not the rendering thread. */
+    void ensureInputCapacity (int n);
+
+    /** Frames each input array holds (0 without an engine). */
+    int getInputCapacity() const noexcept;
+
+    /** The engine mode in use: 10 + generation-3 mode, else the generation-2 mode (−1 none). */
+    int getCurrentEngineMode() const noexcept { return currentMode.load (std::memory_order_relaxed); }
+
+    void beginCrossfade() override;
+    void endCrossfade() override;
+
+    kvoxControllableHandle::FloatParamDefHandle& getStretchFactor() noexcept { return stretchFactor; }
+    kvoxControllableHandle::FloatParamDefHandle& getPitchFactor() noexcept { return pitchFactor; }
+    kvoxControllableHandle::FloatParamDefHandle& getPitchSemitones() noexcept { return pitchSemitones; }
+    kvoxControllableHandle::FloatParamDefHandle& getFormantFactor() noexcept { return formantFactor; }
+    kvoxControllableHandle::StringParamDefHandle& getProcMode() noexcept { return procMode; }
+    kvoxControllableHandle::FloatParamDefHandle& getReadAhead() noexcept { return readAhead; }
+
+    /** The most output frames per engine call. */
+    static constexpr int engineBlockSize = 128;
+
+    /** Engine mode of each "ductaraProcMode" choice, in choice order (10 and up: generation 3). */
+    static constexpr int modeNumbers[] = { 10, 11, 0, 2, 1 };
+
+    class Engine;
+
+private:
+    void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
+
+    /** The engine mode the current "ductaraProcMode" text names, −1 for none. */
+    int modeForCurrentChoice();
+
+    /** Builds an engine for the mode at the prepared rate unless it is in use or waiting. */
+    void buildPendingEngine (int mode);
+
+    /** Renderer: takes a waiting engine in place of the current one. */
+    void adoptPendingEngine();
+
+    /** Destroys a waiting and a handed-back engine. Not the rendering thread. */
+    void disposeSpareEngines();
+
+    void resetEngineLocked();
+    void renderThroughEngine (juce::AudioSource* source, const juce::AudioSourceChannelInfo& info,
+                              double stretch, double pitch, double formant);
+
+    kvoxControllableHandle::StringParamDefHandle procMode;
+    kvoxControllableHandle::FloatParamDefHandle stretchFactor { "stretchFactor" };
+    kvoxControllableHandle::FloatParamDefHandle stretchLinear;
+    kvoxControllableHandle::FloatParamDefHandle pitchFactor { "pitchFactor" };
+    kvoxControllableHandle::FloatParamDefHandle pitchSemitones;
+    kvoxControllableHandle::FloatParamDefHandle pitchCents;
+    kvoxControllableHandle::FloatParamDefHandle formantFactor { "formantFactor" };
+    kvoxControllableHandle::FloatParamDefHandle readAhead { "ductaraReadAhead" };
+
+    juce::CriticalSection lock;      // engine in use, read-ahead and last factors; held while rendering
+    juce::CriticalSection buildLock; // serialises the building threads; never the renderer
+    std::unique_ptr<Engine> engine;
+    std::atomic<Engine*> pendingEngine { nullptr }, retiredEngine { nullptr };
+    std::atomic<int> currentMode { -1 };
+    std::atomic<double> sampleRate { 0.0 };
+    std::atomic<bool> prepared { false };
+
+    std::atomic<int> framesNeededPerBlock { 0 };
+    std::atomic<int> requestedCapacity { 0 };
+    std::atomic<bool> allowBypass;
+    bool feedSilence = false;
+    double lastStretch = -1.0, lastPitch = -1.0, lastFormant = -1.0;
+    juce::int64 savedRootPosition = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (DuctaraAudioSource)
+};
+
+using DuctaraAudioSourcePtr = juce::ReferenceCountedObjectPtr<DuctaraAudioSource>;
+} // namespace kvoxControllableAudio

@@ -1,0 +1,174 @@
+#include "audio/engine/SampleCacheFiles.h"
+
+#include "SamplePrepTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::File freshFolder (const char* name)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+/** A hand-made block: header then count floats per channel (value = channel + index / 8). */
+void appendBlock (juce::MemoryOutputStream& out, int channels, int samples, int floatsWritten = -1)
+{
+    out.writeInt (channels);
+    out.writeInt (samples);
+
+    const int floats = floatsWritten >= 0 ? floatsWritten : channels * samples;
+
+    for (int i = 0; i < floats; ++i)
+        out.writeFloat ((float) (i / juce::jmax (1, samples)) + (float) (i % juce::jmax (1, samples)) / 8.0f);
+}
+} // namespace
+
+TEST (SampleCacheFiles, KeysAreMd5DigestsOfAddressAndRenderText)
+{
+    // RFC 1321 test vectors.
+    EXPECT_EQ (makeSampleKey ("", {}), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ (makeSampleKey ("abc", {}), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ (makeSampleKey ("abc", "message digest"), "900150983cd24fb0d6963f7d28e17f72-f96b697d7cb7938d525a2f31aaf161d0");
+
+    const auto rendered = makeSampleKey ("velorin:Bank/Loops/Drum_120_Groove.wav", "<state/>120");
+    EXPECT_EQ (rendered.length(), 65);
+    EXPECT_EQ (rendered[32], '-');
+    EXPECT_TRUE (isRenderedSampleKey (rendered));
+    EXPECT_FALSE (isRenderedSampleKey (makeSampleKey ("x", {})));
+
+    // The address's UTF-8 bytes are hashed: a non-ASCII address keys differently from its look-alike.
+    EXPECT_NE (makeSampleKey (juce::String::fromUTF8 ("B\xc3\xa4ss.wav"), {}), makeSampleKey ("Bass.wav", {}));
+}
+
+TEST (SampleCacheFiles, FileIsTheTwoBlocksWithLittleEndianHeaders)
+{
+    const auto folder = freshFolder ("velorin-cache-format");
+    const auto file = folder.getChildFile ("k.rawsample");
+    constexpr int samples = 100000;
+
+    ASSERT_TRUE (writeCacheFile (file, *velorin::test::makeRampBuffer (2, samples), *velorin::test::makeReversedRampBuffer (2, samples)));
+    ASSERT_EQ (file.getSize(), 2 * (8 + 8 * samples));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const unsigned char header[] = { 0x02, 0x00, 0x00, 0x00, 0xA0, 0x86, 0x01, 0x00 };
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    EXPECT_EQ (std::memcmp (data, header, 8), 0);
+    EXPECT_EQ (std::memcmp (data + 8 + 8 * samples, header, 8), 0);
+
+    // Channel 0 whole, then channel 1: float 100000 of the block is channel 1's first sample.
+    float value = 0.0f;
+    std::memcpy (&value, data + 8 + 4 * samples, 4);
+    EXPECT_EQ (value, 2000.0f);
+
+    // Only the file itself is left: the temporary it was written through has been renamed.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::findDirectories), 1);
+
+    std::unique_ptr<juce::AudioBuffer<float>> forward, reversed;
+    ASSERT_TRUE (readCacheFile (file, forward, reversed));
+    EXPECT_EQ (forward->getNumChannels(), 2);
+    EXPECT_EQ (forward->getSample (1, samples - 1), 2000.0f + samples - 1);
+    EXPECT_EQ (reversed->getSample (0, 0), 1000.0f + samples - 1);
+    folder.deleteRecursively();
+}
+
+TEST (SampleCacheFiles, OneChannelAndEmptySamplesRoundTrip)
+{
+    const auto folder = freshFolder ("velorin-cache-mono");
+
+    for (int samples : { 0, 1, 777 })
+    {
+        const auto file = folder.getChildFile ("m" + juce::String (samples) + ".rawsample");
+        ASSERT_TRUE (writeCacheFile (file, *velorin::test::makeRampBuffer (1, samples), *velorin::test::makeReversedRampBuffer (1, samples)));
+
+        std::unique_ptr<juce::AudioBuffer<float>> forward, reversed;
+        ASSERT_TRUE (readCacheFile (file, forward, reversed)) << samples;
+        EXPECT_EQ (forward->getNumChannels(), 1);
+        EXPECT_EQ (forward->getNumSamples(), samples);
+
+        if (samples > 0)
+        {
+            EXPECT_EQ (reversed->getSample (0, 0), 1000.0f + samples - 1);
+        }
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (SampleCacheFiles, FilesThatDoNotMatchTheirHeadersAreRefused)
+{
+    const auto folder = freshFolder ("velorin-cache-damaged");
+
+    const struct
+    {
+        const char* what;
+        int channels, samples, reversedChannels, reversedSamples, floatsDropped;
+    } cases[] = {
+        { "no channels", 0, 0, 0, 0, 0 },
+        { "negative channels", -2, 4, -2, 4, 0 },
+        { "negative count", 2, -4, 2, -4, 0 },
+        { "headers differ", 2, 4, 2, 3, 0 },
+        { "cut short", 2, 4, 2, 4, 1 },
+        { "huge count, short file", 2, 0x7fffffff, 2, 0x7fffffff, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryOutputStream out;
+        const auto floats = [] (int ch, int n) { return ch > 0 && n > 0 && n < 1000 ? ch * n : 0; };
+        appendBlock (out, c.channels, c.samples, floats (c.channels, c.samples));
+        appendBlock (out, c.reversedChannels, c.reversedSamples,
+                     juce::jmax (0, floats (c.reversedChannels, c.reversedSamples) - c.floatsDropped));
+
+        const auto file = folder.getChildFile ("bad.rawsample");
+        writeBytes (file, out.getMemoryBlock());
+
+        std::unique_ptr<juce::AudioBuffer<float>> forward, reversed;
+        EXPECT_FALSE (readCacheFile (file, forward, reversed)) << c.what;
+        EXPECT_EQ (forward, nullptr) << c.what;
+        EXPECT_EQ (reversed, nullptr) << c.what;
+    }
+
+    // A trailing byte is as untrustworthy as a missing one.
+    juce::MemoryOutputStream out;
+    appendBlock (out, 1, 3);
+    appendBlock (out, 1, 3);
+    out.writeByte (0);
+    writeBytes (folder.getChildFile ("long.rawsample"), out.getMemoryBlock());
+    std::unique_ptr<juce::AudioBuffer<float>> forward, reversed;
+    EXPECT_FALSE (readCacheFile (folder.getChildFile ("long.rawsample"), forward, reversed));
+    EXPECT_FALSE (readCacheFile (folder.getChildFile ("missing.rawsample"), forward, reversed));
+
+    // The block reader alone checks against what the stream has left before allocating.
+    juce::MemoryOutputStream lying;
+    appendBlock (lying, 64, 0x7fffff, 0);
+    juce::MemoryInputStream in (lying.getMemoryBlock(), false);
+    EXPECT_EQ (readCachedAudioBuffer (in), nullptr);
+
+    folder.deleteRecursively();
+}
+
+TEST (SampleCacheFiles, DeletingAFolderTakesOnlyCacheFilesAndKeepsAFolderWithOtherFiles)
+{
+    const auto folder = freshFolder ("velorin-cache-delete");
+    folder.getChildFile ("a.rawsample").replaceWithText ("x");
+    folder.getChildFile ("notes.txt").replaceWithText ("mine");
+
+    deleteCacheFolder (folder);
+    EXPECT_FALSE (folder.getChildFile ("a.rawsample").exists());
+    EXPECT_TRUE (folder.getChildFile ("notes.txt").exists());
+
+    folder.getChildFile ("notes.txt").deleteFile();
+    folder.getChildFile ("b.rawsample").replaceWithText ("x");
+    deleteCacheFolder (folder);
+    EXPECT_FALSE (folder.exists());
+}

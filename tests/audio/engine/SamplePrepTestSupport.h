@@ -1,0 +1,57 @@
+#pragma once
+
+#include "audio/engine/PreparedSample.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <vector>
+
+namespace velorin::test
+{
+/** A buffer of channels channels whose sample i of channel c is (c + 1) · 1000 + i (exact in float). */
+inline std::unique_ptr<juce::AudioBuffer<float>> makeRampBuffer (int channels, int samples)
+{
+    auto buffer = std::make_unique<juce::AudioBuffer<float>> (channels, samples);
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer->setSample (c, i, (float) ((c + 1) * 1000 + i));
+
+    return buffer;
+}
+
+/** The same ramp back to front. */
+inline std::unique_ptr<juce::AudioBuffer<float>> makeReversedRampBuffer (int channels, int samples)
+{
+    auto buffer = makeRampBuffer (channels, samples);
+    buffer->reverse (0, samples);
+    return buffer;
+}
+
+/** Writes a 16-bit WAV file of the channels at the rate; false when it could not be written. */
+inline bool writeWavFile (const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels.size(), 16, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns it now
+
+    std::vector<const float*> pointers;
+
+    for (const auto& channel : channels)
+        pointers.push_back (channel.data());
+
+    return writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels.front().size());
+}
+} // namespace velorin::test
