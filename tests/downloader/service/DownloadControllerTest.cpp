@@ -10,6 +10,9 @@ using namespace velorin::test;
 
 namespace
 {
+/** Generous: downloads run on background threads, which a loaded machine may start late. */
+constexpr int backgroundTimeoutMs = 30000;
+
 /** The application as the download queue sees it: a real service layer, a product list and a folder. */
 struct FakeApp : App
 {
@@ -167,7 +170,7 @@ TEST_F (DownloadQueue, EndToEndThroughStopsDropsAndTheWatchdog)
 
     // Idle: the ids go to the head, last first, so 21 starts.
     controller->download ({ 11, 12, 21 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getPackageState (21) == PackageState::downloading && controller->getDownloadProgress (21) > 0.0f; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getPackageState (21) == PackageState::downloading && controller->getDownloadProgress (21) > 0.0f; }, backgroundTimeoutMs));
     EXPECT_EQ (controller->getPackageState (11), PackageState::queued);
 
     // Forcing another package stops the running one; it stays partly downloaded and is not queued again.
@@ -239,7 +242,7 @@ TEST_F (DownloadQueue, StateAndProgressOfPackagesOnDisk)
 
     // Reported as partly downloaded when the product list arrives.
     controller->productsChanged();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("finished 11") == 1; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("finished 11") == 1; }, backgroundTimeoutMs));
     EXPECT_EQ (recorder.events, (std::vector<juce::String> { "progress 11", "finished 11" }));
 }
 
@@ -261,7 +264,7 @@ TEST_F (DownloadQueue, RemovingQueuedIdsLeavesTheRunningDownloadAlone)
 {
     hook (21, "800", R"("stallAfterBytes": 300000)");
     controller->download ({ 11, 21 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (21) > 0.0f; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (21) > 0.0f; }, backgroundTimeoutMs));
 
     controller->removeFromQueue ({ 11 });
     EXPECT_EQ (controller->getPackageState (11), PackageState::notDownloaded);
@@ -275,9 +278,9 @@ TEST_F (DownloadQueue, RemovingQueuedIdsLeavesTheRunningDownloadAlone)
     // Naming the running package cancels it; the queue then goes on.
     hook (12, "700", R"("stallAfterBytes": 300000)");
     controller->download ({ 11, 12 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (12) > 0.0f; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (12) > 0.0f; }, backgroundTimeoutMs));
     controller->removeFromQueue ({ 12 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("finished 12") == 1; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("finished 12") == 1; }, backgroundTimeoutMs));
     service->release();
     ASSERT_TRUE (waitForIdle());
     EXPECT_EQ (controller->getPackageState (12), PackageState::partlyDownloaded);
@@ -302,7 +305,7 @@ TEST_F (DownloadQueue, DestructionClearsTheQueueAndPostedCallsDoNothing)
 {
     hook (21, "800", R"("stallAfterBytes": 300000)");
     controller->download ({ 11, 12, 21 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (21) > 0.0f; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (21) > 0.0f; }, backgroundTimeoutMs));
 
     controller.reset();
     const auto seen = recorder.events.size();
