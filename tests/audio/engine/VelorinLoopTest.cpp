@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace
 {
 using velorin::test::RealTimeProbe;
