@@ -1,22 +1,40 @@
 #pragma once
 
+#include "audio/engine/SnapParameterFactory.h"
 #include "audio/engine/VelorinLoop.h"
 #include "audio/sources/AudioSourceProviders.h"
+#include "params/ParameterHandles.h"
+#include "params/ShortcutValues.h"
 
 #include <memory>
+#include <vector>
 
+class TriggerSyncMasterSource;
+class VelorinEngineDispatcher;
 class VelorinLibraryDatabase;
+class VelorinLoopMixer;
+class VelorinMasterChain;
 class VelorinSampleManager;
 class VelorinSettings;
 
+namespace kvoxControllableAudio
+{
+class SampleRateConverter;
+}
+
 /**
-    The audio core of one player instance: the 72 loop slots and what plays them. The standalone
-    program and the plug-ins use the same engine and differ only in the standalone-build flag
-    fixed at construction (one stereo output, or 16 stereo buses).
+    The audio core of one player instance: the 72 loop slots and what plays them (the loop mixer,
+    the master chain with its tempo logic and real-time stretch), the engine's parameter tree
+    (its dispatcher, the engine's only controllable) and the one snap-parameter factory. Its
+    audio source converts the master chain's 44100 Hz to the device rate. The standalone program
+    and the plug-ins differ only in the standalone-build flag fixed at construction (one stereo
+    output, or 16 stereo buses on 32 channels).
 
     Threads: constructed and destroyed on the message thread (engines of one process are not
     constructed concurrently: the first fills the process-wide key-name table). The loop list and
     the owned objects never change after construction, so the accessors take no lock.
+    setLoopTrigger and resynchroniseLoops belong to the rendering thread; other threads ask for a
+    trigger through VelorinLoop::requestTrigger.
 */
 class VelorinEngine : public kvoxControllableAudio::AudioSourceProvider
 {
@@ -27,13 +45,21 @@ public:
     /** Memory of each loop in samples: what the engine may replay after a master-stretch flush. */
     static constexpr int loopMemorySamples = 27648;
 
+    /** The engine's internal sample rate. */
+    static constexpr double internalSampleRate = 44100.0;
+
     /** The database is not owned (null in tests). */
     VelorinEngine (VelorinLibraryDatabase* database, bool standaloneBuild);
     ~VelorinEngine() override;
 
-    juce::AudioSource* getAudioSource() override { return nullptr; }
-    bool hasControllable() override { return false; }
+    /** The output converter: the master chain at the device rate. */
+    juce::AudioSource* getAudioSource() override;
+    bool hasControllable() override { return true; }
 
+    /** The dispatcher. */
+    kvoxControllableAPI::Controllable* getControllable() override;
+
+    //==============================================================================
     const juce::ReferenceCountedArray<VelorinLoop>& getLoops() const noexcept { return loops; }
 
     /** "C1" for slot 0 up to "B6" for slot 71; empty for any other index. */
@@ -44,6 +70,39 @@ public:
 
     /** Number of loops whose sample file name is not empty. Message thread. */
     int getNumLoopsWithSample() const;
+
+    /** The loop at "editLoopIndex" (no reference taken). */
+    VelorinLoop* getEditLoop() const;
+    kvoxControllableAPI::Parameter* getEditLoopIndexParameter() const;
+
+    /** A handle on the loop's sample "fileName"; empty for an index outside the loop list. */
+    kvoxControllableHandle::StringParameterHandle getLoopFileNameParameter (int index) const;
+
+    /** Loop 0's saved state right after construction. */
+    const juce::XmlElement& getDefaultLoopState() const noexcept { return *defaultLoopState; }
+
+    //==============================================================================
+    /** Starts (true) or releases (false) a loop: does nothing for an index outside the loops or a
+        state the loop already has; otherwise resynchronises the loops with the master stretch,
+        then writes "trigger". Audio thread. */
+    void setLoopTrigger (int index, bool state, float velocity);
+
+    /** Flushes the master stretch's read-ahead, moves every other loop's memory back by it and
+        empties the given loop's memory (null: none); returns the read-ahead. Audio thread. */
+    int resynchroniseLoops (VelorinLoop* loop);
+
+    /** Hands each loop's trigger request to setLoopTrigger. Audio thread, at block start. */
+    void applyPendingTriggers();
+
+    //==============================================================================
+    VelorinMasterChain* getMasterChain() const noexcept { return masterChain.get(); }
+    VelorinLoopMixer* getLoopMixer() const noexcept { return loopMixer.get(); }
+    VelorinEngineDispatcher* getDispatcher() const noexcept { return dispatcher.get(); }
+
+    /** The prelisten chain's controllable once the engine has one; null until then. */
+    kvoxControllableAPI::Controllable* getPrelistenControllable() const noexcept { return nullptr; }
+
+    kvoxControllableHandle::StringParamDefHandle& getTargetKeyParameter() noexcept { return *targetKey; }
 
     bool isStandaloneBuild() const noexcept { return standalone; }
 
@@ -57,13 +116,49 @@ public:
         is off (the stretch works on one stereo pair). Any thread, lock-free. */
     bool isMultiOutputEnabled() const noexcept;
 
+    /** The one maker of snap-mode and snap-times pairs that every loop and sequencer uses. */
+    SnapParameterFactory& getSnapParameterFactory() const noexcept { return *snapParameterFactory; }
+
+    /** The path of the last bounced file, emptied by this call. Message thread. */
+    juce::String takePendingDragFile();
+
+    /** Forgets the database (before it goes away). */
+    void detachDatabase() noexcept { database = nullptr; }
+    VelorinLibraryDatabase* getDatabase() const noexcept { return database; }
+
+    //==============================================================================
+    kvoxControllableAPI::Parameter* getMasterBpmParameter() const;
+    kvoxControllableAPI::Parameter* getOutputBpmParameter() const;
+    void resetTempo();
+    TriggerSyncMasterSource* getTriggerSyncSource() const;
+    kvoxControllableAPI::Parameter* getTriggerSyncSnapModeParameter() const;
+    kvoxControllableAPI::Parameter* getTriggerSyncSnapTimesParameter() const;
+    int getMasterReadAhead() const;
+    int getMasterStretchLatency() const;
+
+    /** The master timeline's time, in bars. */
+    double getMasterTime() const;
+
+    /** The time of the trigger-sync event, in bars. */
+    double getNextTriggerSyncTime() const;
+
 private:
     VelorinLibraryDatabase* database;
     const bool standalone;
     VelorinSettings* settings = nullptr;             // retained while the engine lives
     const bool* realtimeStretchingStored = nullptr; // the preference's stored value
+    const SnapParameterFactoryPtr snapParameterFactory { new SnapParameterFactory() }; // outlives the loops
     std::unique_ptr<VelorinSampleManager> sampleManager;
+
     juce::ReferenceCountedArray<VelorinLoop> loops;
+    std::vector<std::unique_ptr<kvoxControllableLib::BoolShortcutValue>> triggerValues;
+    std::unique_ptr<kvoxControllableHandle::StringParamDefHandle> targetKey;
+    juce::ReferenceCountedObjectPtr<VelorinLoopMixer> loopMixer;
+    juce::ReferenceCountedObjectPtr<VelorinEngineDispatcher> dispatcher;
+    juce::ReferenceCountedObjectPtr<VelorinMasterChain> masterChain;
+    std::unique_ptr<juce::XmlElement> defaultLoopState;
+    std::unique_ptr<kvoxControllableAudio::SampleRateConverter> outputConverter;
+    juce::String pendingDragFile;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinEngine)
 };

@@ -144,9 +144,11 @@ TEST (CorvelMapping, FindEntryForTargetTakesTheFirstEnabledEntry)
 
 TEST (CorvelMapping, WorkerThreadHelpers)
 {
-    std::atomic<bool> ran { false };
-    std::thread worker ([&] { ran = true; });
+    // The worker waits until its priority was set: a thread that has already ended has none.
+    std::atomic<bool> ran { false }, lowered { false };
+    std::thread worker ([&] { while (! lowered) std::this_thread::yield(); ran = true; });
     EXPECT_TRUE (setThreadPriorityLowest (worker.native_handle()));
+    lowered = true;
     joinThread (worker);
     EXPECT_TRUE (ran);
     EXPECT_THROW (joinThread (worker), std::system_error) << "no longer joinable";

@@ -1,10 +1,9 @@
 #include "audio/engine/OneShotSampleName.h"
+#include "audio/engine/TriggerEnvelopeSource.h"
 #include "audio/engine/VelorinEngine.h"
 #include "tests/common/RealTimeProbe.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace
 {
@@ -82,10 +81,12 @@ TEST (VelorinLoop, PlaysItsSampleOnlyWhilePlaying)
             sample->setSample (ch, i, 0.5f);
 
     loop->getMemorySource()->setBuffer (sample, true);
+    loop->getControllable()->getParameter ("gain.xyMode")->getValue()->setFloat (1.0);
     loop->prepareToPlay (64, 44100.0);
 
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
+    int allocations = -1;
 
     // Rendered on a thread of its own, as the audio thread renders: on the message thread the
     // parameter framework posts change messages, which allocate.
@@ -95,18 +96,22 @@ TEST (VelorinLoop, PlaysItsSampleOnlyWhilePlaying)
         loop->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
         EXPECT_EQ (block.getMagnitude (0, 64), 0.0f) << "an idle loop is silent";
 
-        loop->getPlayingParameter()->getValue()->setBool (true);
+        loop->getEnvelopeSource()->getAttackParameter()->getValue()->setInt (0);
+        loop->getTriggerParameter()->getValue()->setBool (true);
+        EXPECT_TRUE (loop->isPlaying());
         EXPECT_TRUE (loop->needsRendering());
         loop->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
-        EXPECT_FLOAT_EQ (block.getSample (0, 10), 0.5f);
-        EXPECT_FLOAT_EQ (block.getSample (1, 63), 0.5f);
-
-        if (RealTimeProbe::isAvailable())
-        {
-            EXPECT_EQ (probe.getAllocations(), 0);
-        }
+        allocations = probe.getAllocations();
     });
     renderer.join();
+
+    EXPECT_FLOAT_EQ (block.getSample (0, 10), 0.5f);
+    EXPECT_FLOAT_EQ (block.getSample (1, 63), 0.5f);
+
+    if (RealTimeProbe::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+    }
 
     loop->getMemorySource()->setBuffer (nullptr, true);
 }

@@ -45,11 +45,9 @@ void AttachedClearingTextEditorButton::componentMovedOrResized (juce::Component&
 
 void AttachedClearingTextEditorButton::componentBeingDeleted (juce::Component& c)
 {
+    // Called from the component base's destructor: the text editor part (and its listener list)
+    // is gone already, so only the component part may be touched.
     c.removeComponentListener (this);
-
-    if (editor != nullptr)
-        editor->removeListener (this);
-
     editor = nullptr;
 }
 

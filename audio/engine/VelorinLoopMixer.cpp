@@ -1,0 +1,199 @@
+#include "audio/engine/VelorinLoopMixer.h"
+
+#include "audio/engine/VelorinEngine.h"
+
+namespace
+{
+constexpr int bitsPerWord = 32;
+constexpr int stereo = 2;
+constexpr int pluginChannels = 32;
+} // namespace
+
+VelorinLoopMixer::VelorinLoopMixer (VelorinEngine& owner) : engine (owner), scratch (stereo, 0)
+{
+}
+
+VelorinLoopMixer::~VelorinLoopMixer() = default;
+
+bool VelorinLoopMixer::testBit (const BitSet& set, int index) noexcept
+{
+    if (! juce::isPositiveAndBelow (index, numWords * bitsPerWord))
+        return false;
+
+    return (set[(size_t) (index / bitsPerWord)].load (std::memory_order_relaxed) >> (index % bitsPerWord)) & 1u;
+}
+
+void VelorinLoopMixer::writeBit (BitSet& set, int index, bool value) noexcept
+{
+    if (! juce::isPositiveAndBelow (index, numWords * bitsPerWord))
+        return;
+
+    auto& word = set[(size_t) (index / bitsPerWord)];
+    const auto mask = (juce::uint32) 1 << (index % bitsPerWord);
+
+    if (value)
+        word.fetch_or (mask, std::memory_order_relaxed);
+    else
+        word.fetch_and (~mask, std::memory_order_relaxed);
+}
+
+int VelorinLoopMixer::countBits (const BitSet& set) noexcept
+{
+    int count = 0;
+
+    for (auto& word : set)
+        count += juce::countNumberOfBits (word.load (std::memory_order_relaxed));
+
+    return count;
+}
+
+int VelorinLoopMixer::highestBit (const BitSet& set) noexcept
+{
+    for (int w = numWords - 1; w >= 0; --w)
+        if (const auto bits = set[(size_t) w].load (std::memory_order_relaxed); bits != 0)
+            return w * bitsPerWord + juce::findHighestSetBit (bits);
+
+    return -1;
+}
+
+bool VelorinLoopMixer::isLoopMuted (int index) const noexcept { return testBit (muteBits, index); }
+bool VelorinLoopMixer::isLoopSoloed (int index) const noexcept { return testBit (soloBits, index); }
+int VelorinLoopMixer::countMutedLoops() const noexcept { return countBits (muteBits); }
+int VelorinLoopMixer::countSoloedLoops() const noexcept { return countBits (soloBits); }
+
+void VelorinLoopMixer::setLoopMuted (int index, bool muted)
+{
+    if (! juce::isPositiveAndBelow (index, VelorinEngine::numLoops) || isLoopMuted (index) == muted)
+        return;
+
+    writeBit (muteBits, index, muted);
+
+    if (muted)
+        setLoopSoloed (index, false);
+
+    updateSoloMuteParameters (index);
+}
+
+void VelorinLoopMixer::setLoopSoloed (int index, bool soloed)
+{
+    if (! juce::isPositiveAndBelow (index, VelorinEngine::numLoops) || isLoopSoloed (index) == soloed)
+        return;
+
+    if (soloed)
+    {
+        if (isLoopMuted (index))
+        {
+            writeBit (muteBits, index, false);
+            updateSoloMuteParameters (index);
+        }
+
+        if (const int previous = highestBit (soloBits); previous >= 0)
+            setLoopSoloed (previous, false);
+    }
+
+    writeBit (soloBits, index, soloed);
+    updateSoloMuteParameters (index);
+}
+
+void VelorinLoopMixer::updateSoloMuteParameters (int index)
+{
+    auto* loop = engine.getLoops()[index].get();
+
+    if (loop == nullptr)
+        return;
+
+    loop->getSoloedParameter()->getValue()->setBool (isLoopSoloed (index));
+    loop->getMutedParameter()->getValue()->setBool (isLoopMuted (index));
+}
+
+int VelorinLoopMixer::getOutputChannel (int scratchChannel, int bus, const juce::AudioSourceChannelInfo& output) const noexcept
+{
+    if (! engine.isMultiOutputEnabled())
+        return scratchChannel;
+
+    if (bus < 0 || bus >= engine.getNumOutputBuses() || 2 * bus + 1 >= output.buffer->getNumChannels())
+        bus = 0;
+
+    return scratchChannel + 2 * bus;
+}
+
+void VelorinLoopMixer::setMasterTempoParameter (kvoxControllableAPI::Parameter* tempo)
+{
+    masterTempo.attachTo (tempo != nullptr ? tempo->getValue() : nullptr);
+}
+
+void VelorinLoopMixer::prepareToPlay (int samplesPerBlock, double sampleRate)
+{
+    const int channels = engine.isStandaloneBuild() ? stereo : pluginChannels;
+
+    if (scratch.getNumSamples() != samplesPerBlock || scratch.getNumChannels() != channels)
+        scratch.setSize (channels, juce::jmax (1, samplesPerBlock));
+
+    const auto& loops = engine.getLoops();
+
+    for (int i = loops.size(); --i >= 0;)
+        loops.getUnchecked (i)->prepareToPlay (samplesPerBlock, sampleRate);
+}
+
+void VelorinLoopMixer::releaseResources()
+{
+    for (auto* loop : engine.getLoops())
+        loop->releaseResources();
+
+    if (scratch.getNumChannels() != stereo || scratch.getNumSamples() != 0)
+        scratch.setSize (stereo, 0);
+}
+
+void VelorinLoopMixer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    if (info.numSamples <= 0)
+        return;
+
+    info.clearActiveBufferRegion();
+
+    // Not prepared: nothing can be mixed without allocating.
+    if (scratch.getNumSamples() == 0)
+        return;
+
+    for (int done = 0; done < info.numSamples;)
+    {
+        const int piece = juce::jmin (info.numSamples - done, scratch.getNumSamples());
+        mixPiece (*info.buffer, info.startSample + done, piece);
+        done += piece;
+    }
+}
+
+void VelorinLoopMixer::mixPiece (juce::AudioBuffer<float>& output, int start, int numSamples)
+{
+    const juce::AudioSourceChannelInfo outputInfo (&output, start, numSamples);
+    const bool anySoloed = countSoloedLoops() > 0;
+    const int scratchChannels = juce::jmin (stereo, scratch.getNumChannels());
+
+    for (auto* loop : engine.getLoops())
+    {
+        if (! loop->needsRendering())
+            continue;
+
+        // The scratch buffer holds more channels in the plug-ins; the loop renders two.
+        juce::AudioBuffer<float> loopView (scratch.getArrayOfWritePointers(), scratchChannels, numSamples);
+        loop->getNextAudioBlock (juce::AudioSourceChannelInfo (&loopView, 0, numSamples));
+
+        const int index = loop->getLoopIndex();
+
+        if (isLoopMuted (index) || (anySoloed && ! isLoopSoloed (index)))
+            continue;
+
+        if (loopView.hasBeenCleared())
+            continue;
+
+        const int bus = loop->getOutputBus();
+
+        for (int c = 0; c < scratchChannels; ++c)
+        {
+            const int target = getOutputChannel (c, bus, outputInfo);
+
+            if (target < output.getNumChannels())
+                output.addFrom (target, start, loopView, c, 0, numSamples);
+        }
+    }
+}

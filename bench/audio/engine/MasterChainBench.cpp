@@ -1,0 +1,78 @@
+#include "audio/engine/VelorinEngine.h"
+#include "audio/engine/VelorinMasterChain.h"
+#include "settings/VelorinSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 128;
+constexpr int sampleLength = 88200;
+
+/** One 128-frame block of the master chain with all 72 loops started through their trigger
+    requests and playing a two-second sine from memory; output tempo 120 (stretch bypassed) or 90
+    (stretch active, "Pro"). */
+void masterChainBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto* settings = VelorinSettings::getInstance();
+    settings->enableMasterRealtimeStretching.set (true);
+
+    VelorinEnginePtr engine (new VelorinEngine (nullptr, true));
+    auto* chain = engine->getMasterChain();
+    chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
+    chain->getOutputBpmParameter()->getValue()->setFloat ((double) state.range (0));
+
+    for (auto* loop : engine->getLoops())
+    {
+        auto* buffer = new juce::AudioBuffer<float> (2, sampleLength);
+
+        for (int i = 0; i < sampleLength; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer->setSample (ch, i, 0.01f * (float) std::sin (0.0628 * i * (1 + loop->getLoopIndex() % 7)));
+
+        loop->getMemorySource()->setBuffer (buffer, true);
+        loop->requestTrigger (true, 1.0f);
+    }
+
+    chain->prepareToPlay (blockSize, 44100.0);
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    // Every block timed on its own: the median and the 99th percentile go out as counters (µs).
+    std::vector<double> blockMicroseconds;
+    blockMicroseconds.reserve (1 << 20);
+
+    for (auto _ : state)
+    {
+        const auto before = std::chrono::steady_clock::now();
+        chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        const auto after = std::chrono::steady_clock::now();
+
+        if (blockMicroseconds.size() < blockMicroseconds.capacity())
+            blockMicroseconds.push_back (std::chrono::duration<double, std::micro> (after - before).count());
+    }
+
+    if (! blockMicroseconds.empty())
+    {
+        std::sort (blockMicroseconds.begin(), blockMicroseconds.end());
+        const auto at = [&] (double q) { return blockMicroseconds[(size_t) (q * (double) (blockMicroseconds.size() - 1))]; };
+        state.counters["median_us"] = at (0.5);
+        state.counters["p99_us"] = at (0.99);
+        // The share of one 128-frame block at 44.1 kHz (2902 µs).
+        state.counters["median_share"] = at (0.5) / (blockSize / 44100.0 * 1.0e6);
+    }
+
+    chain->releaseResources();
+
+    for (auto* loop : engine->getLoops())
+        loop->getMemorySource()->setBuffer (nullptr, true);
+}
+} // namespace
+
+BENCHMARK (masterChainBlock)->Arg (120)->Arg (90)->Unit (benchmark::kMicrosecond);
