@@ -35,7 +35,8 @@ sanitize: setup
 	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=address,undefined
 tsan: setup
-	@$(MAKE) --no-print-directory test BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo \
+	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $$TSAN_OPTIONS" \
+	    $(MAKE) --no-print-directory test BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=thread
 
 # Real libFuzzer sessions (clang, address and undefined-behaviour sanitizers) on the sound-bank

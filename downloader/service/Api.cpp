@@ -2,6 +2,7 @@
 
 #include <cpprest/streams.h>
 
+#include <atomic>
 #include <fstream>
 
 #include <stdexcept>
@@ -311,7 +312,7 @@ struct DownloadState
 {
     int64_t packageId = 0;
     /** The partial file's length when the request started. */
-    int64_t base = 0;
+    std::atomic<int64_t> base { 0 };
     juce::File partFile;
     std::shared_ptr<DownloadCancellationTokenImpl> token;
     /** Bytes of the body received by this request (from the progress handler). */

@@ -94,8 +94,12 @@ SoundbankDatabase::ImportResult SoundbankDatabase::importSoundbank (const juce::
 
     juce::Logger::writeToLog ("[SoundbankDatabase] Imported soundbank " + quoted);
     database->reloadSoundbanks();
-    if (auto root = database->getRootItem())
-        root->invalidateTree();
+
+    // The tree belongs to the message thread: an import on another thread leaves it to the
+    // rebuild the reload schedules there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        if (auto root = database->getRootItem())
+            root->invalidateTree();
 
     return { 0, {}, newTitle };
 }
