@@ -78,23 +78,10 @@ struct ChainRig
         allocates and locks while rendering. */
     std::vector<float> render (int total, int blockSize)
     {
-        juce::AudioBuffer<float> block (2, blockSize);
-        std::vector<float> out;
-        out.reserve ((size_t) total);
-
-        for (int done = 0; done < total; done += blockSize)
-        {
-            const int n = juce::jmin (blockSize, total - done);
-            block.clear();
-            {
-                RealTimeProbe probe;
-                chain->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, n));
-                allocations += probe.getAllocations();
-                locks += probe.getLocks();
-            }
-            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + n);
-        }
-
+        velorin::test::RenderCounts counts;
+        auto out = velorin::test::renderInBlocks (*chain, total, blockSize, 2, &counts);
+        allocations += counts.allocations;
+        locks += counts.locks;
         return out;
     }
 

@@ -2,6 +2,7 @@
 
 #include "audio/sources/CrossfadeChain.h"
 #include "audio/sources/MemoryAudioSource.h"
+#include "tests/common/RealTimeProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,16 @@ inline juce::AudioBuffer<float>* makeBuffer (int channels, int length, const std
     return buffer;
 }
 
-/** Renders a source in blocks of the given size into one channel vector of the total length. */
-inline std::vector<float> renderInBlocks (juce::AudioSource& source, int totalLength, int blockSize, int channels = 2)
+/** What a render allocated and locked on its thread, summed over its blocks. */
+struct RenderCounts
+{
+    int allocations = 0, locks = 0;
+};
+
+/** Renders a source in blocks of the given size into one channel vector of the total length;
+    with counts, adds what each block allocated and locked. */
+inline std::vector<float> renderInBlocks (juce::AudioSource& source, int totalLength, int blockSize, int channels = 2,
+                                          RenderCounts* counts = nullptr)
 {
     juce::AudioBuffer<float> block (channels, blockSize);
     std::vector<float> out;
@@ -102,7 +111,16 @@ inline std::vector<float> renderInBlocks (juce::AudioSource& source, int totalLe
     {
         const int n = juce::jmin (blockSize, totalLength - done);
         block.clear();
-        source.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, n));
+        {
+            RealTimeProbe probe;
+            source.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, n));
+
+            if (counts != nullptr)
+            {
+                counts->allocations += probe.getAllocations();
+                counts->locks += probe.getLocks();
+            }
+        }
 
         for (int i = 0; i < n; ++i)
             out.push_back (block.getSample (0, i));
