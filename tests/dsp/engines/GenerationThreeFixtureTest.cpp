@@ -214,10 +214,6 @@ TEST_P (GenerationThreeFixture, ClicksLeaveOnceEachAtTheirStretchedTime)
         for (float pitch : pitches)
         {
             SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
-            // Known fault: above a product of 6 (analyses repeated) the high-quality core's
-            // output lags its latency by about 250 input frames (23 ms at stretch 4 x pitch 2).
-            if (GetParam().generation == 3 && GetParam().mode == 0 && stretch * pitch > 6.0f)
-                continue;
             engine->reset();
             const auto run = runEngine (*engine, { clicks, clicks }, stretch, pitch);
             EXPECT_TRUE (run.allZero);
