@@ -42,9 +42,10 @@ double currentFloat (const kvoxControllableAPI::ParameterPtr& p)
 }
 } // namespace
 
-std::array<kvoxControllableAPI::Parameter*, 6> VelorinSampleAudioSource::messageThreadParameters() const
+std::array<kvoxControllableAPI::Parameter*, 7> VelorinSampleAudioSource::messageThreadParameters() const
 {
-    return { relativeBpm.def, pitchXyMode.get(), formantXyMode.get(), masterTempo.get(), outputTempo.get(), sourceBpm.def };
+    return { relativeBpm.def, pitchXyMode.get(), formantXyMode.get(), masterTempo.get(), outputTempo.get(), sourceBpm.def,
+             procMode.get() };
 }
 
 VelorinSampleAudioSource::VelorinSampleAudioSource (VelorinLoop* owningLoop, VelorinSampleManager* manager,
@@ -73,6 +74,7 @@ VelorinSampleAudioSource::VelorinSampleAudioSource (VelorinLoop* owningLoop, Vel
     renderingValue.attachTo (rendering->getValue());
     adjustingValue.attachTo (adjusting->getValue());
     stretchValue.attachTo (stretchFactor->getValue());
+    procMode = preRenderChain->getDuctaraSource()->getParameter ("ductaraProcMode");
 
     preRenderChain->setMasterTempoParameter (masterTempo.get());
 
@@ -375,7 +377,7 @@ void VelorinSampleAudioSource::parameterChanged (kvoxControllableAPI::ParameterP
         return;
     }
 
-    if (p == pitchXyMode.get() || p == formantXyMode.get())
+    if (p == pitchXyMode.get() || p == formantXyMode.get() || p == procMode.get())
     {
         setAdjusting();
         return;

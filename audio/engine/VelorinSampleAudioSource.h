@@ -119,7 +119,7 @@ private:
     bool isPitchSpeedMode();
     juce::AudioBuffer<float>* chooseBufferLocked() const noexcept;
     void registerParameters();
-    std::array<kvoxControllableAPI::Parameter*, 6> messageThreadParameters() const;
+    std::array<kvoxControllableAPI::Parameter*, 7> messageThreadParameters() const;
 
     VelorinLoop* const loop;
     kvoxControllableHandle::BoolParamDefHandle reverse, globalReverse;
@@ -129,7 +129,7 @@ private:
     kvoxControllableHandle::BoolParamDefHandle loading;
     kvoxControllableHandle::StringParamDefHandle fileName;
     kvoxControllableAPI::ParameterPtr stretchFactor, pitchFactor, pitchXyMode, pitchFine, formantXyMode, adjusting, rendering;
-    kvoxControllableAPI::ParameterPtr resamplingMode;
+    kvoxControllableAPI::ParameterPtr resamplingMode, procMode;
     kvoxControllableLib::BoolShortcutValue renderingValue, adjustingValue;
     kvoxControllableLib::FloatShortcutValue stretchValue;
     VelorinSampleManager* const sampleManager;
