@@ -474,9 +474,9 @@ void DuctaraAudioSource::resetEngineLocked()
 
 void DuctaraAudioSource::applyFactors (Engine& eng, double stretch, double pitch, double formant)
 {
+    // The drift carries over: what a change of factors leaves unconsumed is still owed.
     eng.setFormant ((float) formant);
     alternatingStretch = false;
-    stretchDrift = 0.0;
     stretchSide = 0;
 
     const auto asked = (float) stretch, p = (float) pitch;
@@ -517,8 +517,8 @@ void DuctaraAudioSource::applyFactors (Engine& eng, double stretch, double pitch
         }
     }
 
-    // Back to the side the asked stretch gave.
-    stretchSide = 1 - other;
+    // The side the drift so far asks for, else the one the asked stretch gave.
+    stretchSide = alternatingStretch && stretchDrift != 0.0 ? (stretchDrift > 0.0 ? 1 : 0) : 1 - other;
     eng.fitStretch (stretchRequests[stretchSide], p, realised);
     realisedStretches[stretchSide] = realised;
 }

@@ -365,32 +365,49 @@ TEST (DuctaraAudioSource, StretchBetweenHopsConsumesTheInputOfTheAskedStretch)
 {
     // 0.8 is realised as 0.7969 ("Pro") and 0.7988 ("Pro V3"): kept, that would read 2600 and
     // 1300 frames too much input over these 16 seconds. Taking turns with the stretch above keeps
-    // the difference within what the engines hold back from block to block.
-    constexpr double rate = 44100.0, stretch = 0.8;
-    constexpr int block = 4096, step = (int) (0.5 * rate), steps = 32;
+    // the difference within what the engines hold back from block to block, also when the asked
+    // stretch moves at every block (as under a host's tempo automation).
+    constexpr double rate = 44100.0;
+    constexpr int block = 512, step = 43 * block, steps = 32;
 
-    for (const char* mode : { "Pro", "Pro V3" })
+    struct Case
     {
-        StretchChain fixture (sineContent ((int) ((steps + 6) * step / stretch)), false);
-        fixture.setMode (mode);
-        fixture.set ("stretchFactor", stretch);
+        const char* mode;
+        double stretch, wobble;
+    };
+
+    for (const auto& c : { Case { "Pro", 0.8, 0.0 }, Case { "Pro V3", 0.8, 0.0 }, Case { "Pro", 0.8, 0.0002 } })
+    {
+        StretchChain fixture (sineContent ((int) ((steps + 6) * step / c.stretch)), false);
+        fixture.setMode (c.mode);
+        fixture.set ("stretchFactor", c.stretch);
         fixture.chain->prepareToPlay (block, rate);
 
         renderInBlocks (*fixture.chain, 4 * step, block);
         const auto start = (double) fixture.memory->getNextReadPosition();
-        double lowest = 0.0, highest = 0.0;
+        double asked = 0.0, lowest = 0.0, highest = 0.0;
         std::vector<float> out;
 
-        for (int k = 1; k <= steps; ++k)
+        for (int k = 0; k < steps; ++k)
         {
-            out = renderInBlocks (*fixture.chain, step, block);
-            const double beyond = (double) fixture.memory->getNextReadPosition() - start - k * step / stretch;
+            out.clear();
+
+            for (int b = 0; b < step / block; ++b)
+            {
+                const double stretch = c.stretch + (b % 2) * c.wobble;
+                fixture.set ("stretchFactor", stretch);
+                const auto piece = renderInBlocks (*fixture.chain, block, block);
+                out.insert (out.end(), piece.begin(), piece.end());
+                asked += block / stretch;
+            }
+
+            const double beyond = (double) fixture.memory->getNextReadPosition() - start - asked;
             lowest = juce::jmin (lowest, beyond);
             highest = juce::jmax (highest, beyond);
         }
 
-        EXPECT_LT (highest - lowest, 768.0) << mode;
-        EXPECT_NEAR (cents (zeroCrossingFrequency (out, 0, out.size()), 0.01), 0.0, 1.0) << mode;
+        EXPECT_LT (highest - lowest, 768.0) << c.mode << " " << c.wobble;
+        EXPECT_NEAR (cents (zeroCrossingFrequency (out, 0, out.size()), 0.01), 0.0, 1.0) << c.mode;
     }
 }
 
