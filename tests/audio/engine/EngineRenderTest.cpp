@@ -118,13 +118,12 @@ TEST_F (EngineRender, TwoLoopsThroughTheActiveMasterStretchAt48kHz)
     for (std::size_t i = 2; i < onsets.size(); ++i)
         EXPECT_NEAR (onsets[i] - onsets[i - 1], clickSpacing * 4.0 / 3.0 * deviceRate / 44100.0, 200.0) << i;
 
-    // The sine keeps its pitch. The master's "Pro" engine currently holds a sustained sine only
-    // to about 6 cents at this factor (its own stage tests allow 5), so this bound is the
-    // engine's, not the chain's: the bypassed test below holds the chain to 1 cent.
+    // The sine keeps its pitch and level (4/3 lies between two stretches the engine's hops
+    // realise; the pitch must not follow that rounding).
     const std::size_t first = 12000, count = 48000;
     const double measured = velorin::test::zeroCrossingFrequency (left, first, count);
-    EXPECT_NEAR (centsOff (measured, 441.0 / deviceRate), 0.0, 10.0);
-    EXPECT_GT (velorin::test::fitSine (left, first, 4800, measured).amplitude, 0.1);
+    EXPECT_NEAR (centsOff (measured, 441.0 / deviceRate), 0.0, 1.0);
+    EXPECT_NEAR (20.0 * std::log10 (velorin::test::fitSine (left, first, count, measured).amplitude / 0.5), 0.0, 0.5);
 
     velorin::test::clearLoopSamples (*engine);
 }
