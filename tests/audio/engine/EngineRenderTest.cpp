@@ -314,12 +314,19 @@ TEST_F (EngineRender, RenderingAllocatesNothing)
     }
 
     const int allocations = probe.getAllocations();
+    const int locks = probe.getLocks();
     rendering = false;
     deliverer.join();
+
+    // The short locks: about nine per rendered loop and block (the event queue's, the resampler's
+    // and the sample source's buffer lock, each held by every other holder for a few values or a
+    // pointer swap) and the master stretch's; a swap adds none.
+    constexpr int locksPerLoopAndBlock = 12, masterLocksPerBlock = 8;
 
     if (RealTimeProbe::isAvailable())
     {
         EXPECT_EQ (allocations, 0);
+        EXPECT_LE (locks, tenSeconds * (VelorinEngine::numLoops * locksPerLoopAndBlock + masterLocksPerBlock));
     }
 
     EXPECT_GT (engine->getTriggerSyncSource()->getSyncEventCount(), eventsBefore) << "sync events fired";
