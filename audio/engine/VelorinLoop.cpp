@@ -9,6 +9,7 @@
 #include "params/DelegatingParameters.h"
 #include "params/ParameterTypes.h"
 #include "settings/SettingsConverters.h"
+#include "settings/VelorinSettings.h"
 
 #include <cmath>
 #include <cstring>
@@ -427,6 +428,31 @@ void VelorinLoop::setUpTimeStretchType()
 
     timeStretchListener = std::make_unique<TimeStretchTypeListener> (timeStretchType.get(), ductaraProcMode.get(),
                                                                      resamplingMode.get());
+}
+
+int VelorinLoop::countOtherCorrectingLoops()
+{
+    if (engine == nullptr)
+        return -1;
+
+    int count = 0;
+
+    for (auto* other : engine->getLoops())
+        if (other != this)
+            if (auto* enabled = other->getEnabledParameter(); enabled != nullptr && enabled->getValue()->getBool())
+                ++count;
+
+    return count;
+}
+
+int VelorinLoop::getCorrectionInstanceLimit()
+{
+    // The engine keeps the preferences alive while its loops exist.
+    if (engine != nullptr)
+        if (auto* preferences = VelorinSettings::getInstance())
+            return preferences->maxCorvelInstanceCount.get();
+
+    return MemorizingAudioChain::getCorrectionInstanceLimit();
 }
 
 void VelorinLoop::setMasterTempoParameter (kvoxControllableAPI::Parameter* tempo)

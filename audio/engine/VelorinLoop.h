@@ -64,6 +64,13 @@ public:
         with it; nothing without a sample or for n ≤ 0. Audio thread. */
     void memoryDiscarded (int numSamples) override;
 
+    /** The engine's other loops with pitch correction switched on; -1 without engine (no limit
+        then). Message thread. */
+    int countOtherCorrectingLoops() override;
+
+    /** The preference "maxCorvelInstanceCount" (the base's default without preferences). */
+    int getCorrectionInstanceLimit() override;
+
     /** Whether the mixer must render the loop: "trigger" or "playing" on, or the timeline away from
         the loop begin (an idle block brings it back). Audio thread. */
     bool needsRendering() const noexcept;

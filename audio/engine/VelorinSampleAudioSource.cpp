@@ -124,8 +124,8 @@ VelorinSampleAudioSource::~VelorinSampleAudioSource()
     // A render goes the usual way: to the disk cache when this was its last reference.
     releaseOffRenderThread (std::exchange (currentSample, nullptr));
 
-    if (unretired != nullptr)
-        unretired->decReferenceCount();
+    if (auto* parked = unretired.exchange (nullptr))
+        parked->decReferenceCount();
 }
 
 void VelorinSampleAudioSource::registerParameters()
@@ -201,6 +201,22 @@ void VelorinSampleAudioSource::getNextAudioBlock (const juce::AudioSourceChannel
     nextReadPosition.def->informListeners (0, false);
 }
 
+void VelorinSampleAudioSource::setBuffer (juce::AudioBuffer<float>* newBuffer, bool deleteOld)
+{
+    PreparedSample* dropped = nullptr;
+
+    {
+        // The base class replaces (and may delete) what it finds in buffer: the given one, never a
+        // prepared sample's.
+        const juce::ScopedLock sl (bufferLock);
+        dropped = std::exchange (currentSample, nullptr);
+        buffer = std::exchange (givenBuffer, newBuffer);
+    }
+
+    MemoryAudioSource::setBuffer (newBuffer, deleteOld);
+    releaseOffRenderThread (dropped);
+}
+
 void VelorinSampleAudioSource::swapInSample (PreparedSample* incoming) noexcept
 {
     {
@@ -256,17 +272,19 @@ void VelorinSampleAudioSource::releaseOffRenderThread (PreparedSample* sample) n
         return false;
     };
 
-    if (unretired != nullptr && retire (unretired))
-        unretired = nullptr;
+    // One sample waits here for the next release; a queue stuck full or busy twice in a row is
+    // the only way to a free on this thread. Swaps and deliveries may meet here: exchanges only.
+    auto park = [this] (PreparedSample* raw) noexcept {
+        if (auto* previous = unretired.exchange (raw))
+            previous->decReferenceCount();
+    };
+
+    if (auto* waiting = unretired.exchange (nullptr))
+        if (! retire (waiting))
+            park (waiting);
 
     if (sample != nullptr && ! retire (sample))
-    {
-        // One sample waits here for the next swap; a queue stuck full is the only way to a free here.
-        if (unretired == nullptr)
-            unretired = sample;
-        else
-            sample->decReferenceCount();
-    }
+        park (sample);
 }
 
 PreparedSample::Ptr VelorinSampleAudioSource::getCurrentSample()

@@ -9,6 +9,7 @@
 #include "audio/engine/VelorinLoopPreRender.h"
 #include "audio/engine/VelorinMasterChain.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
+#include "settings/VelorinSettings.h"
 
 using namespace velorin::test;
 
@@ -43,6 +44,19 @@ void start (VelorinLoop& loop)
     loop.getPlayingParameter()->getValue()->setBool (true);
     loop.getTriggerParameter()->getValue()->setBool (true);
     loop.getEndOfLoopEvent()->fire();
+}
+
+/** Two seconds of a 220 Hz tone for the pitch correction to follow. */
+void giveLoopSampleForCorrection (VelorinLoop& loop)
+{
+    constexpr int length = 88200;
+    auto* buffer = new juce::AudioBuffer<float> (2, length);
+
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < 2; ++c)
+            buffer->setSample (c, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / 44100.0));
+
+    loop.getSampleSource()->setBuffer (buffer, true);
 }
 
 double stretchOf (VelorinLoop& loop)
@@ -127,6 +141,29 @@ TEST_F (LoopSampleSource, APlayingLoopSwapsItsSampleAtItsNextSnapPoint)
             EXPECT_EQ (out[k] - out[k - 1], 1.0f) << k;
         }
     }
+}
+
+TEST_F (LoopSampleSource, AGivenBufferReplacesThePreparedSampleAndNeverFreesIt)
+{
+    auto& loop = firstLoop();
+    auto* source = loop.getSampleSource();
+    auto* pool = engine->getSampleManager();
+    auto prepared = makeRampSample (4000, "prepared", pool);
+    source->jobFinished (prepared, 0);
+    ASSERT_EQ (source->getCurrentSample(), prepared);
+
+    // The given buffer plays; the prepared sample is let go of (on the preparation thread).
+    source->setBuffer (makeRamp (100), true);
+    EXPECT_EQ (source->getCurrentSample(), nullptr);
+    EXPECT_EQ (loop.getSampleLength(), 100);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return prepared->getReferenceCount() == 1; }));
+
+    // A delivery plays over the given buffer; handing nothing then deletes only that buffer.
+    source->jobFinished (prepared, 0);
+    EXPECT_EQ (loop.getSampleLength(), 4000);
+    source->setBuffer (nullptr, true);
+    EXPECT_EQ (prepared->getForwardBuffer().getSample (0, 3999), 4999.0f);
+    EXPECT_EQ (loop.getSampleLength(), 0);
 }
 
 TEST_F (LoopSampleSource, ReversedSlicesAreHeardReversed)
@@ -220,4 +257,101 @@ TEST (LoopTimeStretchType, PitchSpeedPlaysTheSampleAtTheMasterTempoByResampling)
     param (*loop, "timeStretchType")->getValue()->setString ("Pro");
     EXPECT_TRUE (pumpMessagesUntil ([&] { return param (*loop, "resamplingMode")->getValue()->getInt() != 3; }));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return stretchOf (*loop) == 2.0 && ratio->getValue()->getFloat() == 1.0; }));
+}
+
+namespace
+{
+using LoopPitchCorrection = LoopSampleSource;
+
+bool correctionOn (VelorinLoop& loop)
+{
+    return loop.getEnabledParameter()->getValue()->getBool();
+}
+
+void switchCorrection (VelorinLoop& loop, bool on)
+{
+    loop.getEnabledParameter()->getValue()->setBool (on);
+}
+} // namespace
+
+TEST_F (LoopPitchCorrection, TheEngineLimitsHowManyLoopsCorrect)
+{
+    auto& first = firstLoop();
+    auto* settings = VelorinSettings::getInstance();
+    const int limitBefore = settings->maxCorvelInstanceCount.get();
+    settings->maxCorvelInstanceCount.set (4);
+    const auto& loops = engine->getLoops();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        switchCorrection (*loops[i], true);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return loops[i]->isCorrectionRequested(); })) << i;
+    }
+
+    EXPECT_EQ (first.countOtherCorrectingLoops(), 3);
+
+    // A fifth is refused and says why.
+    auto* refused = loops[4]->getControllable()->getParameter ("corvel.wasDisabledDueToInstanceLimit");
+    switchCorrection (*loops[4], true);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return refused->getValue()->getBool(); }));
+    EXPECT_FALSE (correctionOn (*loops[4]));
+
+    // A higher limit lets it in.
+    settings->maxCorvelInstanceCount.set (6);
+    switchCorrection (*loops[4], true);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return loops[4]->isCorrectionRequested(); }));
+    EXPECT_FALSE (refused->getValue()->getBool());
+
+    for (int i = 0; i < 5; ++i)
+        switchCorrection (*loops[i], false);
+
+    pumpMessagesFor (50);
+    settings->maxCorvelInstanceCount.set (limitBefore);
+
+    // A loop of no engine knows no limit.
+    VelorinLoopPtr alone (new VelorinLoop (nullptr, 1024));
+    EXPECT_EQ (alone->countOtherCorrectingLoops(), -1);
+}
+
+TEST_F (LoopPitchCorrection, EveryStartRestartsCorrection)
+{
+    auto& loop = firstLoop();
+    auto* chain = engine->getMasterChain();
+    giveLoopSampleForCorrection (loop);
+    switchCorrection (loop, true);
+    chain->prepareToPlay (128, 44100.0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return loop.isCorrectionRequested(); }));
+
+    juce::AudioBuffer<float> block (2, 128);
+    auto render = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+            chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+    };
+
+    render (4);
+    EXPECT_EQ (loop.getImmediateRestarts() + loop.getStandbyRestarts(), 0);
+
+    struct Step
+    {
+        bool state;
+        int restarts;
+    };
+
+    // Starts restart the correction; releases let it ring out without one. (An idle loop is not
+    // rendered: its first start finds the units just switched on, fresh, with nothing to restart.)
+    for (const auto& step : { Step { true, 0 }, Step { false, 0 }, Step { true, 1 }, Step { false, 1 }, Step { true, 2 } })
+    {
+        engine->setLoopTrigger (0, step.state, 1.0f);
+        render (8);
+        loop.waitForWorker();
+        EXPECT_EQ (loop.getImmediateRestarts() + loop.getStandbyRestarts(), step.restarts) << step.state;
+    }
+
+    EXPECT_TRUE (loop.isCorrecting());
+    engine->setLoopTrigger (0, false, 1.0f);
+    render (8);
+    chain->releaseResources();
+    switchCorrection (loop, false);
+    pumpMessagesFor (50);
+    loop.getSampleSource()->setBuffer (nullptr, true);
 }
