@@ -523,6 +523,12 @@ void DuctaraAudioSource::applyFactors (Engine& eng, double stretch, double pitch
     realisedStretches[stretchSide] = realised;
 }
 
+bool DuctaraAudioSource::stretchStaysBetween (double stretch) const noexcept
+{
+    // The same two realisable stretches serve the new one; the drift picks the side as before.
+    return alternatingStretch && realisedStretches[0] < stretch && stretch < realisedStretches[1];
+}
+
 void DuctaraAudioSource::holdStretch (Engine& eng, int outputFrames, double stretch, double pitch)
 {
     if (! alternatingStretch)
@@ -704,7 +710,8 @@ void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const j
     // A NaN never equals the last value, so it is sent again at every block.
     if (! (stretch == lastStretch && pitch == lastPitch && formant == lastFormant))
     {
-        applyFactors (eng, stretch, pitch, formant);
+        if (! (pitch == lastPitch && formant == lastFormant && stretchStaysBetween (stretch)))
+            applyFactors (eng, stretch, pitch, formant);
         lastStretch = stretch;
         lastPitch = pitch;
         lastFormant = formant;

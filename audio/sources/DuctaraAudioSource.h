@@ -171,6 +171,10 @@ private:
         stretches on both sides of the asked one. */
     void applyFactors (Engine& eng, double stretch, double pitch, double formant);
 
+    /** True when a new stretch lies between the two realisable ones in use, so that (with pitch
+        and formant unchanged) the engine keeps its setting and only the drift changes pace. */
+    bool stretchStaysBetween (double stretch) const noexcept;
+
     /** Renderer: counts an engine call's output against the asked stretch and turns to the other
         realisable stretch once the drift passes its limit. */
     void holdStretch (Engine& eng, int outputFrames, double stretch, double pitch);

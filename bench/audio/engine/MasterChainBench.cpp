@@ -16,7 +16,8 @@ constexpr int sampleLength = 88200;
 
 /** One 128-frame block of the master chain with all 72 loops started through their trigger
     requests and playing a two-second sine from memory; output tempo 120 (stretch bypassed) or 90
-    (stretch active, "Pro"). */
+    (stretch active, "Pro"). With the second argument 1 the stretch moves by 0.0001 at every block
+    (set between the timed blocks), as tempo automation would move it. */
 void masterChainBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -47,8 +48,16 @@ void masterChainBlock (benchmark::State& state)
     std::vector<double> blockMicroseconds;
     blockMicroseconds.reserve (1 << 20);
 
+    auto* stretchFactor = chain->getStretchSource()->getParameter ("stretchFactor")->getValue();
+    const double stretch = 120.0 / (double) state.range (0);
+    const bool moving = state.range (1) != 0;
+    int blocks = 0;
+
     for (auto _ : state)
     {
+        if (moving)
+            stretchFactor->setFloat (stretch + 0.0001 * (++blocks % 2));
+
         const auto before = std::chrono::steady_clock::now();
         chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
         benchmark::DoNotOptimize (block.getReadPointer (0));
@@ -75,4 +84,4 @@ void masterChainBlock (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (masterChainBlock)->Arg (120)->Arg (90)->Unit (benchmark::kMicrosecond);
+BENCHMARK (masterChainBlock)->Args ({ 120, 0 })->Args ({ 90, 0 })->Args ({ 90, 1 })->Unit (benchmark::kMicrosecond);
