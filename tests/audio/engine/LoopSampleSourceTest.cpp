@@ -22,10 +22,11 @@ kvoxControllableAPI::Parameter* param (VelorinLoop& loop, const juce::String& na
     return p;
 }
 
-/** A prepared ramp: channel 0 holds 1000 + i at frame i, its reversed twin the same back to front. */
+/** A prepared ramp: channel 0 holds 1000 + i at frame i, its reversed twin the same back to front.
+    An unprocessed sample's key: never written to the disk cache. */
 PreparedSample::Ptr makeRampSample (int length, const juce::String& name, SamplePoolManager* pool)
 {
-    return new PreparedSample (makeSampleKey (name, "r"), pool, makeRampBuffer (2, length), makeReversedRampBuffer (2, length));
+    return new PreparedSample (makeSampleKey (name, {}), pool, makeRampBuffer (2, length), makeReversedRampBuffer (2, length));
 }
 
 /** Hard switches, unit gain, no attack: output values are read positions (plus 1000). */
