@@ -139,6 +139,10 @@ private:
 
     void writeNormalGrainPlain (int a, int period, int mark) noexcept;
     void writeNormalGrainResampled (int a, int period, int mark) noexcept;
+    /** The first transient mark after last and before index, or index. */
+    int firstTransientBetween (int last, int index) const;
+    /** How far before its mark a transient copy starts. */
+    int transientLeftLength (int index, int grainLength, int previousTransient) const;
     void writeTransientPlain (int a, int distance, int mark) noexcept;
     void writeTransientResampled (int a, int distance, int mark) noexcept;
     void trimInput() noexcept;
