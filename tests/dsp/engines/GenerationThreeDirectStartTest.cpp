@@ -212,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P (Cores, FastStart,
                                            FastStartCase { CoreKind::highQuality, 2, 0.8f, 1.4983071f },
                                            // split blocks larger than the inner hop
                                            FastStartCase { CoreKind::highQuality, 0, 2.0f, 2.0f },
+                                           // scaled inner hops larger than the split block
+                                           FastStartCase { CoreKind::highQuality, 0, 1.0f, 2.0f },
                                            FastStartCase { CoreKind::highQuality, 1, 4.0f, 0.7491535f }));
 
 TEST (DirectStage, AClickSoonAfterTheFadeLandsWhereThePositionSays)
