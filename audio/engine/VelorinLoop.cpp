@@ -112,7 +112,7 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
       colourCode (kvoxControllableLib::sharedStringType->createParameter ("colourCode")),
       engine (owningEngine),
       memorySource (new VelorinSampleAudioSource (this, engine != nullptr ? engine->getSampleManager() : nullptr, nullptr,
-                                                  nullptr, new VelorinLoopPreRenderChain (this))),
+                                                  nullptr, new VelorinLoopPreRenderChain (engine, this))),
       fileNameListener (std::make_unique<FileNameListener> (*this)),
       pendingRequest (packRequest (false, 1.0f))
 {
@@ -147,6 +147,11 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
 
     for (auto* sequencer : sliceSequencers)
         addTarget (sequencer);
+
+    // Then the pre-render chain's pitch and formant sequencers: their slices are loop settings too.
+    if (auto* preRender = static_cast<VelorinSampleAudioSource*> (memorySource.get())->getPreRenderChain())
+        for (auto* sequencer : preRender->getSliceSequencers())
+            addTarget (sequencer);
 
     samplesPlayedInLoop.value.set (0);
     dispatcher->addParameter (samplesPlayedInLoop.def, true);
