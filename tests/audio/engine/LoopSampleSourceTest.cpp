@@ -132,16 +132,14 @@ TEST_F (LoopSampleSource, APlayingLoopSwapsItsSampleAtItsNextSnapPoint)
     out.insert (out.end(), rest.begin(), rest.end());
     EXPECT_EQ (loop.getSampleLength(), 8000);
 
-    // The resampler's interpolation delays the content by one sample. The swap lands at the snap
-    // point 0.25: frame 1000 of 4000 goes on as frame 2000 of 8000.
-    EXPECT_EQ (out[1000], 1999.0f);
-    EXPECT_EQ (out[1001], 3000.0f);
-    EXPECT_EQ (out[1599], 3598.0f);
+    // The swap lands at the snap point 0.25: frame 1000 of 4000 goes on as frame 2000 of 8000.
+    EXPECT_EQ (out[999], 1999.0f);
+    EXPECT_EQ (out[1000], 3000.0f);
+    EXPECT_EQ (out[1599], 3599.0f);
 
-    // (Sample 0 is the interpolation's empty history.)
-    for (size_t k = 2; k < out.size(); ++k)
+    for (size_t k = 1; k < out.size(); ++k)
     {
-        if (k != 1001)
+        if (k != 1000)
         {
             EXPECT_EQ (out[k] - out[k - 1], 1.0f) << k;
         }
@@ -189,8 +187,8 @@ TEST_F (LoopSampleSource, ReversedSlicesAreHeardReversed)
         float at500, at1500, at2500;
     };
 
-    // Forward frame j reads 1000 + j, reversed frame j 1000 + 3999 − j (one sample late).
-    for (const auto& c : { Case { false, 1499.0f, 2500.0f, 3499.0f }, Case { true, 4500.0f, 3499.0f, 2500.0f } })
+    // Forward frame j reads 1000 + j, reversed frame j 1000 + 3999 − j.
+    for (const auto& c : { Case { false, 1500.0f, 2499.0f, 3500.0f }, Case { true, 4499.0f, 3500.0f, 2499.0f } })
     {
         param (loop, "globalReverse")->getValue()->setBool (c.globalReverse);
         start (loop);
