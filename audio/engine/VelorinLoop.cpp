@@ -182,6 +182,16 @@ VelorinLoop::~VelorinLoop()
     sliceSequencers.clear();
 }
 
+void VelorinLoop::setMasterTempoParameter (kvoxControllableAPI::ParameterPtr tempo)
+{
+    engine = nullptr;
+
+    if (auto* source = dynamic_cast<VelorinSampleAudioSource*> (memorySource.get()))
+        source->setMasterTempoParameter (tempo);
+
+    masterTempo.attachTo (tempo != nullptr ? tempo->getValue() : nullptr);
+}
+
 SnapParameterFactory& VelorinLoop::getSnapFactory()
 {
     if (engine != nullptr)

@@ -107,6 +107,12 @@ public:
 
     VelorinEngine* getEngine() const noexcept { return engine; }
 
+    /** Detaches the loop from its engine (the offline bounce's copy): its sample source prepares
+        at the given tempo and its position in beats counts at it, and its triggers no longer
+        reach the engine's trigger sync. The engine's sample manager keeps preparing its samples.
+        Message thread. */
+    void setMasterTempoParameter (kvoxControllableAPI::ParameterPtr tempo);
+
     /** The sample source's "fileName" parameter, or null. */
     kvoxControllableAPI::Parameter* getSampleFileNameParameter() const noexcept { return sampleFileName.get(); }
 
