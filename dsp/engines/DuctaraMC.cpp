@@ -59,6 +59,9 @@ void CDuctaraMCVocoder::init()
     onset.setSize (numBins);
     rotationCos.setSize (numBins);
     rotationSin.setSize (numBins);
+    rotation.setSize (numBins);
+    regionStart.setSize (numBins);
+    regionEnd.setSize (numBins);
     window.setSize (n);
     normalisation.setSize (n);
     oldNormalisation.setSize (n);
@@ -233,12 +236,42 @@ void CDuctaraMCVocoder::findPeaks() noexcept
         ++numPeaks;
     peaks[numPeaks - 1] = limit - 1;
 
-    int k = 0;
-    for (int j = 0; j < limit; ++j)
+    assignRegions (mag, limit);
+}
+
+void CDuctaraMCVocoder::assignRegions (const float* mag, int limit) noexcept
+{
+    // Each bin belongs to the peak nearest its mapped bin, and regions stay contiguous: between
+    // two neighbouring peaks one boundary is placed where the bins' votes, weighted by their
+    // magnitudes, agree best. A plain upward scan that moves on at the first bin nearer the
+    // next peak lets a single quiet bin of noise hand a tone's whole main lobe to a neighbour.
+    for (int j = 0; j <= peaks[0] && j < limit; ++j)
+        regionOf[j] = 0;
+    for (int k = 0; k + 1 < numPeaks; ++k)
     {
-        while (k + 1 < numPeaks && std::abs (mapped[j] - peaks[k + 1]) < std::abs (mapped[j] - peaks[k]))
-            ++k;
-        regionOf[j] = k;
+        const int lower = peaks[k], upper = peaks[k + 1];
+        const auto nearerUpper = [&] (int j) { return std::abs (mapped[j] - upper) < std::abs (mapped[j] - lower); };
+        // Cost of a boundary: the magnitude of the bins it gives to the peak they are not
+        // nearest. Start with every bin between the peaks given to the upper one.
+        double cost = 0.0;
+        for (int j = lower + 1; j < upper; ++j)
+            if (! nearerUpper (j))
+                cost += mag[j];
+        double best = cost;
+        int boundary = lower + 1;
+        for (int j = lower + 1; j < upper; ++j)
+        {
+            cost += nearerUpper (j) ? mag[j] : -static_cast<double> (mag[j]);
+            if (cost <= best) // ties go to the lower peak
+            {
+                best = cost;
+                boundary = j + 1;
+            }
+        }
+        for (int j = lower + 1; j < boundary; ++j)
+            regionOf[j] = k;
+        for (int j = boundary; j <= upper; ++j)
+            regionOf[j] = k + 1;
     }
 }
 
@@ -250,14 +283,19 @@ void CDuctaraMCVocoder::propagate() noexcept
     const bool usePrevious = previousProduct > 1.0f && analysisHop == frameSize / 4;
     const float* older = magnitudes.data() + (usePrevious ? previousIndex : beforeIndex) * numBins;
 
+    // Regions are the runs of bins assigned to each peak, in order.
     int start = 0;
     for (int k = 0; k < numPeaks; ++k)
     {
         int end = start;
-        while (end + 1 < limit && regionOf[end + 1] == k)
+        while (end < limit && regionOf[end] == k)
             ++end;
+        regionStart[k] = start;
+        regionEnd[k] = end;
+        start = end;
+
         double change = 0.0, reference = 1e-24;
-        for (int j = start; j <= end && j < limit; ++j)
+        for (int j = regionStart[k]; j < end; ++j)
         {
             const double d = current[j] - older[j];
             if (std::abs (d) > 1e-7)
@@ -266,17 +304,18 @@ void CDuctaraMCVocoder::propagate() noexcept
         }
         onset[k] = change / reference > 1.0;
 
+        // Every peak advances from its own last synthesis phase before any region's bins are
+        // rewritten.
         const int p = std::min (peaks[k], numBins - 1);
-        if (onset[k])
-            synthesisPhase[p] = analysisPhase[p];
-        else
-            synthesisPhase[p] = principal (synthesisPhase[p] + static_cast<double> (previousProduct) * advance[p]);
-        const float rotation = synthesisPhase[p] - analysisPhase[p];
-        rotationCos[k] = std::cos (rotation);
-        rotationSin[k] = std::sin (rotation);
-        for (int j = start; j <= end && j < limit; ++j)
-            synthesisPhase[j] = principal (static_cast<double> (analysisPhase[j]) + rotation);
-        start = end + 1;
+        const double phase = onset[k] ? analysisPhase[p] : synthesisPhase[p] + static_cast<double> (previousProduct) * advance[p];
+        rotation[k] = principal (phase - analysisPhase[p]);
+    }
+    for (int k = 0; k < numPeaks; ++k)
+    {
+        rotationCos[k] = std::cos (rotation[k]);
+        rotationSin[k] = std::sin (rotation[k]);
+        for (int j = regionStart[k]; j < regionEnd[k]; ++j)
+            synthesisPhase[j] = principal (static_cast<double> (analysisPhase[j]) + rotation[k]);
     }
     previousProduct = product;
 }

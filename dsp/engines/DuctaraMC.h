@@ -86,6 +86,7 @@ private:
     void buildNormalisation (float* out, int hop) const noexcept;
     void analyse (int channel) noexcept;
     void findPeaks() noexcept;
+    void assignRegions (const float* magnitude, int limit) noexcept;
     void propagate() noexcept;
     void rotateChannel (int channel) noexcept;
     void synthesise (int channel, float* output) noexcept;
@@ -108,9 +109,10 @@ private:
     int currentMagnitude = 0;
     Vector<float> analysisPhase, synthesisPhase, advance, expected;
     Vector<int> peaks, candidates, regionOf, mapped;
+    Vector<int> regionStart, regionEnd; // per peak: its bins [start, end), possibly empty
     int numPeaks = 0;
     Vector<bool> onset;
-    Vector<float> rotationCos, rotationSin;
+    Vector<float> rotation, rotationCos, rotationSin;
     Vector<float> window, normalisation, oldNormalisation, work;
     CkvoxfFFT_If* fft = nullptr;
 };

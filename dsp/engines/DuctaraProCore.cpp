@@ -465,11 +465,14 @@ int CDuctaraProCore::getLatency()
 {
     const double c = innerCore->getLatency();
     const double L = splitterLatency() == analysisHop ? 0.0 : splitterLatency();
+    // timeFactor is the inner core's factor per pass; with repeated analyses every input frame
+    // stands for all passes, so the delay in output frames is taken at their product.
+    const double product = static_cast<double> (timeFactor) * std::max (innerCore->getRepetitions(), 1);
     // A split block longer than the inner hop delays the output by the difference, taken at
     // the time factor and the pitch (measured: clicks land where the input put them).
     if (correctedTime == idealTime)
-        return static_cast<int> ((splitterLatency() - analysisHop) * timeFactor * inversePitch + (c - idealTime) + 2.0);
-    return static_cast<int> (c - L * timeFactor * inversePitch) + 2;
+        return static_cast<int> ((splitterLatency() - analysisHop) * product * inversePitch + (c - idealTime) + 2.0);
+    return static_cast<int> (c - L * product * inversePitch) + 2;
 }
 
 int CDuctaraProCore::getMaxFramesPerHop()

@@ -5,37 +5,14 @@
 namespace org::openapitools::client::model
 {
 /** The "meta" object of a sign-in answer. */
-class CredentialsResponse_meta : public ModelBase
+class CredentialsResponse_meta : public ResponseMeta
 {
-public:
-    void validate() override {}
-    web::json::value toJson() const override;
-    bool fromJson (const web::json::value& json) override;
-    void toMultipart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) const override;
-    bool fromMultiPart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) override;
-
-    int32_t getCount() const { return count; }
-    void setCount (int32_t value) { count = value; countIsSet = true; }
-    int32_t getStatus() const { return status; }
-    void setStatus (int32_t value) { status = value; statusIsSet = true; }
-
-private:
-    int32_t count = 0;
-    bool countIsSet = false;
-    int32_t status = 0;
-    bool statusIsSet = false;
 };
 
 /** One set of account credentials: the api key and the token. */
-class Credentials : public ModelBase
+class Credentials : public FieldListModel<Credentials>
 {
 public:
-    void validate() override {}
-    web::json::value toJson() const override;
-    bool fromJson (const web::json::value& json) override;
-    void toMultipart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) const override;
-    bool fromMultiPart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) override;
-
     utility::string_t getApiKey() const { return apiKey; }
     void setApiKey (const utility::string_t& value) { apiKey = value; apiKeyIsSet = true; }
     bool apiKeyIsSetFlag() const { return apiKeyIsSet; }
@@ -44,6 +21,15 @@ public:
     bool tokenIsSetFlag() const { return tokenIsSet; }
 
 private:
+    friend class FieldListModel<Credentials>;
+
+    template <typename Model, typename Visit>
+    static void forEachField (Model& model, Visit&& visit)
+    {
+        visit ("api_key", model.apiKey, model.apiKeyIsSet);
+        visit ("token", model.token, model.tokenIsSet);
+    }
+
     utility::string_t apiKey;
     bool apiKeyIsSet = false;
     utility::string_t token;
@@ -51,15 +37,9 @@ private:
 };
 
 /** The answer of a sign-in: "meta" and the "data" list of credentials. */
-class CredentialsResponse : public ModelBase
+class CredentialsResponse : public FieldListModel<CredentialsResponse>
 {
 public:
-    void validate() override {}
-    web::json::value toJson() const override;
-    bool fromJson (const web::json::value& json) override;
-    void toMultipart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) const override;
-    bool fromMultiPart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) override;
-
     std::shared_ptr<CredentialsResponse_meta> getMeta() const { return meta; }
     void setMeta (const std::shared_ptr<CredentialsResponse_meta>& value) { meta = value; metaIsSet = true; }
     bool metaIsSetFlag() const { return metaIsSet; }
@@ -69,6 +49,15 @@ public:
     bool dataIsSetFlag() const { return dataIsSet; }
 
 private:
+    friend class FieldListModel<CredentialsResponse>;
+
+    template <typename Model, typename Visit>
+    static void forEachField (Model& model, Visit&& visit)
+    {
+        visit ("meta", model.meta, model.metaIsSet);
+        visit ("data", model.data, model.dataIsSet);
+    }
+
     std::shared_ptr<CredentialsResponse_meta> meta;
     bool metaIsSet = false;
     std::vector<std::shared_ptr<Credentials>> data;

@@ -139,6 +139,14 @@ protected:
             form.add (toHttpContent (prefix + key, value));
     }
 
+    /** Adds a set, non-null nested model as a JSON part named prefix + key. */
+    template <typename T>
+    static void writePart (MultipartFormData& form, const utility::string_t& prefix, const char* key, const std::shared_ptr<T>& model, bool isSetFlag)
+    {
+        if (isSetFlag && model != nullptr)
+            form.add (toHttpContent (prefix + key, model));
+    }
+
     /** Reads the member `key` of an object into a field when it is present and not null. */
     template <typename T>
     static bool readMember (const web::json::value& json, const char* key, T& field, bool& isSetFlag)
@@ -179,5 +187,81 @@ protected:
         }
         return true;
     }
+};
+
+//==============================================================================
+/** A model whose four conversions walk one list of its fields. Derived names each field once, in
+    member order, in
+        template <typename Model, typename Visit> static void forEachField (Model& model, Visit&& visit)
+    calling visit (key, field, isSetFlag) per field; Model is Derived or const Derived. */
+template <typename Derived>
+class FieldListModel : public ModelBase
+{
+public:
+    void validate() override {}
+
+    web::json::value toJson() const override
+    {
+        auto json = web::json::value::object();
+        Derived::forEachField (self(), [&json] (const char* key, const auto& field, bool isSetFlag)
+                               { writeMember (json, key, field, isSetFlag); });
+        return json;
+    }
+
+    bool fromJson (const web::json::value& json) override
+    {
+        bool ok = true;
+        Derived::forEachField (self(), [&json, &ok] (const char* key, auto& field, bool& isSetFlag)
+                               { ok = readMember (json, key, field, isSetFlag) && ok; });
+        return ok;
+    }
+
+    void toMultipart (std::shared_ptr<MultipartFormData> form, const utility::string_t& namePrefix) const override
+    {
+        const auto prefix = partPrefix (namePrefix);
+        Derived::forEachField (self(), [&form, &prefix] (const char* key, const auto& field, bool isSetFlag)
+                               { writePart (*form, prefix, key, field, isSetFlag); });
+    }
+
+    bool fromMultiPart (std::shared_ptr<MultipartFormData> form, const utility::string_t& namePrefix) override
+    {
+        const auto prefix = partPrefix (namePrefix);
+        bool ok = true;
+        Derived::forEachField (self(), [&form, &prefix, &ok] (const char* key, auto& field, bool& isSetFlag)
+                               { ok = readPart (*form, prefix, key, field, isSetFlag) && ok; });
+        return ok;
+    }
+
+private:
+    Derived& self() { return static_cast<Derived&> (*this); }
+    const Derived& self() const { return static_cast<const Derived&> (*this); }
+};
+
+//==============================================================================
+/** The "meta" object the service sends with its lists: two numbers the downloader does not use. */
+class ResponseMeta : public FieldListModel<ResponseMeta>
+{
+public:
+    int32_t getCount() const { return count; }
+    void setCount (int32_t value) { count = value; countIsSet = true; }
+    bool countIsSetFlag() const { return countIsSet; }
+    int32_t getStatus() const { return status; }
+    void setStatus (int32_t value) { status = value; statusIsSet = true; }
+    bool statusIsSetFlag() const { return statusIsSet; }
+
+private:
+    friend class FieldListModel<ResponseMeta>;
+
+    template <typename Model, typename Visit>
+    static void forEachField (Model& model, Visit&& visit)
+    {
+        visit ("count", model.count, model.countIsSet);
+        visit ("status", model.status, model.statusIsSet);
+    }
+
+    int32_t count = 0;
+    bool countIsSet = false;
+    int32_t status = 0;
+    bool statusIsSet = false;
 };
 } // namespace org::openapitools::client::model

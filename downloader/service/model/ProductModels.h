@@ -5,39 +5,14 @@
 namespace org::openapitools::client::model
 {
 /** Two numbers the service sends with the product list; unused by the downloader. */
-class UserProductsResponse_meta : public ModelBase
+class UserProductsResponse_meta : public ResponseMeta
 {
-public:
-    void validate() override {}
-    web::json::value toJson() const override;
-    bool fromJson (const web::json::value& json) override;
-    void toMultipart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) const override;
-    bool fromMultiPart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) override;
-
-    int32_t getCount() const { return count; }
-    void setCount (int32_t value) { count = value; countIsSet = true; }
-    bool countIsSetFlag() const { return countIsSet; }
-    int32_t getStatus() const { return status; }
-    void setStatus (int32_t value) { status = value; statusIsSet = true; }
-    bool statusIsSetFlag() const { return statusIsSet; }
-
-private:
-    int32_t count = 0;
-    bool countIsSet = false;
-    int32_t status = 0;
-    bool statusIsSet = false;
 };
 
 /** One downloadable package of a product. */
-class SoundBank : public ModelBase
+class SoundBank : public FieldListModel<SoundBank>
 {
 public:
-    void validate() override {}
-    web::json::value toJson() const override;
-    bool fromJson (const web::json::value& json) override;
-    void toMultipart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) const override;
-    bool fromMultiPart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) override;
-
     int64_t getId() const { return id; }
     void setId (int64_t value) { id = value; idIsSet = true; }
     bool idIsSetFlag() const { return idIsSet; }
@@ -49,6 +24,16 @@ public:
     bool sizeMbIsSetFlag() const { return sizeMbIsSet; }
 
 private:
+    friend class FieldListModel<SoundBank>;
+
+    template <typename Model, typename Visit>
+    static void forEachField (Model& model, Visit&& visit)
+    {
+        visit ("id", model.id, model.idIsSet);
+        visit ("name", model.name, model.nameIsSet);
+        visit ("size_mb", model.sizeMb, model.sizeMbIsSet);
+    }
+
     int64_t id = 0;
     bool idIsSet = false;
     utility::string_t name;
@@ -58,15 +43,9 @@ private:
 };
 
 /** One product the user owns, as the service lists it. */
-class UserProduct : public ModelBase
+class UserProduct : public FieldListModel<UserProduct>
 {
 public:
-    void validate() override {}
-    web::json::value toJson() const override;
-    bool fromJson (const web::json::value& json) override;
-    void toMultipart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) const override;
-    bool fromMultiPart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) override;
-
     int64_t getProductId() const { return productId; }
     void setProductId (int64_t value) { productId = value; productIdIsSet = true; }
     bool productIdIsSetFlag() const { return productIdIsSet; }
@@ -90,6 +69,21 @@ public:
     bool soundbankPropertiesIsSetFlag() const { return soundbankPropertiesIsSet; }
 
 private:
+    friend class FieldListModel<UserProduct>;
+
+    template <typename Model, typename Visit>
+    static void forEachField (Model& model, Visit&& visit)
+    {
+        visit ("product_id", model.productId, model.productIdIsSet);
+        visit ("product_name", model.productName, model.productNameIsSet);
+        visit ("product_shop_link", model.productShopLink, model.productShopLinkIsSet);
+        visit ("product_image_url", model.productImageUrl, model.productImageUrlIsSet);
+        visit ("serial_registration_id", model.serialRegistrationId, model.serialRegistrationIdIsSet);
+        visit ("registration_date", model.registrationDate, model.registrationDateIsSet);
+        visit ("soundbanks", model.soundbanks, model.soundbanksIsSet);
+        visit ("soundbank_properties", model.soundbankProperties, model.soundbankPropertiesIsSet);
+    }
+
     int64_t productId = 0;
     bool productIdIsSet = false;
     utility::string_t productName;
@@ -109,15 +103,9 @@ private:
 };
 
 /** The answer of the product list: "meta" and the "data" list of products. */
-class UserProductsResponse : public ModelBase
+class UserProductsResponse : public FieldListModel<UserProductsResponse>
 {
 public:
-    void validate() override {}
-    web::json::value toJson() const override;
-    bool fromJson (const web::json::value& json) override;
-    void toMultipart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) const override;
-    bool fromMultiPart (std::shared_ptr<MultipartFormData> multipart, const utility::string_t& namePrefix) override;
-
     std::shared_ptr<UserProductsResponse_meta> getMeta() const { return meta; }
     void setMeta (const std::shared_ptr<UserProductsResponse_meta>& value) { meta = value; metaIsSet = true; }
     bool metaIsSetFlag() const { return metaIsSet; }
@@ -127,6 +115,15 @@ public:
     bool dataIsSetFlag() const { return dataIsSet; }
 
 private:
+    friend class FieldListModel<UserProductsResponse>;
+
+    template <typename Model, typename Visit>
+    static void forEachField (Model& model, Visit&& visit)
+    {
+        visit ("meta", model.meta, model.metaIsSet);
+        visit ("data", model.data, model.dataIsSet);
+    }
+
     std::shared_ptr<UserProductsResponse_meta> meta;
     bool metaIsSet = false;
     std::vector<std::shared_ptr<UserProduct>> data;

@@ -147,6 +147,12 @@ TEST (ModelWriting, MultipartRoundTripWithPrefixes)
     utility::string_t data;
     ModelBase::fromHttpContent (form->getContent ("data"), data);
     EXPECT_EQ (data, "[]");
+
+    UserProductsResponse nullMeta;
+    nullMeta.setMeta (nullptr);
+    auto nullMetaForm = std::make_shared<MultipartFormData>();
+    nullMeta.toMultipart (nullMetaForm, "");
+    EXPECT_FALSE (nullMetaForm->hasContent ("meta"));
 }
 
 TEST (ModelConversions, FromStringReadsLikeStreamInput)

@@ -18,9 +18,6 @@ namespace
 constexpr double sineHz = 440.0;
 constexpr double sineAmplitude = 0.5; // -6 dBFS
 constexpr double vowelHz = 220.0;
-// At 96 kHz the generation-2 vocoder still bends a sine's pitch (28 to 63 cents) and level at
-// products above this: a known fault, left out of the grid until it is mended.
-constexpr float largestCleanProductAt96k = 2.2f;
 const float stretches[] = { 0.5f, 0.8f, 1.0f, 1.25f, 2.0f, 4.0f };
 const float pitches[] = { 0.5f, 0.7491535f, 1.0f, 1.4983071f, 2.0f }; // 2^(-5/12), 2^(7/12)
 
@@ -100,8 +97,6 @@ TEST_P (GenerationThreeFixture, SineKeepsPitchAndLevelChannelsStayEqualAndResetR
         for (float pitch : pitches)
         {
             SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
-            if (c.generation == 2 && ! c.monophonic() && rate > 64000.0 && stretch * pitch > largestCleanProductAt96k)
-                continue;
             engine->reset();
             const auto run = runEngine (*engine, { signal, signal }, stretch, pitch);
             expectSoundAccounting (run, engine->getFftSize(), rate);
@@ -158,8 +153,6 @@ TEST_P (GenerationThreeFixture, HighSineKeepsPitchAndLevelInTheHighQualityModes)
         for (float pitch : pitches)
         {
             SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
-            if (c.generation == 2 && c.rate > 64000.0 && stretch * pitch > largestCleanProductAt96k)
-                continue;
             engine->reset();
             const auto run = runEngine (*engine, { sine, sine }, stretch, pitch);
             EXPECT_TRUE (run.allZero);
@@ -214,10 +207,6 @@ TEST_P (GenerationThreeFixture, ClicksLeaveOnceEachAtTheirStretchedTime)
         for (float pitch : pitches)
         {
             SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
-            // Known fault: above a product of 6 (analyses repeated) the high-quality core's
-            // output lags its latency by about 250 input frames (23 ms at stretch 4 x pitch 2).
-            if (GetParam().generation == 3 && GetParam().mode == 0 && stretch * pitch > 6.0f)
-                continue;
             engine->reset();
             const auto run = runEngine (*engine, { clicks, clicks }, stretch, pitch);
             EXPECT_TRUE (run.allZero);
