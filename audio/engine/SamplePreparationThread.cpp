@@ -179,17 +179,40 @@ bool SamplePreparationThread::retireSample (PreparedSample::Ptr& sample) noexcep
     if (sample == nullptr)
         return true;
 
-    const auto scope = retireFifo.write (1);
+    // A delivery on this thread lets go of the sample it replaces here and now.
+    if (juce::Thread::getCurrentThreadId() == getThreadId())
+    {
+        ReleaseSampleJob::releaseSample (pool, std::move (sample));
+        sample = nullptr;
+        return true;
+    }
 
-    if (scope.blockSize1 + scope.blockSize2 < 1)
+    // Swaps on the audio thread and deliveries on other threads may retire at the same moment;
+    // the fifo is safe for one writer, so a second one backs off instead of waiting.
+    if (retireWriting.exchange (true, std::memory_order_acquire))
         return false;
 
-    // The queue takes over the reference the pointer held.
-    auto* raw = sample.get();
-    raw->incReferenceCount();
-    retired[scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2] = raw;
-    sample = nullptr; // not the last reference: the queue holds one
-    return true;
+    bool written = false;
+
+    {
+        const auto scope = retireFifo.write (1); // committed when it goes out of scope
+        written = scope.blockSize1 + scope.blockSize2 >= 1;
+
+        if (written)
+        {
+            // The queue takes over the reference the pointer held.
+            auto* raw = sample.get();
+            raw->incReferenceCount();
+            retired[scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2] = raw;
+        }
+    }
+
+    retireWriting.store (false, std::memory_order_release);
+
+    if (written)
+        sample = nullptr; // not the last reference: the queue holds one
+
+    return written;
 }
 
 void SamplePreparationThread::releaseRetiredSamples()

@@ -119,7 +119,9 @@ public:
     void stop();
 
     /** Moves the reference out of sample into the retire queue; false (sample untouched) when the
-        queue is full. Lock- and allocation-free: the audio thread's way to let go of a sample. */
+        queue is full or another thread is writing to it this moment. Lock- and allocation-free,
+        never waits: the audio thread's way to let go of a sample. Any thread may call it; on the
+        preparation thread itself the sample is released at once. */
     bool retireSample (PreparedSample::Ptr& sample) noexcept;
 
     /** Jobs in the queue, the running one included. */
@@ -147,6 +149,7 @@ private:
 
     juce::AbstractFifo retireFifo { retireCapacity };
     PreparedSample* retired[retireCapacity] {};
+    std::atomic<bool> retireWriting { false }; // the fifo takes one writer at a time
 
     JUCE_DECLARE_NON_COPYABLE (SamplePreparationThread)
 };

@@ -144,6 +144,23 @@ ResamplingValueCombiner::~ResamplingValueCombiner()
             p->removeListener (this, false);
 }
 
+void ResamplingValueCombiner::setMasterBpmParameter (kvoxControllableAPI::Parameter* tempo)
+{
+    if (tempo == masterBpmParameter.get())
+        return;
+
+    if (masterBpmParameter != nullptr)
+        masterBpmParameter->removeListener (this, false);
+
+    masterBpmParameter = tempo;
+    masterBpm.attachTo (tempo != nullptr ? tempo->getValue() : nullptr);
+
+    if (masterBpmParameter != nullptr)
+        masterBpmParameter->addListener (this, false);
+
+    update();
+}
+
 double ResamplingValueCombiner::getTempoFactor() const
 {
     const double source = sourceBpm.get();

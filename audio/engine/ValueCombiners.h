@@ -106,6 +106,9 @@ public:
     /** sourceBpm / masterBpm / relativeBpm when all are above 0, else 1. */
     double getTempoFactor() const;
 
+    /** Follows another master tempo (null: none) and recombines. Message thread. */
+    void setMasterBpmParameter (kvoxControllableAPI::Parameter* tempo);
+
     static constexpr int pitchSpeedMode = 3;
 
 private:

@@ -209,8 +209,16 @@ void VelorinEngine::setLoopTrigger (int index, bool state, float velocity)
     auto* loop = loops.getUnchecked (index).get();
     resynchroniseLoops (loop);
 
+    // Pitch correction starts afresh with a start and lets the released note ring out.
     if (state)
+    {
+        loop->restartProcessing();
         loop->setVelocity ((double) velocity);
+    }
+    else
+    {
+        loop->markReleased();
+    }
 
     trigger.set (state);
 }

@@ -85,7 +85,8 @@ public:
     //==============================================================================
     /** Starts (true) or releases (false) a loop: does nothing for an index outside the loops or a
         state the loop already has; otherwise resynchronises the loops with the master stretch,
-        then writes "trigger". Audio thread. */
+        restarts the loop's pitch correction (a start) or marks it released (a release), then
+        writes "trigger". Audio thread. */
     void setLoopTrigger (int index, bool state, float velocity);
 
     /** Flushes the master stretch's read-ahead, moves every other loop's memory back by it and

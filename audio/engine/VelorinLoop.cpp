@@ -9,6 +9,7 @@
 #include "params/DelegatingParameters.h"
 #include "params/ParameterTypes.h"
 #include "settings/SettingsConverters.h"
+#include "settings/VelorinSettings.h"
 
 #include <cmath>
 #include <cstring>
@@ -68,6 +69,17 @@ float requestVelocity (juce::uint64 request) noexcept
     return velocity;
 }
 
+/** The loop's root: the sample source with the engine's sample manager and the master chain's
+    tempos (a loop without engine: no manager, tempos of its own). */
+VelorinSampleAudioSource* makeSampleSource (VelorinLoop* loop, VelorinEngine* engine)
+{
+    auto* master = engine != nullptr ? engine->getMasterChain() : nullptr;
+    return new VelorinSampleAudioSource (loop, engine != nullptr ? engine->getSampleManager() : nullptr,
+                                         master != nullptr ? master->getMasterBpmParameter() : nullptr,
+                                         master != nullptr ? master->getOutputBpmParameter() : nullptr,
+                                         new VelorinLoopPreRenderChain (loop));
+}
+
 void defineFlag (kvoxControllableHandle::BoolParamDefHandle& flag)
 {
     flag.value.set (false);
@@ -111,14 +123,14 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
       wideInspireMode (kvoxControllableLib::sharedBoolType->createParameter ("wideInspireMode")),
       colourCode (kvoxControllableLib::sharedStringType->createParameter ("colourCode")),
       engine (owningEngine),
-      memorySource (new VelorinSampleAudioSource (this, engine != nullptr ? engine->getSampleManager() : nullptr, nullptr,
-                                                  nullptr, new VelorinLoopPreRenderChain (this))),
+      memorySource (makeSampleSource (this, owningEngine)),
       fileNameListener (std::make_unique<FileNameListener> (*this)),
       pendingRequest (packRequest (false, 1.0f))
 {
-    // The sample in memory is the root; its length and read position drive everything after it.
+    // The sample source is the root; its length and read position drive everything after it.
+    sampleSource = static_cast<VelorinSampleAudioSource*> (memorySource.get());
     setRootSource (memorySource.get(), false);
-    addEvent (static_cast<VelorinSampleAudioSource*> (memorySource.get())->getReplaceSampleEvent());
+    addEvent (sampleSource->getReplaceSampleEvent());
     totalLength = memorySource->getTotalLengthParameter();
     nextReadPosition = memorySource->getNextReadPositionParameter();
     lengthValue.attachTo (totalLength->getValue());
@@ -126,6 +138,11 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
 
     buildStages();
     buildEvents();
+
+    // A new sample waits for the loop's next snap point while the loop plays.
+    sampleSource->getReplaceSampleEvent()->setLoopParameters (loopBegin.get(), loopEnd.get(), loopSnapTimes.get(),
+                                                              playing.def, trigger.def);
+    sampleSource->setSnapPositionProvider ([this] { return getNextSnapPosition(); });
 
     trigger.value.set (false);
     dispatcher->addParameter (trigger.def, true);
@@ -144,6 +161,7 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
                                 loopEnd.get(), nextReadPosition.get(), nullptr);
 
     setUpSlicedParameters();
+    setUpReverseSequencer();
 
     for (auto* sequencer : sliceSequencers)
         addTarget (sequencer);
@@ -154,16 +172,19 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
     colourCode.defaultValue.set (juce::String::toHexString (0));
     dispatcher->addParameter (colourCode.def, false);
 
+    // The offline stretch mode lives in the pre-render chain; the loop saves it.
+    ductaraProcMode = sampleSource->getPreRenderChain()->getDuctaraSource()->getParameter ("ductaraProcMode");
+    dispatcher->addParameter (static_cast<kvoxControllableAPI::ParameterDef*> (ductaraProcMode.get()), false);
+
     setUpOutputBus (engine != nullptr && engine->isStandaloneBuild());
+    setUpTimeStretchType();
     setUpTimeEffectType();
 
     if (auto* rootControllable = root->hasControllable() ? root->getControllable() : nullptr)
         bindSampleFileNameParameter (rootControllable->getParameter ("fileName"));
 
     auto* master = engine != nullptr ? engine->getMasterChain() : nullptr;
-
-    if (master != nullptr)
-        masterTempo.attachTo (master->getMasterBpmParameter()->getValue());
+    masterTempo.attachTo (sampleSource->getMasterTempoParameter()->getValue());
 
     // The envelope is the last stage of the chain.
     envelope = new TriggerEnvelopeSource (trigger.def, playing.def,
@@ -173,23 +194,21 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
 
 VelorinLoop::~VelorinLoop()
 {
+    // Deliveries reach the source only while the engine's preparation thread runs, and the
+    // engine stops it before it lets go of its loops; the source may live on in a job's hands.
+    sampleSource->setSnapPositionProvider (nullptr);
+
     if (sampleFileName != nullptr)
         sampleFileName->removeListener (fileNameListener.get(), true);
 
+    timeStretchListener.reset();
     sliceSumListener.reset();
     timeEffectType = nullptr;
+    timeStretchType = nullptr;
     resamplingSequencer = nullptr;
+    reverseSequencer = nullptr;
+    resamplingCombiner = nullptr;
     sliceSequencers.clear();
-}
-
-void VelorinLoop::setMasterTempoParameter (kvoxControllableAPI::ParameterPtr tempo)
-{
-    engine = nullptr;
-
-    if (auto* source = dynamic_cast<VelorinSampleAudioSource*> (memorySource.get()))
-        source->setMasterTempoParameter (tempo);
-
-    masterTempo.attachTo (tempo != nullptr ? tempo->getValue() : nullptr);
 }
 
 SnapParameterFactory& VelorinLoop::getSnapFactory()
@@ -207,6 +226,12 @@ void VelorinLoop::buildStages()
 {
     resampler = new kvoxControllableAudio::SliceAwareResampler (totalLength.get(), nextReadPosition.get());
     addProvider (resampler.get());
+
+    // The sample source stops stretching in the Pitch-Speed mode, where the resampler keeps time.
+    resamplingMode = resampler->getParameter ("resamplingMode");
+    sampleSource->bindResamplingMode (resamplingMode.get());
+    resamplingModeValue.attachTo (resamplingMode->getValue());
+    resamplingRatioValue.attachTo (resampler->getParameter ("resamplingRatio")->getValue());
 
     gainSource = new kvoxControllableAudio::GainAudioSource();
     addSource (gainSource.get(), false);
@@ -323,8 +348,10 @@ SliceSequencer* VelorinLoop::setUpSliceSequencer (SliceSequencer* sequencer, dou
     else if (name == "balance")
         combiner = new AddingValueCombiner (slices->getValue(), xyMode.def->getValue(), target->getValue(), fineValue);
     else if (name == "resamplingRatio")
-        combiner = new ResamplingValueCombiner (slices->getValue(), xyMode.def->getValue(), target->getValue(), fineValue,
-                                                { resampler->getParameter ("resamplingMode"), nullptr, nullptr, nullptr });
+        combiner = resamplingCombiner = new ResamplingValueCombiner (
+            slices->getValue(), xyMode.def->getValue(), target->getValue(), fineValue,
+            { resampler->getParameter ("resamplingMode"), sampleSource->getSourceBpmParameter().get(),
+              sampleSource->getRelativeBpmParameter().get(), sampleSource->getMasterTempoParameter().get() });
     else if (name == "filterQ" || name == "filterFrequency" || name == "filterGain")
         combiner = new FilterValueCombiner (slices->getValue(), xyMode.def->getValue(), target->getValue());
 
@@ -366,6 +393,79 @@ void VelorinLoop::setUpTimeEffectType()
 
     timeEffectType->setChoices (choices.get());
     dispatcher->addParameter (timeEffectType.get(), true);
+}
+
+void VelorinLoop::setUpReverseSequencer()
+{
+    reverseSequencer = new ReverseSliceSequencer (sampleSource->getReverseParameter().get(), queue.get(), getSnapFactory(),
+                                                  totalLength.get(), nextReadPosition.get());
+    sliceSequencers.add (reverseSequencer);
+    reverseSequencer->rebuildSliceEvents();
+
+    // The resampler needs to know which slices play backwards.
+    resampler->setReverseParameters (reverseSequencer->getSlicesParameter(), sampleSource->getGlobalReverseParameter().get());
+}
+
+void VelorinLoop::setUpTimeStretchType()
+{
+    // The offline stretch modes with "Pitch Speed" (resampling in time, pitch following) third.
+    kvoxControllableHandle::StringParamDefHandle type (kvoxControllableLib::sharedStringType->createParameter ("timeStretchType"));
+
+    if (auto* modes = ductaraProcMode->getChoices())
+        for (int i = 0; i < modes->size(); ++i)
+        {
+            type.choices.add (modes->getValue (i)->getString());
+
+            if (i == 1)
+                type.choices.add (TimeStretchTypeListener::pitchSpeedText);
+        }
+
+    const auto modeDefault = ductaraProcMode->getDefaultValue()->getString();
+    type.defaultValue.set (modeDefault);
+    type.value.set (modeDefault);
+    timeStretchType = type.def;
+    dispatcher->addParameter (type.def, true);
+
+    timeStretchListener = std::make_unique<TimeStretchTypeListener> (timeStretchType.get(), ductaraProcMode.get(),
+                                                                     resamplingMode.get());
+}
+
+int VelorinLoop::countOtherCorrectingLoops()
+{
+    if (engine == nullptr)
+        return -1;
+
+    int count = 0;
+
+    for (auto* other : engine->getLoops())
+        if (other != this)
+            if (auto* enabled = other->getEnabledParameter(); enabled != nullptr && enabled->getValue()->getBool())
+                ++count;
+
+    return count;
+}
+
+int VelorinLoop::getCorrectionInstanceLimit()
+{
+    // The engine keeps the preferences alive while its loops exist.
+    if (engine != nullptr)
+        if (auto* preferences = VelorinSettings::getInstance())
+            return preferences->maxCorvelInstanceCount.get();
+
+    return MemorizingAudioChain::getCorrectionInstanceLimit();
+}
+
+void VelorinLoop::setMasterTempoParameter (kvoxControllableAPI::Parameter* tempo)
+{
+    if (tempo == nullptr)
+        return;
+
+    engine = nullptr;
+    sampleSource->setMasterTempoParameter (tempo);
+    masterTempo.attachTo (tempo->getValue());
+
+    if (resamplingCombiner != nullptr)
+        resamplingCombiner->setMasterBpmParameter (tempo);
 }
 
 void VelorinLoop::bindSampleFileNameParameter (kvoxControllableAPI::Parameter* fileName)
@@ -538,7 +638,15 @@ double VelorinLoop::getPlayPositionInBeats() const
     auto* positionable = root != nullptr ? root->getPositionableAudioSource() : nullptr;
     const auto position = positionable != nullptr ? (double) positionable->getNextReadPosition() : 0.0;
     constexpr double secondsPerMinute = 60.0;
-    return position * masterTempo.get() / 44100.0 / secondsPerMinute;
+    const double beats = position * masterTempo.get() / 44100.0 / secondsPerMinute;
+
+    // In the Pitch-Speed mode the resampler plays the sample at the master tempo.
+    const double ratio = resamplingRatioValue.get();
+
+    if (resamplingModeValue.get() == TimeStretchTypeListener::pitchSpeedMode && ratio > 0.0)
+        return beats / ratio;
+
+    return beats;
 }
 
 void VelorinLoop::onMasterTriggerSync()

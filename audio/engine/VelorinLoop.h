@@ -14,8 +14,10 @@
 #include <atomic>
 #include <memory>
 
+class TimeStretchTypeListener;
 class TriggerEnvelopeSource;
 class VelorinEngine;
+class VelorinSampleAudioSource;
 
 /**
     One of the engine's loop slots: a memorizing chain (so the engine can replay its last output
@@ -29,7 +31,8 @@ class VelorinEngine;
     Own parameters, in this order: "trigger", "playing", "freeMode", "soloed", "muted",
     "wideInspireMode", "gain.xyMode", "gain.fine", "balance.xyMode", "filterFrequency.xyMode",
     "filterQ.xyMode", "filterGain.xyMode", "resamplingRatio.fine", "resamplingRatio.xyMode",
-    "resamplingSliceSum", "samplesPlayedInLoop", "colourCode", "outputBus", "timeEffectType"; the
+    "resamplingSliceSum", "samplesPlayedInLoop", "colourCode", "ductaraProcMode" (the pre-render
+    chain's, the same object), "outputBus", "timeStretchType", "timeEffectType"; the
     members', events' and sequencers' parameters are reached through the loop as well (the first
     registered member wins a name).
 
@@ -60,6 +63,13 @@ public:
     /** Moves the play position back by n samples (modulo the sample length) and the play count
         with it; nothing without a sample or for n ≤ 0. Audio thread. */
     void memoryDiscarded (int numSamples) override;
+
+    /** The engine's other loops with pitch correction switched on; -1 without engine (no limit
+        then). Message thread. */
+    int countOtherCorrectingLoops() override;
+
+    /** The preference "maxCorvelInstanceCount" (the base's default without preferences). */
+    int getCorrectionInstanceLimit() override;
 
     /** Whether the mixer must render the loop: "trigger" or "playing" on, or the timeline away from
         the loop begin (an idle block brings it back). Audio thread. */
@@ -107,11 +117,10 @@ public:
 
     VelorinEngine* getEngine() const noexcept { return engine; }
 
-    /** Detaches the loop from its engine (the offline bounce's copy): its sample source prepares
-        at the given tempo and its position in beats counts at it, and its triggers no longer
-        reach the engine's trigger sync. The engine's sample manager keeps preparing its samples.
-        Message thread. */
-    void setMasterTempoParameter (kvoxControllableAPI::ParameterPtr tempo);
+    /** Follows another master tempo and leaves the engine (the offline bounce's copy of a loop):
+        the sample source's stretch and the Pitch-Speed ratio then follow the given tempo.
+        Message thread (or the bounce's thread), before the copy renders. */
+    void setMasterTempoParameter (kvoxControllableAPI::Parameter* tempo);
 
     /** The sample source's "fileName" parameter, or null. */
     kvoxControllableAPI::Parameter* getSampleFileNameParameter() const noexcept { return sampleFileName.get(); }
@@ -158,13 +167,18 @@ public:
     /** Moves the loop's play position to its loop begin. Audio thread. */
     void rewindToLoopBegin();
 
-    /** The read position in beats at the master tempo (position × tempo ÷ 44100 ÷ 60). */
+    /** The read position in beats at the master tempo (position × tempo ÷ 44100 ÷ 60), divided by
+        the resampling ratio in the Pitch-Speed mode. */
     double getPlayPositionInBeats() const;
 
     TriggerEnvelopeSource* getEnvelopeSource() const noexcept { return envelope; }
 
-    /** The loop's sample in memory (the chain's root). */
+    /** The loop's sample in memory (the chain's root). Without a prepared sample it plays a
+        buffer given to its setBuffer. */
     kvoxControllableAudio::MemoryAudioSource* getMemorySource() const noexcept { return memorySource.get(); }
+
+    /** The chain's root: the source of the loop's prepared sample. */
+    VelorinSampleAudioSource* getSampleSource() const noexcept { return sampleSource; }
 
     VelorinLoopTimeline* getTimeline() const noexcept { return timeline.get(); }
     kvoxControllableAudio::SliceAwareResampler* getResampler() const noexcept { return resampler.get(); }
@@ -173,6 +187,8 @@ public:
     kvoxControllableAudio::ParamEqSource* getEqualizer() const noexcept { return equaliser.get(); }
     EndOfLoopEvent* getEndOfLoopEvent() const noexcept { return endOfLoop.get(); }
     ResamplingSliceSequencer* getResamplingSliceSequencer() const noexcept { return resamplingSequencer; }
+    ReverseSliceSequencer* getReverseSliceSequencer() const noexcept { return reverseSequencer; }
+    TimeStretchTypeListener* getTimeStretchTypeListener() const noexcept { return timeStretchListener.get(); }
 
     kvoxControllableAPI::ParameterPtr getTriggerParameter() const { return trigger.def; }
     kvoxControllableAPI::ParameterPtr getPlayingParameter() const { return playing.def; }
@@ -183,6 +199,8 @@ public:
     kvoxControllableAPI::ParameterPtr getBeginLoopFractionParameter() const { return loopBegin; }
     kvoxControllableAPI::ParameterPtr getEndLoopFractionParameter() const { return loopEnd; }
     kvoxControllableAPI::ParameterPtr getLoopSnapTimesParameter() const { return loopSnapTimes; }
+    kvoxControllableAPI::ParameterPtr getDuctaraProcModeParameter() const { return ductaraProcMode; }
+    kvoxControllableAPI::ParameterPtr getTimeStretchTypeParameter() const { return timeStretchType; }
 
     /** The stored value of "outputBus"; any thread, lock-free. */
     int getOutputBus() const noexcept;
@@ -209,11 +227,14 @@ private:
     void buildEvents();
     void setUpSlicedParameters();
     void setUpTimeEffectType();
+    void setUpReverseSequencer();
+    void setUpTimeStretchType();
     SnapParameterFactory& getSnapFactory();
 
     VelorinEngine* engine;
     SnapParameterFactoryPtr ownSnapFactory; // a free-standing loop's own grid maker
     kvoxControllableAudio::MemoryAudioSourcePtr memorySource;
+    VelorinSampleAudioSource* sampleSource = nullptr; // the root, held by memorySource
     kvoxControllableAPI::ParameterPtr totalLength, nextReadPosition;
     kvoxControllableLib::IntShortcutValue lengthValue, positionValue;
 
@@ -231,9 +252,15 @@ private:
 
     juce::ReferenceCountedArray<SliceSequencer> sliceSequencers;
     ResamplingSliceSequencer* resamplingSequencer = nullptr; // also held by the array
+    ReverseSliceSequencer* reverseSequencer = nullptr;       // also held by the array
+    ResamplingValueCombiner* resamplingCombiner = nullptr;   // held by its sequencer
     kvoxControllableAPI::ParameterPtr resamplingSliceValues;
     std::unique_ptr<kvoxControllableLib::ForwardingChangeListener> sliceSumListener;
     juce::ReferenceCountedObjectPtr<kvoxControllableLib::DelegatingParameter> timeEffectType;
+    kvoxControllableAPI::ParameterPtr ductaraProcMode, timeStretchType, resamplingMode;
+    std::unique_ptr<TimeStretchTypeListener> timeStretchListener;
+    kvoxControllableLib::IntShortcutValue resamplingModeValue;
+    kvoxControllableLib::FloatShortcutValue resamplingRatioValue;
 
     kvoxControllableAPI::ParameterPtr sampleFileName;
     std::unique_ptr<FileNameListener> fileNameListener;

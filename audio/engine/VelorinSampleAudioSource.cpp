@@ -42,9 +42,10 @@ double currentFloat (const kvoxControllableAPI::ParameterPtr& p)
 }
 } // namespace
 
-std::array<kvoxControllableAPI::Parameter*, 6> VelorinSampleAudioSource::messageThreadParameters() const
+std::array<kvoxControllableAPI::Parameter*, 7> VelorinSampleAudioSource::messageThreadParameters() const
 {
-    return { relativeBpm.def, pitchXyMode.get(), formantXyMode.get(), masterTempo.get(), outputTempo.get(), sourceBpm.def };
+    return { relativeBpm.def, pitchXyMode.get(), formantXyMode.get(), masterTempo.get(), outputTempo.get(), sourceBpm.def,
+             procMode.get() };
 }
 
 VelorinSampleAudioSource::VelorinSampleAudioSource (VelorinLoop* owningLoop, VelorinSampleManager* manager,
@@ -73,6 +74,7 @@ VelorinSampleAudioSource::VelorinSampleAudioSource (VelorinLoop* owningLoop, Vel
     renderingValue.attachTo (rendering->getValue());
     adjustingValue.attachTo (adjusting->getValue());
     stretchValue.attachTo (stretchFactor->getValue());
+    procMode = preRenderChain->getDuctaraSource()->getParameter ("ductaraProcMode");
 
     preRenderChain->setMasterTempoParameter (masterTempo.get());
 
@@ -122,8 +124,8 @@ VelorinSampleAudioSource::~VelorinSampleAudioSource()
     // A render goes the usual way: to the disk cache when this was its last reference.
     releaseOffRenderThread (std::exchange (currentSample, nullptr));
 
-    if (unretired != nullptr)
-        unretired->decReferenceCount();
+    if (auto* parked = unretired.exchange (nullptr))
+        parked->decReferenceCount();
 }
 
 void VelorinSampleAudioSource::registerParameters()
@@ -199,6 +201,22 @@ void VelorinSampleAudioSource::getNextAudioBlock (const juce::AudioSourceChannel
     nextReadPosition.def->informListeners (0, false);
 }
 
+void VelorinSampleAudioSource::setBuffer (juce::AudioBuffer<float>* newBuffer, bool deleteOld)
+{
+    PreparedSample* dropped = nullptr;
+
+    {
+        // The base class replaces (and may delete) what it finds in buffer: the given one, never a
+        // prepared sample's.
+        const juce::ScopedLock sl (bufferLock);
+        dropped = std::exchange (currentSample, nullptr);
+        buffer = std::exchange (givenBuffer, newBuffer);
+    }
+
+    MemoryAudioSource::setBuffer (newBuffer, deleteOld);
+    releaseOffRenderThread (dropped);
+}
+
 void VelorinSampleAudioSource::swapInSample (PreparedSample* incoming) noexcept
 {
     {
@@ -254,17 +272,19 @@ void VelorinSampleAudioSource::releaseOffRenderThread (PreparedSample* sample) n
         return false;
     };
 
-    if (unretired != nullptr && retire (unretired))
-        unretired = nullptr;
+    // One sample waits here for the next release; a queue stuck full or busy twice in a row is
+    // the only way to a free on this thread. Swaps and deliveries may meet here: exchanges only.
+    auto park = [this] (PreparedSample* raw) noexcept {
+        if (auto* previous = unretired.exchange (raw))
+            previous->decReferenceCount();
+    };
+
+    if (auto* waiting = unretired.exchange (nullptr))
+        if (! retire (waiting))
+            park (waiting);
 
     if (sample != nullptr && ! retire (sample))
-    {
-        // One sample waits here for the next swap; a queue stuck full is the only way to a free here.
-        if (unretired == nullptr)
-            unretired = sample;
-        else
-            sample->decReferenceCount();
-    }
+        park (sample);
 }
 
 PreparedSample::Ptr VelorinSampleAudioSource::getCurrentSample()
@@ -375,7 +395,7 @@ void VelorinSampleAudioSource::parameterChanged (kvoxControllableAPI::ParameterP
         return;
     }
 
-    if (p == pitchXyMode.get() || p == formantXyMode.get())
+    if (p == pitchXyMode.get() || p == formantXyMode.get() || p == procMode.get())
     {
         setAdjusting();
         return;

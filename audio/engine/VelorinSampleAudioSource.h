@@ -52,6 +52,11 @@ public:
     /** Plays the current sample (silence without one). Audio thread. */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
+    /** Plays the given buffer instead of a prepared sample, which is let go of (tests and tools
+        hand buffers this way). With deleteOld the buffer given before is deleted, never one of a
+        prepared sample. Not the audio thread. */
+    void setBuffer (juce::AudioBuffer<float>* newBuffer, bool deleteOld) override;
+
     void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
 
     /** Every 150 ms: startPreparationIfDue with the millisecond counter. */
@@ -119,7 +124,7 @@ private:
     bool isPitchSpeedMode();
     juce::AudioBuffer<float>* chooseBufferLocked() const noexcept;
     void registerParameters();
-    std::array<kvoxControllableAPI::Parameter*, 6> messageThreadParameters() const;
+    std::array<kvoxControllableAPI::Parameter*, 7> messageThreadParameters() const;
 
     VelorinLoop* const loop;
     kvoxControllableHandle::BoolParamDefHandle reverse, globalReverse;
@@ -129,7 +134,7 @@ private:
     kvoxControllableHandle::BoolParamDefHandle loading;
     kvoxControllableHandle::StringParamDefHandle fileName;
     kvoxControllableAPI::ParameterPtr stretchFactor, pitchFactor, pitchXyMode, pitchFine, formantXyMode, adjusting, rendering;
-    kvoxControllableAPI::ParameterPtr resamplingMode;
+    kvoxControllableAPI::ParameterPtr resamplingMode, procMode;
     kvoxControllableLib::BoolShortcutValue renderingValue, adjustingValue;
     kvoxControllableLib::FloatShortcutValue stretchValue;
     VelorinSampleManager* const sampleManager;
@@ -137,7 +142,8 @@ private:
     juce::ReferenceCountedObjectPtr<VelorinLoopPreRenderJob> preRenderJob;
     juce::ReferenceCountedObjectPtr<ReplaceSampleEvent> replaceEvent;
     PreparedSample* currentSample = nullptr; // one reference; guarded by the buffer lock
-    PreparedSample* unretired = nullptr;     // an old sample the retire queue had no room for
+    juce::AudioBuffer<float>* givenBuffer = nullptr; // the last buffer given to setBuffer; buffer lock
+    std::atomic<PreparedSample*> unretired { nullptr }; // an old sample the retire queue did not take
     std::atomic<juce::uint32> adjustStamp { 0 };
     std::function<double()> snapPositionProvider;
 

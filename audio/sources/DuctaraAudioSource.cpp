@@ -209,20 +209,30 @@ public:
         return v3 != nullptr ? v3->processFrames (input, frames, output) : v2->processFrames (input, frames, output);
     }
 
-    void setFactors (float stretch, float pitch, float formant)
+    void setFormant (float formant)
+    {
+        if (v3 != nullptr)
+            v3->setFormantFactor (formant);
+        else
+            v2->setFormantFactor (formant);
+    }
+
+    /** Sets stretch and pitch keeping the pitch exact; realised gets the stretch the engine
+        plays. 0, or the engine's refusal (nothing changed). */
+    int fitStretch (float stretch, float pitch, float& realised)
     {
         constexpr bool glide = false;
+        realised = stretch;
+        return v3 != nullptr ? v3->setStretchPitchFitStretch (realised, pitch, glide)
+                             : v2->setStretchPitchFitStretch (realised, pitch, glide);
+    }
 
-        if (v3 != nullptr)
-        {
-            v3->setFormantFactor (formant);
-            v3->setStretchPitchFitPitch (stretch, pitch, glide);
-        }
-        else
-        {
-            v2->setFormantFactor (formant);
-            v2->setStretchPitchFitPitch (stretch, pitch, glide);
-        }
+    /** Sets stretch and pitch keeping the stretch exact (the engine rounds the pitch). */
+    int fitPitch (float stretch, float pitch)
+    {
+        constexpr bool glide = false;
+        return v3 != nullptr ? v3->setStretchPitchFitPitch (stretch, pitch, glide)
+                             : v2->setStretchPitchFitPitch (stretch, pitch, glide);
     }
 
     void reset()
@@ -458,6 +468,81 @@ void DuctaraAudioSource::resetEngineLocked()
         storeDatum (*readAhead.storedValue, 0.0);
 
     lastStretch = lastPitch = lastFormant = -1.0;
+    alternatingStretch = false;
+    stretchDrift = 0.0;
+}
+
+void DuctaraAudioSource::applyFactors (Engine& eng, double stretch, double pitch, double formant)
+{
+    // The drift carries over: what a change of factors leaves unconsumed is still owed.
+    eng.setFormant ((float) formant);
+    alternatingStretch = false;
+    stretchSide = 0;
+
+    const auto asked = (float) stretch, p = (float) pitch;
+    float realised = asked;
+
+    // A pair the engine refuses this way goes to it the other way, as the engine answers there.
+    if (eng.fitStretch (asked, p, realised) != 0)
+    {
+        eng.fitPitch (asked, p);
+        return;
+    }
+
+    realisedStretches[0] = realisedStretches[1] = realised;
+    stretchRequests[0] = stretchRequests[1] = asked;
+
+    // Within float rounding of the asked stretch: nothing to make up.
+    constexpr float rounding = 1.0e-6f;
+
+    if (std::abs (realised - asked) <= asked * rounding || ! std::isfinite (realised))
+        return;
+
+    // The realisable stretch on the other side of the asked one: the engines round to steps of
+    // at most a few per cent, so a request a little further out finds it.
+    const float direction = realised < asked ? 1.0f : -1.0f;
+    const int other = realised < asked ? 1 : 0;
+
+    for (float step = 1.0f / 1024.0f; step < 0.25f; step *= 2.0f)
+    {
+        const float request = asked * (1.0f + direction * step);
+        float found = request;
+
+        if (eng.fitStretch (request, p, found) == 0 && (found - asked) * direction > 0.0f)
+        {
+            stretchRequests[other] = request;
+            realisedStretches[other] = found;
+            alternatingStretch = true;
+            break;
+        }
+    }
+
+    // The side the drift so far asks for, else the one the asked stretch gave.
+    stretchSide = alternatingStretch && stretchDrift != 0.0 ? (stretchDrift > 0.0 ? 1 : 0) : 1 - other;
+    eng.fitStretch (stretchRequests[stretchSide], p, realised);
+    realisedStretches[stretchSide] = realised;
+}
+
+void DuctaraAudioSource::holdStretch (Engine& eng, int outputFrames, double stretch, double pitch)
+{
+    if (! alternatingStretch)
+        return;
+
+    stretchDrift += outputFrames * (1.0 / realisedStretches[stretchSide] - 1.0 / stretch);
+
+    // Ahead of the asked stretch's input: the longer stretch consumes less, and the other way.
+    const int wanted = stretchDrift > stretchDriftLimit ? 1 : stretchDrift < -stretchDriftLimit ? 0 : stretchSide;
+
+    if (wanted == stretchSide)
+        return;
+
+    float realised = stretchRequests[wanted];
+
+    if (eng.fitStretch (stretchRequests[wanted], (float) pitch, realised) == 0)
+    {
+        stretchSide = wanted;
+        realisedStretches[wanted] = realised;
+    }
 }
 
 //==============================================================================
@@ -619,7 +704,7 @@ void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const j
     // A NaN never equals the last value, so it is sent again at every block.
     if (! (stretch == lastStretch && pitch == lastPitch && formant == lastFormant))
     {
-        eng.setFactors ((float) stretch, (float) pitch, (float) formant);
+        applyFactors (eng, stretch, pitch, formant);
         lastStretch = stretch;
         lastPitch = pitch;
         lastFormant = formant;
@@ -667,6 +752,7 @@ void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const j
         if (counting)
             fedAhead += needed - n / stretch;
 
+        holdStretch (eng, n, stretch, pitch);
         done += n;
     }
 

@@ -43,6 +43,12 @@ public:
     The engine makes at most engineBlockSize (128) output frames per call; longer blocks go to it
     in pieces.
 
+    Engines realise only some products of stretch and pitch (whole analysis and synthesis hops).
+    The stage keeps the pitch exact and lets the engine round the stretch; when the stretch falls
+    between two realisable ones, the stage plays the one below and the one above by turns, so the
+    input consumed never strays more than stretchDriftLimit frames from what the asked stretch
+    consumes and the duration holds over any length.
+
     Threads and real time: rendering (getNextAudioBlock, resetEngine, setFeedSilence, the
     crossfade hooks) happens on one thread at a time under the stage's recursive lock and
     allocates, frees and waits on nothing. prepareToPlay, releaseResources, ensureInputCapacity
@@ -135,6 +141,10 @@ public:
     /** The most output frames per engine call. */
     static constexpr int engineBlockSize = 128;
 
+    /** Input frames the realised stretch may run ahead of or behind the asked one before the
+        stage turns to the realisable stretch on the other side. */
+    static constexpr double stretchDriftLimit = 32.0;
+
     /** Engine mode of each "ductaraProcMode" choice, in choice order (10 and up: generation 3). */
     static constexpr int modeNumbers[] = { 10, 11, 0, 2, 1 };
 
@@ -156,6 +166,15 @@ private:
     void disposeSpareEngines();
 
     void resetEngineLocked();
+
+    /** Renderer: gives the engine the factors with the pitch exact and finds the realisable
+        stretches on both sides of the asked one. */
+    void applyFactors (Engine& eng, double stretch, double pitch, double formant);
+
+    /** Renderer: counts an engine call's output against the asked stretch and turns to the other
+        realisable stretch once the drift passes its limit. */
+    void holdStretch (Engine& eng, int outputFrames, double stretch, double pitch);
+
     void renderThroughEngine (juce::AudioSource* source, const juce::AudioSourceChannelInfo& info,
                               double stretch, double pitch, double formant);
 
@@ -181,6 +200,14 @@ private:
     std::atomic<bool> allowBypass;
     bool feedSilence = false;
     double lastStretch = -1.0, lastPitch = -1.0, lastFormant = -1.0;
+
+    // The realisable stretches around the asked one (index 0 the shorter), the requests that give
+    // them, the one in use and the input frames consumed beyond the asked stretch. Renderer only.
+    float stretchRequests[2] = { 1.0f, 1.0f };
+    double realisedStretches[2] = { 1.0, 1.0 };
+    int stretchSide = 0;
+    double stretchDrift = 0.0;
+    bool alternatingStretch = false;
     juce::int64 savedRootPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DuctaraAudioSource)

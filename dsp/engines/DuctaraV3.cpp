@@ -47,19 +47,66 @@ int CDuctaraV3::reset()
     outputBalance = framesNeeded = 0;
     firstCall = 1;
     flushing = 0;
+    fastStartNow = 0;
     direct.reset();
     return 0;
 }
 
 bool CDuctaraV3::readInput (int frames)
 {
-    if (frames <= 0 || inputFifo.read (work.getRows(), frames))
+    return readInput (frames, work);
+}
+
+bool CDuctaraV3::readInput (int frames, CTBuffer<float>& into)
+{
+    if (frames <= 0 || (frames <= into.getRowLength() && inputFifo.read (into.getRows(), frames)))
         return true;
-    // Fewer frames than asked: silence, never what work held before.
+    // Fewer frames than asked: silence, never what the buffer held before.
     for (int c = 0; c < numChannels; ++c)
-        std::fill (work[c], work[c] + std::min (frames, work.getRowLength()), 0.0f);
+        std::fill (into[c], into[c] + std::min (frames, into.getRowLength()), 0.0f);
     ++shortReads;
     return false;
+}
+
+int CDuctaraV3::fastStartFrames()
+{
+    if (fastStartMode < 0 || ! firstCall)
+        return 0;
+    int atLeast = 0, atMost = 0;
+    direct.predictFastStart (fastStartMode, direct.getInitialSkip(), atLeast, atMost);
+    const bool fits = atLeast >= blockLength && atMost <= work.getRowLength() && atMost + blockLength <= roomOf (outputFifo);
+    return fits ? atLeast : 0;
+}
+
+int CDuctaraV3::primeFast()
+{
+    // The fast start reads its input again after the pre-roll, so input and output must not
+    // share a buffer: the input goes to the side work, which no hop has used yet.
+    const int skip = direct.getInitialSkip();
+    readInput (skip, sideWork);
+    const int written = direct.processFirstFast (sideWork.getRows(), skip, work.getRows(), fastStartMode);
+    if (written < 0)
+        return written;
+    // Nothing to drop: the fast start's output begins with the first input frame.
+    outputBalance = 0;
+    pushOutput (written);
+    return 0;
+}
+
+int CDuctaraV3::processTransitionHop (int frames)
+{
+    // The hops up to a fast start's fade run in one call and take more input than one hop:
+    // all but the last work buffer of it is queued in the direct stage first.
+    const int chunk = work.getRowLength();
+    while (frames > chunk)
+    {
+        readInput (chunk);
+        if (direct.queueInput (work.getRows(), chunk) != 0)
+            return errInvalidArgument;
+        frames -= chunk;
+    }
+    readInput (frames);
+    return direct.processHop (work.getRows(), frames, work.getRows());
 }
 
 void CDuctaraV3::pushOutput (int frames)
@@ -87,8 +134,20 @@ int CDuctaraV3::processFrames (const float* const* input, const float* const* si
     if (side != nullptr)
         sideFifo.setInput (side, blockLength);
 
-    if (firstCall)
+    // A setter between the count and this call may have changed what the fast start gives.
+    if (firstCall && fastStartNow && fastStartFrames() > 0)
     {
+        const int result = primeFast();
+        if (result < 0)
+        {
+            inputFifo.storePendingInput();
+            return result;
+        }
+        firstCall = 0;
+    }
+    else if (firstCall)
+    {
+        fastStartNow = 0;
         const int skip = direct.getInitialSkip();
         readInput (skip);
         const int written = direct.processFirst (work.getRows(), skip, work.getRows());
@@ -104,17 +163,22 @@ int CDuctaraV3::processFrames (const float* const* input, const float* const* si
     while (outputFifo.getNumFramesAvailable() < blockLength)
     {
         const int frames = direct.getInputFramesForNextHop();
-        readInput (frames);
         int written;
-        if (side != nullptr)
-        {
-            const int sideFrames = direct.getCore()->getSynthesisHop();
-            if (! sideFifo.read (sideWork.getRows(), sideFrames))
-                sideWork.clear();
-            written = direct.processHopWithSide (work.getRows(), sideWork.getRows(), frames, work.getRows());
-        }
+        if (direct.isInTransition())
+            written = processTransitionHop (frames);
         else
-            written = direct.processHop (work.getRows(), frames, work.getRows());
+        {
+            readInput (frames);
+            if (side != nullptr)
+            {
+                const int sideFrames = direct.getCore()->getSynthesisHop();
+                if (! sideFifo.read (sideWork.getRows(), sideFrames))
+                    sideWork.clear();
+                written = direct.processHopWithSide (work.getRows(), sideWork.getRows(), frames, work.getRows());
+            }
+            else
+                written = direct.processHop (work.getRows(), frames, work.getRows());
+        }
         if (written < 0)
         {
             inputFifo.storePendingInput();
@@ -140,8 +204,25 @@ int CDuctaraV3::getInputFramesNeeded()
     int need = -inputFifo.getNumFramesAvailable();
     if (firstCall)
     {
-        have += step - direct.getLatency();
-        need += direct.getInitialSkip();
+        const int skip = direct.getInitialSkip();
+        need += skip;
+        const int fastFrames = fastStartFrames();
+        fastStartNow = fastFrames > 0;
+        if (fastStartNow)
+            have += fastFrames;
+        else
+            have += step - direct.getLatency();
+    }
+    if (! firstCall && direct.isInTransition() && have < blockLength)
+    {
+        // The hops up to the fade form one step group; after it the fast start's hop scaling is
+        // taken back (counted with the smaller output and the larger input per hop).
+        need += direct.getInputFramesForStepGroup (0);
+        have += direct.getTransitionFramesAtLeast();
+        const float ratio = std::max (direct.getTransitionRatio(), 1.0f);
+        const int after = std::max (1, static_cast<int> (core->getSynthesisHopInForce() / ratio / core->getEffectiveFactor() - 1.0f));
+        for (; have < blockLength; have += after)
+            need += core->getAnalysisHopInForce();
     }
     for (int i = 0; have < blockLength; ++i)
     {

@@ -59,6 +59,17 @@ public:
     int64_t getInputPosition() override;
     int setFreeze (bool freeze, bool consumeInput) override;
 
+    /** Starts every stream (after construction or reset) with the direct stage's fast start in
+        the given mode (0 to 2, see CDuctaraV3Direct::processFirstFast); below 0, the default,
+        primes with the whole latency. The first output is then the input itself at the pitch,
+        which the processed output fades in from, and the first block needs no more input
+        than the initial skip. A stream whose first block the fast start cannot fill (or whose
+        first output would not fit the buffers) is primed as usual. Stretch and pitch are
+        refused until the fade. */
+    void setFastStart (int mode) noexcept { fastStartMode = mode; }
+    /** Whether the present stream started (or will start) with the fast start. */
+    bool isFastStarting() const noexcept { return fastStartNow != 0; }
+
     CDuctaraV3Direct& getDirect() noexcept { return direct; }
     /** Input FIFO reads that found fewer frames than asked (each gave silence), here and in the
         direct stage. */
@@ -67,6 +78,11 @@ public:
 private:
     void pushOutput (int frames);
     bool readInput (int frames);
+    bool readInput (int frames, CTBuffer<float>& into);
+    /** What the fast start gives at least when it can fill the first block, else 0. */
+    int fastStartFrames();
+    int primeFast();
+    int processTransitionHop (int frames);
 
     CDuctaraV3Direct direct;
     int32_t blockLength;
@@ -82,4 +98,6 @@ private:
     CBuffSrc inputFifo, sideFifo, outputFifo;
     CTBuffer<float> work, sideWork;
     int32_t shortReads = 0;
+    int32_t fastStartMode = -1;
+    uint8_t fastStartNow = 0;
 };

@@ -145,11 +145,7 @@ int CDuctaraV3Direct::processFirstFast (const float* const* input, int numInput,
 
     inTransition = 1;
     transitionOutput = 2 - getLatency();
-    transitionSkip = 0;
-    if (mode != 2 && transitionRatio != 1.0f && core->getTimeFactor() > 1.0f)
-        transitionSkip = std::min (crossfadeLength - oldSynthesisHop + newSynthesisHop, core->getInputFramesPerHop());
-    // The first output and the fade's material must come from the input given.
-    transitionSkip = std::max (transitionSkip, crossfadeLength - numInput + newSynthesisHop);
+    transitionSkip = fastStartSkip (mode, transitionRatio, oldSynthesisHop, newSynthesisHop, numInput);
     flushStart = 1;
     transitionSkipPending = 1;
 
@@ -189,6 +185,41 @@ int CDuctaraV3Direct::processFirstFast (const float* const* input, int numInput,
     for (int c = 0; c < numChannels; ++c)
         std::copy (output[c] + dropped, output[c] + produced, output[c]);
     return produced - dropped;
+}
+
+int CDuctaraV3Direct::fastStartSkip (int mode, float ratio, int oldSynthesisHop, int newSynthesisHop, int numInput)
+{
+    int skip = 0;
+    if (mode != 2 && ratio != 1.0f && core->getTimeFactor() > 1.0f)
+        skip = std::min (crossfadeLength - oldSynthesisHop + newSynthesisHop, core->getInputFramesPerHop());
+    // The first output and the fade's material must come from the input given.
+    return std::max (skip, crossfadeLength - numInput + newSynthesisHop);
+}
+
+void CDuctaraV3Direct::predictFastStart (int mode, int numInput, int& atLeast, int& atMost)
+{
+    atLeast = atMost = 0;
+    if (primed)
+        return;
+    // The hops the fast start will scale (the core scales whole hops by a power of two).
+    const float ratio = chooseTransitionRatio (mode);
+    const int oldSynthesisHop = core->getSynthesisHop();
+    const int newSynthesisHop = static_cast<int> (static_cast<float> (oldSynthesisHop) * ratio);
+    const int skip = fastStartSkip (mode, ratio, oldSynthesisHop, newSynthesisHop, numInput);
+    const int direct = std::clamp (newSynthesisHop - skip, 0, std::max (numInput, 0));
+    // The resampler makes one output per pitch step of input, give or take its start.
+    const double frames = direct / static_cast<double> (core->getPitchFactor());
+    atLeast = std::max (0, static_cast<int> (std::floor (frames)) - 1 - resamplerStartFrames);
+    atMost = direct > 0 ? static_cast<int> (std::ceil (frames)) + 1 : 0;
+}
+
+int CDuctaraV3Direct::getTransitionFramesAtLeast()
+{
+    if (! inTransition)
+        return 0;
+    // The hops up to the fade run until the output passes the fade's length; every hop's
+    // resampled count may fall a frame short of the estimate.
+    return std::max (0, crossfadeLength / 2);
 }
 
 float CDuctaraV3Direct::chooseTransitionRatio (int mode)

@@ -108,12 +108,19 @@ public:
     float getTransitionRatio() const noexcept { return transitionRatio; }
     /** Whether a fast start is still waiting for its fade. */
     bool isInTransition() const noexcept { return inTransition != 0; }
+    /** What processFirstFast (mode, numInput) would return now: at least atLeast and at most
+        atMost frames (both 0 when primed). Changes nothing. */
+    void predictFastStart (int mode, int numInput, int& atLeast, int& atMost);
+    /** During a fast start, frames the hops up to the fade give at least (their output is the
+        fade's material and more); 0 otherwise. */
+    int getTransitionFramesAtLeast();
     /** FIFO reads that found fewer frames than a hop needed (each gave a silent hop). */
     int getShortReads() const noexcept { return shortReads; }
 
 private:
     int inputOffsetFor (double outputFrames);
     float chooseTransitionRatio (int mode);
+    int fastStartSkip (int mode, float ratio, int oldSynthesisHop, int newSynthesisHop, int numInput);
     int readTransitionOutput (float* const* output);
     /** Fades the first n frames of channels in from the crossfade material. */
     void crossfadeBlock (float* const* channels, int n);

@@ -40,9 +40,8 @@ constexpr float confidentToleranceScale = 0.0625f;
 constexpr float unsureToleranceScale = 0.125f;
 // A waveform peak must exceed the candidate's own by this factor (squared) to pull the mark.
 constexpr float peakAdvantage = 1.25f;
-// Offsets up to this far move the mark onto the peak; larger ones move it by peakStep.
+// Without a clearly stronger peak the mark moves onto the top of a peak this close.
 constexpr int peakSnapRange = 4;
-constexpr int peakStep = 2;
 // The real-time variant's rate tiers: buffer length, minimum and maximum period.
 struct RealTimeTier
 {
@@ -543,25 +542,39 @@ void CPSOLAAnalysis::refineLag() noexcept
     const int candidate = halfFrame - lag;
     if (candidate <= 4 * minPeriod)
         return;
-    const int j0 = candidate;
-    float strongest = peakAdvantage * analysisBuffer[j0] * analysisBuffer[j0];
-    int taken = lag;
+    auto power = [this] (int j) {
+        const float x = analysisBuffer[std::max (1, j)];
+        return x * x;
+    };
+
+    // A clearly stronger peak within half a period takes the mark. Once a mark sits on the
+    // strongest peak the next candidate lands beside it again, so the marks stay on one point of
+    // the waveform and their spacing follows its period. (Moving the mark towards a far peak by
+    // a step per mark instead would space a run of marks a step short or long, a steady
+    // vowel's pitch then coming out 10 to 45 cents off.)
+    float strongest = peakAdvantage * power (candidate);
+    int taken = 0;
+    bool stronger = false;
     for (int o = -(candidate >> 1); o < (candidate >> 1); ++o)
-    {
-        const float x = analysisBuffer[std::max (1, j0 + o)];
-        if (x * x > strongest)
+        if (power (candidate + o) > strongest)
         {
-            strongest = x * x;
+            strongest = power (candidate + o);
             taken = o;
+            stronger = true;
         }
+    // Otherwise the mark holds on the top of its own peak nearby; without a peak there the
+    // candidate the correlation found stands.
+    if (! stronger)
+    {
+        float top = power (candidate);
+        for (int o = -peakSnapRange; o <= peakSnapRange; ++o)
+            if (power (candidate + o) > top)
+            {
+                top = power (candidate + o);
+                taken = o;
+            }
     }
-    int refined;
-    if (taken < -peakSnapRange)
-        refined = lag + peakStep;
-    else if (taken > peakSnapRange)
-        refined = lag - peakStep;
-    else
-        refined = halfFrame - std::max (1, halfFrame + taken - lag);
+    const int refined = lag - taken;
     if (refined > -halfFrame && refined < halfFrame)
         lag = refined;
 }

@@ -212,6 +212,7 @@ int PSOLASynthesisImpl<Interface, isV3>::setStartPosition (int position)
     }
     inputFill = 0;
     grainPeriod = 0;
+    periodCarry = 0.0;
     previousTransientPosition = 0;
     markPosition = 0;
     lastMarkIndex = 0;
@@ -227,6 +228,7 @@ int PSOLASynthesisImpl<Interface, isV3>::reset()
     inputFill = outputEnd = outputReady = 0;
     inputEndPosition = previousTransientPosition = markPosition = 0;
     currentPeriod = grainPeriod = 0;
+    periodCarry = 0.0;
     markIndex = lastMarkIndex = 0;
     repeatCount = 1;
     setStretchFactor (1.0f);
@@ -376,7 +378,7 @@ float PSOLASynthesisImpl<Interface, isV3>::setReadPosition (double x)
 
 //==============================================================================
 template <class Interface, bool isV3>
-void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainPlain (int a, int period, int mark) noexcept
+void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainPlain (int a, int period, int spacing, int mark) noexcept
 {
     if (pitchFactor < 1.0f)
         a = isV3 ? std::min (static_cast<int> (std::floor (static_cast<float> (a) * pitchFactor + 0.5f)), a)
@@ -392,8 +394,7 @@ void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainPlain (int a, int peri
         for (int j = first; j < end; ++j)
             outputBuffers[c][outputReady + j] += rise (j) * inputAt (c, b - a + j);
 
-    const int r = isV3 ? std::min (period, static_cast<int> (std::floor (scaledPeriod + 0.5f)))
-                       : static_cast<int> (std::min (static_cast<float> (period), scaledPeriod));
+    const int r = isV3 ? std::min (period, spacing) : static_cast<int> (std::min (static_cast<float> (period), scaledPeriod));
     outputReady += a;
     clipOutput (outputReady, r, first, end);
     setFade (r);
@@ -401,20 +402,22 @@ void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainPlain (int a, int peri
         for (int j = first; j < end; ++j)
             outputBuffers[c][outputReady + j] = (1.0f - rise (j)) * inputAt (c, b + j);
 
-    const int zeroEnd = static_cast<int> (std::floor (scaledPeriod + 1.5f));
+    const int zeroEnd = spacing + 1;
     clipOutput (outputReady, zeroEnd, first, end);
     first = std::max (first, std::max (r, 0));
     for (int c = 0; c < numChannels; ++c)
         for (int j = first; j < end; ++j)
             outputBuffers[c][outputReady + j] = 0.0f;
 
-    outputEnd = outputReady + static_cast<int> (std::floor (scaledPeriod + 0.5f));
+    outputEnd = outputReady + spacing;
 }
 
 template <class Interface, bool isV3>
-void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainResampled (int a, int period, int mark) noexcept
+void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainResampled (int a, int spacing, double lead, int mark) noexcept
 {
-    const int b = bufferIndexOf (mark);
+    // The grain's mark belongs lead output samples after where it is placed: it is read that
+    // much earlier, so the grains join in phase at the exact output period.
+    const double b = bufferIndexOf (mark) - lead * pitchFactor;
     const int leftInput = static_cast<int> (std::floor (static_cast<float> (a) * pitchFactor + 0.5f));
     outputReady = outputEnd - a;
     int first, end;
@@ -429,7 +432,7 @@ void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainResampled (int a, int 
         }
 
     outputReady += a;
-    const int length = static_cast<int> (std::floor (static_cast<float> (period) * inversePitch + 0.5f));
+    const int length = spacing;
     clipOutput (outputReady, length, first, end);
     for (int c = 0; c < numChannels; ++c)
         for (int k = first; k < end; ++k)
@@ -614,19 +617,30 @@ int PSOLASynthesisImpl<Interface, isV3>::process (const float* const* input, int
             previousTransientPosition = markPosition;
             grainPeriod = distance;
             lastGrainWasTransient = true;
+            periodCarry = 0.0;
         }
         else
         {
+            // Grains lie on whole samples: the fraction of the scaled period each one leaves out
+            // is carried to the next, so the output period is right on average. Rounded alone,
+            // every grain would miss it the same way (a fifth up a 200-sample period: 133.5
+            // samples, always made 134), and the pitch would be several cents off.
+            const double exact = static_cast<double> (grainPeriod) * inversePitch + periodCarry;
+            const double lead = periodCarry;
+            const int spacing = std::max (0, static_cast<int> (std::floor (exact + 0.5)));
+            periodCarry = std::clamp (exact - spacing, -0.5, 0.5);
             if (resampled)
-                writeNormalGrainResampled (currentPeriod, grainPeriod, markPosition);
+                writeNormalGrainResampled (currentPeriod, spacing, lead, markPosition);
             else
-                writeNormalGrainPlain (currentPeriod, grainPeriod, markPosition);
+                writeNormalGrainPlain (currentPeriod, grainPeriod, spacing, markPosition);
             lastGrainWasTransient = false;
         }
 
         repeatCount = markIndex == lastMarkIndex ? repeatCount + 1 : 1;
         lastMarkIndex = markIndex;
-        currentPeriod = std::max (0, static_cast<int> (std::floor (static_cast<float> (grainPeriod) * inversePitch + 0.5f)));
+        currentPeriod = lastGrainWasTransient
+                            ? std::max (0, static_cast<int> (std::floor (static_cast<float> (grainPeriod) * inversePitch + 0.5f)))
+                            : outputEnd - outputReady;
         if constexpr (isV3)
             readPosition += static_cast<double> (currentPeriod) * readAdvance;
         else

@@ -137,8 +137,11 @@ private:
     /** The part of [start, start + length) that lies inside the output buffers, as j offsets. */
     void clipOutput (int start, int length, int& first, int& end) const noexcept;
 
-    void writeNormalGrainPlain (int a, int period, int mark) noexcept;
-    void writeNormalGrainResampled (int a, int period, int mark) noexcept;
+    /** A grain of input period `period` whose mark is placed spacing samples before the next. */
+    void writeNormalGrainPlain (int a, int period, int spacing, int mark) noexcept;
+    /** As the plain grain, every sample resampled; lead: how far (output samples) the mark's
+        exact place lies after where it is placed. */
+    void writeNormalGrainResampled (int a, int spacing, double lead, int mark) noexcept;
     void writeTransientPlain (int a, int distance, int mark) noexcept;
     void writeTransientResampled (int a, int distance, int mark) noexcept;
     void trimInput() noexcept;
@@ -168,6 +171,8 @@ private:
     float sincDelta[sincTableLength] = {};
     float* fadeTable = nullptr;
     double readPosition = 0.0;
+    /** The part of the scaled period the last grain's whole-sample spacing left out. */
+    double periodCarry = 0.0;
     int numChannels;
     int inputCapacity = 0;
     int outputCapacity = 0;

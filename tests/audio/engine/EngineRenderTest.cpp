@@ -1,10 +1,15 @@
+#include "audio/engine/SampleCacheFiles.h"
+#include "audio/engine/SamplePoolManager.h"
+#include "audio/engine/VelorinSampleAudioSource.h"
 #include "tests/audio/engine/EngineTestSupport.h"
 #include "tests/common/RealTimeProbe.h"
 #include "tests/common/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -118,13 +123,12 @@ TEST_F (EngineRender, TwoLoopsThroughTheActiveMasterStretchAt48kHz)
     for (std::size_t i = 2; i < onsets.size(); ++i)
         EXPECT_NEAR (onsets[i] - onsets[i - 1], clickSpacing * 4.0 / 3.0 * deviceRate / 44100.0, 200.0) << i;
 
-    // The sine keeps its pitch. The master's "Pro" engine currently holds a sustained sine only
-    // to about 6 cents at this factor (its own stage tests allow 5), so this bound is the
-    // engine's, not the chain's: the bypassed test below holds the chain to 1 cent.
+    // The sine keeps its pitch and level (4/3 lies between two stretches the engine's hops
+    // realise; the pitch must not follow that rounding).
     const std::size_t first = 12000, count = 48000;
     const double measured = velorin::test::zeroCrossingFrequency (left, first, count);
-    EXPECT_NEAR (centsOff (measured, 441.0 / deviceRate), 0.0, 10.0);
-    EXPECT_GT (velorin::test::fitSine (left, first, 4800, measured).amplitude, 0.1);
+    EXPECT_NEAR (centsOff (measured, 441.0 / deviceRate), 0.0, 1.0);
+    EXPECT_NEAR (20.0 * std::log10 (velorin::test::fitSine (left, first, count, measured).amplitude / 0.5), 0.0, 0.5);
 
     velorin::test::clearLoopSamples (*engine);
 }
@@ -221,14 +225,46 @@ TEST_F (EngineRender, ResynchronisingFlushesOnceAndTheSineGoesOn)
 TEST_F (EngineRender, RenderingAllocatesNothing)
 {
     // Ten seconds of 72 loops playing through the active stretch with trigger play mode on: starts
-    // (some waiting for the grid), releases, resynchronisations and sync events. The only locks
-    // taken are the event queues' and the stretch stage's short ones (not counted here).
+    // (some waiting for the grid), releases, resynchronisations, sync events and, on twelve loops,
+    // prepared samples delivered from another thread and swapped in at the loops' snap points.
+    // The only locks taken are the event queues', the sample sources' buffer locks and the
+    // stretch stage's short ones (not counted here).
     setUp (120.0, 90.0);
     engine->getMasterChain()->getTriggerPlayModeParameter()->getValue()->setBool (true);
 
-    for (auto* loop : engine->getLoops())
+    constexpr int swappingLoops = 12;
+    auto* pool = engine->getSampleManager();
+
+    auto makeSample = [pool] (const juce::String& name, int length) {
+        auto forward = std::make_unique<juce::AudioBuffer<float>> (2, length);
+
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < 2; ++c)
+                forward->setSample (c, i, sine441 (i));
+
+        auto reversed = std::make_unique<juce::AudioBuffer<float>> (*forward);
+        reversed->reverse (0, length);
+        return PreparedSample::Ptr (new PreparedSample (makeSampleKey (name, "r"), pool, std::move (forward), std::move (reversed)));
+    };
+
+    std::vector<PreparedSample::Ptr> deliveries;
+
+    for (int i = 0; i < engine->getLoops().size(); ++i)
     {
-        giveStereoSample (*loop, 4410, sine441, sine441);
+        auto* loop = engine->getLoops()[i].get();
+
+        if (i < swappingLoops)
+        {
+            loop->getSampleSource()->jobFinished (makeSample ("first" + juce::String (i), 4410), 0);
+            loop->getControllable()->getParameter ("loopSnapMode")->getValue()->setInt (4);
+            deliveries.push_back (makeSample ("short" + juce::String (i), 2205));
+            deliveries.push_back (makeSample ("long" + juce::String (i), 8820));
+        }
+        else
+        {
+            giveStereoSample (*loop, 4410, sine441, sine441);
+        }
+
         velorin::test::setPlaying (*loop, true);
     }
 
@@ -239,10 +275,23 @@ TEST_F (EngineRender, RenderingAllocatesNothing)
     for (int b = 0; b < 10; ++b)
         chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
 
+    // The preparation thread's part: a new sample for one of the loops every few milliseconds.
+    std::atomic<bool> rendering { true };
+    std::thread deliverer ([&] {
+        for (size_t n = 0; rendering.load(); ++n)
+        {
+            const auto index = n % deliveries.size();
+            engine->getLoops()[(int) index / 2]->getSampleSource()->jobFinished (deliveries[index], 0);
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    });
+
     RealTimeProbe probe;
     const int eventsBefore = engine->getTriggerSyncSource()->getSyncEventCount();
 
     constexpr int tenSeconds = 10 * 44100 / 128;
+    std::array<juce::int64, swappingLoops> lengths {};
+    int swapsWhilePlaying = 0;
 
     for (int b = 0; b < tenSeconds; ++b)
     {
@@ -253,14 +302,34 @@ TEST_F (EngineRender, RenderingAllocatesNothing)
             engine->resynchroniseLoops (engine->getLoops()[3].get());
 
         chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+
+        for (int i = 0; i < swappingLoops; ++i)
+        {
+            auto* loop = engine->getLoops()[i].get();
+            const auto length = loop->getSampleLength();
+            swapsWhilePlaying += loop->isPlaying() && length != lengths[(size_t) i] ? 1 : 0;
+            lengths[(size_t) i] = length;
+        }
     }
+
+    const int allocations = probe.getAllocations();
+    const int locks = probe.getLocks();
+    rendering = false;
+    deliverer.join();
+
+    // The short locks: about nine per rendered loop and block (the event queue's, the resampler's
+    // and the sample source's buffer lock, each held by every other holder for a few values or a
+    // pointer swap) and the master stretch's; a swap adds none.
+    constexpr int locksPerLoopAndBlock = 12, masterLocksPerBlock = 8;
 
     if (RealTimeProbe::isAvailable())
     {
-        EXPECT_EQ (probe.getAllocations(), 0);
+        EXPECT_EQ (allocations, 0);
+        EXPECT_LE (locks, tenSeconds * (VelorinEngine::numLoops * locksPerLoopAndBlock + masterLocksPerBlock));
     }
 
     EXPECT_GT (engine->getTriggerSyncSource()->getSyncEventCount(), eventsBefore) << "sync events fired";
+    EXPECT_GT (swapsWhilePlaying, 100) << "samples swapped while their loops played";
     chain->releaseResources();
     velorin::test::clearLoopSamples (*engine);
 }

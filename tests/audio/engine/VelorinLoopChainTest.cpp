@@ -62,11 +62,12 @@ TEST (VelorinLoopChain, OwnParametersInTheirOrderWithTheirDefaults)
     const juce::StringArray own { "trigger", "playing", "freeMode", "soloed", "muted", "wideInspireMode", "gain.xyMode",
                                   "gain.fine", "balance.xyMode", "filterFrequency.xyMode", "filterQ.xyMode",
                                   "filterGain.xyMode", "resamplingRatio.fine", "resamplingRatio.xyMode",
-                                  "resamplingSliceSum", "samplesPlayedInLoop", "colourCode", "outputBus",
-                                  "timeEffectType" };
+                                  "resamplingSliceSum", "samplesPlayedInLoop", "colourCode", "ductaraProcMode",
+                                  "outputBus", "timeStretchType", "timeEffectType" };
     const juce::StringArray saved { "freeMode", "soloed", "muted", "wideInspireMode", "gain.xyMode", "balance.xyMode",
                                     "filterFrequency.xyMode", "filterQ.xyMode", "filterGain.xyMode",
-                                    "resamplingRatio.fine", "resamplingRatio.xyMode", "colourCode", "outputBus" };
+                                    "resamplingRatio.fine", "resamplingRatio.xyMode", "colourCode", "ductaraProcMode",
+                                    "outputBus" };
     // The chain base's own "crossfadeBufferSize" comes first.
     int first = 0;
 
@@ -107,11 +108,13 @@ TEST (VelorinLoopChain, OwnParametersInTheirOrderWithTheirDefaults)
     // The sequencers' slice values take the set-up's ranges: factors around the base.
     EXPECT_DOUBLE_EQ (param (*loop, "filterQ.slices")->getMaximum()->getFloat(), 8.0);
     EXPECT_DOUBLE_EQ (param (*loop, "balance.slices")->getMinimum()->getFloat(), -1.0);
-    ASSERT_EQ (loop->getSliceSequencers().size(), 6);
+    ASSERT_EQ (loop->getSliceSequencers().size(), 7);
     EXPECT_EQ (loop->getSliceSequencers()[5].get(), loop->getResamplingSliceSequencer());
+    EXPECT_EQ (loop->getSliceSequencers()[6].get(), loop->getReverseSliceSequencer());
 
     // Members, events and sequencers are reached through the loop.
-    for (auto name : { "gain.slices", "loopSnapMode", "beginLoopFraction", "resamplingMode", "currentTime", "filterType" })
+    for (auto name : { "gain.slices", "loopSnapMode", "beginLoopFraction", "resamplingMode", "currentTime", "filterType",
+                       "reverse.slices", "globalReverse", "sourceBpm" })
         EXPECT_NE (loop->getControllable()->getParameter (name), nullptr) << name;
 }
 

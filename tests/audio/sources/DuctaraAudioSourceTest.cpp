@@ -113,8 +113,8 @@ class StretchModes : public ::testing::TestWithParam<std::tuple<const char*, dou
 {
 };
 
-// Five cents and one decibel leave room for the engines' quantised hops and resampling; one per
-// cent of the duration is about 8 ms here, well above the centroids' jitter.
+// One cent and one decibel; one per cent of the duration is about 8 ms here, well above the
+// centroids' jitter.
 TEST_P (StretchModes, StretchTwoDoublesTheDurationAndKeepsTheSine)
 {
     const auto [mode, rate] = GetParam();
@@ -135,7 +135,7 @@ TEST_P (StretchModes, StretchTwoDoublesTheDurationAndKeepsTheSine)
     EXPECT_NEAR (apart / ((toneSeconds + gapSeconds) * rate), 2.0, 0.02);
 
     const auto [hz, level] = measureSine (out, (first + split) / 2, (int) (0.2 * rate), rate);
-    EXPECT_NEAR (cents (hz, toneHz), 0.0, 5.0);
+    EXPECT_NEAR (cents (hz, toneHz), 0.0, 1.0);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (level / toneLevel), 0.0, 1.0);
 }
 
@@ -154,9 +154,41 @@ TEST_P (StretchModes, SevenSemitonesUpMakeAFifth)
     ASSERT_GT (first, 0);
 
     const auto [hz, level] = measureSine (out, first + (int) (0.2 * rate), (int) (0.2 * rate), rate);
-    EXPECT_NEAR (cents (hz, fifth), 0.0, 5.0);
+    EXPECT_NEAR (cents (hz, fifth), 0.0, 1.0);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (level / toneLevel), 0.0, 1.0);
 }
+
+class StretchesBetweenHops : public ::testing::TestWithParam<std::tuple<const char*, double>>
+{
+};
+
+// The engines realise none of these stretches exactly (their hops give 0.7969 or 0.7988,
+// 1.1992 and 1.3320); the sine must not follow the rounding.
+TEST_P (StretchesBetweenHops, KeepTheSine)
+{
+    const auto [mode, stretch] = GetParam();
+    const double rate = 44100.0;
+
+    StretchChain fixture (twoBursts (rate, 0.1, 0.6, 0.1), false);
+    fixture.setMode (mode);
+    fixture.set ("stretchFactor", stretch);
+    fixture.chain->prepareToPlay (512, rate);
+
+    const auto out = renderInBlocks (*fixture.chain, (int) (0.8 * stretch * rate), 512);
+    const auto [first, last] = halfLevelSpan (out, toneLevel);
+    ASSERT_GT (first, 0);
+
+    const auto [hz, level] = measureSine (out, first + (int) (0.3 * stretch * rate), (int) (0.3 * rate), rate);
+    EXPECT_NEAR (cents (hz, toneHz), 0.0, 1.0);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (level / toneLevel), 0.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (AllModes, StretchesBetweenHops,
+                          ::testing::Combine (::testing::ValuesIn (modes), ::testing::Values (0.8, 1.2, 4.0 / 3.0)),
+                          [] (const auto& testInfo) {
+                              return juce::String (std::get<0> (testInfo.param)).removeCharacters (" ").toStdString()
+                                     + "_" + std::to_string (juce::roundToInt (std::get<1> (testInfo.param) * 1000.0));
+                          });
 
 INSTANTIATE_TEST_SUITE_P (AllModes, StretchModes,
                           ::testing::Combine (::testing::ValuesIn (modes), ::testing::Values (44100.0, 48000.0)),
@@ -326,6 +358,56 @@ TEST (DuctaraAudioSource, ReadAheadIsInputFedMinusOutputOverStretch)
         EXPECT_NEAR (readAheadOf (*fixture.stage), fed - output / stretch, 1.0e-6) << stretch;
         EXPECT_EQ (fixture.stage->getOutputReadPosition(),
                    (juce::int64) fed - juce::roundToInt (fed - output / stretch)) << stretch;
+    }
+}
+
+TEST (DuctaraAudioSource, StretchBetweenHopsConsumesTheInputOfTheAskedStretch)
+{
+    // 0.8 is realised as 0.7969 ("Pro") and 0.7988 ("Pro V3"): kept, that would read 2600 and
+    // 1300 frames too much input over these 16 seconds. Taking turns with the stretch above keeps
+    // the difference within what the engines hold back from block to block, also when the asked
+    // stretch moves at every block (as under a host's tempo automation).
+    constexpr double rate = 44100.0;
+    constexpr int block = 512, step = 43 * block, steps = 32;
+
+    struct Case
+    {
+        const char* mode;
+        double stretch, wobble;
+    };
+
+    for (const auto& c : { Case { "Pro", 0.8, 0.0 }, Case { "Pro V3", 0.8, 0.0 }, Case { "Pro", 0.8, 0.0002 } })
+    {
+        StretchChain fixture (sineContent ((int) ((steps + 6) * step / c.stretch)), false);
+        fixture.setMode (c.mode);
+        fixture.set ("stretchFactor", c.stretch);
+        fixture.chain->prepareToPlay (block, rate);
+
+        renderInBlocks (*fixture.chain, 4 * step, block);
+        const auto start = (double) fixture.memory->getNextReadPosition();
+        double asked = 0.0, lowest = 0.0, highest = 0.0;
+        std::vector<float> out;
+
+        for (int k = 0; k < steps; ++k)
+        {
+            out.clear();
+
+            for (int b = 0; b < step / block; ++b)
+            {
+                const double stretch = c.stretch + (b % 2) * c.wobble;
+                fixture.set ("stretchFactor", stretch);
+                const auto piece = renderInBlocks (*fixture.chain, block, block);
+                out.insert (out.end(), piece.begin(), piece.end());
+                asked += block / stretch;
+            }
+
+            const double beyond = (double) fixture.memory->getNextReadPosition() - start - asked;
+            lowest = juce::jmin (lowest, beyond);
+            highest = juce::jmax (highest, beyond);
+        }
+
+        EXPECT_LT (highest - lowest, 768.0) << c.mode << " " << c.wobble;
+        EXPECT_NEAR (cents (zeroCrossingFrequency (out, 0, out.size()), 0.01), 0.0, 1.0) << c.mode;
     }
 }
 
@@ -519,3 +601,4 @@ TEST (RealTimeRendering, StretchStageAllocatesNothingWhileFactorsAndModesChange)
     const int locksPerBlock = 3 + 4 * 2;
     EXPECT_LE (locks, blocks.load() * locksPerBlock);
 }
+

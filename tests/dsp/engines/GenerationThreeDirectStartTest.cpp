@@ -1,9 +1,12 @@
 #include "EngineSignals.h"
 
 #include "dsp/engines/DuctaraProCore.h"
+#include "dsp/engines/DuctaraProV3.h"
+#include "dsp/engines/DuctaraV3.h"
 #include "dsp/engines/DuctaraV3Direct.h"
 #include "dsp/engines/EfficientCores.h"
 #include "dsp/engines/EngineResults.h"
+#include "tests/common/RealTimeProbe.h"
 #include "tests/common/SignalMeasures.h"
 
 #include <gtest/gtest.h>
@@ -271,4 +274,161 @@ TEST (DirectStage, SyncToPositionReachesTheInputTargetWithTheOutputTarget)
             EXPECT_NEAR (inputAtTarget, inputTarget, stage->getCore()->getAnalysisHop());
         }
     }
+}
+
+namespace
+{
+/** A factory engine driven as the player drives it (the frames asked for, blocks of blockSize),
+    recording the output and where the engine says each next output frame stands in the input. */
+struct BufferedRun
+{
+    std::vector<float> output;
+    std::vector<std::pair<std::size_t, int64_t>> positions;
+    int firstNeed = 0;
+    int initialSkip = 0;
+    bool fastStart = false;
+    bool allZero = true;
+    int shortReads = 0;
+    int allocations = 0, locks = 0;
+};
+
+BufferedRun runBuffered (int mode, int fastMode, float stretch, float& pitch, const std::vector<float>& input, int blockSize = 128)
+{
+    BufferedRun run;
+    CDuctaraProV3If* facade = nullptr;
+    EXPECT_EQ (CDuctaraProV3If::createInstance (facade, 1024, channels, static_cast<float> (rate), mode, 0.1f), 0);
+    if (facade == nullptr)
+        return run;
+    auto& engine = dynamic_cast<CDuctaraProV3*> (facade)->getEngine();
+    engine.setFastStart (fastMode);
+    EXPECT_EQ (facade->setStretchPitchFitPitch (stretch, pitch, false), 0);
+    std::vector<std::vector<float>> block (channels, std::vector<float> (static_cast<std::size_t> (blockSize)));
+    float* out[] = { block[0].data(), block[1].data() };
+    std::size_t consumed = 0;
+    const std::size_t maxBlocks = static_cast<std::size_t> (static_cast<double> (input.size()) * stretch / blockSize) + 64;
+    run.output.reserve (maxBlocks * static_cast<std::size_t> (blockSize));
+    run.positions.reserve (maxBlocks);
+    RealTimeProbe probe;
+    for (bool first = true;; first = false)
+    {
+        const int need = facade->getInputFramesNeeded (blockSize);
+        if (first)
+        {
+            run.initialSkip = engine.getDirect().getInitialSkip();
+            run.firstNeed = need;
+            run.fastStart = engine.isFastStarting();
+        }
+        if (need < 0 || consumed + static_cast<std::size_t> (need) > input.size() || run.positions.size() == maxBlocks)
+            break;
+        const float* in[] = { input.data() + consumed, input.data() + consumed };
+        run.allZero = run.allZero && facade->processFrames (in, need, out) == 0;
+        consumed += static_cast<std::size_t> (need);
+        run.output.insert (run.output.end(), block[0].begin(), block[0].end());
+        run.positions.emplace_back (run.output.size(), facade->getInputPosition());
+    }
+    run.allocations = probe.getAllocations();
+    run.locks = probe.getLocks();
+    run.shortReads = engine.getShortReads();
+    CDuctaraProV3If::destroyInstance (facade);
+    return run;
+}
+
+struct BufferedCase
+{
+    int mode;
+    float stretch, pitch;
+};
+
+std::ostream& operator<< (std::ostream& o, const BufferedCase& c)
+{
+    return o << "mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch;
+}
+
+class BufferedFastStart : public testing::TestWithParam<BufferedCase>
+{
+};
+} // namespace
+
+TEST_P (BufferedFastStart, FirstBlockNeedsOnlyTheSkipAndTheSineJoinsWithoutAClick)
+{
+    const auto c = GetParam();
+    constexpr double hz = 440.0, amplitude = 0.5;
+    const auto sine = makeSine (static_cast<std::size_t> (0.6 * rate), hz / rate, amplitude);
+    float slowPitch = c.pitch, pitch = c.pitch;
+    const auto slow = runBuffered (c.mode, -1, c.stretch, slowPitch, sine);
+    const auto fast = runBuffered (c.mode, 0, c.stretch, pitch, sine);
+
+    EXPECT_FALSE (slow.fastStart);
+    ASSERT_TRUE (fast.fastStart);
+    EXPECT_EQ (fast.firstNeed, fast.initialSkip) << "the first block reads the skip, not the latency's hops too";
+    EXPECT_LT (fast.firstNeed, slow.firstNeed);
+    EXPECT_TRUE (fast.allZero);
+    EXPECT_EQ (fast.shortReads, 0);
+    if (RealTimeProbe::isAvailable())
+    {
+        EXPECT_EQ (fast.allocations, 0);
+        EXPECT_EQ (fast.locks, 0);
+    }
+
+    const auto& out = fast.output;
+    ASSERT_GT (out.size(), 8192u);
+    const double expectedHz = hz * pitch;
+    EXPECT_NEAR (cents (peakFrequency (out, out.size() / 2, 4096) * rate, expectedHz), 0.0, 1.0);
+    const double sineStep = 2.0 * M_PI * expectedHz * amplitude / rate;
+    double largest = 0.0;
+    for (std::size_t i = 1; i < out.size() / 2; ++i)
+        largest = std::max (largest, static_cast<double> (std::fabs (out[i] - out[i - 1])));
+    EXPECT_LE (largest, 1.5 * sineStep);
+}
+
+TEST_P (BufferedFastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
+{
+    const auto c = GetParam();
+    const std::size_t period = static_cast<std::size_t> (0.2 * rate);
+    const auto clicks = makeClicks (static_cast<std::size_t> (1.2 * rate), period, period / 4, 1.0f, 7);
+    float pitch = c.pitch;
+    const auto run = runBuffered (c.mode, 0, c.stretch, pitch, clicks);
+    ASSERT_TRUE (run.fastStart);
+    EXPECT_TRUE (run.allZero);
+    EXPECT_EQ (run.shortReads, 0);
+
+    // The input itself plays first; the processed output takes a further FFT size after the
+    // fade to settle to the delay of its own hops.
+    const double settled = 2.0 * fftSize / std::min (pitch, 1.0f);
+    const double tolerance = 0.010 * rate;
+    const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.05 * rate));
+    int checked = 0;
+    for (std::size_t click = period / 4; click < clicks.size(); click += period)
+    {
+        double expected = -1.0;
+        for (const auto& [frames, position] : run.positions)
+            if (position <= static_cast<int64_t> (click))
+                expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (click) - position) * c.stretch;
+        if (expected < settled || expected + fftSize > static_cast<double> (run.output.size()))
+            continue;
+        const auto near = std::count_if (bursts.begin(), bursts.end(), [&] (double b) { return std::fabs (b - expected) <= tolerance; });
+        EXPECT_EQ (near, 1) << "click at input " << click << " expected at output " << expected;
+        ++checked;
+    }
+    EXPECT_GE (checked, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Engines, BufferedFastStart,
+                          testing::Values (BufferedCase { 1, 1.0f, 1.0f }, BufferedCase { 1, 1.25f, 0.7491535f },
+                                           BufferedCase { 1, 2.0f, 1.4983071f }, BufferedCase { 0, 1.0f, 1.0f },
+                                           BufferedCase { 0, 1.25f, 0.7491535f }, BufferedCase { 0, 0.5f, 1.4983071f }));
+
+TEST (BufferedFastStart, PrimesAsUsualWhenTheFastStartCannotFillTheFirstBlock)
+{
+    // At pitch 2 the input played first gives about half a synthesis hop: less than a block of
+    // 1024 frames.
+    const auto noise = makeNoise (static_cast<std::size_t> (0.5 * rate), 0.1, 9);
+    float slowPitch = 2.0f, pitch = 2.0f;
+    const auto slow = runBuffered (1, -1, 1.0f, slowPitch, noise, 1024);
+    const auto fast = runBuffered (1, 0, 1.0f, pitch, noise, 1024);
+    EXPECT_FALSE (fast.fastStart);
+    EXPECT_EQ (fast.firstNeed, slow.firstNeed);
+    EXPECT_TRUE (fast.allZero);
+    EXPECT_EQ (fast.shortReads, 0);
+    EXPECT_TRUE (fast.output == slow.output);
 }

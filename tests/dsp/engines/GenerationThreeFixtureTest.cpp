@@ -62,15 +62,23 @@ double mean (const std::vector<double>& v, std::size_t first, std::size_t count)
 
 /** The frame accounting of a run: every block answered 0, input consumed - output / stretch
     stays within one FFT size, and its level at the start and at the end agree within an
-    eighth of it (the engine neither lags nor runs ahead). */
-void expectSoundAccounting (const EngineRun& run, int fftSize, double rate, int blockSize = 128)
+    eighth of it (the engine neither lags nor runs ahead). An engine that reads its input in
+    chunks of several blocks (the monophonic ones when compressing) draws a sawtooth; on a short
+    run the start and the end hold only a tooth or two of it, whose means differ by up to half a
+    chunk with no trend at all: for readsInChunks the level may differ by that much (the long run
+    checks the trend). */
+void expectSoundAccounting (const EngineRun& run, int fftSize, double rate, int blockSize = 128, bool readsInChunks = false)
 {
     EXPECT_TRUE (run.allZero);
     ASSERT_FALSE (run.drift.empty());
     const auto [low, high] = std::minmax_element (run.drift.begin(), run.drift.end());
     EXPECT_LE (*high - *low, fftSize);
     const std::size_t edge = std::min (run.drift.size() / 3, static_cast<std::size_t> (2.0 * rate / blockSize));
-    EXPECT_NEAR (mean (run.drift, 0, edge), mean (run.drift, run.drift.size() - edge, edge), fftSize / 8.0);
+    double largestRead = 0.0;
+    for (std::size_t i = 1; i < run.drift.size(); ++i)
+        largestRead = std::max (largestRead, run.drift[i] - run.drift[i - 1]);
+    const double tolerance = readsInChunks ? std::max (fftSize / 8.0, largestRead / 2.0) : fftSize / 8.0;
+    EXPECT_NEAR (mean (run.drift, 0, edge), mean (run.drift, run.drift.size() - edge, edge), tolerance);
     EXPECT_EQ (run.shortReads, 0);
     if (RealTimeProbe::isAvailable())
     {
@@ -99,7 +107,7 @@ TEST_P (GenerationThreeFixture, SineKeepsPitchAndLevelChannelsStayEqualAndResetR
             SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
             engine->reset();
             const auto run = runEngine (*engine, { signal, signal }, stretch, pitch);
-            expectSoundAccounting (run, engine->getFftSize(), rate);
+            expectSoundAccounting (run, engine->getFftSize(), rate, 128, c.monophonic());
             const auto& out = run.output[0];
             ASSERT_GT (out.size(), 4096u);
             const std::size_t first = out.size() / 4, count = out.size() / 2;
@@ -251,12 +259,12 @@ INSTANTIATE_TEST_SUITE_P (Efficient, GenerationThreeFixture, testing::ValuesIn (
                                   cases.push_back (c);
                               return cases;
                           }()));
-// The monophonic modes that resample every grain. The pitch-tracked ones (generation 3 mode 3,
-// generation 2 mode 4) miss the vowel's pitch by more than 5 cents at many pairs of this
-// grid (short signals, compression, 48 kHz): their own tests cover the cases they hold.
+// The monophonic modes: pitch-tracked (generation 3 mode 3, generation 2 mode 4) and resampling
+// every grain (generation 3 mode 4, generation 2 mode 5).
 INSTANTIATE_TEST_SUITE_P (Monophonic, GenerationThreeFixture, testing::ValuesIn ([] {
                               std::vector<FixtureCase> cases;
-                              for (const auto& [generation, mode] : { std::pair { 3, 4 }, std::pair { 2, 5 } })
+                              for (const auto& [generation, mode] :
+                                   { std::pair { 3, 3 }, std::pair { 3, 4 }, std::pair { 2, 4 }, std::pair { 2, 5 } })
                                   for (const auto& c : everyRate (generation, mode))
                                       cases.push_back (c);
                               return cases;

@@ -287,6 +287,38 @@ TEST (PSOLAAnalysis, EnhancedModeFollowsAGlidingVoice)
     }
 }
 
+TEST (PSOLAAnalysis, EnhancedMarksStayOnOnePointOfASteadyVowel)
+{
+    // The grains of the pitch-tracked engines repeat the spacing of these marks: a run of marks
+    // a sample or two short or long would shift the pitch by 10 cents and more. Half a second of
+    // a steady vowel: every distance within a sample of the period, their mean within a tenth.
+    for (const double rate : { 44100.0, 48000.0 })
+        for (int m : { 2048, 1024 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, maxPeriod " << m);
+            const double period = rate / 220.0;
+            const auto vowel = makeVowelTone (220.0, rate, static_cast<size_t> (0.5 * rate));
+            auto marks = makeMarkList();
+            CPSOLAAnalysisIf* raw = nullptr;
+            ASSERT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), static_cast<float> (rate), m, 1, true, 1, 0), errOk);
+            AnalysisPtr analysis (raw);
+            analyse (*analysis, vowel, 1024, false);
+
+            const auto records = marksOf (*marks);
+            std::vector<int> positions;
+            for (const auto& r : records)
+                if (r.position >= 2 * period)   // the first mark moves onto the vowel's strongest peak
+                    positions.push_back (r.position);
+            ASSERT_GT (positions.size(), 80u);
+            int near = 0;
+            for (size_t i = 1; i < positions.size(); ++i)
+                near += std::fabs (positions[i] - positions[i - 1] - period) < 1.0;
+            EXPECT_EQ (near, static_cast<int> (positions.size()) - 1);
+            const double mean = static_cast<double> (positions.back() - positions.front()) / static_cast<double> (positions.size() - 1);
+            EXPECT_NEAR (mean, period, 0.1);
+        }
+}
+
 TEST (PSOLAAnalysis, NoTwoMarksCloserThanAQuarterOfTheMinimumPeriod)
 {
     std::vector<float> mixture = makeNoise (30000, 0.3, 5);

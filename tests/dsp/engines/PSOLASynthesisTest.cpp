@@ -294,8 +294,9 @@ TEST (PSOLASynthesis, GenerationThreeDifferences)
     EXPECT_GE (v2->getInputFramesNeeded(), 1000);
     EXPECT_LE (v3->getInputFramesNeeded(), 200);
 
-    // Pitch 1.5 without resampling: generation 3 advances by the rounded output period (67),
-    // generation 2 by 100 / 1.5; generation 3 reports the position behind the written output.
+    // Pitch 1.5 without resampling: generation 3 advances by each grain's whole-sample output
+    // period (67, 66, 67, ...: the fractions of 100 / 1.5 carry), generation 2 by 100 / 1.5;
+    // generation 3 reports the position behind the written output.
     for (auto* s : { v2.get(), v3.get() })
     {
         s->disableGrainResampling (1);
@@ -317,7 +318,9 @@ TEST (PSOLASynthesis, GenerationThreeDifferences)
     const int lastIndex3 = v3->getLastMarkIndex();
     const double written3 = v3->setReadPosition (position3);   // restores, and restarts the mark search
     const double internal3 = position3 + written3;
-    EXPECT_DOUBLE_EQ (std::fmod (internal3, 67.0), 0.0);
+    EXPECT_DOUBLE_EQ (internal3, std::round (internal3));
+    const double pastWholeTriples = std::fmod (internal3, 200.0);
+    EXPECT_TRUE (pastWholeTriples == 0.0 || pastWholeTriples == 67.0 || pastWholeTriples == 133.0) << internal3;
     EXPECT_GT (written3, 0.0);
     EXPECT_GT (lastIndex3, 0);
     EXPECT_EQ (v3->getLastMarkIndex(), 0);
@@ -371,6 +374,37 @@ TEST (PSOLASynthesis, GrainResamplingShiftsThePitch)
             ASSERT_GT (output.size(), 30000u);
             const double hz = measureFundamentalHz (output, 8000, 16384, rate, f0 * pitch);
             EXPECT_NEAR (centsBetween (hz, f0 * pitch), 0.0, 5.0) << (v3 ? 3 : 2) << " " << pitch;
+        }
+}
+
+TEST (PSOLASynthesis, ShiftedPitchIsExactThoughGrainsLieOnWholeSamples)
+{
+    // A harmonic tone of exactly 200 samples per period with a mark on every period. Shifted
+    // up a fifth the output period is 133.48 samples: whole-sample grains must carry the
+    // fraction (always 133 would be 6 cents sharp), and resampled grains must be read from where
+    // their mark truly belongs, or they join out of phase.
+    const double rate = 44100.0, f0 = rate / 200.0;
+    const auto tone = makeHarmonicTone (f0, rate, 88200);
+    auto marks = regularMarks (200, 441);
+    struct Case
+    {
+        bool resampled;
+        float pitch;
+    };
+    const Case cases[] = { { false, std::pow (2.0f, 7.0f / 12.0f) }, { false, std::pow (2.0f, -5.0f / 12.0f) },
+                           { false, 1.9f }, { true, std::pow (2.0f, 7.0f / 12.0f) }, { true, std::pow (2.0f, -5.0f / 12.0f) } };
+    for (bool v3 : generations)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "generation " << (v3 ? 3 : 2) << (c.resampled ? " resampled" : " plain")
+                                             << " pitch " << c.pitch);
+            auto synthesis = makeSynthesis (v3, marks.get(), 256);
+            synthesis->disableGrainResampling (c.resampled ? 0 : 1);
+            synthesis->setPitchFactor (c.pitch);
+            const auto output = synthesise (*synthesis, tone, 256);
+            ASSERT_GT (output.size(), 60000u);
+            const double expected = f0 * c.pitch;
+            EXPECT_NEAR (centsBetween (measureFundamentalHz (output, 10000, 32768, rate, expected), expected), 0.0, 0.5);
         }
 }
 
