@@ -54,6 +54,7 @@ void CDuctaraV3Direct::reset()
     work.clear();
     flushRemaining = -1;
     lastHopFrames = transitionOutput = transitionAdjust = inputOffset = transitionSkip = 0;
+    pendingOffset = pendingOffsetAt = 0;
     inTransition = primed = transitionSkipPending = sideActive = 0;
     flushStart = 1;
     transitionRatio = 1.0f;
@@ -123,6 +124,17 @@ int CDuctaraV3Direct::getLatency()
     return core->getLatency();
 }
 
+int CDuctaraV3Direct::positionLatency()
+{
+    // A core that takes a larger block per hop than its analysis hop (a split before an inner
+    // engine) delays its output by the difference too; after a pre-roll of whole blocks that
+    // difference is already behind the core's read position.
+    const double blockExcess = std::max (core->getAnalysisHopInForce() - core->getAnalysisHop(), 0);
+    const double outputPerInput = static_cast<double> (core->getTimeFactor()) * std::max (core->getRepetitions(), 1)
+                                  * core->getInversePitch();
+    return getLatency() - static_cast<int> (blockExcess * outputPerInput);
+}
+
 int CDuctaraV3Direct::processFirstFast (const float* const* input, int numInput, float* const* output, int mode)
 {
     if (primed)
@@ -174,7 +186,10 @@ int CDuctaraV3Direct::processFirstFast (const float* const* input, int numInput,
     inputOffset = static_cast<int> (static_cast<float> (produced) / (timeFactor * static_cast<float> (repetitions) / pitch)
                                     - static_cast<float> (core->getInputPosition()));
     const int resamplerDelay = static_cast<int> (2.0f * pitch / timeFactor);
-    transitionAdjust = inputOffsetFor (-(transitionSkip + transitionOutput + produced)) - resamplerDelay;
+    // The processed output is dropped for the whole latency, but the pre-roll has already
+    // counted a core's larger input block in its read position (see positionLatency).
+    const int counted = getLatency() - positionLatency();
+    transitionAdjust = inputOffsetFor (-(transitionSkip + transitionOutput + counted + produced)) - resamplerDelay;
     inputOffset -= resamplerDelay;
     const int hopChange = static_cast<int> (static_cast<float> (newSynthesisHop - oldSynthesisHop) / pitch);
     transitionSkip += hopChange;
@@ -329,6 +344,11 @@ int CDuctaraV3Direct::readOutput (float* const* output)
         stagingFifo.read (output, frames);
     }
     outputPosition += frames;
+    if (pendingOffset != 0 && outputPosition >= pendingOffsetAt)
+    {
+        inputOffset += pendingOffset;
+        pendingOffset = 0;
+    }
     return frames;
 }
 
@@ -340,12 +360,21 @@ int CDuctaraV3Direct::readTransitionOutput (float* const* output)
         // delivered: they continue the fast start's output without a jump, and the core's
         // output settles to the smaller hop's delay within one FFT size.
         // A core whose latency depends on the hop delays its output by the difference too.
-        const int oldAnalysisHop = core->getAnalysisHop(), oldLatency = getLatency();
+        const int oldAnalysisHop = core->getAnalysisHop(), oldLatency = positionLatency();
         core->scaleHops (1.0f / transitionRatio);
-        inputOffset += core->getAnalysisHop() - oldAnalysisHop;
+        // The first small hop follows a large one: its input advances by the small hop while
+        // the output advanced by the large one, so one small hop of input is heard twice. The
+        // output follows the frames centred on it, so the delay reaches the output half an FFT
+        // size after the change; the input position moves back then.
+        // Measured with single clicks: an onset comes from the later, delayed frames once the
+        // frames after the change outweigh those before it, half an FFT size less one and a half
+        // synthesis hops after the change.
+        pendingOffset = core->getAnalysisHop() - oldAnalysisHop;
+        const float settle = static_cast<float> (core->getFftSize() / 2) - 1.5f * static_cast<float> (core->getSynthesisHop());
+        pendingOffsetAt = outputPosition + lastHopFrames + static_cast<int> (std::max (settle, 0.0f) / core->getPitchFactor());
         const double inputPerOutput = static_cast<double> (core->getAnalysisHop()) / std::max (core->getRepetitions(), 1)
                                       / (static_cast<double> (core->getInversePitch()) * std::max (core->getSynthesisHop(), 1));
-        inputOffset -= static_cast<int> (std::lround ((getLatency() - oldLatency) * inputPerOutput));
+        inputOffset -= static_cast<int> (std::lround ((positionLatency() - oldLatency) * inputPerOutput));
     }
     lastHopFrames = std::min (lastHopFrames, stagingFifo.getNumFramesAvailable());
     stagingFifo.read (output, lastHopFrames);

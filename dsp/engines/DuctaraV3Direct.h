@@ -119,6 +119,8 @@ public:
 
 private:
     int inputOffsetFor (double outputFrames);
+    /** The latency less what a fast start's pre-roll has already counted in the read position. */
+    int positionLatency();
     float chooseTransitionRatio (int mode);
     int fastStartSkip (int mode, float ratio, int oldSynthesisHop, int newSynthesisHop, int numInput);
     int readTransitionOutput (float* const* output);
@@ -140,6 +142,8 @@ private:
     int32_t analysisHopAtStart = 0;
     int32_t outputPosition = 0;
     int32_t transitionSkip = 0;
+    int32_t pendingOffset = 0;   // input offset change still to reach the output after a fast start
+    int32_t pendingOffsetAt = 0; // output position where it does
     uint8_t inTransition = 0;
     uint8_t primed = 0;
     uint8_t flushStart = 1;

@@ -189,8 +189,8 @@ TEST_P (FastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
         for (const auto& [frames, position] : run.positions)
             if (position <= static_cast<int64_t> (click))
                 expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (click) - position) * c.stretch;
-        // After a fast start with larger hops the core's output takes up to an FFT size to
-        // settle to the delay of its own hops (a click there may come one hop early).
+        // After a fast start with larger hops one small hop of input is heard twice, within an
+        // FFT size of the fade (a click on it may come from either copy).
         if (expected < static_cast<double> (run.positions[1].first) + fftSize
             || expected + fftSize > static_cast<double> (run.output.size()))
             continue;
@@ -209,7 +209,37 @@ INSTANTIATE_TEST_SUITE_P (Cores, FastStart,
                                            FastStartCase { CoreKind::efficient, 1, 1.25f, 1.0f },
                                            FastStartCase { CoreKind::highQuality, 0, 1.0f, 1.0f },
                                            FastStartCase { CoreKind::highQuality, 0, 1.25f, 0.7491535f },
-                                           FastStartCase { CoreKind::highQuality, 2, 0.8f, 1.4983071f }));
+                                           FastStartCase { CoreKind::highQuality, 2, 0.8f, 1.4983071f },
+                                           // split blocks larger than the inner hop
+                                           FastStartCase { CoreKind::highQuality, 0, 2.0f, 2.0f },
+                                           FastStartCase { CoreKind::highQuality, 1, 4.0f, 0.7491535f }));
+
+TEST (DirectStage, AClickSoonAfterTheFadeLandsWhereThePositionSays)
+{
+    // Half an FFT size after the fade the output still comes from frames made before the hops
+    // were scaled back; the position moves back by the repeated hop only where it reaches the
+    // output.
+    const std::pair<float, float> cases[] = { { 1.0f, 1.0f }, { 1.25f, 0.7491535f } };
+    for (const auto& [stretch, pitch] : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
+        const std::size_t clickAt = 2205, length = static_cast<std::size_t> (0.5 * rate);
+        const auto clicks = makeClicks (length, length, clickAt, 1.0f, 7);
+        auto stage = makeStage (CoreKind::efficient);
+        float p = pitch;
+        ASSERT_EQ (stage->setStretchPitchFitPitch (stretch, p, false), 0);
+        StageDriver driver (*stage, clicks);
+        const auto run = driver.run (true, 0, stretch, p);
+        double expected = -1.0;
+        for (const auto& [frames, position] : run.positions)
+            if (position <= static_cast<int64_t> (clickAt))
+                expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (clickAt) - position) * stretch;
+        ASSERT_GT (expected, static_cast<double> (run.positions[1].first)) << "the click comes after the fade";
+        const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.05 * rate));
+        ASSERT_EQ (bursts.size(), 1u);
+        EXPECT_NEAR (bursts[0], expected, 0.005 * rate);
+    }
+}
 
 TEST (DirectStage, FastStartOnAPrimedStageDoesNothing)
 {
@@ -416,7 +446,8 @@ TEST_P (BufferedFastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
 INSTANTIATE_TEST_SUITE_P (Engines, BufferedFastStart,
                           testing::Values (BufferedCase { 1, 1.0f, 1.0f }, BufferedCase { 1, 1.25f, 0.7491535f },
                                            BufferedCase { 1, 2.0f, 1.4983071f }, BufferedCase { 0, 1.0f, 1.0f },
-                                           BufferedCase { 0, 1.25f, 0.7491535f }, BufferedCase { 0, 0.5f, 1.4983071f }));
+                                           BufferedCase { 0, 1.25f, 0.7491535f }, BufferedCase { 0, 0.5f, 1.4983071f },
+                                           BufferedCase { 0, 2.0f, 1.4983071f }, BufferedCase { 0, 4.0f, 1.0f }));
 
 TEST (BufferedFastStart, PrimesAsUsualWhenTheFastStartCannotFillTheFirstBlock)
 {
