@@ -130,6 +130,14 @@ kvoxControllableAPI::Controllable* VelorinEngine::getControllable()
     return dispatcher.get();
 }
 
+void VelorinEngine::detachDatabase()
+{
+    database = nullptr;
+
+    if (prelistenChain != nullptr)
+        prelistenChain->detachDatabase();
+}
+
 juce::ReferenceCountedObjectPtr<VelorinPrelistenChain> VelorinEngine::getPrelistenChain() const
 {
     return prelistenChain;

@@ -149,8 +149,9 @@ public:
     /** The same into the given folder. */
     juce::String renderLoopToFile (VelorinLoop& source, const juce::File& folder, int timeoutMs = bounceTimeoutMs);
 
-    /** Forgets the database (before it goes away). */
-    void detachDatabase() noexcept { database = nullptr; }
+    /** Forgets the database (before it goes away); the audition chain forgets it too. Message
+        thread. */
+    void detachDatabase();
     VelorinLibraryDatabase* getDatabase() const noexcept { return database; }
 
     //==============================================================================

@@ -1,4 +1,5 @@
 #include "audio/engine/LoopBounce.h"
+#include "audio/engine/VelorinPrelistenChain.h"
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
 #include "library/frontend/ProgressTask.h"
@@ -278,6 +279,10 @@ protected:
         EXPECT_NE (std::get_if<juce::int64> (&result), nullptr);
 
         engine = new VelorinEngine (library.get(), true);
+
+        // Here the files go where the player puts them: the export folder.
+        exports = getExportFolder();
+        exports.deleteRecursively();
     }
 
     ~LibraryBounce() override
@@ -285,6 +290,7 @@ protected:
         engine = nullptr;
         library = nullptr;
         VelorinLibraryDatabase::getDatabaseFile().getParentDirectory().deleteRecursively();
+        exports.deleteRecursively();
     }
 
     HeadlessTaskRunner runner; // the library's start-up tasks run without windows
@@ -298,14 +304,14 @@ TEST_F (LibraryBounce, ALibrarySampleBouncesAtItsOwnDepthAndExportsByteForByte)
 {
     auto& loop = prepareLoop (address, 120.0, 120.0, 44100);
 
-    const auto bounced = engine->renderLoopToFile (loop, exports);
+    const auto bounced = engine->renderLoopToFile (loop);
     EXPECT_EQ (bounced, exports.getChildFile ("Funky Beat 01-mod@120bpm.wav").getFullPathName());
     EXPECT_EQ (readWav (bounced).bits, 24);
 
     // The export replaces a file of the same name with the library's bytes.
     const auto target = exports.getChildFile ("Funky Beat 01.wav");
     target.replaceWithText ("an older file");
-    EXPECT_EQ (exportOriginalSampleOfLoop (loop, library.get(), exports), target.getFullPathName());
+    EXPECT_EQ (exportOriginalSampleOfLoop (loop, library.get()), target.getFullPathName());
     juce::MemoryBlock expected, written;
     sampleBytes.loadFileAsData (expected);
     target.loadFileAsData (written);
@@ -323,4 +329,20 @@ TEST_F (LibraryBounce, ALibrarySampleBouncesAtItsOwnDepthAndExportsByteForByte)
         loop.getControllable()->getParameter ("fileName")->getValue()->setString (odd);
         EXPECT_EQ (exportOriginalSampleOfLoop (loop, library.get(), exports), "") << odd;
     }
+}
+
+TEST_F (LibraryBounce, AfterTheDatabaseIsDetachedTheAuditionNeverReachesIt)
+{
+    auto prelisten = engine->getPrelistenChain();
+    auto* source = prelisten->getPrelistenSource();
+    ASSERT_TRUE (source->loadSample (address));
+    EXPECT_EQ (source->getTotalLength(), 44100);
+
+    // The library goes away after the engine let go of it; a later audition plays silence.
+    engine->detachDatabase();
+    library = nullptr;
+    ASSERT_TRUE (source->loadSample (address));
+    prelisten->onSampleLoaded (address);
+    prelisten->applyCorvelDefaultsForUrl (address);
+    EXPECT_EQ (source->getTotalLength(), 0);
 }
