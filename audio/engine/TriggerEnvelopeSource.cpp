@@ -89,6 +89,12 @@ void TriggerEnvelopeSource::start()
 
     loop.resetSamplesPlayed();
     loop.rewindToLoopBegin();
+
+    // The start's first output sample is the loop begin's first sample, not the resampler's
+    // interpolation history from before.
+    if (auto* resampler = loop.getResampler())
+        resampler->requestFlush();
+
     releaseStart = -1;
     loop.setPendingReset (false);
 

@@ -5,6 +5,7 @@
 #include "audio/engine/VelorinEngineDispatcher.h"
 #include "audio/engine/VelorinLoopMixer.h"
 #include "audio/engine/VelorinMasterChain.h"
+#include "audio/engine/VelorinPrelistenChain.h"
 #include "audio/sources/LevelStages.h"
 #include "params/ParameterTypes.h"
 #include "params/ParameterValues.h"
@@ -48,6 +49,11 @@ VelorinEngine::VelorinEngine (VelorinLibraryDatabase* libraryDatabase, bool stan
 
     if (settings != nullptr)
         realtimeStretchingStored = settings->enableMasterRealtimeStretching.storedValue;
+
+    // The audition starts synced and pitch-corrected as the preferences say.
+    prelistenChain = new VelorinPrelistenChain (database,
+                                                settings != nullptr && settings->enablePrelistenSyncOnStartup.get(),
+                                                settings != nullptr && settings->enablePrelistenCorvelSyncOnStartup.get());
 
     sampleManager = std::make_unique<VelorinSampleManager> (database);
 
@@ -107,6 +113,9 @@ VelorinEngine::~VelorinEngine()
     defaultLoopState.reset();
     loopMixer = nullptr;
 
+    // Stops the audition's loader thread (a load in progress ends at its next piece).
+    prelistenChain = nullptr;
+
     if (settings != nullptr)
         VelorinSettings::releaseInstance();
 }
@@ -119,6 +128,24 @@ juce::AudioSource* VelorinEngine::getAudioSource()
 kvoxControllableAPI::Controllable* VelorinEngine::getControllable()
 {
     return dispatcher.get();
+}
+
+void VelorinEngine::detachDatabase()
+{
+    database = nullptr;
+
+    if (prelistenChain != nullptr)
+        prelistenChain->detachDatabase();
+}
+
+juce::ReferenceCountedObjectPtr<VelorinPrelistenChain> VelorinEngine::getPrelistenChain() const
+{
+    return prelistenChain;
+}
+
+kvoxControllableAPI::Controllable* VelorinEngine::getPrelistenControllable() const
+{
+    return prelistenChain != nullptr ? prelistenChain->getControllable() : nullptr;
 }
 
 juce::String VelorinEngine::getLoopKeyName (int index)
@@ -170,6 +197,7 @@ bool VelorinEngine::isMultiOutputEnabled() const noexcept
 
 juce::String VelorinEngine::takePendingDragFile()
 {
+    const juce::ScopedLock guard (dragFileLock);
     auto file = pendingDragFile;
     pendingDragFile.clear();
     return file;

@@ -14,6 +14,7 @@ class VelorinEngineDispatcher;
 class VelorinLibraryDatabase;
 class VelorinLoopMixer;
 class VelorinMasterChain;
+class VelorinPrelistenChain;
 class VelorinSampleManager;
 class VelorinSettings;
 
@@ -100,8 +101,17 @@ public:
     VelorinLoopMixer* getLoopMixer() const noexcept { return loopMixer.get(); }
     VelorinEngineDispatcher* getDispatcher() const noexcept { return dispatcher.get(); }
 
-    /** The prelisten chain's controllable once the engine has one; null until then. */
-    kvoxControllableAPI::Controllable* getPrelistenControllable() const noexcept { return nullptr; }
+    /** The audition chain, with a new reference. */
+    juce::ReferenceCountedObjectPtr<VelorinPrelistenChain> getPrelistenChain() const;
+
+    /** The audition chain without taking a reference (the mixer renders it). */
+    VelorinPrelistenChain* getPrelistenChainPointer() const noexcept { return prelistenChain.get(); }
+
+    /** The audition chain's parameters (what "prelisten." paths reach). */
+    kvoxControllableAPI::Controllable* getPrelistenControllable() const;
+
+    /** The preferences the engine retains for its lifetime (null when none could be had). */
+    VelorinSettings* getSettings() const noexcept { return settings; }
 
     kvoxControllableHandle::StringParamDefHandle& getTargetKeyParameter() noexcept { return *targetKey; }
 
@@ -120,11 +130,28 @@ public:
     /** The one maker of snap-mode and snap-times pairs that every loop and sequencer uses. */
     SnapParameterFactory& getSnapParameterFactory() const noexcept { return *snapParameterFactory; }
 
-    /** The path of the last bounced file, emptied by this call. Message thread. */
+    /** The path of the last bounced file, emptied by this call. Any thread. */
     juce::String takePendingDragFile();
 
-    /** Forgets the database (before it goes away). */
-    void detachDatabase() noexcept { database = nullptr; }
+    /** The longest a bounce waits for its copy of the loop to be prepared. */
+    static constexpr int bounceTimeoutMs = 60000;
+
+    /** Bounces the loop as it sounds at the output tempo, once through its loop range, into a
+        new WAV file in the export folder at the device rate (see LoopBounce.h for name, length and
+        depth); also stored as the pending drag file. Works on a copy of the loop detached from the
+        engine, so the engine's loops are only read. Waits, at most timeoutMs in all, for the copy
+        to be prepared (running the message loop on the message thread). Returns "" and sets no
+        drag file when the loop has no sample, the copy is not ready in time or the file cannot be
+        written (no partial file is left). Message thread or a worker thread, never the audio
+        thread. */
+    juce::String renderLoopToFile (VelorinLoop& source, int timeoutMs = bounceTimeoutMs);
+
+    /** The same into the given folder. */
+    juce::String renderLoopToFile (VelorinLoop& source, const juce::File& folder, int timeoutMs = bounceTimeoutMs);
+
+    /** Forgets the database (before it goes away); the audition chain forgets it too. Message
+        thread. */
+    void detachDatabase();
     VelorinLibraryDatabase* getDatabase() const noexcept { return database; }
 
     //==============================================================================
@@ -149,6 +176,7 @@ private:
     VelorinSettings* settings = nullptr;             // retained while the engine lives
     const bool* realtimeStretchingStored = nullptr; // the preference's stored value
     const SnapParameterFactoryPtr snapParameterFactory { new SnapParameterFactory() }; // outlives the loops
+    juce::ReferenceCountedObjectPtr<VelorinPrelistenChain> prelistenChain; // released last
     std::unique_ptr<VelorinSampleManager> sampleManager;
 
     juce::ReferenceCountedArray<VelorinLoop> loops;
@@ -159,6 +187,7 @@ private:
     juce::ReferenceCountedObjectPtr<VelorinMasterChain> masterChain;
     std::unique_ptr<juce::XmlElement> defaultLoopState;
     std::unique_ptr<kvoxControllableAudio::SampleRateConverter> outputConverter;
+    juce::CriticalSection dragFileLock; // bounces may run on worker threads
     juce::String pendingDragFile;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinEngine)

@@ -77,7 +77,7 @@ VelorinSampleAudioSource* makeSampleSource (VelorinLoop* loop, VelorinEngine* en
     return new VelorinSampleAudioSource (loop, engine != nullptr ? engine->getSampleManager() : nullptr,
                                          master != nullptr ? master->getMasterBpmParameter() : nullptr,
                                          master != nullptr ? master->getOutputBpmParameter() : nullptr,
-                                         new VelorinLoopPreRenderChain (loop));
+                                         new VelorinLoopPreRenderChain (engine, loop));
 }
 
 void defineFlag (kvoxControllableHandle::BoolParamDefHandle& flag)
@@ -165,6 +165,11 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
 
     for (auto* sequencer : sliceSequencers)
         addTarget (sequencer);
+
+    // Then the pre-render chain's pitch and formant sequencers: their slices are loop settings too.
+    if (auto* preRender = sampleSource->getPreRenderChain())
+        for (auto* sequencer : preRender->getSliceSequencers())
+            addTarget (sequencer);
 
     samplesPlayedInLoop.value.set (0);
     dispatcher->addParameter (samplesPlayedInLoop.def, true);

@@ -1,16 +1,27 @@
 #include "audio/engine/VelorinLoopMixer.h"
 
+#include "audio/engine/TriggerSyncMasterSource.h"
 #include "audio/engine/VelorinEngine.h"
+#include "audio/engine/VelorinPrelistenChain.h"
+#include "settings/VelorinSettings.h"
 
 namespace
 {
 constexpr int bitsPerWord = 32;
 constexpr int stereo = 2;
 constexpr int pluginChannels = 32;
+constexpr double secondsPerMinute = 60.0;
 } // namespace
 
 VelorinLoopMixer::VelorinLoopMixer (VelorinEngine& owner) : engine (owner), scratch (stereo, 0)
 {
+    // The audio thread reads the audition's level and bus through these, never through the
+    // preferences object.
+    if (auto* settings = engine.getSettings())
+    {
+        prelistenLevel.attachTo (settings->prelistenLevel.def->getValue());
+        prelistenBus.attachTo (settings->prelistenOutputBus.def->getValue());
+    }
 }
 
 VelorinLoopMixer::~VelorinLoopMixer() = default;
@@ -122,6 +133,32 @@ void VelorinLoopMixer::setMasterTempoParameter (kvoxControllableAPI::Parameter* 
     masterTempo.attachTo (tempo != nullptr ? tempo->getValue() : nullptr);
 }
 
+double VelorinLoopMixer::getMasterBeatPosition() const noexcept
+{
+    const double tempo = masterTempo.get();
+    auto* sync = engine.getTriggerSyncSource();
+    auto* loop = sync != nullptr ? sync->getFirstRunningLoop() : nullptr;
+
+    if (tempo <= 0.0 || loop == nullptr)
+        return 0.0;
+
+    // The elapsed part of the loop's sample, in beats at the master tempo: (P / T) · (B · T / 44100 / 60).
+    auto* positionable = loop->getMemorySource();
+    double beats = positionable != nullptr
+                       ? (double) positionable->getNextReadPosition() * tempo / VelorinEngine::internalSampleRate / secondsPerMinute
+                       : 0.0;
+
+    // In Pitch-Speed the ratio changes how fast the sample passes.
+    if (auto* resampler = loop->getResampler();
+        resampler != nullptr && resampler->getMode() == kvoxControllableAudio::SliceAwareResampler::pitchSpeed)
+    {
+        const double ratio = resampler->getRatio();
+        beats = ratio > 0.0 ? beats / ratio : 0.0;
+    }
+
+    return beats > 0.0 && std::isfinite (beats) ? beats : 0.0;
+}
+
 void VelorinLoopMixer::prepareToPlay (int samplesPerBlock, double sampleRate)
 {
     const int channels = engine.isStandaloneBuild() ? stereo : pluginChannels;
@@ -133,12 +170,18 @@ void VelorinLoopMixer::prepareToPlay (int samplesPerBlock, double sampleRate)
 
     for (int i = loops.size(); --i >= 0;)
         loops.getUnchecked (i)->prepareToPlay (samplesPerBlock, sampleRate);
+
+    if (auto* prelisten = engine.getPrelistenChainPointer())
+        prelisten->prepareToPlay (samplesPerBlock, sampleRate);
 }
 
 void VelorinLoopMixer::releaseResources()
 {
     for (auto* loop : engine.getLoops())
         loop->releaseResources();
+
+    if (auto* prelisten = engine.getPrelistenChainPointer())
+        prelisten->releaseResources();
 
     if (scratch.getNumChannels() != stereo || scratch.getNumSamples() != 0)
         scratch.setSize (stereo, 0);
@@ -155,17 +198,31 @@ void VelorinLoopMixer::getNextAudioBlock (const juce::AudioSourceChannelInfo& in
     if (scratch.getNumSamples() == 0)
         return;
 
+    const double beatPosition = getMasterBeatPosition();
+
     for (int done = 0; done < info.numSamples;)
     {
         const int piece = juce::jmin (info.numSamples - done, scratch.getNumSamples());
-        mixPiece (*info.buffer, info.startSample + done, piece);
+        mixPiece (*info.buffer, info.startSample + done, piece, beatPosition);
         done += piece;
     }
 }
 
-void VelorinLoopMixer::mixPiece (juce::AudioBuffer<float>& output, int start, int numSamples)
+void VelorinLoopMixer::addToOutput (juce::AudioBuffer<float>& output, int start, int numSamples, int bus)
 {
     const juce::AudioSourceChannelInfo outputInfo (&output, start, numSamples);
+
+    for (int c = 0; c < stereo; ++c)
+    {
+        const int target = getOutputChannel (c, bus, outputInfo);
+
+        if (target < output.getNumChannels())
+            output.addFrom (target, start, scratch, c, 0, numSamples);
+    }
+}
+
+void VelorinLoopMixer::mixPiece (juce::AudioBuffer<float>& output, int start, int numSamples, double beatPosition)
+{
     const bool anySoloed = countSoloedLoops() > 0;
     const int scratchChannels = juce::jmin (stereo, scratch.getNumChannels());
 
@@ -186,14 +243,24 @@ void VelorinLoopMixer::mixPiece (juce::AudioBuffer<float>& output, int start, in
         if (loopView.hasBeenCleared())
             continue;
 
-        const int bus = loop->getOutputBus();
-
-        for (int c = 0; c < scratchChannels; ++c)
-        {
-            const int target = getOutputChannel (c, bus, outputInfo);
-
-            if (target < output.getNumChannels())
-                output.addFrom (target, start, loopView, c, 0, numSamples);
-        }
+        addToOutput (output, start, numSamples, loop->getOutputBus());
     }
+
+    // The audition is heard whatever is soloed or muted.
+    auto* prelisten = engine.getPrelistenChainPointer();
+
+    if (prelisten == nullptr)
+        return;
+
+    if (prelisten->isResyncPending())
+        prelisten->synchroniseToMaster (masterTempo.get(), beatPosition);
+
+    juce::AudioBuffer<float> view (scratch.getArrayOfWritePointers(), scratchChannels, numSamples);
+    prelisten->getNextAudioBlock (juce::AudioSourceChannelInfo (&view, 0, numSamples));
+
+    if (view.hasBeenCleared())
+        return;
+
+    view.applyGain ((float) prelistenLevel.get());
+    addToOutput (output, start, numSamples, prelistenBus.get());
 }

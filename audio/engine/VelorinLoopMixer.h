@@ -10,7 +10,10 @@ class VelorinEngine;
 
 /**
     The head of the master chain: once per block it renders every loop that needs it and sums the
-    loops that pass solo and mute onto their output channel pairs. It also owns the solo and mute
+    loops that pass solo and mute onto their output channel pairs, then adds the audition
+    (prelisten) chain at the "prelistenLevel" preference on the "prelistenOutputBus" pair, whatever
+    is soloed or muted. Before rendering the audition it resynchronises it, when asked, to the
+    master tempo and the beat position of the first running loop. It also owns the solo and mute
     state of all loops (at most one loop soloed; a loop is never soloed and muted at once) and
     mirrors it into each loop's "soloed" and "muted" parameters.
 
@@ -59,6 +62,10 @@ public:
 
     double getMasterTempo() const noexcept { return masterTempo.get(); }
 
+    /** How far the first running loop is into its sample, in beats at the master tempo (Pitch-Speed
+        loops count their ratio); 0 without a running loop or tempo. Audio thread. */
+    double getMasterBeatPosition() const noexcept;
+
     /** Samples the scratch buffer holds (the longest piece mixed at once). */
     int getScratchLength() const noexcept { return scratch.getNumSamples(); }
 
@@ -73,11 +80,14 @@ private:
     static int countBits (const BitSet& set) noexcept;
     static int highestBit (const BitSet& set) noexcept;
 
-    void mixPiece (juce::AudioBuffer<float>& output, int start, int numSamples);
+    void mixPiece (juce::AudioBuffer<float>& output, int start, int numSamples, double beatPosition);
+    void addToOutput (juce::AudioBuffer<float>& output, int start, int numSamples, int bus);
 
     VelorinEngine& engine;
     juce::AudioBuffer<float> scratch;
     kvoxControllableLib::FloatShortcutValue masterTempo;
+    kvoxControllableLib::FloatShortcutValue prelistenLevel { 1.0 };
+    kvoxControllableLib::IntShortcutValue prelistenBus;
     BitSet muteBits {}, soloBits {};
 
     JUCE_DECLARE_NON_COPYABLE (VelorinLoopMixer)

@@ -2,6 +2,8 @@
 
 #include "audio/engine/SampleCacheFiles.h"
 #include "audio/engine/SamplePoolManager.h"
+#include "audio/engine/ValueCombiners.h"
+#include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinLoop.h"
 
 #include "audio/sources/LevelStages.h"
@@ -10,52 +12,19 @@
 #include "params/ValueModifiers.h"
 #include "params/XmlStateSerializer.h"
 
-#include <array>
 #include <cmath>
 
 namespace
 {
 constexpr double neutralTolerance = 0.001;
+constexpr double sliceTolerance = 0.0001;
 constexpr int limiterBlockSize = 128;
 constexpr int pitchSpeedMode = 3; // the resampler changes speed and pitch together
 } // namespace
 
-/** Writes the Ductara stage's pitch (xyMode + fine) and formant (xyMode) whenever those change. */
-class VelorinLoopPreRenderChain::FactorRouting : public kvoxControllableAPI::ParameterChangeListener
-{
-public:
-    explicit FactorRouting (VelorinLoopPreRenderChain& owner) : chain (owner)
-    {
-        for (auto* p : parameters())
-            p->addListener (this, true);
-    }
-
-    ~FactorRouting() override
-    {
-        for (auto* p : parameters())
-            p->removeListener (this, true);
-    }
-
-    void parameterChanged (kvoxControllableAPI::ParameterPtr) override { apply(); }
-
-    void apply()
-    {
-        auto& ductara = *chain.ductaraSource;
-        ductara.getPitchSemitones().set (chain.pitchXyMode.get() + chain.pitchFine.get());
-        ductara.getFormantFactor().set (chain.formantXyMode.get());
-    }
-
-private:
-    std::array<kvoxControllableAPI::ParameterDef*, 3> parameters() const
-    {
-        return { chain.pitchXyMode.def, chain.pitchFine.def, chain.formantXyMode.def };
-    }
-
-    VelorinLoopPreRenderChain& chain;
-};
-
-VelorinLoopPreRenderChain::VelorinLoopPreRenderChain (VelorinLoop* owningLoop)
+VelorinLoopPreRenderChain::VelorinLoopPreRenderChain (VelorinEngine* engine, VelorinLoop* owningLoop)
     : loop (owningLoop),
+      snapFactory (engine != nullptr ? &engine->getSnapParameterFactory() : new SnapParameterFactory()),
       adjusting (kvoxControllableLib::sharedBoolType->createParameter ("adjusting")),
       rendering (kvoxControllableLib::sharedBoolType->createParameter ("rendering")),
       memorySource (new kvoxControllableAudio::MemoryAudioSource()),
@@ -65,11 +34,13 @@ VelorinLoopPreRenderChain::VelorinLoopPreRenderChain (VelorinLoop* owningLoop)
     adjusting.value.set (false);
     rendering.value.set (false);
 
-    // The timeline reads the stretch upside down: output samples per input sample.
+    // The timeline reads the stretch upside down: input frames per output sample.
     inverseStretchFactor.value.forwardTo (ductaraSource->getStretchFactor().value);
     inverseStretchFactor.def->setValueModifier (new kvoxControllableLib::InversionValueModifier());
 
-    setTimeline (new kvoxControllableLib::ForwardToFirstStrategy(), new kvoxControllableAudio::SampleEventTimeline());
+    // Events sit at fractions of the unprocessed sample, wherever the stretch puts them.
+    setTimeline (new kvoxControllableLib::ForwardToFirstStrategy(),
+                 new VelorinLoopTimeline (memorySource->getTotalLengthParameter().get(), inverseStretchFactor.def));
 
     setRootSource (memorySource.get(), false);
     addProvider (ductaraSource.get());
@@ -85,21 +56,50 @@ VelorinLoopPreRenderChain::VelorinLoopPreRenderChain (VelorinLoop* owningLoop)
     pitchFine.minimum.set (-0.5);
     pitchFine.maximum.set (0.5);
     dispatcher->addParameter (pitchFine.def, false);
+    addSliceSequencer (ductaraSource->getPitchSemitones().def, 0.0, -12.0, 12.0, true, pitchXyMode.def, pitchFine.def);
+
     formantXyMode.defaultValue.set (1.0);
     formantXyMode.minimum.set (0.5);
     formantXyMode.maximum.set (2.0);
     dispatcher->addParameter (formantXyMode.def, false);
+    addSliceSequencer (ductaraSource->getFormantFactor().def, 1.0, 0.5, 2.0, false, formantXyMode.def, nullptr);
+
     dispatcher->addParameter (adjusting.def, true);
     dispatcher->addParameter (rendering.def, true);
+}
 
-    factorRouting = std::make_unique<FactorRouting> (*this);
-    factorRouting->apply();
+void VelorinLoopPreRenderChain::addSliceSequencer (kvoxControllableAPI::Parameter* target, double sliceDefault,
+                                                   double lowest, double highest, bool adding,
+                                                   kvoxControllableAPI::Parameter* base, kvoxControllableAPI::Parameter* fine)
+{
+    SliceSequencerPtr sequencer (new SliceSequencer (target, getEventQueue(), *snapFactory));
+    sliceSequencers.add (sequencer);
+
+    auto* slices = sequencer->getSlicesParameter();
+    slices->getMinimum()->setNull();
+    slices->getMaximum()->setNull();
+    slices->getDefaultValue()->setFloat (sliceDefault);
+    slices->getValue()->setFloat (sliceDefault);
+    slices->getMinimum()->setFloat (lowest);
+    slices->getMaximum()->setFloat (highest);
+
+    auto* fineValue = fine != nullptr ? fine->getValue() : nullptr;
+    FloatValueCombiner* combiner = nullptr;
+
+    if (adding)
+        combiner = new AddingValueCombiner (slices->getValue(), base->getValue(), target->getValue(), fineValue);
+    else
+        combiner = new MultiplyingValueCombiner (slices->getValue(), base->getValue(), target->getValue(), fineValue);
+
+    sequencer->setCombiner (combiner);
+    sequencer->rebuildSliceEvents();
+    combiner->update();
 }
 
 VelorinLoopPreRenderChain::~VelorinLoopPreRenderChain()
 {
-    factorRouting = nullptr;
     stateControllable->clear();
+    sliceSequencers.clear();
     memorySource->setBuffer (nullptr, false);
     sourceSample = nullptr;
 }
@@ -143,26 +143,33 @@ juce::String VelorinLoopPreRenderChain::getRenderStateText()
             stateControllable->addParameter (p);
     };
 
-    // A slices list counts by its per-slice values only: its current value is left null.
-    auto addSliceValues = [&] (const char* name) {
-        if (auto* p = source != nullptr ? source->getParameter (name) : nullptr)
+    // A slices list counts by its per-slice values only: its current value is left null. The list
+    // is copied under its sequencer's guard, so a resize on another thread is never half seen.
+    auto addSliceValues = [&] (SliceSequencer* sequencer) {
+        if (sequencer == nullptr)
+            return;
+
+        auto* p = sequencer->getSlicesParameter();
+        kvoxControllableAPI::ParameterPtr copy;
+
         {
-            kvoxControllableAPI::ParameterPtr copy (p->createCopy (name, p->getType()));
-
-            if (copy != nullptr && copy->getValue() != nullptr)
-                copy->getValue()->setNull();
-
-            stateControllable->addParameter (copy.get());
+            const SliceSequencerGuard::ScopedEnter held (sequencer->getGuard());
+            copy = kvoxControllableAPI::ParameterPtr (p->createCopy (p->getName(), p->getType()));
         }
+
+        if (copy != nullptr && copy->getValue() != nullptr)
+            copy->getValue()->setNull();
+
+        stateControllable->addParameter (copy.get());
     };
 
     add ("sourceBpm");
     add ("relativeBpm");
     add ("pitchSemitones.xyMode");
     add ("pitchSemitones.fine");
-    addSliceValues ("pitchSemitones.slices");
+    addSliceValues (getPitchSequencer());
     add ("formantFactor.xyMode");
-    addSliceValues ("formantFactor.slices");
+    addSliceValues (getFormantSequencer());
     add ("crossfadeBufferSize");
     add ("ductaraProcMode");
 
@@ -186,9 +193,25 @@ bool VelorinLoopPreRenderChain::needsProcessing()
 {
     const double stretch = ductaraSource->getStretchFactor().get();
 
-    return std::abs (stretch - 1.0) > neutralTolerance
-           || kvoxControllableLib::DefaultValueConverter::roundToEvenIntSaturating (pitchXyMode.get()) != 0
-           || std::abs (pitchFine.get()) > neutralTolerance || std::abs (formantXyMode.get() - 1.0) > neutralTolerance;
+    if (std::abs (stretch - 1.0) > neutralTolerance
+        || kvoxControllableLib::DefaultValueConverter::roundToEvenIntSaturating (pitchXyMode.get()) != 0
+        || std::abs (pitchFine.get()) > neutralTolerance || std::abs (formantXyMode.get() - 1.0) > neutralTolerance)
+        return true;
+
+    // Any slice away from its default asks for a render too.
+    for (auto* sequencer : sliceSequencers)
+    {
+        const SliceSequencerGuard::ScopedEnter held (sequencer->getGuard());
+        auto* slices = sequencer->getSlicesParameter();
+        const double sliceDefault = slices->getDefaultValue()->getFloat();
+        auto* values = slices->getValueList();
+
+        for (int i = 0; i < values->size(); ++i)
+            if (auto entry = values->getValue (i); entry != nullptr && std::abs (entry->getFloat() - sliceDefault) > sliceTolerance)
+                return true;
+    }
+
+    return false;
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "audio/engine/SamplePreparationJobs.h"
+#include "audio/engine/SliceSequencer.h"
+#include "audio/engine/VelorinLoopTimeline.h"
 
 #include "audio/sources/CrossfadeChain.h"
 #include "audio/sources/DuctaraAudioSource.h"
@@ -10,6 +12,7 @@
 #include "params/ParameterHandles.h"
 #include "params/ShortcutValues.h"
 
+class VelorinEngine;
 class VelorinLoop;
 
 /**
@@ -20,17 +23,26 @@ class VelorinLoop;
 
     Parameters: "inverseStretchFactor" (1 ÷ the Ductara "stretchFactor", for the chain's
     timeline), "pitchSemitones.xyMode" (−12..12), "pitchSemitones.fine" (−0.5..0.5),
-    "formantFactor.xyMode" (0.5..2) and the busy flags "adjusting" and "rendering". The Ductara
-    "pitchSemitones" follows xyMode + fine and its "formantFactor" follows the formant xyMode.
+    "formantFactor.xyMode" (0.5..2) and the busy flags "adjusting" and "rendering".
+
+    Pitch and formant can differ per slice: two slice sequencers (the pitch one, then the formant
+    one) over the Ductara "pitchSemitones" and "formantFactor" put their events on the chain's
+    queue, whose timeline counts fractions of the unprocessed sample (its length and the inverse
+    stretch), so a slice lands where it lies in the sample at any stretch. The Ductara pitch is
+    slice + xyMode + fine semitones (an adding combiner), its formant slice × xyMode (a
+    multiplying one). Pitch slices default to 0 (−12..12), formant slices to 1 (0.5..2). The
+    loop reaches the sequencers' ".slices", ".snapMode" and ".snapTimes" through its dispatcher.
 
     Threads: built and destroyed on the message thread; settings may change from any thread
-    while a render runs (the render uses the values current at each block).
+    while a render runs (the render uses the values current at each block; slice events run on
+    the rendering thread and skip a slice whose list is being resized, see SliceSequencerGuard).
 */
 class VelorinLoopPreRenderChain : public kvoxControllableAudio::EventCrossfadeAudioChain
 {
 public:
-    /** The chain of the loop (null: a free-standing chain, as tests make). */
-    explicit VelorinLoopPreRenderChain (VelorinLoop* loop);
+    /** The chain of the loop, with the engine's snap grids (either may be null: a free-standing
+        chain, as tests make, keeps a grid maker of its own). */
+    VelorinLoopPreRenderChain (VelorinEngine* engine, VelorinLoop* loop);
     ~VelorinLoopPreRenderChain() override;
 
     /** The text of every setting the render depends on: the settings document of the loop's
@@ -62,13 +74,21 @@ public:
     kvoxControllableAPI::ParameterPtr getAdjustingParameter() const { return adjusting.def; }
     kvoxControllableAPI::ParameterPtr getRenderingParameter() const { return rendering.def; }
 
+    /** The pitch sequencer, then the formant sequencer. */
+    const juce::ReferenceCountedArray<SliceSequencer>& getSliceSequencers() const noexcept { return sliceSequencers; }
+    SliceSequencer* getPitchSequencer() const noexcept { return sliceSequencers[0].get(); }
+    SliceSequencer* getFormantSequencer() const noexcept { return sliceSequencers[1].get(); }
+
     /** Whether the settings ask for any processing (else the loaded sample is played as it is). */
     bool needsProcessing();
 
 private:
-    class FactorRouting;
+    /** One sequencer over the Ductara target with its slice defaults and range and its combiner. */
+    void addSliceSequencer (kvoxControllableAPI::Parameter* target, double sliceDefault, double lowest, double highest,
+                            bool adding, kvoxControllableAPI::Parameter* base, kvoxControllableAPI::Parameter* fine);
 
     VelorinLoop* const loop;
+    SnapParameterFactoryPtr snapFactory;
     juce::String sourceName;
     PreparedSample::Ptr sourceSample;
     kvoxControllableHandle::FloatParamDefHandle inverseStretchFactor { "inverseStretchFactor" };
@@ -81,7 +101,7 @@ private:
     juce::ReferenceCountedObjectPtr<kvoxControllableLib::ReferencingControllable> stateControllable;
     kvoxControllableAPI::Controllable* parameterSource = nullptr;
     kvoxControllableAPI::ParameterPtr masterTempo;
-    std::unique_ptr<FactorRouting> factorRouting;
+    juce::ReferenceCountedArray<SliceSequencer> sliceSequencers;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinLoopPreRenderChain)
 };

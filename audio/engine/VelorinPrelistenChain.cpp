@@ -120,13 +120,23 @@ void VelorinPrelistenChain::loadSampleAsync (const juce::String& address)
     loader->postUrl (address);
 }
 
+SoundbankSample::Ptr VelorinPrelistenChain::findItem (const juce::String& address)
+{
+    const std::lock_guard<std::mutex> guard (databaseLock);
+    return database != nullptr ? database->createSampleForUrl (address) : SoundbankSample::Ptr();
+}
+
 void VelorinPrelistenChain::applyCorvelDefaultsForUrl (const juce::String& address)
 {
-    if (database == nullptr)
-        return;
-
-    if (const auto item = database->createSampleForUrl (address))
+    if (const auto item = findItem (address))
         applyCorvelDefaultsForItem (item.get(), corvel.get());
+}
+
+void VelorinPrelistenChain::detachDatabase()
+{
+    source->detachDatabase();
+    const std::lock_guard<std::mutex> guard (databaseLock);
+    database = nullptr;
 }
 
 void VelorinPrelistenChain::onSampleLoaded (const juce::String& address)
@@ -137,7 +147,7 @@ void VelorinPrelistenChain::onSampleLoaded (const juce::String& address)
     if (address.isEmpty())
         return;
 
-    const auto item = database != nullptr ? database->createSampleForUrl (address) : SoundbankSample::Ptr();
+    const auto item = findItem (address);
     const bool correct = ! isRhythmicItem (item.get()) && enableCorvel.def->getValue()->getBool();
 
     if (auto* enabled = corvel->getParameter ("corvel.isEnabled"))

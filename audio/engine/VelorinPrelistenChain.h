@@ -4,11 +4,13 @@
 #include "audio/sources/AudioSourceChain.h"
 #include "audio/sources/CorvelAudioSource.h"
 #include "audio/sources/DuctaraAudioSource.h"
+#include "library/model/SoundbankSample.h"
 #include "params/ParameterHandles.h"
 #include "params/ShortcutValues.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 /**
     The audition path: the whole sample in memory, then the time-stretch stage, then pitch
@@ -56,6 +58,10 @@ public:
         for the item, and a resynchronisation when syncing. */
     void onSampleLoaded (const juce::String& address);
 
+    /** Forgets the library database (before it goes away), waiting for a load or look-up that
+        uses it; library addresses then play silence. Message thread. */
+    void detachDatabase();
+
     VelorinPrelistenSource* getPrelistenSource() const noexcept { return source.get(); }
     kvoxControllableAudio::DuctaraAudioSource* getDuctaraSource() const noexcept { return ductara.get(); }
     kvoxControllableAudio::CorvelAudioSource* getCorvelSource() const noexcept { return corvel.get(); }
@@ -63,8 +69,10 @@ public:
 
 private:
     void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
+    SoundbankSample::Ptr findItem (const juce::String& address);
 
-    VelorinLibraryDatabase* const database;
+    std::mutex databaseLock; // held while the database is asked about an item
+    VelorinLibraryDatabase* database;
     VelorinPrelistenSource::Ptr source;
     juce::ReferenceCountedObjectPtr<kvoxControllableAudio::DuctaraAudioSource> ductara;
     juce::ReferenceCountedObjectPtr<kvoxControllableAudio::CorvelAudioSource> corvel;

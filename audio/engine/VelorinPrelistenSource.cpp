@@ -19,6 +19,12 @@ juce::String VelorinPrelistenSource::getCurrentAddress() const
     return currentAddress;
 }
 
+void VelorinPrelistenSource::detachDatabase()
+{
+    const std::lock_guard<std::mutex> guard (databaseLock);
+    database = nullptr;
+}
+
 bool VelorinPrelistenSource::loadSample (const juce::String& address, const std::function<bool()>& shouldStop)
 {
     {
@@ -27,7 +33,13 @@ bool VelorinPrelistenSource::loadSample (const juce::String& address, const std:
     }
 
     std::unique_ptr<juce::AudioBuffer<float>> decoded;
-    const int result = address.isEmpty() ? 1 : LoadFromFileJob::decode (address, database, decoded, shouldStop);
+    int result = 1;
+
+    if (address.isNotEmpty())
+    {
+        const std::lock_guard<std::mutex> guard (databaseLock);
+        result = LoadFromFileJob::decode (address, database, decoded, shouldStop);
+    }
 
     if (result == 5)
         return false;

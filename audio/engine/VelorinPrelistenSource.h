@@ -32,8 +32,13 @@ public:
     /** The address of the sample last asked for. Any thread but the audio thread. */
     juce::String getCurrentAddress() const;
 
+    /** Forgets the database (before it goes away), waiting for a load that reads through it;
+        later library addresses load nothing. Not the audio thread. */
+    void detachDatabase();
+
 private:
-    VelorinLibraryDatabase* const database;
+    std::mutex databaseLock; // held while a load reads through the database
+    VelorinLibraryDatabase* database;
     mutable std::mutex addressLock;
     juce::String currentAddress;
 };

@@ -80,6 +80,12 @@ void Resampler::releaseResources()
         resampler->releaseResources();
 }
 
+void Resampler::applyPendingFlush() noexcept
+{
+    if (resampler != nullptr && flushPending.exchange (false, std::memory_order_acq_rel))
+        resampler->flushBuffers();
+}
+
 void Resampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     const juce::ScopedLock sl (lock);
@@ -89,6 +95,8 @@ void Resampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         info.clearActiveBufferRegion();
         return;
     }
+
+    applyPendingFlush();
 
     if (auto* stored = resamplingRatio.storedValue)
         resampler->setResamplingRatio (kvoxControllableLib::loadDatum (*stored));

@@ -2,6 +2,7 @@
 
 #include "audio/sources/VariSpeedSource.h"
 
+#include <atomic>
 #include <memory>
 
 namespace kvoxControllableAudio
@@ -36,16 +37,25 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
+    /** The next block starts afresh, without interpolation history (after the input was rewound
+        for a start): its first output is the input's sample at the read position. Any thread;
+        never waits. */
+    void requestFlush() noexcept { flushPending.store (true, std::memory_order_release); }
+
     /** The resampler in use (null without input); read it under getLock. */
     VariSpeedSource* getResampler() const noexcept { return resampler.get(); }
     juce::CriticalSection& getLock() noexcept { return lock; }
 
 protected:
+    /** Carries out a requested flush; call under the lock. */
+    void applyPendingFlush() noexcept;
+
     kvoxControllableHandle::FloatParamDefHandle resamplingRatio { "resamplingRatio" };
     kvoxControllableAPI::ParameterPtr resamplingLinear;
     std::unique_ptr<VariSpeedSource> resampler;
     juce::AudioSource* lastInputSource = nullptr;
     juce::CriticalSection lock;
+    std::atomic<bool> flushPending { false };
 
     /** Input blocks a fresh resampler is prepared for until the chain prepares it. */
     static constexpr int defaultBlockSize = 8192;

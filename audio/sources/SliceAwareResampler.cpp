@@ -259,6 +259,9 @@ void SliceAwareResampler::beginCrossfade()
 {
     const juce::ScopedLock sl (lock);
 
+    // A flush asked for before the look-ahead belongs to the state it saves, not to the tail.
+    applyPendingFlush();
+
     if (resampler != nullptr)
         resampler->beginCrossfade();
 }

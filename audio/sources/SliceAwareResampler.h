@@ -92,9 +92,11 @@ public:
     bool isSliceDone() const noexcept { return sliceDone.load (std::memory_order_acquire); }
     ResamplerRepeatEvent* getRepeatEvent() const noexcept { return repeatEvent.get(); }
 
-private:
+    /** The stored "resamplingMode" and "resamplingRatio"; any thread, lock-free. */
     int getMode() const noexcept;
     double getRatio() const noexcept;
+
+private:
     AudioEventTimeline* getTimeline() const noexcept;
 
     kvoxControllableHandle::IntParamDefHandle resamplingMode { "resamplingMode" };

@@ -50,11 +50,11 @@ void VariSpeedSource::releaseResources()
 
 void VariSpeedSource::flushBuffers() noexcept
 {
-    // The read position starts on a silent sample, so a block at ratio r pulls exactly r per output.
+    // No history: the first output is the input's sample at its read position, with no delay.
     for (auto& channel : state.channels)
         channel = ChannelState();
 
-    state.historySize = 1;
+    state.historySize = 0;
     state.fraction = 0;
 }
 
@@ -148,9 +148,11 @@ void VariSpeedSource::renderPiece (juce::AudioBuffer<float>& out, int start, int
     const auto shift = (juce::int64) (end >> 32);
     const int history = state.historySize;
 
-    // Samples fetched before are never dropped unread: at ratios below 1 the next piece may still
-    // start between them.
-    const auto needed = juce::jmax (juce::jmax (highest, shift) + 1, (juce::int64) history);
+    // Every sample before the new read position is pulled (even one no output reads), nothing is
+    // pulled beyond the last sample an output reads, and samples fetched before are never dropped
+    // unread: at ratios below 1 the next piece may still start between them. At ratio 1 this
+    // pulls exactly the block and keeps no history, so output n is input n.
+    const auto needed = juce::jmax (juce::jmax (highest + 1, shift), (juce::int64) history);
     const int fetch = (int) (needed - history);
 
     jassert (fetch <= inputBuffer.getNumSamples());

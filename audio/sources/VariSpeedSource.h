@@ -12,7 +12,8 @@ namespace kvoxControllableAudio
     speed and pitch together: linear interpolation between input samples, with a second-order
     low-pass against aliasing (on the input when speeding up, on the output when slowing down).
     The read position is kept in fixed point, so the output does not depend on how it is split
-    into blocks, and the source pulls exactly the input samples it needs.
+    into blocks, and the source pulls exactly the input samples it needs. Output sample n reads
+    input position n · ratio: at ratio 1 the output is the input, sample for sample, without delay.
 
     Real time: prepareToPlay sizes every buffer for the block size it is given at any ratio up to
     maxRatio; getNextAudioBlock allocates nothing, takes no lock and renders longer blocks in

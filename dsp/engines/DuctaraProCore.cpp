@@ -469,9 +469,10 @@ int CDuctaraProCore::getLatency()
     // stands for all passes, so the delay in output frames is taken at their product.
     const double product = static_cast<double> (timeFactor) * std::max (innerCore->getRepetitions(), 1);
     // A split block longer than the inner hop delays the output by the difference, taken at
-    // the time factor and the pitch (measured: clicks land where the input put them).
+    // the time factor and the pitch (measured: clicks land where the input put them). Inner
+    // hops scaled beyond the split block (a fast start) take one block per hop: no delay.
     if (correctedTime == idealTime)
-        return static_cast<int> ((splitterLatency() - analysisHop) * product * inversePitch + (c - idealTime) + 2.0);
+        return static_cast<int> (std::max (splitterLatency() - analysisHop, 0) * product * inversePitch + (c - idealTime) + 2.0);
     return static_cast<int> (c - L * product * inversePitch) + 2;
 }
 

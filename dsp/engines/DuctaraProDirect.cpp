@@ -113,6 +113,9 @@ int CductaraProDirect::init()
             return errOutOfMemory;
         synthesis->disableGrainResampling (1);
         synthesis->setTransientThreshold (0.7f);
+        // Transient regions are copied whole: without this, compressing skips the grains that
+        // carry a drum hit's attack.
+        synthesis->setTransientMode (1);
 
         if (resampleCreateInstance (&resampler, 3, bufferLength, numChannels, resampleFloatSamples, false) != 0)
             return errOutOfMemory;
@@ -385,8 +388,9 @@ int CductaraProDirect::processStep()
         readTotal += mcBlock / static_cast<double> (ratio);
 
         innerPosition = static_cast<double> (inner->getInputPosition());
-        const float spread = std::max (synthesisStretch, 1.0f / synthesisStretch) - 1.0f;
-        synthesis->setReadPosition (innerPosition + std::min (1.0f, spread) * static_cast<float> (positionLead));
+        // The high band is read where the low band is: a lead of half an inner hop put every
+        // attack up to 12 ms ahead of its low band when stretching.
+        synthesis->setReadPosition (innerPosition);
         if (inner->processFrames (lowBand, splitFramesHeld, lowBand) != 0)
         {
             outputOffset += outputFrames;

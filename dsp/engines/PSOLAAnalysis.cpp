@@ -540,34 +540,37 @@ void CPSOLAAnalysis::chooseCorrelator() noexcept
 void CPSOLAAnalysis::refineLag() noexcept
 {
     const int candidate = halfFrame - lag;
-    if (candidate <= 4 * minPeriod)
+    if (candidate < 1)
         return;
     auto power = [this] (int j) {
         const float x = analysisBuffer[std::max (1, j)];
         return x * x;
     };
 
-    // A clearly stronger peak within half a period takes the mark. Once a mark sits on the
-    // strongest peak the next candidate lands beside it again, so the marks stay on one point of
-    // the waveform and their spacing follows its period. (Moving the mark towards a far peak by
-    // a step per mark instead would space a run of marks a step short or long, a steady
-    // vowel's pitch then coming out 10 to 45 cents off.)
+    // A clearly stronger peak within half a period takes the mark (periods of more than four
+    // minimum periods). Once a mark sits on the strongest peak the next candidate lands beside
+    // it again, so the marks stay on one point of the waveform and their spacing follows its
+    // period. (Moving the mark towards a far peak by a step per mark instead would space a run
+    // of marks a step short or long, a steady vowel's pitch then coming out 10 to 45 cents off.)
     float strongest = peakAdvantage * power (candidate);
     int taken = 0;
     bool stronger = false;
-    for (int o = -(candidate >> 1); o < (candidate >> 1); ++o)
-        if (power (candidate + o) > strongest)
-        {
-            strongest = power (candidate + o);
-            taken = o;
-            stronger = true;
-        }
-    // Otherwise the mark holds on the top of its own peak nearby; without a peak there the
-    // candidate the correlation found stands.
+    if (candidate > 4 * minPeriod)
+        for (int o = -(candidate >> 1); o < (candidate >> 1); ++o)
+            if (power (candidate + o) > strongest)
+            {
+                strongest = power (candidate + o);
+                taken = o;
+                stronger = true;
+            }
+    // Otherwise the mark holds on the top of its own peak nearby, at any period: the lag is a
+    // whole number of samples, and marks laid at it alone would miss a period of 100.23 samples
+    // by the same 0.23 every time (4 cents). Without a peak there the candidate stands.
     if (! stronger)
     {
+        const int reach = std::min (peakSnapRange, candidate / 8);
         float top = power (candidate);
-        for (int o = -peakSnapRange; o <= peakSnapRange; ++o)
+        for (int o = -reach; o <= reach; ++o)
             if (power (candidate + o) > top)
             {
                 top = power (candidate + o);

@@ -441,6 +441,26 @@ void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainResampled (int a, int 
 }
 
 template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::firstTransientBetween (int last, int index) const
+{
+    for (int i = last + 1; i < index; ++i)
+        if (isTransientMark (i))
+            return i;
+    return index;
+}
+
+template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::transientLeftLength (int index, int grainLength, int previousTransient) const
+{
+    // The onset that made the mark a transient lies between the mark before it and the mark:
+    // the copy reaches back at least that far, or an onset early in its segment is left to the
+    // grains, which skip it when compressing.
+    const int position = marks->getMarkPosition (index);
+    const int segment = index > 0 ? position - marks->getMarkPosition (index - 1) : 0;
+    return std::min (std::max (grainLength, segment), (position - previousTransient) >> 1);
+}
+
+template <class Interface, bool isV3>
 void PSOLASynthesisImpl<Interface, isV3>::writeTransientPlain (int a, int distance, int mark) noexcept
 {
     const int s = bufferIndexOf (mark) - a;
@@ -586,9 +606,10 @@ int PSOLASynthesisImpl<Interface, isV3>::process (const float* const* input, int
         if (index < 0 || index >= marks->getNumMarks())
             return -1;
 
-        // In transient mode a transient mark is never skipped.
-        if (transientMode != 0 && index > lastMarkIndex + 1 && isTransientMark (index - 1))
-            --index;
+        // In transient mode a transient mark is never skipped, however many marks a compressing
+        // read position passes at once.
+        if (transientMode != 0)
+            index = firstTransientBetween (lastMarkIndex, index);
         markIndex = index;
 
         grainPeriod = marks->getMarkDistance (markIndex);
@@ -609,7 +630,11 @@ int PSOLASynthesisImpl<Interface, isV3>::process (const float* const* input, int
                 }
             // No mark beyond the range yet: the copy ends at its mark.
             distance = std::max (distance, 0);
-            const int leftLength = std::min (repeatCount * currentPeriod, (markPosition - previousTransientPosition) >> 1);
+            const int leftLength = transientLeftLength (markIndex, repeatCount * currentPeriod, previousTransientPosition);
+            // A transient mark the read position has already passed (compressing steps over
+            // marks) goes where it belongs in the output, not where the next grain would.
+            if (readAdvance > 0.0f && readPosition > markPosition)
+                outputEnd -= std::min (static_cast<int> ((readPosition - markPosition) / readAdvance), std::max (0, outputEnd - leftLength));
             if (resampled)
                 writeTransientResampled (leftLength, distance, markPosition);
             else
@@ -678,8 +703,8 @@ int PSOLASynthesisImpl<Interface, isV3>::getInputFramesNeeded()
             index = lastIndex + 1;
         if (index < 0)
             return index;
-        if (transientMode != 0 && index > lastIndex + 1 && isTransientMark (index - 1))
-            --index;
+        if (transientMode != 0)
+            index = firstTransientBetween (lastIndex, index);
 
         int distance = marks->getMarkDistance (index);
         if (distance < 0)
@@ -698,7 +723,7 @@ int PSOLASynthesisImpl<Interface, isV3>::getInputFramesNeeded()
                     range = marks->getMarkPosition (i) - p;
                     break;
                 }
-            distance = std::min (period * repeats, (p - transientPosition) >> 1);
+            distance = transientLeftLength (index, period * repeats, transientPosition);
             transientPosition = p;
             need = p + range - inputEndPosition;
             position += static_cast<double> (range - distance) * readAdvance * inversePitch;

@@ -142,6 +142,10 @@ private:
     /** As the plain grain, every sample resampled; lead: how far (output samples) the mark's
         exact place lies after where it is placed. */
     void writeNormalGrainResampled (int a, int spacing, double lead, int mark) noexcept;
+    /** The first transient mark after last and before index, or index. */
+    int firstTransientBetween (int last, int index) const;
+    /** How far before its mark a transient copy starts. */
+    int transientLeftLength (int index, int grainLength, int previousTransient) const;
     void writeTransientPlain (int a, int distance, int mark) noexcept;
     void writeTransientResampled (int a, int distance, int mark) noexcept;
     void trimInput() noexcept;

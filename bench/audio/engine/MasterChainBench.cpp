@@ -1,5 +1,8 @@
+#include "audio/engine/SampleCacheFiles.h"
+#include "audio/engine/SamplePoolManager.h"
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinMasterChain.h"
+#include "audio/engine/VelorinSampleAudioSource.h"
 #include "settings/VelorinSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -12,12 +15,14 @@
 namespace
 {
 constexpr int blockSize = 128;
-constexpr int sampleLength = 88200;
+// Two seconds at 120 bpm rendered for a master tempo of 90: 88200 × 120 / 90 frames.
+constexpr int sampleLength = 117600;
 
 /** One 128-frame block of the master chain with all 72 loops started through their trigger
-    requests and playing a two-second sine from memory; output tempo 120 (stretch bypassed) or 90
-    (stretch active, "Pro"). With the second argument 1 the stretch moves by 0.0001 at every block
-    (set between the timed blocks), as tempo automation would move it. */
+    requests, each playing a prepared sample of the length a 120 bpm two-second loop has when
+    rendered for 90 bpm, handed over as the sample preparation does; output tempo 120 (stretch
+    bypassed) or 90 (stretch active, "Pro"). With the second argument 1 the stretch moves by
+    0.0001 at every block (set between the timed blocks), as tempo automation would move it. */
 void masterChainBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -31,13 +36,17 @@ void masterChainBlock (benchmark::State& state)
 
     for (auto* loop : engine->getLoops())
     {
-        auto* buffer = new juce::AudioBuffer<float> (2, sampleLength);
+        auto forward = std::make_unique<juce::AudioBuffer<float>> (2, sampleLength);
 
         for (int i = 0; i < sampleLength; ++i)
             for (int ch = 0; ch < 2; ++ch)
-                buffer->setSample (ch, i, 0.01f * (float) std::sin (0.0628 * i * (1 + loop->getLoopIndex() % 7)));
+                forward->setSample (ch, i, 0.01f * (float) std::sin (0.0628 * i * (1 + loop->getLoopIndex() % 7)));
 
-        loop->getMemorySource()->setBuffer (buffer, true);
+        auto reversed = std::make_unique<juce::AudioBuffer<float>> (*forward);
+        reversed->reverse (0, sampleLength);
+        const auto key = makeSampleKey ("bench" + juce::String (loop->getLoopIndex()), {});
+        loop->getSampleSource()->jobFinished (
+            new PreparedSample (key, engine->getSampleManager(), std::move (forward), std::move (reversed)), 0);
         loop->requestTrigger (true, 1.0f);
     }
 
@@ -80,7 +89,7 @@ void masterChainBlock (benchmark::State& state)
     chain->releaseResources();
 
     for (auto* loop : engine->getLoops())
-        loop->getMemorySource()->setBuffer (nullptr, true);
+        loop->getSampleSource()->jobFinished (nullptr, 0);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "audio/engine/VelorinEngineDispatcher.h"
+#include "audio/engine/VelorinPrelistenChain.h"
 #include "tests/audio/engine/EngineTestSupport.h"
 #include "tests/common/TestSupport.h"
 
@@ -37,6 +38,33 @@ TEST_F (EngineDispatcher, PathsMatchExactly)
     EXPECT_EQ (paths->getParameter ("loop3.trigger")->getValue(), engine->getLoops()[3]->getTriggerParameter()->getValue());
 }
 
+TEST_F (EngineDispatcher, PrelistenPathsReachTheAuditionChain)
+{
+    auto* chain = engine->getPrelistenControllable();
+    ASSERT_NE (chain, nullptr);
+    EXPECT_EQ (chain, engine->getPrelistenChain()->getControllable());
+
+    for (auto name : { "syncToMaster", "enableCorvelOnPreListening", "sampleUrl", "totalLength", "sourceLooping",
+                       "stretchFactor", "ductaraProcMode", "corvel.isEnabled", "corvel.sensitivityFactor" })
+    {
+        auto* forwarded = paths->getParameter ("prelisten." + juce::String (name));
+        ASSERT_NE (forwarded, nullptr) << name;
+        EXPECT_EQ (forwarded->getValue(), chain->getParameter (name)->getValue()) << name;
+    }
+
+    for (auto name : { "prelisten.syncToMaster", "prelisten.enableCorvelOnPreListening", "prelisten.sampleUrl" })
+        EXPECT_TRUE (paths->getParameter (name)->isTransient()) << name;
+
+    EXPECT_EQ (paths->getParameter ("prelisten"), nullptr);
+    EXPECT_EQ (paths->getParameter ("prelisten.gain.xyMode"), nullptr);
+
+    // A write through the path reaches the chain.
+    paths->getParameter ("prelisten.syncToMaster")->getValue()->setBool (false);
+    EXPECT_FALSE (engine->getPrelistenChain()->isSyncToMaster());
+    paths->getParameter ("prelisten.syncToMaster")->getValue()->setBool (true);
+    EXPECT_TRUE (engine->getPrelistenChain()->isSyncToMaster());
+}
+
 TEST_F (EngineDispatcher, ListOrderAndTransientFlags)
 {
     const auto& list = paths->getParameters();
@@ -47,9 +75,10 @@ TEST_F (EngineDispatcher, ListOrderAndTransientFlags)
     EXPECT_FALSE (list[1]->isTransient());
     EXPECT_TRUE (list[2]->getName().startsWith ("master."));
 
-    // Every loop's names, each group closed by its edit flag, then the edit loop's names.
+    // The master's names, the audition's, every loop's names, each group closed by its edit
+    // flag, then the edit loop's names.
     int lastLoop = -1;
-    bool inEditLoop = false;
+    bool inEditLoop = false, inPrelisten = false;
 
     for (int i = 2; i < list.size(); ++i)
     {
@@ -57,6 +86,12 @@ TEST_F (EngineDispatcher, ListOrderAndTransientFlags)
 
         if (name.startsWith ("master."))
         {
+            EXPECT_EQ (lastLoop, -1) << name;
+            EXPECT_FALSE (inPrelisten) << name;
+        }
+        else if (name.startsWith ("prelisten."))
+        {
+            inPrelisten = true;
             EXPECT_EQ (lastLoop, -1) << name;
         }
         else if (name.startsWith ("editLoop."))
@@ -80,6 +115,7 @@ TEST_F (EngineDispatcher, ListOrderAndTransientFlags)
     }
 
     EXPECT_EQ (lastLoop, 71);
+    EXPECT_TRUE (inPrelisten);
     EXPECT_TRUE (inEditLoop);
     EXPECT_TRUE (list.getLast()->getName().startsWith ("editLoop."));
 }

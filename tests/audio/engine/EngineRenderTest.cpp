@@ -244,7 +244,7 @@ TEST_F (EngineRender, RenderingAllocatesNothing)
 
         auto reversed = std::make_unique<juce::AudioBuffer<float>> (*forward);
         reversed->reverse (0, length);
-        return PreparedSample::Ptr (new PreparedSample (makeSampleKey (name, "r"), pool, std::move (forward), std::move (reversed)));
+        return PreparedSample::Ptr (new PreparedSample (makeSampleKey (name, {}), pool, std::move (forward), std::move (reversed)));
     };
 
     std::vector<PreparedSample::Ptr> deliveries;

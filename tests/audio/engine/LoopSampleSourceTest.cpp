@@ -10,6 +10,10 @@
 #include "audio/engine/VelorinMasterChain.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
 #include "settings/VelorinSettings.h"
+#include "tests/common/SignalMeasures.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace velorin::test;
 
@@ -22,10 +26,11 @@ kvoxControllableAPI::Parameter* param (VelorinLoop& loop, const juce::String& na
     return p;
 }
 
-/** A prepared ramp: channel 0 holds 1000 + i at frame i, its reversed twin the same back to front. */
+/** A prepared ramp: channel 0 holds 1000 + i at frame i, its reversed twin the same back to front.
+    An unprocessed sample's key: never written to the disk cache. */
 PreparedSample::Ptr makeRampSample (int length, const juce::String& name, SamplePoolManager* pool)
 {
-    return new PreparedSample (makeSampleKey (name, "r"), pool, makeRampBuffer (2, length), makeReversedRampBuffer (2, length));
+    return new PreparedSample (makeSampleKey (name, {}), pool, makeRampBuffer (2, length), makeReversedRampBuffer (2, length));
 }
 
 /** Hard switches, unit gain, no attack: output values are read positions (plus 1000). */
@@ -127,16 +132,14 @@ TEST_F (LoopSampleSource, APlayingLoopSwapsItsSampleAtItsNextSnapPoint)
     out.insert (out.end(), rest.begin(), rest.end());
     EXPECT_EQ (loop.getSampleLength(), 8000);
 
-    // The resampler's interpolation delays the content by one sample. The swap lands at the snap
-    // point 0.25: frame 1000 of 4000 goes on as frame 2000 of 8000.
-    EXPECT_EQ (out[1000], 1999.0f);
-    EXPECT_EQ (out[1001], 3000.0f);
-    EXPECT_EQ (out[1599], 3598.0f);
+    // The swap lands at the snap point 0.25: frame 1000 of 4000 goes on as frame 2000 of 8000.
+    EXPECT_EQ (out[999], 1999.0f);
+    EXPECT_EQ (out[1000], 3000.0f);
+    EXPECT_EQ (out[1599], 3599.0f);
 
-    // (Sample 0 is the interpolation's empty history.)
-    for (size_t k = 2; k < out.size(); ++k)
+    for (size_t k = 1; k < out.size(); ++k)
     {
-        if (k != 1001)
+        if (k != 1000)
         {
             EXPECT_EQ (out[k] - out[k - 1], 1.0f) << k;
         }
@@ -184,8 +187,8 @@ TEST_F (LoopSampleSource, ReversedSlicesAreHeardReversed)
         float at500, at1500, at2500;
     };
 
-    // Forward frame j reads 1000 + j, reversed frame j 1000 + 3999 − j (one sample late).
-    for (const auto& c : { Case { false, 1499.0f, 2500.0f, 3499.0f }, Case { true, 4500.0f, 3499.0f, 2500.0f } })
+    // Forward frame j reads 1000 + j, reversed frame j 1000 + 3999 − j.
+    for (const auto& c : { Case { false, 1500.0f, 2499.0f, 3500.0f }, Case { true, 4499.0f, 3500.0f, 2499.0f } })
     {
         param (loop, "globalReverse")->getValue()->setBool (c.globalReverse);
         start (loop);
@@ -354,4 +357,102 @@ TEST_F (LoopPitchCorrection, EveryStartRestartsCorrection)
     switchCorrection (loop, false);
     pumpMessagesFor (50);
     loop.getSampleSource()->setBuffer (nullptr, true);
+}
+
+// A WAV loop goes the whole way: its file name to the sample preparation, the prepared sample to
+// the loop, starts and releases from another thread through the mailbox, the sound out of the
+// master chain. The requests arrive between two blocks (the requesting thread and the rendering
+// thread take turns), so the output shows where each one took effect.
+TEST (LoopEndToEnd, AWavLoopTriggeredFromAnotherThreadStartsReleasesAndKeepsItsPitchAndLevel)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-loop-end-to-end");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    auto* settings = VelorinSettings::getInstance();
+    settings->renderCacheMinAvailableGb.set (0.5);
+    settings->renderCacheDirectoryName.set (folder.getChildFile ("cache").getFullPathName());
+    pumpMessagesUntil ([] { return false; }, 50);
+
+    // Four beats at 120 bpm of a 441 Hz sine (100 samples a cycle, so the loop wraps in phase).
+    constexpr int length = 88200;
+    const auto sine = velorin::test::makeSine (length, 0.01, 0.5);
+    const auto file = folder.getChildFile ("Loop_120_Pad.wav");
+    ASSERT_TRUE (writeWavFile (file, { sine, sine }, 44100.0));
+
+    VelorinEnginePtr engine (new VelorinEngine (nullptr, true));
+    auto* chain = engine->getMasterChain();
+    chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
+    chain->getOutputBpmParameter()->getValue()->setFloat (120.0);
+    auto& loop = *engine->getLoops()[5];
+    param (loop, "gain.xyMode")->getValue()->setFloat (1.0);
+    param (loop, "fileName")->getValue()->setString (file.getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return loop.getSampleLength() == length; }, 30000));
+
+    constexpr int blockSize = 128, startBlock = 10, releaseBlock = 60, blocks = 80;
+    chain->prepareToPlay (blockSize, 44100.0);
+    juce::AudioBuffer<float> block (2, blockSize);
+    std::vector<float> out;
+
+    std::atomic<int> rendered { 0 }, requested { 0 };
+    std::thread keys ([&] {
+        for (const auto& [at, state] : { std::pair { startBlock, true }, std::pair { releaseBlock, false } })
+        {
+            while (rendered.load() < at)
+                std::this_thread::yield();
+
+            loop.requestTrigger (state, 1.0f);
+            ++requested;
+        }
+    });
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int due = (b >= startBlock ? 1 : 0) + (b >= releaseBlock ? 1 : 0);
+
+        while (requested.load() < due)
+            std::this_thread::yield();
+
+        chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+        rendered = b + 1;
+    }
+
+    keys.join();
+    const size_t start = startBlock * blockSize, release = releaseBlock * blockSize;
+
+    // Silent until the start's block; sound from its first samples on (the resampler's history
+    // holds the very first one back).
+    for (size_t i = 0; i < start; ++i)
+        ASSERT_EQ (out[i], 0.0f) << i;
+
+    EXPECT_NE (out[start + 2], 0.0f);
+
+    // Between the attack and the release: the file's pitch and level.
+    const auto fit = velorin::test::fitSine (out, start + 256, 4096, 0.01);
+    EXPECT_NEAR (fit.amplitude, 0.5, 0.005);
+    EXPECT_GT (fit.snrDb, 60.0);
+    EXPECT_NEAR (velorin::test::zeroCrossingFrequency (out, start + 256, 4096), 0.01, 0.01 * 1.0e-4);
+
+    // The release fades linearly over 220 samples, then the loop is silent and stopped. The sine
+    // repeats every 100 samples, so each faded sample over the same phase before the release is
+    // the gain of the fade there (the one-sample lag of the resampler allowed for).
+    for (size_t k = 0; k < 200; ++k)
+    {
+        const float full = out[release - 100 + k % 100];
+
+        if (std::abs (full) > 0.2f)
+        {
+            EXPECT_NEAR (out[release + k] / full, 1.0f - (float) k / 220.0f, 0.01f) << k;
+        }
+    }
+
+    for (size_t i = release + 222; i < out.size(); ++i)
+        ASSERT_EQ (out[i], 0.0f) << i;
+
+    EXPECT_FALSE (loop.isPlaying());
+    EXPECT_FALSE (loop.isTriggerOn());
+
+    chain->releaseResources();
+    engine = nullptr;
+    folder.deleteRecursively();
 }

@@ -151,7 +151,8 @@ TEST (SampleCacheFiles, FilesThatDoNotMatchTheirHeadersAreRefused)
     // The block reader alone checks against what the stream has left before allocating.
     juce::MemoryOutputStream lying;
     appendBlock (lying, 64, 0x7fffff, 0);
-    juce::MemoryInputStream in (lying.getMemoryBlock(), false);
+    const auto lyingBytes = lying.getMemoryBlock(); // the stream reads it without a copy
+    juce::MemoryInputStream in (lyingBytes, false);
     EXPECT_EQ (readCachedAudioBuffer (in), nullptr);
 
     folder.deleteRecursively();

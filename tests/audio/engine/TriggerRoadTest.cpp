@@ -12,10 +12,6 @@ namespace
 {
 using velorin::test::RealTimeProbe;
 
-// The loop's resampler delivers a start's first sample one sample late (its interpolation
-// history); onsets are measured with it.
-constexpr int resamplerDelay = 1;
-
 /** A loop of an engine with a constant sample of level 1, rendered through the engine's chain. */
 class TriggerRoad : public ::testing::Test
 {
@@ -132,7 +128,7 @@ TEST_F (TriggerRoad, AttackAndReleaseOfZero)
 {
     setEnvelope (0, 0);
     loop->requestTrigger (true, 1.0f);
-    EXPECT_EQ (render (8)[resamplerDelay], 1.0f);
+    EXPECT_EQ (render (8)[0], 1.0f);
 
     loop->requestTrigger (false, 1.0f);
     const auto out = render (8);
@@ -198,12 +194,28 @@ TEST_F (TriggerRoad, PlayPositionInBeats)
 
 TEST_F (TriggerRoad, SetLoopTriggerBetweenPiecesStartsOnThatSample)
 {
-    setEnvelope (0, 220);
+    // A click: the first output sample after the trigger must be the sample's first sample.
+    loop->getMemorySource()->setBuffer (nullptr, true);
+    velorin::test::giveLoopSample (*loop, 44100, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
+    setEnvelope (0, 0);
+
+    // Played before at another ratio, so the resampler holds history and a read position between
+    // samples: a start forgets both.
+    auto* ratio = loop->getControllable()->getParameter ("resamplingRatio.xyMode")->getValue();
+    ratio->setFloat (0.7);
+    loop->requestTrigger (true, 1.0f);
+    render (100);
+    ratio->setFloat (1.0);
+    render (100);
+    loop->requestTrigger (false, 1.0f);
     render (37);
+
     engine->setLoopTrigger (5, true, 1.0f);
     const auto out = render (64);
-    EXPECT_EQ (out[0], 0.0f);
-    EXPECT_EQ (out[resamplerDelay], 1.0f) << "the loop sounds from the piece after the trigger on";
+    EXPECT_EQ (out[0], 1.0f) << "the loop sounds from the first sample after the trigger on";
+
+    for (size_t k = 1; k < out.size(); ++k)
+        ASSERT_EQ (out[k], 0.0f) << k;
 }
 
 TEST_F (TriggerRoad, LoopWaitingForSyncStartsOnTheGridPoint)
@@ -239,7 +251,7 @@ TEST_F (TriggerRoad, LoopWaitingForSyncStartsOnTheGridPoint)
     }
 
     EXPECT_TRUE (loop->isTriggerOn());
-    EXPECT_EQ (onset, 22050 + resamplerDelay);
+    EXPECT_EQ (onset, 22050);
 }
 
 TEST (TriggerMailbox, RequestsFromAnotherThreadAreNeverTornOrLost)

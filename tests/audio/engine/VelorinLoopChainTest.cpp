@@ -176,9 +176,8 @@ TEST (VelorinLoopChain, NextSnapPosition)
 }
 
 // A loop with gain slices 0.5, 1, 1.5 and 2 and the range 0.25 .. 0.125 (through the sample's
-// end) renders a ramp: every output sample is a read position times the gain of the slice playing
-// then. The resampler's interpolation holds one input sample, so the content lags the read
-// position (and the slice changes, which follow the timeline) by exactly one sample.
+// end) renders a ramp: every output sample is its read position times the gain of the slice
+// playing there, sample for sample, wraps included.
 TEST (VelorinLoopChain, GainSlicesAndRangeOnARamp)
 {
     VelorinLoopPtr loop = makeRampLoop();
@@ -192,12 +191,11 @@ TEST (VelorinLoopChain, GainSlicesAndRangeOnARamp)
     // 2 is clamped to the gain stage's maximum (+6 dB).
     const double loudest = juce::jmin (2.0, param (*loop, "gain")->getMaximum()->getFloat());
     const double gains[] = { 0.5, 1.0, 1.5, loudest };
-    int position = 1000, previous = 0, mismatches = 0, wraps = 0;
+    int position = 1000, mismatches = 0, wraps = 0;
 
     for (int i = 0; i < total; ++i)
     {
-        const double expected = previous * gains[position / 1000];
-        previous = position;
+        const double expected = position * gains[position / 1000];
 
         if (std::abs (left[(size_t) i] - expected) > 1.0e-6 * expected && mismatches++ < 5)
             ADD_FAILURE() << "sample " << i << " position " << position << ": " << left[(size_t) i] << " != " << expected;
@@ -226,7 +224,7 @@ TEST (VelorinLoopChain, SilentWhenStoppedOrIdleAndRestsAtTheLoopBegin)
     start (*loop);
 
     auto out = renderSamples (*loop, 900, 300);
-    EXPECT_EQ (out[899], 2898.0f); // the resampler's one sample of history
+    EXPECT_EQ (out[899], 2899.0f);
 
     // The single shot ends at sample 100 of this block: the whole block is silent.
     out = renderSamples (*loop, 300, 300);

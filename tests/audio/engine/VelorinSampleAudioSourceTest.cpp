@@ -62,7 +62,7 @@ protected:
     {
         master.value.set (100.0);
         output.value.set (100.0);
-        source = new VelorinSampleAudioSource (nullptr, manager.get(), master.def, output.def, new VelorinLoopPreRenderChain (nullptr));
+        source = new VelorinSampleAudioSource (nullptr, manager.get(), master.def, output.def, new VelorinLoopPreRenderChain (nullptr, nullptr));
         chain = new kvoxControllableAudio::AudioSourceChain (new kvoxControllableLib::ForwardToFirstStrategy());
         chain->setRootSource (source.get(), false);
         chain->addEvent (source->getReplaceSampleEvent());

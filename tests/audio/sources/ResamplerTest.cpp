@@ -104,6 +104,33 @@ TEST (Resampler, OutputDoesNotDependOnTheBlockSize)
     }
 }
 
+TEST (Resampler, AStartAfterARewindPlaysLikeAFreshStart)
+{
+    for (double ratio : { 1.0, 0.6, 1.7 })
+    {
+        ResamplingChain fresh (500.0, 8192), rewound (500.0, 8192);
+
+        for (auto* f : { &fresh, &rewound })
+        {
+            f->setRatio (ratio);
+            f->chain->prepareToPlay (64, rate);
+        }
+
+        const auto expected = renderInBlocks (*fresh.chain, 512, 64);
+
+        if (ratio == 1.0)
+        {
+            ASSERT_EQ (expected, makeSine (512, 500.0 / rate, 0.5)) << "at ratio 1 the output is the input";
+        }
+
+        // Played on, then rewound: history, filters and the place between samples are forgotten.
+        renderInBlocks (*rewound.chain, 333, 64);
+        rewound.memory->setNextReadPosition (0);
+        rewound.resampler->requestFlush();
+        EXPECT_EQ (renderInBlocks (*rewound.chain, 512, 64), expected) << "ratio " << ratio;
+    }
+}
+
 TEST (VariSpeedSource, CrossfadeTailLeavesNoTrace)
 {
     ResamplingChain plain (500.0, 8192), faded (500.0, 8192);

@@ -129,9 +129,9 @@ TEST (SliceAwareResampler, VariSpeedAndRatioOneNeitherRepeatNorSeek)
         SlicedLoop unity (mode, 1.0);
         const auto out = unity.render (128);
 
-        // One sample of interpolation latency: output n is input n − 1, without jumps.
-        for (int n = 1; n < loopLength; ++n)
-            ASSERT_EQ (out[(size_t) n], (float) (n - 1)) << "mode " << (int) mode << " sample " << n;
+        // No latency: output n is input n, from the first sample on, without jumps.
+        for (int n = 0; n < loopLength; ++n)
+            ASSERT_EQ (out[(size_t) n], (float) n) << "mode " << (int) mode << " sample " << n;
 
         EXPECT_FALSE (unity.resampler->isRepeatActive());
     }

@@ -212,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P (Cores, FastStart,
                                            FastStartCase { CoreKind::highQuality, 2, 0.8f, 1.4983071f },
                                            // split blocks larger than the inner hop
                                            FastStartCase { CoreKind::highQuality, 0, 2.0f, 2.0f },
+                                           // scaled inner hops larger than the split block
+                                           FastStartCase { CoreKind::highQuality, 0, 1.0f, 2.0f },
                                            FastStartCase { CoreKind::highQuality, 1, 4.0f, 0.7491535f }));
 
 TEST (DirectStage, AClickSoonAfterTheFadeLandsWhereThePositionSays)
@@ -449,17 +451,23 @@ INSTANTIATE_TEST_SUITE_P (Engines, BufferedFastStart,
                                            BufferedCase { 0, 1.25f, 0.7491535f }, BufferedCase { 0, 0.5f, 1.4983071f },
                                            BufferedCase { 0, 2.0f, 1.4983071f }, BufferedCase { 0, 4.0f, 1.0f }));
 
-TEST (BufferedFastStart, PrimesAsUsualWhenTheFastStartCannotFillTheFirstBlock)
+TEST (BufferedFastStart, PrimesAsUsualWhereTheFastStartDoesNotServe)
 {
     // At pitch 2 the input played first gives about half a synthesis hop: less than a block of
-    // 1024 frames.
+    // 1024 frames. At stretch 4 x pitch 2 the analyses repeat.
+    const struct { int mode; float stretch, pitch; int block; } cases[] = { { 1, 1.0f, 2.0f, 1024 }, { 1, 4.0f, 2.0f, 128 },
+                                                                           { 0, 4.0f, 2.0f, 128 } };
     const auto noise = makeNoise (static_cast<std::size_t> (0.5 * rate), 0.1, 9);
-    float slowPitch = 2.0f, pitch = 2.0f;
-    const auto slow = runBuffered (1, -1, 1.0f, slowPitch, noise, 1024);
-    const auto fast = runBuffered (1, 0, 1.0f, pitch, noise, 1024);
-    EXPECT_FALSE (fast.fastStart);
-    EXPECT_EQ (fast.firstNeed, slow.firstNeed);
-    EXPECT_TRUE (fast.allZero);
-    EXPECT_EQ (fast.shortReads, 0);
-    EXPECT_TRUE (fast.output == slow.output);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << " stretch " << c.stretch << " block " << c.block);
+        float slowPitch = c.pitch, pitch = c.pitch;
+        const auto slow = runBuffered (c.mode, -1, c.stretch, slowPitch, noise, c.block);
+        const auto fast = runBuffered (c.mode, 0, c.stretch, pitch, noise, c.block);
+        EXPECT_FALSE (fast.fastStart);
+        EXPECT_EQ (fast.firstNeed, slow.firstNeed);
+        EXPECT_TRUE (fast.allZero);
+        EXPECT_EQ (fast.shortReads, 0);
+        EXPECT_TRUE (fast.output == slow.output);
+    }
 }

@@ -30,10 +30,14 @@ struct FixtureCase
     bool monophonic() const { return generation == 3 ? (mode == 3 || mode == 4) : (mode == 4 || mode == 5); }
     /** The monophonic modes that place grains at the tracked period without resampling them. */
     bool pitchTracked() const { return generation == 3 ? mode == 3 : mode == 4; }
-    /** The phase-vocoder-only modes smear an onset over more than a hop. */
-    double clickToleranceSeconds() const
+    /** The phase-vocoder-only modes smear an onset over more than a hop; so does the
+        generation-2 high-quality mode above a stretch of 2.5, where its split frequency reaches
+        the Nyquist frequency and the vocoder carries the whole band. */
+    double clickToleranceSeconds (float stretch) const
     {
-        return (generation == 3 && mode == 2) || (generation == 2 && (mode == 2 || mode == 3)) ? 0.025 : 0.010;
+        const bool vocoderOnly = (generation == 3 && mode == 2) || (generation == 2 && (mode == 2 || mode == 3))
+                                 || (generation == 2 && mode == 0 && stretch > 2.5f);
+        return vocoderOnly ? 0.025 : 0.010;
     }
     /** The pitch tolerance of a sine: one cent for the high-quality modes, two for the others. */
     double sineCents() const { return mode == 0 ? 1.0 : 2.0; }
@@ -203,18 +207,15 @@ TEST_P (GenerationThreeFixture, ClicksLeaveOnceEachAtTheirStretchedTime)
 {
     if (GetParam().monophonic())
         GTEST_SKIP() << "grains cut at pitch marks repeat or skip a click that has no period";
-    if (GetParam().generation == 2 && GetParam().mode == 0)
-        GTEST_SKIP() << "known fault: the high band's grains drop clicks when compressing and move them up to "
-                        "12 ms early when stretching by 2";
     const double rate = GetParam().rate;
     const std::size_t period = static_cast<std::size_t> (0.25 * rate);
     const auto clicks = makeClicks (static_cast<std::size_t> (2.0 * rate), period, period / 2, 1.0f, 7);
-    const double tolerance = GetParam().clickToleranceSeconds() * rate;
     auto engine = make();
     for (float stretch : stretches)
         for (float pitch : pitches)
         {
             SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
+            const double tolerance = GetParam().clickToleranceSeconds (stretch) * rate;
             engine->reset();
             const auto run = runEngine (*engine, { clicks, clicks }, stretch, pitch);
             EXPECT_TRUE (run.allZero);

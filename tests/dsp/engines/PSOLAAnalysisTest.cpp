@@ -292,24 +292,30 @@ TEST (PSOLAAnalysis, EnhancedMarksStayOnOnePointOfASteadyVowel)
     // The grains of the pitch-tracked engines repeat the spacing of these marks: a run of marks
     // a sample or two short or long would shift the pitch by 10 cents and more. Half a second of
     // a steady vowel: every distance within a sample of the period, their mean within a tenth.
-    for (const double rate : { 44100.0, 48000.0 })
+    // At 440 Hz the period (100.23 samples at 44.1 kHz) is too short for the search of a
+    // stronger peak, and the whole-sample lag alone would space every mark 100 apart.
+    struct Case
+    {
+        double rate, hz;
+    };
+    for (const auto& c : { Case { 44100.0, 220.0 }, Case { 48000.0, 220.0 }, Case { 44100.0, 440.0 }, Case { 48000.0, 440.0 } })
         for (int m : { 2048, 1024 })
         {
-            SCOPED_TRACE (testing::Message() << rate << " Hz, maxPeriod " << m);
-            const double period = rate / 220.0;
-            const auto vowel = makeVowelTone (220.0, rate, static_cast<size_t> (0.5 * rate));
+            SCOPED_TRACE (testing::Message() << c.hz << " Hz at " << c.rate << " Hz, maxPeriod " << m);
+            const double period = c.rate / c.hz;
+            const auto vowel = makeVowelTone (c.hz, c.rate, static_cast<size_t> (0.5 * c.rate));
             auto marks = makeMarkList();
             CPSOLAAnalysisIf* raw = nullptr;
-            ASSERT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), static_cast<float> (rate), m, 1, true, 1, 0), errOk);
+            ASSERT_EQ (CPSOLAAnalysisIf::createInstance (&raw, marks.get(), static_cast<float> (c.rate), m, 1, true, 1, 0), errOk);
             AnalysisPtr analysis (raw);
             analyse (*analysis, vowel, 1024, false);
 
             const auto records = marksOf (*marks);
             std::vector<int> positions;
             for (const auto& r : records)
-                if (r.position >= 2 * period)   // the first mark moves onto the vowel's strongest peak
+                if (r.position >= 4 * period)   // the first marks move onto the vowel's strongest peak
                     positions.push_back (r.position);
-            ASSERT_GT (positions.size(), 80u);
+            ASSERT_GT (positions.size(), static_cast<size_t> (0.3 * c.hz));
             int near = 0;
             for (size_t i = 1; i < positions.size(); ++i)
                 near += std::fabs (positions[i] - positions[i - 1] - period) < 1.0;

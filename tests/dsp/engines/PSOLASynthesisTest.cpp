@@ -170,7 +170,8 @@ TEST (PSOLASynthesis, StretchRepeatsOrSkipsMarksButNeverATransient)
     for (bool v3 : generations)
     {
         struct Case { float stretch; bool transientMode; };
-        for (const Case c : { Case { 2.0f, false }, Case { 0.5f, false }, Case { 0.5f, true } })
+        // At 0.25 the read position passes three marks per grain: the transient is still used.
+        for (const Case c : { Case { 2.0f, false }, Case { 0.5f, false }, Case { 0.5f, true }, Case { 0.25f, true } })
         {
             auto marks = regularMarks (100, 80);
             PitchMarkRecord* records = nullptr;
@@ -180,7 +181,7 @@ TEST (PSOLASynthesis, StretchRepeatsOrSkipsMarksButNeverATransient)
             synthesis->setStretchFactor (c.stretch);
             synthesis->setTransientMode (c.transientMode ? 1 : 0);
             const auto sequence = grainMarks (*synthesis, input, 2500);
-            ASSERT_GT (sequence.size(), 12u);
+            ASSERT_GT (sequence.size(), 8u);
 
             if (c.stretch > 1.0f)
             {
@@ -243,6 +244,39 @@ TEST (PSOLASynthesis, TransientCopyIsUnstretchedAndBlendsIntoTheNextGrain)
         // The copy's short entry cross-fade replaces a fall of nearly 1: an error of a few 1e-3.
         EXPECT_LT (worst, 0.01f) << "generation " << (v3 ? 3 : 2);
     }
+}
+
+TEST (PSOLASynthesis, CompressingKeepsAnOnsetEarlyInItsSegmentAtItsTime)
+{
+    // A click 80 samples before its transient mark (the onset lies anywhere in the segment the
+    // mark closes), compressed by 4 so that the read position steps over the mark: the click
+    // comes out once, in the unstretched copy whose mark lands at the mark's time x 0.25 (the
+    // synthesis' own delay measured at stretch 1).
+    std::vector<float> input (20000, 0.0f);
+    const int transientMark = 50, clickAt = 50 * 100 - 80;
+    input[static_cast<size_t> (clickAt)] = 1.0f;
+    auto marks = regularMarks (100, 200);
+    PitchMarkRecord* records = nullptr;
+    marks->getMarks (&records);
+    records[transientMark].transient = 1.0f;
+    const auto clickOut = [] (const std::vector<float>& output) {
+        return std::distance (output.begin(), std::max_element (output.begin(), output.end(), [] (float a, float b) {
+                                  return std::fabs (a) < std::fabs (b);
+                              }));
+    };
+    auto atOne = makeSynthesis (false, marks.get(), 64);
+    atOne->setTransientMode (1);
+    const auto delay = clickOut (synthesise (*atOne, input, 64, 12000)) - clickAt;
+
+    auto synthesis = makeSynthesis (false, marks.get(), 64);
+    synthesis->setTransientMode (1);
+    synthesis->setStretchFactor (0.25f);
+    const auto output = synthesise (*synthesis, input, 64, 5000);
+    ASSERT_GT (output.size(), 2000u);
+    EXPECT_NEAR (std::fabs (output[static_cast<size_t> (clickOut (output))]), 1.0f, 1e-6f);
+    const double markOut = transientMark * 100 * 0.25 + static_cast<double> (delay);
+    EXPECT_NEAR (static_cast<double> (clickOut (output)), markOut - (transientMark * 100 - clickAt), 2.0);
+    EXPECT_EQ (std::count_if (output.begin(), output.end(), [] (float x) { return std::fabs (x) > 0.5f; }), 1);
 }
 
 TEST (PSOLASynthesis, CapacityIsFixedAndOutputIsNeverOverrun)
