@@ -276,6 +276,7 @@ CPSOLAAnalysis::CPSOLAAnalysis (CPitchMarksIf* newMarks, float newSampleRate, in
         minPeriod = frameLength;
         tolerance = halfFrame;
         enhanced = false;
+        carriesFraction = true;
     }
     else if (m == -1)
     {
@@ -384,6 +385,7 @@ int CPSOLAAnalysis::reset()
 
     analysisPosition = centrePosition = bufferFill = 0;
     lag = expectedLag = hop = 0;
+    lagFraction = markFraction = 0.0;
     framesAnalysed = 0;
     trackerFill = trackerPosition = 0;
     peakLevel = lowPeak = lastHighPeak = lastLowPeak = 0.0f;
@@ -446,6 +448,7 @@ void CPSOLAAnalysis::dropSamples (int n) noexcept
 
 int CPSOLAAnalysis::findLag() noexcept
 {
+    lagFraction = 0.0;
     peakLevel = largestMagnitude (analysisBuffer, frameLength);
     if (peakLevel < silenceLevel)
         return 0;
@@ -480,6 +483,15 @@ int CPSOLAAnalysis::findLag() noexcept
             best = value;
             chosen = i;
         }
+    }
+    // Where between whole samples the correlation peaks: the vertex of a parabola through the
+    // chosen value and its neighbours.
+    if (best > 0.0f && chosen > 0 && chosen < k - 1)
+    {
+        const double before = result[chosen - 1], at = result[chosen], after = result[chosen + 1];
+        const double curvature = before - 2.0 * at + after;
+        if (curvature < 0.0)
+            lagFraction = std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
     }
     return chosen - half;
 }
@@ -626,6 +638,20 @@ void CPSOLAAnalysis::searchMarks (bool withInput) noexcept
             refineLag();
         expectedLag = foundLag;
         centrePosition -= lag;
+        // The lag is whole samples; laid at it alone, every mark would miss a period of 218.18
+        // samples by the same fraction (436 for two periods: 1.4 cents). The fraction is carried
+        // from mark to mark instead, so their mean spacing is the measured one.
+        double nextFraction = 0.0;
+        if (carriesFraction)
+        {
+            const double exact = centrePosition + markFraction - lagFraction;
+            const int rounded = static_cast<int> (std::floor (exact + 0.5));
+            if (rounded > analysisPosition)
+            {
+                nextFraction = exact - rounded;
+                centrePosition = rounded;
+            }
+        }
         hop = centrePosition - analysisPosition;
 
         if (centrePosition - marks->getLastMarkPosition() < minPeriod / 4)
@@ -644,6 +670,7 @@ void CPSOLAAnalysis::searchMarks (bool withInput) noexcept
             // Too close to the last mark: keep the previous spacing.
             centrePosition = analysisPosition + previousHop;
             hop = previousHop;
+            nextFraction = 0.0;
             if (maxPeriod >= 1024)
             {
                 frameLength = maxPeriod;
@@ -681,6 +708,7 @@ void CPSOLAAnalysis::searchMarks (bool withInput) noexcept
         dropSamples (hop);
 
         analysisPosition = centrePosition;
+        markFraction = nextFraction;
         const float transient = std::max (e, e2);
         marks->addMarkWithPeriod (centrePosition, confidence, energy, transient, spread,
                                   static_cast<float> (halfFrame - expectedLag));
@@ -694,6 +722,7 @@ int CPSOLAAnalysis::skipHop()
 {
     dropSamples (unvoicedHop);
     analysisPosition += unvoicedHop;
+    markFraction = 0.0;
     marks->addMark (analysisPosition, 0.0f, 0.0f, 0.0f, 0.0f);
     return errOk;
 }

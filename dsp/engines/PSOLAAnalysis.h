@@ -199,6 +199,13 @@ private:
     float confidence = 0.0f;
     float energy = 0.0f;
     float spread = 0.0f;
+    /** Plain mode with the rate-derived frame (maxPeriod 0): marks keep the fraction of the
+        correlation's lag that their whole-sample positions leave out. */
+    bool carriesFraction = false;
+    /** The correlation peak's offset from the chosen whole-sample lag (-0.5 .. 0.5). */
+    double lagFraction = 0.0;
+    /** Where the last mark truly lies, relative to its whole-sample position. */
+    double markFraction = 0.0;
 };
 
 /**

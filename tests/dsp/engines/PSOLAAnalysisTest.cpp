@@ -325,6 +325,36 @@ TEST (PSOLAAnalysis, EnhancedMarksStayOnOnePointOfASteadyVowel)
         }
 }
 
+TEST (PSOLAAnalysis, PlainMarksOfTheRateDerivedFrameKeepTheFractionOfTheirLag)
+{
+    // The frame derived from the rate (maxPeriod 0, the monophonic engines' plain mode) lays
+    // marks a whole number of periods apart. Two periods of 220 Hz at 48 kHz are 436.36 samples:
+    // always 436 would make the period 218.0 (1.4 cents). Every distance within a sample of a
+    // whole number of periods, and the period they make within a twentieth of a sample.
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        const double period = rate / 220.0;
+        const auto vowel = makeVowelTone (220.0, rate, static_cast<size_t> (0.5 * rate));
+        auto marks = makeMarkList();
+        auto analysis = makePlainAnalysis (marks.get(), static_cast<float> (rate), 0);
+        analyse (*analysis, vowel, 1024, false);
+
+        const auto records = marksOf (*marks);
+        ASSERT_GT (records.size(), 30u);
+        double periods = 0.0;
+        for (size_t i = 2; i < records.size(); ++i)
+        {
+            const double distance = records[i].position - records[i - 1].position;
+            const double multiple = std::round (distance / period);
+            EXPECT_NEAR (distance, multiple * period, 1.0);
+            periods += multiple;
+        }
+        const double measured = (records.back().position - records[1].position) / periods;
+        EXPECT_NEAR (measured, period, 0.05);
+    }
+}
+
 TEST (PSOLAAnalysis, NoTwoMarksCloserThanAQuarterOfTheMinimumPeriod)
 {
     std::vector<float> mixture = makeNoise (30000, 0.3, 5);
@@ -344,7 +374,10 @@ TEST (PSOLAAnalysis, NoTwoMarksCloserThanAQuarterOfTheMinimumPeriod)
         const int minPeriod = static_cast<CPSOLAAnalysis&> (*analysis).getMinPeriod();
         const auto records = marksOf (*marks);
         ASSERT_GT (records.size(), 50u);
-        for (size_t i = 1; i < records.size(); ++i)
+        // The searched marks; flush then ends the list at the end of the input wherever the last
+        // of them lies.
+        ASSERT_EQ (records.back().position, static_cast<int> (mixture.size()));
+        for (size_t i = 1; i + 1 < records.size(); ++i)
             ASSERT_GE (records[i].position - records[i - 1].position, minPeriod / 4) << "mark " << i;
     }
 }
