@@ -242,7 +242,6 @@ void VelorinSampleAudioSource::swapInSample (PreparedSample* incoming) noexcept
         releaseOffRenderThread (old);
     }
 
-    renderingValue.set (false);
     nextReadPosition.def->informListeners (0, false);
     totalLength.def->informListeners (0, false);
 }
@@ -478,6 +477,9 @@ bool VelorinSampleAudioSource::startPreparationIfDue (juce::uint32 nowMs)
 
 void VelorinSampleAudioSource::jobFinished (PreparedSample::Ptr sample, int)
 {
+    // The preparation is over when it delivers (here, on one thread), not when the audio thread
+    // swaps the result in: a swap writes no parameter values, only stored ones.
+    renderingValue.set (false);
     replaceEvent->setTime (getNextSnapPosition());
     replaceEvent->schedule (std::move (sample));
 
