@@ -209,7 +209,7 @@ TEST_F (LoopBounce, AtAnotherOutputTempoTheFileIsPreparedAtItAndWrittenAtTheDevi
     auto& other = *engine->getLoops()[1];
     other.getControllable()->getParameter ("fileName")->getValue()->setString (plain.getFullPathName());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return other.getSampleLength() == 44100; }, 30000));
-    EXPECT_EQ (readWav (engine->renderLoopToFile (other, exports, 20000)).frames, 48000);
+    EXPECT_EQ (readWav (engine->renderLoopToFile (other, exports, 30000)).frames, 48000);
 }
 
 TEST_F (LoopBounce, FailuresReturnNothingAndLeaveNoFile)

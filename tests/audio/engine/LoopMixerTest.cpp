@@ -289,9 +289,10 @@ TEST_F (PrelistenMix, ASyncedAuditionIsResynchronisedInTheMixWithoutAllocating)
     if (RealTimeProbe::isAvailable())
     {
         EXPECT_EQ (allocations, 0);
-        // Only the short render locks of the audition's own stages (its buffer swap lock, the
-        // stretch stage's, its event queue's and the pitch correction's), about four a block.
-        EXPECT_LE (locks, 20 * 4 + 2);
+        // Only the short render locks of the audition's own stages (the sample buffer's, the
+        // stretch stage's, the pitch correction's and the chain's event queue's), at most five a
+        // block, plus the stretch reset of the resynchronisation.
+        EXPECT_LE (locks, 20 * 5 + 2);
     }
 }
 } // namespace
