@@ -204,6 +204,10 @@ TEST_F (LoopBounce, AtAnotherOutputTempoTheFileIsPreparedAtItAndWrittenAtTheDevi
     EXPECT_EQ (bounced.rate, 48000.0);
     EXPECT_NEAR (centsOff (bounced.left, 48000.0), 0.0, 2.0) << "the stretch engine's own deviation allowed";
 
+    // At the level the loop plays: the 0.5 sine under the loop's initial gain of -3 dB.
+    const auto fit = velorin::test::fitSine (bounced.left, 4800, 38400, sineHz / 48000.0);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (fit.amplitude / 0.5), -3.0, 0.2);
+
     // A sample without tempo keeps its length at any tempo: the bounce does not wait for a change.
     const auto plain = writeSineLoop ("Plain Sine.wav");
     auto& other = *engine->getLoops()[1];
