@@ -485,10 +485,15 @@ int CPSOLAAnalysis::findLag() noexcept
         }
     }
     // Where between whole samples the correlation peaks: the vertex of a parabola through the
-    // chosen value and its neighbours.
+    // chosen value and its neighbours, each divided by the samples that overlap at its lag (the
+    // sum over fewer samples would pull the vertex towards lag 0).
     if (best > 0.0f && chosen > 0 && chosen < k - 1)
     {
-        const double before = result[chosen - 1], at = result[chosen], after = result[chosen + 1];
+        auto unbiased = [&] (int index) {
+            const int overlap = frameLength - std::abs (index - half);
+            return overlap > 0 ? static_cast<double> (result[index]) / overlap : 0.0;
+        };
+        const double before = unbiased (chosen - 1), at = unbiased (chosen), after = unbiased (chosen + 1);
         const double curvature = before - 2.0 * at + after;
         if (curvature < 0.0)
             lagFraction = std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
