@@ -193,7 +193,13 @@ void CDuctaraMCVocoder::findPeaks() noexcept
         if (mapped[j] - j <= 0 && mapped[j - 1] - (j - 1) > 0)
             candidates[count++] = j;
 
-    const int lowBand = frameSize / 64;
+    // Below N/256 every bin is a candidate and kept. Above, a candidate must be at least as
+    // loud as the edge bins of its region (up to N/8) or its neighbouring candidates: a bin's
+    // measured frequency is unambiguous only within N / (2 x analysis hop) bins while a tone's
+    // main lobe is wider, so the outer bins of every tone alias to both sides of it and turn
+    // up as quiet candidates; kept, they took the lobe's edges with a wrong phase advance
+    // (a pure tone came out at 25 to 40 dB SNR in the efficient modes).
+    const int lowBand = firstTested;
     const int midBand = std::min (frameSize / 8, limit);
     numPeaks = 0;
     for (int c = 0; c < count; ++c)
@@ -241,33 +247,20 @@ void CDuctaraMCVocoder::findPeaks() noexcept
 
 void CDuctaraMCVocoder::assignRegions (const float* mag, int limit) noexcept
 {
-    // Each bin belongs to the peak nearest its mapped bin, and regions stay contiguous: between
-    // two neighbouring peaks one boundary is placed where the bins' votes, weighted by their
-    // magnitudes, agree best. A plain upward scan that moves on at the first bin nearer the
-    // next peak lets a single quiet bin of noise hand a tone's whole main lobe to a neighbour.
+    // Regions are contiguous and each holds its peak; between two neighbouring peaks the
+    // boundary is the quietest bin (the upper region starts there). Assigning every bin to the
+    // peak nearest its mapped bin let bins whose measured frequency aliases (a tone's outer
+    // main lobe, or a single quiet bin of noise) hand part or all of a tone's lobe to another
+    // peak, whose phase then drove it.
     for (int j = 0; j <= peaks[0] && j < limit; ++j)
         regionOf[j] = 0;
     for (int k = 0; k + 1 < numPeaks; ++k)
     {
         const int lower = peaks[k], upper = peaks[k + 1];
-        const auto nearerUpper = [&] (int j) { return std::abs (mapped[j] - upper) < std::abs (mapped[j] - lower); };
-        // Cost of a boundary: the magnitude of the bins it gives to the peak they are not
-        // nearest. Start with every bin between the peaks given to the upper one.
-        double cost = 0.0;
+        int boundary = upper;
         for (int j = lower + 1; j < upper; ++j)
-            if (! nearerUpper (j))
-                cost += mag[j];
-        double best = cost;
-        int boundary = lower + 1;
-        for (int j = lower + 1; j < upper; ++j)
-        {
-            cost += nearerUpper (j) ? mag[j] : -static_cast<double> (mag[j]);
-            if (cost <= best) // ties go to the lower peak
-            {
-                best = cost;
-                boundary = j + 1;
-            }
-        }
+            if (mag[j] < mag[boundary])
+                boundary = j;
         for (int j = lower + 1; j < boundary; ++j)
             regionOf[j] = k;
         for (int j = boundary; j <= upper; ++j)

@@ -130,7 +130,13 @@ TEST_P (GenerationThreeFixture, SineKeepsPitchAndLevelChannelsStayEqualAndResetR
             {
                 const double expectedHz = sineHz * run.pitch;
                 EXPECT_NEAR (cents (peakFrequency (out, first, count) * rate, expectedHz), 0.0, c.sineCents());
-                EXPECT_NEAR (20.0 * std::log10 (fitSine (out, first, count, expectedHz / rate).amplitude / sineAmplitude), 0.0, 1.0);
+                const auto fit = fitSine (out, first, count, expectedHz / rate);
+                EXPECT_NEAR (20.0 * std::log10 (fit.amplitude / sineAmplitude), 0.0, 1.0);
+                // A sustained tone stays clean: the generation-2 modes keep it above 60 dB SNR.
+                if (c.generation == 2)
+                {
+                    EXPECT_GT (fit.snrDb, 55.0);
+                }
             }
 
             // Equal channels in give equal channels out: the coupled pair is decoded within float
