@@ -166,6 +166,10 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
     for (auto* sequencer : sliceSequencers)
         addTarget (sequencer);
 
+    // The pitch and formant slices of the offline render are the loop's settings as well.
+    for (auto* sequencer : sampleSource->getPreRenderChain()->getSliceSequencers())
+        addTarget (sequencer);
+
     // Then the pre-render chain's pitch and formant sequencers: their slices are loop settings too.
     if (auto* preRender = sampleSource->getPreRenderChain())
         for (auto* sequencer : preRender->getSliceSequencers())

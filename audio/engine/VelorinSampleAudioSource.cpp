@@ -88,6 +88,14 @@ VelorinSampleAudioSource::VelorinSampleAudioSource (VelorinLoop* owningLoop, Vel
 
     replaceEvent = new ReplaceSampleEvent (this, loop, sampleManager != nullptr ? sampleManager->getPreparationThread() : nullptr);
 
+    // Pitch and formant slices are rendered in: a new slice value or grid asks for a new render.
+    for (auto* sequencer : preRenderChain->getSliceSequencers())
+        for (auto* p : { sequencer->getSlicesParameter(), sequencer->getSnapModeParameter() })
+            renderSliceSettings.add (p);
+
+    for (auto* p : renderSliceSettings)
+        p->addListener (this, true);
+
     fileName.def->addListener (this, true);
     stretchFactor->addListener (this, true);
     adjusting->addListener (this, true);
@@ -101,6 +109,9 @@ VelorinSampleAudioSource::VelorinSampleAudioSource (VelorinLoop* owningLoop, Vel
 VelorinSampleAudioSource::~VelorinSampleAudioSource()
 {
     stopTimer();
+
+    for (auto* p : renderSliceSettings)
+        p->removeListener (this, true);
 
     fileName.def->removeListener (this, true);
     stretchFactor->removeListener (this, true);
@@ -383,9 +394,10 @@ void VelorinSampleAudioSource::parameterChanged (kvoxControllableAPI::ParameterP
         return;
     }
 
-    if (p == stretchFactor.get())
+    // The render itself touches the stretch and plays the pitch and formant slices: that is no
+    // new setting.
+    if (p == stretchFactor.get() || renderSliceSettings.contains (p))
     {
-        // The render itself touches the stretch: that is no new setting.
         auto* current = juce::Thread::getCurrentThread();
 
         if (current == nullptr || current->getThreadName() != SamplePreparationThread::threadName)

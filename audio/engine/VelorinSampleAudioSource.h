@@ -135,6 +135,7 @@ private:
     kvoxControllableHandle::StringParamDefHandle fileName;
     kvoxControllableAPI::ParameterPtr stretchFactor, pitchFactor, pitchXyMode, pitchFine, formantXyMode, adjusting, rendering;
     kvoxControllableAPI::ParameterPtr resamplingMode, procMode;
+    juce::ReferenceCountedArray<kvoxControllableAPI::Parameter> renderSliceSettings; // pre-render slices and grids
     kvoxControllableLib::BoolShortcutValue renderingValue, adjustingValue;
     kvoxControllableLib::FloatShortcutValue stretchValue;
     VelorinSampleManager* const sampleManager;

@@ -456,3 +456,23 @@ TEST (LoopEndToEnd, AWavLoopTriggeredFromAnotherThreadStartsReleasesAndKeepsItsP
     engine = nullptr;
     folder.deleteRecursively();
 }
+
+TEST (LoopPreRenderSlices, PitchAndFormantSlicesAreLoopSettingsThatAskForANewRender)
+{
+    VelorinLoopPtr loop (new VelorinLoop (nullptr, 1024));
+    auto* adjusting = loop->getSampleSource()->getPreRenderChain()->getAdjustingParameter()->getValue();
+
+    for (const juce::String name : { "pitchSemitones", "formantFactor" })
+    {
+        adjusting->setBool (false);
+        param (*loop, name + ".snapMode")->getValue()->setInt (4);
+        EXPECT_TRUE (adjusting->getBool()) << name;
+
+        adjusting->setBool (false);
+        auto* slices = param (*loop, name + ".slices")->getValueList();
+        ASSERT_NE (slices, nullptr);
+        ASSERT_EQ (slices->size(), 4);
+        slices->getValue (1)->setFloat (name == "pitchSemitones" ? 3.0 : 1.5);
+        EXPECT_TRUE (adjusting->getBool()) << name;
+    }
+}

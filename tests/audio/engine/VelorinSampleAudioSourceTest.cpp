@@ -19,6 +19,7 @@
 #include <atomic>
 #include <thread>
 
+using velorin::test::pumpMessagesFor;
 using velorin::test::pumpMessagesUntil;
 
 namespace
@@ -430,6 +431,10 @@ TEST (LoopSample, ALoopPlaysA120BpmFileStretchedAndASecondEngineFindsTheRenderOn
         source->getMasterTempoParameter()->getValue()->setFloat (100.0);
         loop->getControllable()->getParameter ("fileName")->getValue()->setString (file.getFullPathName());
         EXPECT_TRUE (pumpMessagesUntil ([&] { return loop->getMemorySource()->getTotalLength() == 52920; }, 30000));
+
+        // The render's own changes (stretch, slices) ask for no new render.
+        pumpMessagesFor (400);
+        EXPECT_FALSE (source->getPreRenderChain()->getAdjustingParameter()->getValue()->getBool());
         return source->getCurrentSample();
     };
 
