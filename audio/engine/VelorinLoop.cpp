@@ -170,11 +170,6 @@ VelorinLoop::VelorinLoop (VelorinEngine* owningEngine, int memoryLength)
     for (auto* sequencer : sampleSource->getPreRenderChain()->getSliceSequencers())
         addTarget (sequencer);
 
-    // Then the pre-render chain's pitch and formant sequencers: their slices are loop settings too.
-    if (auto* preRender = sampleSource->getPreRenderChain())
-        for (auto* sequencer : preRender->getSliceSequencers())
-            addTarget (sequencer);
-
     samplesPlayedInLoop.value.set (0);
     dispatcher->addParameter (samplesPlayedInLoop.def, true);
     colourCode.value.set (juce::String::toHexString (0));
