@@ -245,10 +245,10 @@ juce::String VelorinEngine::renderLoopToFile (VelorinLoop& source, const juce::F
 
     // A copy of the loop with its saved settings, detached from the engine and following a tempo
     // of its own: the output tempo.
+    // The tempo is handed over before the settings: restoring them names the sample, which starts
+    // its preparation on the preparation thread, and that reads the tempo.
     VelorinLoopPtr copy (new VelorinLoop (this, juce::jmax (1, masterChain->getTimeStretchLatency())));
     auto* copyParameters = copy->getControllable();
-    kvoxControllableToolbox::restoreControllableStateFromXml (
-        copyParameters, kvoxControllableToolbox::createControllableStateXml (source.getControllable()));
 
     const double masterTempo = masterChain->getMasterBpmParameter()->getValue()->getFloat();
     const double outputTempo = masterChain->getOutputBpmParameter()->getValue()->getFloat();
@@ -256,6 +256,9 @@ juce::String VelorinEngine::renderLoopToFile (VelorinLoop& source, const juce::F
     kvoxControllableHandle::FloatParamDefHandle tempo (kvoxControllableLib::sharedFloatType->createParameter ("masterBpm"));
     tempo.value.set (outputTempo);
     copy->setMasterTempoParameter (tempo.def);
+
+    kvoxControllableToolbox::restoreControllableStateFromXml (
+        copyParameters, kvoxControllableToolbox::createControllableStateXml (source.getControllable()));
 
     kvoxControllableLib::IntShortcutValue copyLength (valueOf (copyParameters, "totalLength"));
     kvoxControllableLib::IntShortcutValue sourceLength (valueOf (source.getControllable(), "totalLength"));

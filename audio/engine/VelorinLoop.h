@@ -119,7 +119,8 @@ public:
 
     /** Follows another master tempo and leaves the engine (the offline bounce's copy of a loop):
         the sample source's stretch and the Pitch-Speed ratio then follow the given tempo.
-        Message thread (or the bounce's thread), before the copy renders. */
+        Message thread (or the bounce's thread), before the loop is given its sample: preparation
+        jobs read the tempo on their own thread. */
     void setMasterTempoParameter (kvoxControllableAPI::Parameter* tempo);
 
     /** The sample source's "fileName" parameter, or null. */

@@ -75,7 +75,8 @@ public:
 
     double computeStretchFactor();
 
-    /** Follows another master tempo (the offline bounce). Message thread. */
+    /** Follows another master tempo (the offline bounce). Before the source is given a sample:
+        its preparation jobs read the tempo on their own thread. */
     void setMasterTempoParameter (kvoxControllableAPI::ParameterPtr tempo);
     kvoxControllableAPI::ParameterPtr getMasterTempoParameter() const { return masterTempo; }
     double getMasterTempo() const;
