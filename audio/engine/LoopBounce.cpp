@@ -266,8 +266,12 @@ juce::String VelorinEngine::renderLoopToFile (VelorinLoop& source, const juce::F
     kvoxControllableLib::BoolShortcutValue adjusting (valueOf (copyParameters, "adjusting"));
     kvoxControllableLib::BoolShortcutValue rendering (valueOf (copyParameters, "rendering"));
 
-    const auto fail = [&copy] {
-        releaseOnMessageThread (std::move (copy));
+    // A copy given up while its preparation may still run must outlive the preparation thread's
+    // delivery to it: the engine keeps it until that thread has stopped.
+    const auto fail = [this, &copy] {
+        copy->getSampleSource()->stopTimer();
+        const juce::ScopedLock guard (dragFileLock);
+        abandonedBounceCopies.add (copy);
         return juce::String();
     };
 
@@ -326,8 +330,12 @@ juce::String VelorinEngine::renderLoopToFile (VelorinLoop& source, const juce::F
     const auto path = writeBounceFile (converter, frames, deviceRate, bits, folder, name);
     setBool (copyParameters, "loopingEnabled", false);
 
+    // The copy was ready: nothing of its preparation runs any more.
     if (path.isEmpty())
-        return fail();
+    {
+        releaseOnMessageThread (std::move (copy));
+        return {};
+    }
 
     {
         const juce::ScopedLock guard (dragFileLock);

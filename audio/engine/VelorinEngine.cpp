@@ -107,6 +107,7 @@ VelorinEngine::~VelorinEngine()
     // (and renders saved) by the preparation thread's own clean-up.
     sampleManager->stopThreads();
     masterChain = nullptr;
+    abandonedBounceCopies.clear();
     loops.clear();
     sampleManager = nullptr;
     targetKey.reset();

@@ -187,8 +187,11 @@ private:
     juce::ReferenceCountedObjectPtr<VelorinMasterChain> masterChain;
     std::unique_ptr<juce::XmlElement> defaultLoopState;
     std::unique_ptr<kvoxControllableAudio::SampleRateConverter> outputConverter;
-    juce::CriticalSection dragFileLock; // bounces may run on worker threads
+    juce::CriticalSection dragFileLock; // bounces may run on worker threads; guards the two below
     juce::String pendingDragFile;
+    // Copies of failed bounces whose preparation may still be running: a job delivers to its
+    // loop, so they go only once the preparation thread has stopped, with the engine's own loops.
+    juce::ReferenceCountedArray<VelorinLoop> abandonedBounceCopies;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinEngine)
 };
