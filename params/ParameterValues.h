@@ -2,6 +2,7 @@
 
 #include "params/ControllableAPI.h"
 
+#include <atomic>
 #include <type_traits>
 
 namespace kvoxControllableLib
@@ -73,7 +74,9 @@ protected:
     Parameter* const owner;
     const int role;
     bool nullFlag = true;
-    int choiceIndex = 0;
+    /** Values are set from any thread (a preparation thread and the message thread may set one
+        flag at the same time), so the index of the matching choice is atomic. */
+    std::atomic<int> choiceIndex { 0 };
 };
 
 //==============================================================================
