@@ -66,6 +66,8 @@ int CDuctaraProCore::init()
     release();
 
     innerCore = new CDuctaraEffV3Core (numChannels, sampleRate, minFactor);
+    // The cycle derives its hops from the inner core's once per scaleHops.
+    innerCore->setDeferredHopReturn (false);
     try
     {
         innerEngine = new CDuctaraV3Direct (innerCore, numChannels);

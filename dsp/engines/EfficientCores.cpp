@@ -97,6 +97,11 @@ int CDuctaraEffCoreCommon<V, lowCost>::processStep (float* const* input, float* 
     currentStep = (currentStep + 1) % S;
     if (currentStep != firstStepOfHop)
         return 0;
+    if (deferredAnalysisHop != 0)
+    {
+        analysisHop = analysisHopInForce = deferredAnalysisHop;
+        deferredAnalysisHop = 0;
+    }
 
     subStepsPerHop = (stagesPerChannel - firstStepOfHop) * numChannels;
     firstHop = 0;
@@ -221,7 +226,18 @@ int CDuctaraEffCoreCommon<V, lowCost>::setStretchPitch (float& stretch, float& p
             hopAtStart = analysisHop;
     }
 
-    vocoder.setParameters (fftSize, analysisHop, synthesisHop, timeFactor);
+    // A return to smaller hops that still waits for its frame keeps waiting with the new hops.
+    const bool returnPending = deferredAnalysisHop != 0;
+    deferredAnalysisHop = 0;
+    if constexpr (! lowCost)
+    {
+        if (returnPending)
+            vocoder.setParametersAfterNextAnalysis (fftSize, analysisHop, synthesisHop, timeFactor);
+        else
+            vocoder.setParameters (fftSize, analysisHop, synthesisHop, timeFactor);
+    }
+    else
+        vocoder.setParameters (fftSize, analysisHop, synthesisHop, timeFactor);
     setCutoffFrequency (std::min (cutoffHz, sampleRate * 0.5f * inversePitch), true);
     vocoder.setAllPeaks (repetitions >= allPeaksRepetitions || (! lowCost && freeze));
     analysisHopInForce = analysisHop;
@@ -262,6 +278,15 @@ int CDuctaraEffCoreCommon<V, lowCost>::setStretchPitch (float& stretch, float& p
         idealTime = outputTime - (x * inversePitch - x);
         positionOffset = static_cast<int32_t> (x - halfFrame * inverseTimeFactor - pitchOffset);
         effectiveFactor = getCorrectedFactor (correctedTime - idealTime);
+    }
+
+    if constexpr (! lowCost)
+    {
+        if (returnPending && vocoder.isAnalysisHopPending())
+        {
+            deferredAnalysisHop = analysisHop;
+            analysisHop = analysisHopInForce = vocoder.getAnalysisHop();
+        }
     }
 
     if (freeze)
@@ -311,6 +336,7 @@ void CDuctaraEffCoreCommon<V, lowCost>::reset()
 {
     CDuctaraCoreBase::reset();
     resampler.reset();
+    deferredAnalysisHop = 0;
     cutoffHz = sampleRate * 0.5f;
     subStepsPerHop = stagesPerChannel * numChannels;
 }
@@ -343,7 +369,25 @@ template <typename V, bool lowCost>
 void CDuctaraEffCoreCommon<V, lowCost>::scaleHops (float ratio)
 {
     synthesisHop = synthesisHopInForce = static_cast<int32_t> (synthesisHop * ratio);
-    analysisHop = analysisHopInForce = static_cast<int32_t> (analysisHop * ratio);
+    const auto newAnalysisHop = static_cast<int32_t> (analysisHop * ratio);
+    deferredAnalysisHop = 0;
+    if constexpr (! lowCost)
+    {
+        // Back to smaller hops after frames were made: the last frame moved the output on by the
+        // larger synthesis hop, so the next one must read the larger analysis hop too, or one
+        // small hop of input would be heard twice and its partials would not line up with the
+        // frame before. The smaller analysis hop applies from the hop after it.
+        if (ratio < 1.0f && deferHopReturn)
+        {
+            vocoder.setParametersAfterNextAnalysis (fftSize, newAnalysisHop, synthesisHop, timeFactor);
+            if (vocoder.isAnalysisHopPending())
+            {
+                deferredAnalysisHop = newAnalysisHop;
+                return;
+            }
+        }
+    }
+    analysisHop = analysisHopInForce = newAnalysisHop;
     vocoder.setParameters (fftSize, analysisHop, synthesisHop, timeFactor);
 }
 

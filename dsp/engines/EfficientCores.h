@@ -47,6 +47,10 @@ public:
     bool isAnalysisStep (int hopIndex) override;
 
     Vocoder& getVocoder() noexcept { return vocoder; }
+    /** Whether scaleHops back to smaller hops lets the next hop still read the larger analysis
+        hop (the default; see scaleHops). A core that derives its own hops from this one per hop
+        switches it off. */
+    void setDeferredHopReturn (bool on) noexcept { deferHopReturn = on; }
 
 protected:
     void runVocoder (float* const* input, float* const* side, float* const* output, int step) noexcept;
@@ -55,6 +59,8 @@ protected:
     Vocoder vocoder;
     CFastResample resampler;
     int32_t skippedStages = 3;
+    int32_t deferredAnalysisHop = 0; // the analysis hop scaleHops applies once the next hop is done
+    uint8_t deferHopReturn = 1;
 };
 
 /** The efficient core ("Efficient V3") over CPhaseVocoderV3; its noise substitution and side

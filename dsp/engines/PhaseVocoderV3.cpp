@@ -106,7 +106,7 @@ void CPhaseVocoderV3::reset() noexcept
 {
     halfFrame = frameLength / 2;
     numBins = noiseStartBin = fftSize / 2;
-    analysisHop = synthesisHop = outputHop = normalisationPending = 0;
+    analysisHop = synthesisHop = outputHop = normalisationPending = pendingAnalysisHop = 0;
     factorInForce = 0.0f;
     hopOfFactorInForce = 0;
     frameCount = peakCount = stage = lastStage = 0;
@@ -160,6 +160,7 @@ void CPhaseVocoderV3::mirrorSideWindow (int hop) noexcept
 
 float CPhaseVocoderV3::setParameters (int N, int a, int s, float newFactor) noexcept
 {
+    pendingAnalysisHop = 0;
     if (! (s == synthesisHop && a == analysisHop))
     {
         const int F = fftSize;
@@ -228,6 +229,15 @@ float CPhaseVocoderV3::setParameters (int N, int a, int s, float newFactor) noex
     if (factor != 1.0f)
         passThrough = 0;
     return factor;
+}
+
+float CPhaseVocoderV3::setParametersAfterNextAnalysis (int N, int a, int s, float newFactor) noexcept
+{
+    if (a == analysisHop || analysisHop <= 0 || frameCount == 0)
+        return setParameters (N, a, s, newFactor);
+    const float result = setParameters (N, analysisHop, s, newFactor);
+    pendingAnalysisHop = a;
+    return result;
 }
 
 void CPhaseVocoderV3::setAllPeaks (bool on) noexcept
@@ -330,6 +340,14 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
             std::fill (acc + N - outputHop, acc + N, 0.0f);
             if (c == numChannels - 1 && normalisationPending == N / 2)
                 mirrorSideWindow (synthesisHop);
+            if (c == numChannels - 1 && pendingAnalysisHop != 0)
+            {
+                // This frame read the larger hop and moved the output on by the new synthesis
+                // hop: the next frame's phases advance as the new hops have it.
+                const int a = pendingAnalysisHop;
+                setParameters (frameLength, a, synthesisHop, factor);
+                hopOfFactorInForce = a;
+            }
             break;
         }
     }

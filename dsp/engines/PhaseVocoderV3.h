@@ -40,6 +40,13 @@ public:
     /** Sets hops and time factor (synthesis hop / analysis hop), rebuilding windows and tables
         when the hops change; returns the factor in store. */
     float setParameters (int N, int analysisHop, int synthesisHop, float factor) noexcept;
+    /** As setParameters, for a hop change that follows a frame which moved the output on by the
+        synthesis hop in force: the synthesis hop applies now, while the next frame still reads
+        the analysis hop in force (so its input follows its place in the output), and the new
+        analysis hop applies from the frame after it. */
+    float setParametersAfterNextAnalysis (int N, int analysisHop, int synthesisHop, float factor) noexcept;
+    /** Whether an analysis hop from setParametersAfterNextAnalysis still waits for its frame. */
+    bool isAnalysisHopPending() const noexcept { return pendingAnalysisHop != 0; }
 
     /** Runs one stage: step = 5 x channel + stage (0 analyse, 1 measure, 2 pick peaks, 3
         propagate, 4 synthesise and write synthesisHop frames to output[channel]); steps -511 ..
@@ -114,6 +121,7 @@ private:
             numBins = 0, noiseStartBin = 0, fftSize = 0, frameCount = 0, peakCount = 0, stage = 0, lastStage = 0,
             normalisationPending = 0;
     int32_t hopOfFactorInForce = 0; // the analysis hop factorInForce was set with
+    int32_t pendingAnalysisHop = 0; // applies after the next frame (setParametersAfterNextAnalysis)
     float factorInForce = 0.0f, factor = 1.0f, transientGain = 1.0f;
     int32_t markedPosition = 0, markedOffset = 0, transientOffset = 0;
     uint8_t allPeaks = 0, noiseSubstitution = 0, sideInputEnabled = 0, passThrough = 1, markEnabled = 1;

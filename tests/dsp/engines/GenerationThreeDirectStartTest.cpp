@@ -243,6 +243,44 @@ TEST (DirectStage, AClickSoonAfterTheFadeLandsWhereThePositionSays)
     }
 }
 
+TEST (DirectStage, TheLevelHoldsFromTheEndOfTheFadeOn)
+{
+    // When a fast start takes its larger hops back, the first smaller hop must still read the
+    // larger analysis hop; reading the smaller one repeated that much input, and at stretch 1
+    // its partials met the frame before in opposite phase (a 300 Hz sine dipped by 12 dB).
+    const struct { int mode; float stretch, pitch; } cases[] = { { 0, 1.0f, 1.0f }, { 0, 2.0f, 1.0f }, { 0, 1.0f, 2.0f },
+                                                                 { 2, 2.0f, 1.0f } };
+    constexpr double amplitude = 0.5;
+    const double steady = amplitude / std::sqrt (2.0);
+    for (const double hz : { 300.0, 440.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << hz << " Hz, mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch);
+            const auto sine = makeSine (static_cast<std::size_t> (0.6 * rate), hz / rate, amplitude);
+            auto stage = makeStage (CoreKind::efficient);
+            float pitch = c.pitch;
+            ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
+            StageDriver driver (*stage, sine);
+            const auto run = driver.run (true, c.mode, c.stretch, pitch);
+            ASSERT_GT (stage->getTransitionRatio(), 1.0f) << "the hops were scaled";
+            const auto& out = run.output;
+            const std::size_t window = 256, end = std::min<std::size_t> (out.size(), 4 * static_cast<std::size_t> (fftSize));
+            ASSERT_GT (end, run.positions[1].first + 2 * static_cast<std::size_t> (fftSize));
+            double lowest = 0.0, highest = 0.0;
+            for (std::size_t i = run.positions[1].first; i + window <= end; i += window / 4)
+            {
+                double energy = 0.0;
+                for (std::size_t k = i; k < i + window; ++k)
+                    energy += static_cast<double> (out[k]) * out[k];
+                const double db = 20.0 * std::log10 (std::sqrt (energy / window) / steady);
+                lowest = std::min (lowest, db);
+                highest = std::max (highest, db);
+            }
+            EXPECT_GE (lowest, c.stretch == 1.0f && c.pitch == 1.0f ? -1.0 : -1.5);
+            EXPECT_LE (highest, 1.0);
+        }
+}
+
 TEST (DirectStage, FastStartOnAPrimedStageDoesNothing)
 {
     auto stage = makeStage (CoreKind::efficient);
