@@ -511,3 +511,14 @@ void ReverseSliceEvent::perform()
     currentBool.set (d);
     reverseValue.set (d);
 }
+
+void SliceSequencer::setSliceRange (double defaultValue, double lowest, double highest)
+{
+    // The limits are cleared first so that the new default is never clamped to the old range.
+    slices->getMinimum()->setNull();
+    slices->getMaximum()->setNull();
+    slices->getDefaultValue()->setFloat (defaultValue);
+    slices->getValue()->setFloat (defaultValue);
+    slices->getMinimum()->setFloat (lowest);
+    slices->getMaximum()->setFloat (highest);
+}

@@ -136,6 +136,10 @@ public:
     FloatValueCombiner* getCombiner() const noexcept { return combiner.get(); }
 
     kvoxControllableAPI::ParameterDef* getSlicesParameter() const noexcept { return slices.get(); }
+
+    /** Gives the slice values their default (also the current value) and their range lowest..highest.
+        Message thread, while the owner is built. */
+    void setSliceRange (double defaultValue, double lowest, double highest);
     kvoxControllableAPI::ParameterDef* getSnapTimesParameter() const noexcept { return snap.times.get(); }
     kvoxControllableAPI::ParameterDef* getSnapModeParameter() const noexcept { return snap.mode.get(); }
     kvoxControllableAPI::Parameter* getTargetParameter() const noexcept { return target.get(); }

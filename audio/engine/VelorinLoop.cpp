@@ -334,13 +334,8 @@ SliceSequencer* VelorinLoop::setUpSliceSequencer (SliceSequencer* sequencer, dou
     dispatcher->addParameter (xyMode.def, false);
     sliceSequencers.add (sequencer);
 
+    sequencer->setSliceRange (d, lo, hi);
     auto* slices = sequencer->getSlicesParameter();
-    slices->getMinimum()->setNull();
-    slices->getMaximum()->setNull();
-    slices->getDefaultValue()->setFloat (d);
-    slices->getValue()->setFloat (d);
-    slices->getMinimum()->setFloat (lo);
-    slices->getMaximum()->setFloat (hi);
 
     auto* target = sequencer->getTargetParameter();
     const auto name = target->getName();

@@ -75,13 +75,8 @@ void VelorinLoopPreRenderChain::addSliceSequencer (kvoxControllableAPI::Paramete
     SliceSequencerPtr sequencer (new SliceSequencer (target, getEventQueue(), *snapFactory));
     sliceSequencers.add (sequencer);
 
+    sequencer->setSliceRange (sliceDefault, lowest, highest);
     auto* slices = sequencer->getSlicesParameter();
-    slices->getMinimum()->setNull();
-    slices->getMaximum()->setNull();
-    slices->getDefaultValue()->setFloat (sliceDefault);
-    slices->getValue()->setFloat (sliceDefault);
-    slices->getMinimum()->setFloat (lowest);
-    slices->getMaximum()->setFloat (highest);
 
     auto* fineValue = fine != nullptr ? fine->getValue() : nullptr;
     FloatValueCombiner* combiner = nullptr;
