@@ -274,7 +274,14 @@ void VelorinSampleManager::requestSample (const juce::String& url, SamplePrepara
         return;
     }
 
-    getPreparationThread()->addJob (new LoadFromFileJob (callback, url, database), false);
+    // The job reads the database through this manager (see LoadFromFileJob::work).
+    getPreparationThread()->addJob (new LoadFromFileJob (callback, url, nullptr), false);
+}
+
+void VelorinSampleManager::detachDatabase()
+{
+    const std::lock_guard<std::mutex> guard (databaseLock);
+    database = nullptr;
 }
 
 void VelorinSampleManager::requestRenderedSample (const juce::String& url, SampleRenderJob* renderJob,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "audio/engine/PreparedSample.h"
 #include "audio/engine/SamplePreparationThread.h"
 
@@ -104,7 +106,19 @@ public:
     /** The database may be null (then only file paths load). */
     explicit VelorinSampleManager (VelorinLibraryDatabase* database);
 
-    VelorinLibraryDatabase* getDatabase() const noexcept { return database; }
+    /** Runs fn (VelorinLibraryDatabase*) with the database, null once detached, and returns its
+        result; detachDatabase waits while it runs. Preparation thread (or any thread but the audio
+        thread). */
+    template <typename Function>
+    auto withDatabase (Function&& fn)
+    {
+        const std::lock_guard<std::mutex> guard (databaseLock);
+        return fn (database);
+    }
+
+    /** Forgets the database before it goes away: a job reading from it finishes first, later
+        ones load library addresses as missing. Message thread. */
+    void detachDatabase();
 
     /** The unprocessed sample of the address: from the pool at once (jobFinished on this thread),
         else through a LoadFromFileJob. A callback that is not reference-counted belongs to the
@@ -117,5 +131,6 @@ public:
                                 SamplePreparationCallback* callback);
 
 private:
-    VelorinLibraryDatabase* const database;
+    std::mutex databaseLock;
+    VelorinLibraryDatabase* database;
 };

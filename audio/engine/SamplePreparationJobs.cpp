@@ -189,7 +189,14 @@ int LoadFromFileJob::work (SamplePoolManager* pool)
         }
 
     std::unique_ptr<Buffer> forward;
-    const int result = decode (fileName, database, forward);
+
+    // The engine's manager lends its database only while the decode runs, so a detached
+    // database is never read.
+    auto* manager = dynamic_cast<VelorinSampleManager*> (pool);
+    const int result = manager != nullptr && database == nullptr
+                           ? manager->withDatabase ([this, &forward] (VelorinLibraryDatabase* db)
+                                                    { return decode (fileName, db, forward); })
+                           : decode (fileName, database, forward);
 
     if (result != 0)
         return result;
@@ -221,12 +228,12 @@ int CacheLookupJob::work (SamplePoolManager*)
     const auto text = renderJob->getRenderStateText();
 
     // Only sound-bank addresses are looked up here; a file's render is found by the render job.
-    auto* database = manager->getDatabase();
-
-    if (database == nullptr || ! fileName.startsWith ("velorin:"))
+    if (! fileName.startsWith ("velorin:"))
         return 1;
 
-    if (database->openSampleStream (fileName) == nullptr)
+    const bool sampleExists = manager->withDatabase ([this] (VelorinLibraryDatabase* database)
+                                                     { return database != nullptr && database->openSampleStream (fileName) != nullptr; });
+    if (! sampleExists)
         return 1;
 
     const auto key = makeSampleKey (fileName, text);
@@ -255,8 +262,7 @@ void CacheLookupJob::jobFinished (PreparedSample::Ptr sample, int result)
     else if (manager != nullptr && renderJob != nullptr)
     {
         manager->getPreparationThread()->addJob (
-            new LoadFromFileJob (new RenderAfterLoadCallback (manager, fileName, renderJob.get()), fileName,
-                                 manager->getDatabase()),
+            new LoadFromFileJob (new RenderAfterLoadCallback (manager, fileName, renderJob.get()), fileName, nullptr),
             false);
     }
 

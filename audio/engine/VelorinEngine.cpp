@@ -135,6 +135,9 @@ void VelorinEngine::detachDatabase()
 {
     database = nullptr;
 
+    if (sampleManager != nullptr)
+        sampleManager->detachDatabase();
+
     if (prelistenChain != nullptr)
         prelistenChain->detachDatabase();
 }

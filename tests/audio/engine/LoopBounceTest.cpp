@@ -1,4 +1,5 @@
 #include "audio/engine/LoopBounce.h"
+#include "audio/engine/SamplePoolManager.h"
 #include "audio/engine/VelorinPrelistenChain.h"
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
@@ -349,4 +350,34 @@ TEST_F (LibraryBounce, AfterTheDatabaseIsDetachedTheAuditionNeverReachesIt)
     prelisten->onSampleLoaded (address);
     prelisten->applyCorvelDefaultsForUrl (address);
     EXPECT_EQ (source->getTotalLength(), 0);
+}
+
+TEST_F (LibraryBounce, AfterTheDatabaseIsDetachedSamplePreparationNeverReachesIt)
+{
+    // Counted, so the manager leaves it to this test.
+    struct Result : public SamplePreparationCallback, public juce::ReferenceCountedObject
+    {
+        void jobFinished (PreparedSample::Ptr sample, int result) override
+        {
+            gotSample = sample != nullptr;
+            code = result;
+        }
+        std::atomic<bool> gotSample { false };
+        std::atomic<int> code { -1 };
+    };
+    auto* manager = engine->getSampleManager();
+
+    juce::ReferenceCountedObjectPtr<Result> before (new Result);
+    manager->requestSample (address, before.get());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return before->code.load() >= 0; }, 30000));
+    EXPECT_EQ (before->code.load(), 0);
+
+    // The library goes away after the engine let go of it: library addresses now load as missing.
+    engine->detachDatabase();
+    library = nullptr;
+    juce::ReferenceCountedObjectPtr<Result> after (new Result);
+    manager->requestSample ("velorin:Bank/Loops/Other.wav", after.get());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return after->code.load() >= 0; }, 30000));
+    EXPECT_NE (after->code.load(), 0);
+    EXPECT_FALSE (after->gotSample.load());
 }
