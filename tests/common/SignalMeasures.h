@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -24,6 +25,12 @@ SineFit fitSine (const std::vector<float>& signal, std::size_t first, std::size_
 /** Frequency in cycles per sample from the upward zero crossings of signal[first .. first+count),
     each located by linear interpolation between its two samples. */
 double zeroCrossingFrequency (const std::vector<float>& signal, std::size_t first, std::size_t count);
+
+/** How far measured lies from expected, in cents: 1200 log2 (measured / expected). */
+inline double centsBetween (double measured, double expected)
+{
+    return 1200.0 * std::log2 (measured / expected);
+}
 
 /** Level in dB of a signal's fitted sine relative to the input's fitted sine of the same frequency. */
 double gainDb (const std::vector<float>& input, const std::vector<float>& output, std::size_t first,

@@ -95,11 +95,6 @@ void renderEngine (VelorinEngine& engine, double deviceRate, std::vector<float>&
     output->releaseResources();
 }
 
-double centsOff (double measured, double expected)
-{
-    return 1200.0 * std::log2 (measured / expected);
-}
-
 TEST_F (EngineRender, TwoLoopsThroughTheActiveMasterStretchAt48kHz)
 {
     // A 441 Hz sine on the left and clicks every quarter second on the right, master 120 and
@@ -127,7 +122,7 @@ TEST_F (EngineRender, TwoLoopsThroughTheActiveMasterStretchAt48kHz)
     // realise; the pitch must not follow that rounding).
     const std::size_t first = 12000, count = 48000;
     const double measured = velorin::test::zeroCrossingFrequency (left, first, count);
-    EXPECT_NEAR (centsOff (measured, 441.0 / deviceRate), 0.0, 1.0);
+    EXPECT_NEAR (velorin::test::centsBetween (measured, 441.0 / deviceRate), 0.0, 1.0);
     EXPECT_NEAR (20.0 * std::log10 (velorin::test::fitSine (left, first, count, measured).amplitude / 0.5), 0.0, 0.5);
 
     velorin::test::clearLoopSamples (*engine);
@@ -148,7 +143,7 @@ TEST_F (EngineRender, BypassedMasterStretchPassesTheLoopsExactlyAt48kHz)
 
     const std::size_t first = 4800, count = 48000;
     const double measured = velorin::test::zeroCrossingFrequency (left, first, count);
-    EXPECT_NEAR (centsOff (measured, 441.0 / deviceRate), 0.0, 1.0);
+    EXPECT_NEAR (velorin::test::centsBetween (measured, 441.0 / deviceRate), 0.0, 1.0);
     EXPECT_NEAR (20.0 * std::log10 (velorin::test::fitSine (left, first, count, measured).amplitude / 0.5), 0.0, 0.1);
 
     const auto onsets = findOnsets (right, 0.2f, 4000);

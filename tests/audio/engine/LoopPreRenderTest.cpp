@@ -62,10 +62,7 @@ struct PreRender
     PreparedSample::Ptr source;
 };
 
-double centsBetween (double measured, double expected)
-{
-    return 1200.0 * std::log2 (measured / expected);
-}
+using velorin::test::centsBetween;
 } // namespace
 
 TEST (LoopPreRender, EachPitchSliceRendersAtItsPitchWhereverTheStretchPutsIt)

@@ -354,7 +354,7 @@ TEST_F (SampleSourceTest, ARealFileIsRenderedToTheTempoAndComesBackFromTheDiskCa
     // Pitch kept within a cent, level kept; the edges are faded.
     const std::vector<float> left (forward.getReadPointer (0), forward.getReadPointer (0) + forward.getNumSamples());
     const double measured = velorin::test::zeroCrossingFrequency (left, 4410, 44100) * 44100.0;
-    EXPECT_NEAR (1200.0 * std::log2 (measured / frequency), 0.0, 1.0);
+    EXPECT_NEAR (velorin::test::centsBetween (measured, frequency), 0.0, 1.0);
     EXPECT_NEAR (velorin::test::fitSine (left, 4410, 44100, measured / 44100.0).amplitude, 0.5, 0.05);
     EXPECT_EQ (forward.getSample (0, 0), 0.0f);
     EXPECT_EQ (forward.getSample (1, 0), 0.0f);
@@ -446,7 +446,7 @@ TEST (LoopSample, ALoopPlaysA120BpmFileStretchedAndASecondEngineFindsTheRenderOn
         key = sample->getKey();
         const std::vector<float> left (sample->getForwardBuffer().getReadPointer (0),
                                        sample->getForwardBuffer().getReadPointer (0) + 52920);
-        const double cents = 1200.0 * std::log2 (velorin::test::zeroCrossingFrequency (left, 4410, 44100) * 44100.0 / 440.0);
+        const double cents = velorin::test::centsBetween (velorin::test::zeroCrossingFrequency (left, 4410, 44100) * 44100.0, 440.0);
         EXPECT_NEAR (cents, 0.0, 1.0);
     }
 

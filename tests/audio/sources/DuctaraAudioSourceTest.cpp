@@ -44,11 +44,7 @@ struct StretchChain
     AudioSourceChainPtr chain { new AudioSourceChain (new ForwardToFirstStrategy()) };
 };
 
-/** 1200 log2 (a / b). */
-double cents (double a, double b)
-{
-    return 1200.0 * std::log2 (a / b);
-}
+using velorin::test::centsBetween;
 
 const char* const modes[] = { "Pro V3", "Efficient V3", "Pro", "Efficient", "Transient" };
 } // namespace
@@ -135,7 +131,7 @@ TEST_P (StretchModes, StretchTwoDoublesTheDurationAndKeepsTheSine)
     EXPECT_NEAR (apart / ((toneSeconds + gapSeconds) * rate), 2.0, 0.02);
 
     const auto [hz, level] = measureSine (out, (first + split) / 2, (int) (0.2 * rate), rate);
-    EXPECT_NEAR (cents (hz, toneHz), 0.0, 1.0);
+    EXPECT_NEAR (centsBetween (hz, toneHz), 0.0, 1.0);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (level / toneLevel), 0.0, 1.0);
 }
 
@@ -154,7 +150,7 @@ TEST_P (StretchModes, SevenSemitonesUpMakeAFifth)
     ASSERT_GT (first, 0);
 
     const auto [hz, level] = measureSine (out, first + (int) (0.2 * rate), (int) (0.2 * rate), rate);
-    EXPECT_NEAR (cents (hz, fifth), 0.0, 1.0);
+    EXPECT_NEAR (centsBetween (hz, fifth), 0.0, 1.0);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (level / toneLevel), 0.0, 1.0);
 }
 
@@ -179,7 +175,7 @@ TEST_P (StretchesBetweenHops, KeepTheSine)
     ASSERT_GT (first, 0);
 
     const auto [hz, level] = measureSine (out, first + (int) (0.3 * stretch * rate), (int) (0.3 * rate), rate);
-    EXPECT_NEAR (cents (hz, toneHz), 0.0, 1.0);
+    EXPECT_NEAR (centsBetween (hz, toneHz), 0.0, 1.0);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (level / toneLevel), 0.0, 1.0);
 }
 
@@ -407,7 +403,7 @@ TEST (DuctaraAudioSource, StretchBetweenHopsConsumesTheInputOfTheAskedStretch)
         }
 
         EXPECT_LT (highest - lowest, 768.0) << c.mode << " " << c.wobble;
-        EXPECT_NEAR (cents (zeroCrossingFrequency (out, 0, out.size()), 0.01), 0.0, 1.0) << c.mode;
+        EXPECT_NEAR (centsBetween (zeroCrossingFrequency (out, 0, out.size()), 0.01), 0.0, 1.0) << c.mode;
     }
 }
 
