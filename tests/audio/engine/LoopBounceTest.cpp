@@ -367,16 +367,18 @@ TEST_F (LibraryBounce, AfterTheDatabaseIsDetachedSamplePreparationNeverReachesIt
     };
     auto* manager = engine->getSampleManager();
 
-    juce::ReferenceCountedObjectPtr<Result> before (new Result);
-    manager->requestSample (address, before.get());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return before->code.load() >= 0; }, 30000));
-    EXPECT_EQ (before->code.load(), 0);
-
-    // The library goes away after the engine let go of it: library addresses now load as missing.
+    // Once the engine let go of the library, library addresses load as missing, even while the
+    // library itself is still open and holds the sample.
+    {
+        VelorinSampleManager attached (library.get());
+        juce::ReferenceCountedObjectPtr<Result> before (new Result);
+        attached.requestSample (address, before.get());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return before->code.load() >= 0; }, 30000));
+        EXPECT_EQ (before->code.load(), 0);
+    }
     engine->detachDatabase();
-    library = nullptr;
     juce::ReferenceCountedObjectPtr<Result> after (new Result);
-    manager->requestSample ("velorin:Bank/Loops/Other.wav", after.get());
+    manager->requestSample (address, after.get());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return after->code.load() >= 0; }, 30000));
     EXPECT_NE (after->code.load(), 0);
     EXPECT_FALSE (after->gotSample.load());
