@@ -66,8 +66,6 @@ int CDuctaraProCore::init()
     release();
 
     innerCore = new CDuctaraEffV3Core (numChannels, sampleRate, minFactor);
-    // The cycle derives its hops from the inner core's once per scaleHops.
-    innerCore->setDeferredHopReturn (false);
     try
     {
         innerEngine = new CDuctaraV3Direct (innerCore, numChannels);
@@ -139,14 +137,20 @@ void CDuctaraProCore::rederiveHops()
     analysisHop = innerCore->getAnalysisHop();
     synthesisHop = innerCore->getSynthesisHop();
     analysisHopInForce = std::max (analysisHop, splitterLatency());
-    synthesisHopInForce = synthesisHop * std::max (1, analysisHopInForce / std::max (analysisHop, 1));
+    // Back from larger hops the inner core reads its larger analysis hop once more, then the
+    // smaller one: the cycle splits the larger block once and runs as many inner hops as cover it.
+    const int next = innerCore->getDeferredAnalysisHop();
+    hopReturnPending = next > 0;
+    innerHopsPerCycle = hopReturnPending ? 1 + (analysisHopInForce - analysisHop) / next
+                                         : std::max (1, analysisHopInForce / std::max (analysisHop, 1));
+    synthesisHopInForce = synthesisHop * innerHopsPerCycle;
     innerStepCount = innerEngine->getNumSubSteps();
     innerStepsPerCycle = countInnerSteps();
 }
 
 int CDuctaraProCore::countInnerSteps()
 {
-    const int hops = std::max (analysisHop, analysisHopInForce) / std::max (analysisHop, 1);
+    const int hops = innerHopsPerCycle;
     const int reps = std::max (innerCore->getRepetitions(), 1);
     int total = 0;
     for (int i = 0; i < hops; ++i)
@@ -244,12 +248,15 @@ int CDuctaraProCore::processStep (float* const* input, float* const* output, int
     // Output step.
     if (! splitFifo.storePendingInput())
         ++splitFifoFailures;
+    // This cycle's output; a return to smaller hops has taken effect within it.
+    const int h = synthesisHopInForce;
+    if (hopReturnPending)
+        rederiveHops();
     innerStepCount = innerEngine->getNumSubSteps();
     innerStepsPerCycle = countInnerSteps();
     currentStep = 0;
     firstHop = 0;
     const float r = getCorrectedFactor (correctedTime - idealTime);
-    const int h = synthesisHopInForce;
     effectiveFactor = r;
     correctedTime += h / static_cast<double> (r);
     outputTime += h / static_cast<double> (pitchFactor);
@@ -287,7 +294,7 @@ int CDuctaraProCore::getNumSubSteps (int numOutput)
 {
     if (numOutput == 0)
         return innerStepsPerCycle + subStepsPerHop;
-    const int hops = std::max (analysisHop, analysisHopInForce) / std::max (analysisHop, 1);
+    const int hops = innerHopsPerCycle;
     const int reps = std::max (innerCore->getRepetitions(), 1);
     double ideal = idealTime, corrected = correctedTime, produced = 0.0;
     int total = 0, j = 0;
@@ -372,7 +379,8 @@ int CDuctaraProCore::setStretchPitch (float& stretch, float& pitch, bool fitPitc
     // Before the first hop the read position starts from this hop, as in the efficient core.
     if (firstHop)
         hopAtStart = analysisHop;
-    const double w = fftSize / 2 - hopAtStart + analysisHop;
+    // A return to smaller hops still waiting for its hop counts with the hop it returns to.
+    const double w = fftSize / 2 - hopAtStart + (hopReturnPending ? innerCore->getDeferredAnalysisHop() : analysisHop);
     const double p = outputTime - (w * inversePitch - w);
     if (glide && ! firstHop)
     {
@@ -520,7 +528,7 @@ bool CDuctaraProCore::isAnalysisStep (int cycle)
 {
     if (innerCore->getFreezeConsumesInput())
         return true;
-    const int hops = std::max (analysisHop, analysisHopInForce) / std::max (analysisHop, 1);
+    const int hops = innerHopsPerCycle;
     const int reps = std::max (innerCore->getRepetitions(), 1);
     for (int i = cycle * hops; i < (cycle + 1) * hops; ++i)
         if ((i + innerCore->getRepetitionCounter()) % reps == 0)

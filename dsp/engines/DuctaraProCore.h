@@ -102,9 +102,11 @@ private:
     int32_t maxCycleInput = 0;
     int32_t innerStepCount = 0;
     int32_t innerStepsPerCycle = 0;
+    int32_t innerHopsPerCycle = 1;
     int32_t innerCycleStart = 3;
     float hopScale = 1.0f;
     bool inputStarved = false;
+    bool hopReturnPending = false; // the inner core still reads its larger analysis hop once
     CTBuffer<float> workBuffer, splitBuffer;
     CBuffSrc splitFifo;
     int32_t starvedCycles = 0;

@@ -51,6 +51,8 @@ public:
         hop (the default; see scaleHops). A core that derives its own hops from this one per hop
         switches it off. */
     void setDeferredHopReturn (bool on) noexcept { deferHopReturn = on; }
+    /** The smaller analysis hop waiting for the next hop to be done (see scaleHops); 0 when none. */
+    int getDeferredAnalysisHop() const noexcept { return deferredAnalysisHop; }
 
 protected:
     void runVocoder (float* const* input, float* const* side, float* const* output, int step) noexcept;

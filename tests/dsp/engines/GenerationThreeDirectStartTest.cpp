@@ -189,10 +189,7 @@ TEST_P (FastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
         for (const auto& [frames, position] : run.positions)
             if (position <= static_cast<int64_t> (click))
                 expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (click) - position) * c.stretch;
-        // After a fast start with larger hops one small hop of input is heard twice, within an
-        // FFT size of the fade (a click on it may come from either copy).
-        if (expected < static_cast<double> (run.positions[1].first) + fftSize
-            || expected + fftSize > static_cast<double> (run.output.size()))
+        if (expected < static_cast<double> (run.positions[1].first) || expected + fftSize > static_cast<double> (run.output.size()))
             continue;
         const auto near = std::count_if (bursts.begin(), bursts.end(), [&] (double b) { return std::fabs (b - expected) <= tolerance; });
         EXPECT_EQ (near, 1) << "click at input " << click << " expected at output " << expected;
@@ -216,31 +213,43 @@ INSTANTIATE_TEST_SUITE_P (Cores, FastStart,
                                            FastStartCase { CoreKind::highQuality, 0, 1.0f, 2.0f },
                                            FastStartCase { CoreKind::highQuality, 1, 4.0f, 0.7491535f }));
 
-TEST (DirectStage, AClickSoonAfterTheFadeLandsWhereThePositionSays)
+TEST (DirectStage, AClickSoonAfterTheFadeLandsOnceWhereThePositionSays)
 {
-    // Half an FFT size after the fade the output still comes from frames made before the hops
-    // were scaled back; the position moves back by the repeated hop only where it reaches the
-    // output.
-    const std::pair<float, float> cases[] = { { 1.0f, 1.0f }, { 1.25f, 0.7491535f } };
-    for (const auto& [stretch, pitch] : cases)
-    {
-        SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
-        const std::size_t clickAt = 2205, length = static_cast<std::size_t> (0.5 * rate);
-        const auto clicks = makeClicks (length, length, clickAt, 1.0f, 7);
-        auto stage = makeStage (CoreKind::efficient);
-        float p = pitch;
-        ASSERT_EQ (stage->setStretchPitchFitPitch (stretch, p, false), 0);
-        StageDriver driver (*stage, clicks);
-        const auto run = driver.run (true, 0, stretch, p);
-        double expected = -1.0;
-        for (const auto& [frames, position] : run.positions)
-            if (position <= static_cast<int64_t> (clickAt))
-                expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (clickAt) - position) * stretch;
-        ASSERT_GT (expected, static_cast<double> (run.positions[1].first)) << "the click comes after the fade";
-        const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.05 * rate));
-        ASSERT_EQ (bursts.size(), 1u);
-        EXPECT_NEAR (bursts[0], expected, 0.005 * rate);
-    }
+    // When the larger hops are taken back, the first smaller hop still reads the larger analysis
+    // hop: no input is heard twice, and the position follows that hop at once. Clicks over the
+    // first FFT size after the fade (the returned hop among them) come out once each, where the
+    // position says. Before, a click on the returned hop came twice, or half an FFT size of
+    // clicks came one larger-minus-smaller hop off the position.
+    const struct { int mode; float stretch, pitch; } cases[] = { { 0, 1.0f, 1.0f }, { 0, 1.25f, 0.7491535f }, { 0, 2.0f, 1.0f },
+                                                                 { 0, 0.8f, 1.0f }, { 2, 0.8f, 1.4983071f } };
+    for (const auto kind : { CoreKind::efficient, CoreKind::highQuality })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << (kind == CoreKind::efficient ? "efficient" : "high-quality") << " mode " << c.mode
+                                             << " stretch " << c.stretch << " pitch " << c.pitch);
+            const std::size_t length = static_cast<std::size_t> (0.3 * rate);
+            for (std::size_t clickAt = 2048; clickAt < 2048 + static_cast<std::size_t> (fftSize); clickAt += 256)
+            {
+                const auto clicks = makeClicks (length, length, clickAt, 1.0f, 7);
+                auto stage = makeStage (kind);
+                float p = c.pitch;
+                ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, p, false), 0);
+                StageDriver driver (*stage, clicks);
+                const auto run = driver.run (true, c.mode, c.stretch, p);
+                double expected = -1.0;
+                for (const auto& [frames, position] : run.positions)
+                    if (position <= static_cast<int64_t> (clickAt))
+                        expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (clickAt) - position) * c.stretch;
+                if (expected < static_cast<double> (run.positions[1].first))
+                    continue; // played before the fade
+                const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.005 * rate));
+                EXPECT_EQ (bursts.size(), 1u) << "click at input " << clickAt;
+                if (! bursts.empty())
+                {
+                    EXPECT_NEAR (bursts[0], expected, 0.002 * rate) << "click at input " << clickAt;
+                }
+            }
+        }
 }
 
 TEST (DirectStage, TheLevelHoldsFromTheEndOfTheFadeOn)
@@ -252,33 +261,35 @@ TEST (DirectStage, TheLevelHoldsFromTheEndOfTheFadeOn)
                                                                  { 2, 2.0f, 1.0f } };
     constexpr double amplitude = 0.5;
     const double steady = amplitude / std::sqrt (2.0);
-    for (const double hz : { 300.0, 440.0 })
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (testing::Message() << hz << " Hz, mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch);
-            const auto sine = makeSine (static_cast<std::size_t> (0.6 * rate), hz / rate, amplitude);
-            auto stage = makeStage (CoreKind::efficient);
-            float pitch = c.pitch;
-            ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
-            StageDriver driver (*stage, sine);
-            const auto run = driver.run (true, c.mode, c.stretch, pitch);
-            ASSERT_GT (stage->getTransitionRatio(), 1.0f) << "the hops were scaled";
-            const auto& out = run.output;
-            const std::size_t window = 256, end = std::min<std::size_t> (out.size(), 4 * static_cast<std::size_t> (fftSize));
-            ASSERT_GT (end, run.positions[1].first + 2 * static_cast<std::size_t> (fftSize));
-            double lowest = 0.0, highest = 0.0;
-            for (std::size_t i = run.positions[1].first; i + window <= end; i += window / 4)
+    for (const auto kind : { CoreKind::efficient, CoreKind::highQuality })
+        for (const double hz : { 300.0, 440.0 })
+            for (const auto& c : cases)
             {
-                double energy = 0.0;
-                for (std::size_t k = i; k < i + window; ++k)
-                    energy += static_cast<double> (out[k]) * out[k];
-                const double db = 20.0 * std::log10 (std::sqrt (energy / window) / steady);
-                lowest = std::min (lowest, db);
-                highest = std::max (highest, db);
+                SCOPED_TRACE (testing::Message() << (kind == CoreKind::efficient ? "efficient " : "high-quality ") << hz
+                                                 << " Hz, mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch);
+                const auto sine = makeSine (static_cast<std::size_t> (0.6 * rate), hz / rate, amplitude);
+                auto stage = makeStage (kind);
+                float pitch = c.pitch;
+                ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
+                StageDriver driver (*stage, sine);
+                const auto run = driver.run (true, c.mode, c.stretch, pitch);
+                ASSERT_GT (stage->getTransitionRatio(), 1.0f) << "the hops were scaled";
+                const auto& out = run.output;
+                const std::size_t window = 256, end = std::min<std::size_t> (out.size(), 4 * static_cast<std::size_t> (fftSize));
+                ASSERT_GT (end, run.positions[1].first + 2 * static_cast<std::size_t> (fftSize));
+                double lowest = 0.0, highest = 0.0;
+                for (std::size_t i = run.positions[1].first; i + window <= end; i += window / 4)
+                {
+                    double energy = 0.0;
+                    for (std::size_t k = i; k < i + window; ++k)
+                        energy += static_cast<double> (out[k]) * out[k];
+                    const double db = 20.0 * std::log10 (std::sqrt (energy / window) / steady);
+                    lowest = std::min (lowest, db);
+                    highest = std::max (highest, db);
+                }
+                EXPECT_GE (lowest, c.stretch == 1.0f && c.pitch == 1.0f ? -1.0 : -1.5);
+                EXPECT_LE (highest, 1.0);
             }
-            EXPECT_GE (lowest, c.stretch == 1.0f && c.pitch == 1.0f ? -1.0 : -1.5);
-            EXPECT_LE (highest, 1.0);
-        }
 }
 
 TEST (DirectStage, FastStartOnAPrimedStageDoesNothing)
@@ -462,9 +473,8 @@ TEST_P (BufferedFastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
     EXPECT_TRUE (run.allZero);
     EXPECT_EQ (run.shortReads, 0);
 
-    // The input itself plays first; the processed output takes a further FFT size after the
-    // fade to settle to the delay of its own hops.
-    const double settled = 2.0 * fftSize / std::min (pitch, 1.0f);
+    // The input itself plays first, up to the fade.
+    const double settled = fftSize / std::min (pitch, 1.0f);
     const double tolerance = 0.010 * rate;
     const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.05 * rate));
     int checked = 0;
