@@ -372,8 +372,18 @@ int CDuctaraV3Direct::readTransitionOutput (float* const* output)
         // less one and a half synthesis hops after the change.
         const int newAnalysisHop = static_cast<int> (std::lround (static_cast<float> (oldAnalysisHop) / transitionRatio));
         pendingOffset = newAnalysisHop - oldAnalysisHop;
-        const float settle = static_cast<float> (core->getFftSize() / 2) - 1.5f * static_cast<float> (core->getSynthesisHop());
-        pendingOffsetAt = outputPosition + lastHopFrames + static_cast<int> (std::max (settle, 0.0f) / core->getPitchFactor());
+        if (core->getAnalysisHop() == oldAnalysisHop)
+        {
+            // The core lets the next hop read the larger analysis hop: no input repeats, the
+            // output stays continuous, and only the read position runs ahead by the difference
+            // with that hop. The position moves back as soon as that hop has been delivered.
+            pendingOffsetAt = outputPosition + lastHopFrames + 1;
+        }
+        else
+        {
+            const float settle = static_cast<float> (core->getFftSize() / 2) - 1.5f * static_cast<float> (core->getSynthesisHop());
+            pendingOffsetAt = outputPosition + lastHopFrames + static_cast<int> (std::max (settle, 0.0f) / core->getPitchFactor());
+        }
         const double inputPerOutput = static_cast<double> (newAnalysisHop) / std::max (core->getRepetitions(), 1)
                                       / (static_cast<double> (core->getInversePitch()) * std::max (core->getSynthesisHop(), 1));
         inputOffset -= static_cast<int> (std::lround ((positionLatency() - oldLatency) * inputPerOutput));

@@ -208,9 +208,11 @@ TEST_P (FastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
         for (const auto& [frames, position] : run.positions)
             if (position <= static_cast<int64_t> (click))
                 expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (click) - position) * c.stretch;
-        // After a fast start with larger hops one small hop of input is heard twice, within an
-        // FFT size of the fade (a click on it may come from either copy).
-        if (expected < static_cast<double> (run.positions[1].first) + fftSize
+        // After a fast start with larger hops the high-quality core hears one small hop of input
+        // twice, within an FFT size of the fade (a click on it may come from either copy); the
+        // efficient core repeats nothing, its clicks count from the fade on.
+        const double settled = c.kind == CoreKind::highQuality ? fftSize : 0.0;
+        if (expected < static_cast<double> (run.positions[1].first) + settled
             || expected + fftSize > static_cast<double> (run.output.size()))
             continue;
         const auto near = std::count_if (bursts.begin(), bursts.end(), [&] (double b) { return std::fabs (b - expected) <= tolerance; });
@@ -240,24 +242,29 @@ INSTANTIATE_TEST_SUITE_P (Cores, FastStart,
 TEST (DirectStage, AClickSoonAfterTheFadeLandsWhereThePositionSays)
 {
     // Half an FFT size after the fade the output still comes from frames made before the hops
-    // were scaled back; the position moves back by the repeated hop only where it reaches the
-    // output.
-    const std::pair<float, float> cases[] = { { 1.0f, 1.0f }, { 1.25f, 0.7491535f } };
-    for (const auto& [stretch, pitch] : cases)
+    // were scaled back. The first smaller hop still reads the larger analysis hop, so the read
+    // position runs ahead of the output by the difference for that hop and the stage must take
+    // it back at once: a click on the input of the next hop came one or three small hops early.
+    const struct { int mode; float stretch, pitch; std::size_t clickAt; } cases[] = {
+        { 0, 1.0f, 1.0f, 2205 }, { 0, 1.25f, 0.7491535f, 2205 }, { 0, 1.0f, 1.0f, 3300 },
+        { 0, 1.5f, 0.7491535f, 3300 }, { 2, 1.5f, 0.7491535f, 3300 }, { 2, 1.0f, 1.0f, 4400 } };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "stretch " << stretch << " pitch " << pitch);
-        const std::size_t clickAt = 2205, length = static_cast<std::size_t> (0.5 * rate);
-        const auto clicks = makeClicks (length, length, clickAt, 1.0f, 7);
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch
+                                         << " click at " << c.clickAt);
+        const std::size_t length = static_cast<std::size_t> (0.5 * rate);
+        const auto clicks = makeClicks (length, length, c.clickAt, 1.0f, 7);
         auto stage = makeStage (CoreKind::efficient);
-        float p = pitch;
-        ASSERT_EQ (stage->setStretchPitchFitPitch (stretch, p, false), 0);
+        float p = c.pitch;
+        ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, p, false), 0);
         StageDriver driver (*stage, clicks);
-        const auto run = driver.run (true, 0, stretch, p);
+        const auto run = driver.run (true, c.mode, c.stretch, p);
         double expected = -1.0;
         for (const auto& [frames, position] : run.positions)
-            if (position <= static_cast<int64_t> (clickAt))
-                expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (clickAt) - position) * stretch;
+            if (position <= static_cast<int64_t> (c.clickAt))
+                expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (c.clickAt) - position) * c.stretch;
         ASSERT_GT (expected, static_cast<double> (run.positions[1].first)) << "the click comes after the fade";
+        ASSERT_LT (expected, static_cast<double> (run.positions[1].first) + fftSize) << "within an FFT size of it";
         const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.05 * rate));
         ASSERT_EQ (bursts.size(), 1u);
         EXPECT_NEAR (bursts[0], expected, 0.005 * rate);
