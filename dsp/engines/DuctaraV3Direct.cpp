@@ -363,20 +363,27 @@ int CDuctaraV3Direct::readTransitionOutput (float* const* output)
         const int oldAnalysisHop = core->getAnalysisHop(), oldLatency = positionLatency();
         core->scaleHops (1.0f / transitionRatio);
         // With the smaller hops the output stands one larger-minus-smaller analysis hop closer
-        // to the input it comes from. A core that reads the smaller hop at once repeats that
-        // much input, and the output follows the frames centred on it: measured with single
-        // clicks, an onset comes from the later frames once those made after the change
-        // outweigh the earlier ones, half an FFT size less one and a half synthesis hops after
-        // the change; the input position moves back then. A core that lets the first smaller
-        // hop still read the larger analysis hop repeats nothing (and returns to the old hops
-        // scaled back): its read position takes the larger hop once more, and the input
-        // position moves back as that hop's output is read.
+        // to the input it comes from (a core that reads the smaller hop at once repeats that
+        // much input; one that lets the first smaller hop still read the larger analysis hop
+        // does not, and returns to the old hops scaled back). The output follows the frames
+        // centred on it, so the change reaches the output half an FFT size after it; the input
+        // position moves back then. Measured with single clicks: an onset comes from the later
+        // frames once those made after the change outweigh the earlier ones, half an FFT size
+        // less one and a half synthesis hops after the change.
         const int newAnalysisHop = static_cast<int> (std::lround (static_cast<float> (oldAnalysisHop) / transitionRatio));
         pendingOffset = newAnalysisHop - oldAnalysisHop;
-        const bool deferred = core->getAnalysisHop() == oldAnalysisHop;
-        const float settle = deferred ? 1.0f
-                                      : static_cast<float> (core->getFftSize() / 2) - 1.5f * static_cast<float> (core->getSynthesisHop());
-        pendingOffsetAt = outputPosition + lastHopFrames + static_cast<int> (std::max (settle, 0.0f) / core->getPitchFactor());
+        if (core->getAnalysisHop() == oldAnalysisHop)
+        {
+            // The core lets the next hop read the larger analysis hop: no input repeats, the
+            // output stays continuous, and only the read position runs ahead by the difference
+            // with that hop. The position moves back as soon as that hop has been delivered.
+            pendingOffsetAt = outputPosition + lastHopFrames + 1;
+        }
+        else
+        {
+            const float settle = static_cast<float> (core->getFftSize() / 2) - 1.5f * static_cast<float> (core->getSynthesisHop());
+            pendingOffsetAt = outputPosition + lastHopFrames + static_cast<int> (std::max (settle, 0.0f) / core->getPitchFactor());
+        }
         const double inputPerOutput = static_cast<double> (newAnalysisHop) / std::max (core->getRepetitions(), 1)
                                       / (static_cast<double> (core->getInversePitch()) * std::max (core->getSynthesisHop(), 1));
         inputOffset -= static_cast<int> (std::lround ((positionLatency() - oldLatency) * inputPerOutput));

@@ -459,7 +459,10 @@ void CPhaseVocoderV3::classify() noexcept
     const float global = wide ? -0.5f : (factor >= 1.5f ? -0.25f : -0.225f);
 
     const int hop = std::max (analysisHop, 1);
-    const int r = std::min ((N / hop) / 4 + 1, std::max (frameCount - 1, 2));
+    // The reference lies about a quarter frame back, but never before the first analysed
+    // frame: the rows before it were never filled, and read as silence they made every partial
+    // of the second frame an onset (its phase reset against the first frame's).
+    const int r = std::min ((N / hop) / 4 + 1, std::max (frameCount - 1, 1));
     const float* m = magnitudes[0];
     const float* ref = magnitudeHistory[r];
     const float* tw = timeWeighted[0];

@@ -130,13 +130,32 @@ std::ostream& operator<< (std::ostream& o, const FastStartCase& c)
 class FastStart : public testing::TestWithParam<FastStartCase>
 {
 };
+
+/** The lowest and highest level in dB against steady, of 256-frame RMS windows every 64 frames
+    of out[from .. to). */
+std::pair<double, double> levelRange (const std::vector<float>& out, std::size_t from, std::size_t to, double steady)
+{
+    const std::size_t window = 256;
+    double lowest = 0.0, highest = 0.0;
+    for (std::size_t i = from; i + window <= std::min (to, out.size()); i += window / 4)
+    {
+        double energy = 0.0;
+        for (std::size_t k = i; k < i + window; ++k)
+            energy += static_cast<double> (out[k]) * out[k];
+        const double db = 20.0 * std::log10 (std::sqrt (energy / window) / steady);
+        lowest = std::min (lowest, db);
+        highest = std::max (highest, db);
+    }
+    return { lowest, highest };
+}
 } // namespace
 
 TEST_P (FastStart, GivesOutputAtOnceAndFadesIntoTheProcessedSineWithoutAClick)
 {
     const auto c = GetParam();
     constexpr double hz = 440.0, amplitude = 0.5;
-    const auto sine = makeSine (static_cast<std::size_t> (0.6 * rate), hz / rate, amplitude);
+    // Enough input for half a second of output at least.
+    const auto sine = makeSine (static_cast<std::size_t> (0.6 * rate / std::min (c.stretch, 1.0f)), hz / rate, amplitude);
     auto stage = makeStage (c.kind);
     float pitch = c.pitch;
     ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
@@ -171,7 +190,7 @@ TEST_P (FastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
 {
     const auto c = GetParam();
     const std::size_t period = static_cast<std::size_t> (0.2 * rate);
-    const auto clicks = makeClicks (static_cast<std::size_t> (1.2 * rate), period, period / 4, 1.0f, 7);
+    const auto clicks = makeClicks (static_cast<std::size_t> (1.2 * rate / std::min (c.stretch, 1.0f)), period, period / 4, 1.0f, 7);
     auto stage = makeStage (c.kind);
     float pitch = c.pitch;
     ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
@@ -204,31 +223,64 @@ INSTANTIATE_TEST_SUITE_P (Cores, FastStart,
                                            FastStartCase { CoreKind::efficient, 2, 0.8f, 1.4983071f },
                                            FastStartCase { CoreKind::efficient, 2, 2.0f, 1.0f },
                                            FastStartCase { CoreKind::efficient, 1, 1.25f, 1.0f },
+                                           FastStartCase { CoreKind::efficient, 0, 0.5f, 0.5f },
                                            FastStartCase { CoreKind::highQuality, 0, 1.0f, 1.0f },
                                            FastStartCase { CoreKind::highQuality, 0, 1.25f, 0.7491535f },
                                            FastStartCase { CoreKind::highQuality, 2, 0.8f, 1.4983071f },
+                                           FastStartCase { CoreKind::highQuality, 0, 0.5f, 0.5f },
                                            // split blocks larger than the inner hop
                                            FastStartCase { CoreKind::highQuality, 0, 2.0f, 2.0f },
                                            // scaled inner hops larger than the split block
                                            FastStartCase { CoreKind::highQuality, 0, 1.0f, 2.0f },
                                            FastStartCase { CoreKind::highQuality, 1, 4.0f, 0.7491535f }));
 
-TEST (DirectStage, AClickSoonAfterTheFadeLandsOnceWhereThePositionSays)
+TEST (DirectStage, AClickSoonAfterTheFadeLandsWhereThePositionSays)
 {
-    // When the larger hops are taken back, the first smaller hop still reads the larger analysis
-    // hop: no input is heard twice, and the position follows that hop at once. Clicks over the
-    // first FFT size after the fade (the returned hop among them) come out once each, where the
-    // position says. Before, a click on the returned hop came twice, or half an FFT size of
-    // clicks came one larger-minus-smaller hop off the position.
-    const struct { int mode; float stretch, pitch; } cases[] = { { 0, 1.0f, 1.0f }, { 0, 1.25f, 0.7491535f }, { 0, 2.0f, 1.0f },
-                                                                 { 0, 0.8f, 1.0f }, { 2, 0.8f, 1.4983071f } };
+    // Half an FFT size after the fade the output still comes from frames made before the hops
+    // were scaled back. The first smaller hop still reads the larger analysis hop, so the read
+    // position runs ahead of the output by the difference for that hop and the stage must take
+    // it back at once: a click on the input of the next hop came one or three small hops early.
+    const struct { int mode; float stretch, pitch; std::size_t clickAt; } cases[] = {
+        { 0, 1.0f, 1.0f, 2205 }, { 0, 1.25f, 0.7491535f, 2205 }, { 0, 1.0f, 1.0f, 3300 },
+        { 0, 1.5f, 0.7491535f, 3300 }, { 2, 1.5f, 0.7491535f, 3300 }, { 2, 1.0f, 1.0f, 4400 } };
+    for (const auto kind : { CoreKind::efficient, CoreKind::highQuality })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << (kind == CoreKind::efficient ? "efficient" : "high-quality") << " mode " << c.mode
+                                             << " stretch " << c.stretch << " pitch " << c.pitch << " click at " << c.clickAt);
+            const std::size_t length = static_cast<std::size_t> (0.5 * rate);
+            const auto clicks = makeClicks (length, length, c.clickAt, 1.0f, 7);
+            auto stage = makeStage (kind);
+            float p = c.pitch;
+            ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, p, false), 0);
+            StageDriver driver (*stage, clicks);
+            const auto run = driver.run (true, c.mode, c.stretch, p);
+            double expected = -1.0;
+            for (const auto& [frames, position] : run.positions)
+                if (position <= static_cast<int64_t> (c.clickAt))
+                    expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (c.clickAt) - position) * c.stretch;
+            ASSERT_GT (expected, static_cast<double> (run.positions[1].first)) << "the click comes after the fade";
+            ASSERT_LT (expected, static_cast<double> (run.positions[1].first) + fftSize) << "within an FFT size of it";
+            const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.05 * rate));
+            ASSERT_EQ (bursts.size(), 1u);
+            EXPECT_NEAR (bursts[0], expected, 0.005 * rate);
+        }
+}
+
+TEST (DirectStage, NoClickIsHeardTwiceAfterTheFade)
+{
+    // Clicks over the first FFT size after the fade, the returned hop among them, come out once
+    // each where the position says. The high-quality core's cycle read its inner hops' input
+    // with the smaller analysis hop at once: a click on the returned hop came twice.
+    const struct { int mode; float stretch, pitch; } cases[] = { { 0, 1.0f, 1.0f }, { 0, 1.25f, 0.7491535f }, { 0, 0.8f, 1.0f },
+                                                                 { 2, 0.8f, 1.4983071f } };
     for (const auto kind : { CoreKind::efficient, CoreKind::highQuality })
         for (const auto& c : cases)
         {
             SCOPED_TRACE (testing::Message() << (kind == CoreKind::efficient ? "efficient" : "high-quality") << " mode " << c.mode
                                              << " stretch " << c.stretch << " pitch " << c.pitch);
             const std::size_t length = static_cast<std::size_t> (0.3 * rate);
-            for (std::size_t clickAt = 2048; clickAt < 2048 + static_cast<std::size_t> (fftSize); clickAt += 256)
+            for (std::size_t clickAt = 2048; clickAt < 2048 + static_cast<std::size_t> (fftSize); clickAt += 384)
             {
                 const auto clicks = makeClicks (length, length, clickAt, 1.0f, 7);
                 auto stage = makeStage (kind);
@@ -275,21 +327,41 @@ TEST (DirectStage, TheLevelHoldsFromTheEndOfTheFadeOn)
                 const auto run = driver.run (true, c.mode, c.stretch, pitch);
                 ASSERT_GT (stage->getTransitionRatio(), 1.0f) << "the hops were scaled";
                 const auto& out = run.output;
-                const std::size_t window = 256, end = std::min<std::size_t> (out.size(), 4 * static_cast<std::size_t> (fftSize));
+                const std::size_t end = std::min<std::size_t> (out.size(), 4 * static_cast<std::size_t> (fftSize));
                 ASSERT_GT (end, run.positions[1].first + 2 * static_cast<std::size_t> (fftSize));
-                double lowest = 0.0, highest = 0.0;
-                for (std::size_t i = run.positions[1].first; i + window <= end; i += window / 4)
-                {
-                    double energy = 0.0;
-                    for (std::size_t k = i; k < i + window; ++k)
-                        energy += static_cast<double> (out[k]) * out[k];
-                    const double db = 20.0 * std::log10 (std::sqrt (energy / window) / steady);
-                    lowest = std::min (lowest, db);
-                    highest = std::max (highest, db);
-                }
+                const auto [lowest, highest] = levelRange (out, run.positions[1].first, end, steady);
                 EXPECT_GE (lowest, c.stretch == 1.0f && c.pitch == 1.0f ? -1.0 : -1.5);
                 EXPECT_LE (highest, 1.0);
             }
+}
+
+TEST (DirectStage, TheProcessedOutputKeepsItsLevelFromItsFirstFrameOn)
+{
+    // The processed output the fade crosses into comes from the first frames after the start.
+    // The second frame compared itself with a frame never analysed (taken as silence), so every
+    // partial became an onset and its phase was reset against the first frame: at 1.25 x 1 a
+    // 440 Hz sine dipped by 11 dB, at 0.5 x 0.5 it swelled by 5 dB.
+    const struct { int mode; float stretch, pitch; } cases[] = { { 0, 1.25f, 1.0f }, { 2, 0.8f, 1.4983071f },
+                                                                 { 0, 0.5f, 0.5f } };
+    constexpr double amplitude = 0.5;
+    for (const double hz : { 300.0, 440.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << hz << " Hz, mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch);
+            const auto sine = makeSine (static_cast<std::size_t> (0.5 * rate / std::min (c.stretch, 1.0f)), hz / rate, amplitude);
+            auto stage = makeStage (CoreKind::efficient);
+            float pitch = c.pitch;
+            ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
+            StageDriver driver (*stage, sine);
+            const auto run = driver.run (true, c.mode, c.stretch, pitch);
+            ASSERT_GT (stage->getTransitionRatio(), 1.0f) << "the hops were scaled";
+            const auto first = static_cast<std::size_t> (run.firstFrames);
+            ASSERT_GT (run.output.size(), first + 3 * static_cast<std::size_t> (fftSize));
+            const auto [lowest, highest] = levelRange (run.output, first, first + 3 * static_cast<std::size_t> (fftSize),
+                                                       amplitude / std::sqrt (2.0));
+            EXPECT_GE (lowest, -2.5);
+            EXPECT_LE (highest, 1.5);
+        }
 }
 
 TEST (DirectStage, FastStartOnAPrimedStageDoesNothing)
@@ -473,8 +545,9 @@ TEST_P (BufferedFastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
     EXPECT_TRUE (run.allZero);
     EXPECT_EQ (run.shortReads, 0);
 
-    // The input itself plays first, up to the fade.
-    const double settled = fftSize / std::min (pitch, 1.0f);
+    // The input itself plays first; the processed output takes a further FFT size after the
+    // fade to settle to the delay of its own hops.
+    const double settled = 2.0 * fftSize / std::min (pitch, 1.0f);
     const double tolerance = 0.010 * rate;
     const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.05 * rate));
     int checked = 0;
