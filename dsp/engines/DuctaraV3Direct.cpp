@@ -248,7 +248,10 @@ float CDuctaraV3Direct::chooseTransitionRatio (int mode)
     {
         for (;;)
         {
-            if (static_cast<float> (a) * ratio > static_cast<float> (half))
+            // The analysis hop stays within a quarter frame: at half a frame the frames overlap
+            // too little for the vocoder to place an onset, and clicks in the scaled hops were
+            // lost (mode 2 compressing by 4).
+            if (static_cast<float> (a) * ratio > static_cast<float> (half / 2))
                 break;
             const float sum = static_cast<float> (s) * ratio + static_cast<float> (crossfadeLength);
             if (mode == 0 ? sum >= static_cast<float> (half) : sum > static_cast<float> (half))
