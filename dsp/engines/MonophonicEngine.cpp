@@ -89,6 +89,10 @@ int MonophonicCore<isV3>::init()
         return errOutOfMemory;
     if (tracked)
         synthesis->disableGrainResampling (1);
+    synthesis->setTransientThreshold (0.7f);
+    // Transient regions are copied whole: grains cut at marks would skip a click when
+    // compressing and repeat it when stretching.
+    synthesis->setTransientMode (1);
     return errOk;
 }
 

@@ -19,7 +19,8 @@ namespace velorin::engines
 
     Modes: generation 3 mode 3 and generation 2 mode 4 track the pitch (enhanced analysis, grains
     placed without resampling); generation 3 mode 4 and generation 2 mode 5 use the plain analysis
-    and resample every grain.
+    and resample every grain. In every mode the synthesis copies transient regions (clicks, drum
+    hits, plosives) unstretched, each once, with its onset at its stretched time.
 
     Real time: init allocates everything; no other operation allocates, locks or throws. The
     caller serialises every call on one instance.

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace velorin::engines
@@ -214,6 +215,7 @@ int PSOLASynthesisImpl<Interface, isV3>::setStartPosition (int position)
     grainPeriod = 0;
     periodCarry = 0.0;
     previousTransientPosition = 0;
+    onsetMarkPosition = -1;
     markPosition = 0;
     lastMarkIndex = 0;
     repeatCount = 1;
@@ -227,6 +229,7 @@ int PSOLASynthesisImpl<Interface, isV3>::reset()
     readPosition = 0.0;
     inputFill = outputEnd = outputReady = 0;
     inputEndPosition = previousTransientPosition = markPosition = 0;
+    onsetMarkPosition = -1;
     currentPeriod = grainPeriod = 0;
     periodCarry = 0.0;
     markIndex = lastMarkIndex = 0;
@@ -378,7 +381,7 @@ float PSOLASynthesisImpl<Interface, isV3>::setReadPosition (double x)
 
 //==============================================================================
 template <class Interface, bool isV3>
-void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainPlain (int a, int period, int spacing, int mark) noexcept
+void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainPlain (int a, int period, int spacing, int mark, int limit) noexcept
 {
     if (pitchFactor < 1.0f)
         a = isV3 ? std::min (static_cast<int> (std::floor (static_cast<float> (a) * pitchFactor + 0.5f)), a)
@@ -398,13 +401,17 @@ void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainPlain (int a, int peri
     outputReady += a;
     clipOutput (outputReady, r, first, end);
     setFade (r);
+    // The fall keeps its length, so it still sums to 1 with the next grain's rise; it stops
+    // short of an onset that a transient copy will bring.
+    const int kept = static_cast<int> (std::clamp (static_cast<long long> (limit) - mark, 0LL, static_cast<long long> (std::max (r, 0))));
+    end = std::min (end, kept);
     for (int c = 0; c < numChannels; ++c)
         for (int j = first; j < end; ++j)
             outputBuffers[c][outputReady + j] = (1.0f - rise (j)) * inputAt (c, b + j);
 
     const int zeroEnd = spacing + 1;
     clipOutput (outputReady, zeroEnd, first, end);
-    first = std::max (first, std::max (r, 0));
+    first = std::max (first, kept);
     for (int c = 0; c < numChannels; ++c)
         for (int j = first; j < end; ++j)
             outputBuffers[c][outputReady + j] = 0.0f;
@@ -413,7 +420,7 @@ void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainPlain (int a, int peri
 }
 
 template <class Interface, bool isV3>
-void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainResampled (int a, int spacing, double lead, int mark) noexcept
+void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainResampled (int a, int spacing, double lead, int mark, int limit) noexcept
 {
     // The grain's mark belongs lead output samples after where it is placed: it is read that
     // much earlier, so the grains join in phase at the exact output period.
@@ -434,9 +441,14 @@ void PSOLASynthesisImpl<Interface, isV3>::writeNormalGrainResampled (int a, int 
     outputReady += a;
     const int length = spacing;
     clipOutput (outputReady, length, first, end);
+    // Input from limit on (an onset a transient copy will bring) is left out.
+    const double stop = static_cast<double> (limit) - static_cast<double> (inputEndPosition - inputFill);
     for (int c = 0; c < numChannels; ++c)
         for (int k = first; k < end; ++k)
-            outputBuffers[c][outputReady + k] = interpolateAt (c, b + static_cast<double> (k) * pitchFactor, true);
+        {
+            const double at = b + static_cast<double> (k) * pitchFactor;
+            outputBuffers[c][outputReady + k] = at < stop ? interpolateAt (c, at, true) : 0.0f;
+        }
     outputEnd = outputReady + length;
 }
 
@@ -450,90 +462,171 @@ int PSOLASynthesisImpl<Interface, isV3>::firstTransientBetween (int last, int in
 }
 
 template <class Interface, bool isV3>
-int PSOLASynthesisImpl<Interface, isV3>::transientLeftLength (int index, int grainLength, int previousTransient) const
+bool PSOLASynthesisImpl<Interface, isV3>::isPendingTransient (int index, int copiedPosition) const
 {
-    // The onset that made the mark a transient lies between the mark before it and the mark:
-    // the copy reaches back at least that far, or an onset early in its segment is left to the
-    // grains, which skip it when compressing.
-    const int position = marks->getMarkPosition (index);
-    const int segment = index > 0 ? position - marks->getMarkPosition (index - 1) : 0;
-    return std::min (std::max (grainLength, segment), (position - previousTransient) >> 1);
+    return index >= 0 && index < marks->getNumMarks() && isTransientMark (index) && marks->getMarkPosition (index) > copiedPosition;
 }
 
 template <class Interface, bool isV3>
-void PSOLASynthesisImpl<Interface, isV3>::writeTransientPlain (int a, int distance, int mark) noexcept
+int PSOLASynthesisImpl<Interface, isV3>::onsetOf (int index) noexcept
 {
-    const int s = bufferIndexOf (mark) - a;
-    const int f = a >> 4;   // cross-fade over a sixteenth of the left length
-    setFade (f);
-    outputReady = outputEnd - a;
-    int first, end;
-    clipOutput (outputReady, f, first, end);
-    for (int c = 0; c < numChannels; ++c)
-        for (int j = first; j < end; ++j)
-        {
-            const float t = rise (j);
-            float& o = outputBuffers[c][outputReady + j];
-            o = (1.0f - t) * o + t * inputAt (c, s + j);
-        }
-    outputReady += f;
-    const int h = outputReady;
-    const int length = a + distance - f;
-    if (length > 0)
+    const int position = marks->getMarkPosition (index);
+    if (position == onsetMarkPosition)
+        return onsetPosition;
+    if (position >= inputEndPosition)
+        return position;
+    // The analysis flags the mark that closes the segment holding the onset, which may lie
+    // anywhere in it: a copy anchored at the mark would put an early onset out of place by up
+    // to a segment times the stretch.
+    const int segmentStart = index > 0 ? marks->getMarkPosition (index - 1) + 1 : position - transientSearchRange;
+    const int first = std::max (segmentStart, inputEndPosition - inputFill - preRoll);
+    float peak = 0.0f;
+    for (int at = first; at <= position; ++at)
     {
-        clipOutput (h, length, first, end);
+        float level = 0.0f;
         for (int c = 0; c < numChannels; ++c)
-            for (int k = first; k < end; ++k)
-                outputBuffers[c][h + k] = inputAt (c, s + f + k);
+            level += std::fabs (inputAt (c, bufferIndexOf (at)));
+        peak = std::max (peak, level);
     }
-    outputEnd = h + a + distance - f;
-    outputReady = h + distance - f;
+    int onset = position;
+    constexpr float onsetFraction = 0.125f;
+    for (int at = first; at <= position && peak > 0.0f; ++at)
+    {
+        float level = 0.0f;
+        for (int c = 0; c < numChannels; ++c)
+            level += std::fabs (inputAt (c, bufferIndexOf (at)));
+        if (level >= onsetFraction * peak)
+        {
+            onset = at;
+            break;
+        }
+    }
+    onsetMarkPosition = position;
+    onsetPosition = onset;
+    return onset;
+}
 
-    // The next grain adds its rise onto the end of the copy, as it would onto a grain's fall:
-    // the copy's end gets that fall, or the overlap would come out up to twice as loud.
-    const int nextPeriod = std::max (0, static_cast<int> (std::floor (static_cast<float> (distance) * inversePitch + 0.5f)));
-    int overlap = nextPeriod;
+template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::selectTransientAware (int index, int lastIndex, double position,
+                                                                int copiedPosition) noexcept
+{
+    if (transientMode == 0 || index < 0)
+        return index;
+    const int count = marks->getNumMarks();
+    // A grain at the copied mark or before it would bring its onset a second time.
+    if (lastIndex >= 0 && index <= lastIndex && isTransientMark (lastIndex) && marks->getMarkPosition (lastIndex) <= copiedPosition)
+    {
+        index = lastIndex + 1;
+        if (index >= count)
+            return -1;
+    }
+    // A transient mark is never skipped, however many marks a compressing read position passes.
+    index = firstTransientBetween (lastIndex, index);
+    if (isPendingTransient (index, copiedPosition))
+    {
+        // Not before the read position reaches its onset: the mark before it goes on meanwhile.
+        if (position < onsetOf (index) && index - 1 >= std::max (lastIndex, 0)
+            && ! (isTransientMark (index - 1) && marks->getMarkPosition (index - 1) <= copiedPosition))
+            --index;
+    }
+    else if (isPendingTransient (index + 1, copiedPosition) && position >= onsetOf (index + 1))
+    {
+        ++index;
+    }
+    return index;
+}
+
+template <class Interface, bool isV3>
+int PSOLASynthesisImpl<Interface, isV3>::transientEnd (int index) const
+{
+    // The range counts output samples: a resampled copy reads pitch input samples per output
+    // sample, a plain one one. (Scaled by 1 / pitch instead, a resampled copy at pitch 0.5 would
+    // last four times the range, and a compressing read position would jump over everything
+    // the copy's extra length stands for.)
+    const bool resampled = grainResampling && pitchFactor != 1.0f;
+    const float speed = resampled ? pitchFactor : 1.0f;
+    int beyond = index;
+    int distance = marks->findMarkBeyond (beyond, static_cast<int> (static_cast<float> (transientSearchRange) * speed));
+    if (distance < 0)
+        return -1;
+    // The next transient region starts within the segment its mark closes: this one ends before.
+    for (int i = index + 1; i < beyond; ++i)
+        if (isTransientMark (i))
+        {
+            distance = marks->getMarkPosition (std::max (index, i - 1)) - marks->getMarkPosition (index);
+            break;
+        }
+    return marks->getMarkPosition (index) + distance;
+}
+
+template <class Interface, bool isV3>
+typename PSOLASynthesisImpl<Interface, isV3>::TransientPlacement
+    PSOLASynthesisImpl<Interface, isV3>::placeTransient (int index, int onset, int endPosition, int placedMark, int writtenEnd,
+                                                         double position, bool resampled) const noexcept
+{
+    // Output samples between the copy's start and its onset, at least (the onset is copied whole).
+    constexpr int entryMargin = 64;
+    const double speed = resampled ? static_cast<double> (pitchFactor) : 1.0;
+    TransientPlacement place {};
+    // The read position belongs at writtenEnd: the onset goes where that mapping puts it.
+    const double shift = readAdvance > 0.0f ? (position - onset) / readAdvance : 0.0;
+    place.onsetAt = static_cast<int> (std::floor (writtenEnd - shift + 0.5));
+    place.start = std::max (0, std::min (place.onsetAt - entryMargin, placedMark));
+    place.onsetAt = std::max (place.onsetAt, place.start + entryMargin);
+    const double after = std::max (0, endPosition - onset) / speed;
+    place.end = std::min (outputCapacity, place.onsetAt + static_cast<int> (std::floor (after + 0.5)));
+    const int period = std::max (0, marks->getMarkDistance (index));
+    place.overlap = std::clamp (static_cast<int> (std::floor (static_cast<float> (period) * inversePitch + 0.5f)), 0,
+                                std::max (0, place.end - place.onsetAt));
+    place.nextReadPosition = readAdvance > 0.0f ? onset + static_cast<double> (place.end - place.onsetAt) * readAdvance : position;
+    return place;
+}
+
+template <class Interface, bool isV3>
+void PSOLASynthesisImpl<Interface, isV3>::writeTransient (const TransientPlacement& place, int onset, bool resampled) noexcept
+{
+    const int left = place.onsetAt - place.start;
+    const int length = place.end - place.start;
+    const int f = std::max (1, left >> 4); // entry cross-fade over a sixteenth of the left part
+    setFade (f);
+    int first, end;
+    clipOutput (place.start, length, first, end);
+    const double origin = static_cast<double> (bufferIndexOf (onset));
+    for (int c = 0; c < numChannels; ++c)
+        for (int u = first; u < end; ++u)
+        {
+            const int fromOnset = u - left;
+            const float x = resampled ? interpolateAt (c, origin + static_cast<double> (fromOnset) * pitchFactor, false)
+                                      : inputAt (c, bufferIndexOf (onset) + fromOnset);
+            float& o = outputBuffers[c][place.start + u];
+            if (u < f)
+            {
+                const float t = rise (u);
+                o = (1.0f - t) * o + t * x;
+            }
+            else
+            {
+                o = x;
+            }
+        }
+    outputEnd = place.end;
+    outputReady = place.end - place.overlap;
+
+    // A plain grain adds its rise onto the end of the copy, as it would onto a grain's fall: the
+    // copy's end gets that fall, or the overlap would come out up to twice as loud. (A resampled
+    // grain cross-fades from what is there.)
+    if (resampled)
+        return;
+    int overlap = place.overlap;
     if (pitchFactor < 1.0f)
-        overlap = isV3 ? std::min (static_cast<int> (std::floor (static_cast<float> (nextPeriod) * pitchFactor + 0.5f)), nextPeriod)
-                       : static_cast<int> (std::min (static_cast<float> (nextPeriod) * pitchFactor, static_cast<float> (nextPeriod)));
+        overlap = isV3 ? std::min (static_cast<int> (std::floor (static_cast<float> (overlap) * pitchFactor + 0.5f)), overlap)
+                       : static_cast<int> (std::min (static_cast<float> (overlap) * pitchFactor, static_cast<float> (overlap)));
     const int fallStart = outputEnd - overlap;
     clipOutput (fallStart, overlap, first, end);
     setFade (overlap);
     for (int c = 0; c < numChannels; ++c)
         for (int j = first; j < end; ++j)
             outputBuffers[c][fallStart + j] *= 1.0f - rise (j);
-}
-
-template <class Interface, bool isV3>
-void PSOLASynthesisImpl<Interface, isV3>::writeTransientResampled (int a, int distance, int mark) noexcept
-{
-    const int s = bufferIndexOf (mark) - a;
-    const int f = a >> 4;
-    setFade (f);
-    outputReady = outputEnd - a;
-    int first, end;
-    clipOutput (outputReady, f, first, end);
-    for (int c = 0; c < numChannels; ++c)
-        for (int j = first; j < end; ++j)
-        {
-            const float t = rise (j);
-            float& o = outputBuffers[c][outputReady + j];
-            o = (1.0f - t) * o + t * interpolateAt (c, s + static_cast<double> (j) * pitchFactor, false);
-        }
-    outputReady += f;
-    const int h = outputReady;
-    const float copyLength = static_cast<float> (a + distance - f) * inversePitch;
-    const int offset = s + static_cast<int> (static_cast<float> (f) * pitchFactor);
-    if (copyLength > 0.0f)
-    {
-        const int count = static_cast<int> (std::ceil (copyLength));
-        clipOutput (h, count, first, end);
-        for (int c = 0; c < numChannels; ++c)
-            for (int k = first; k < end; ++k)
-                outputBuffers[c][h + k] = interpolateAt (c, offset + static_cast<double> (k) * pitchFactor, false);
-    }
-    outputEnd = h + static_cast<int> (copyLength);
-    outputReady = outputEnd - static_cast<int> (static_cast<float> (a) * inversePitch);
 }
 
 template <class Interface, bool isV3>
@@ -606,10 +699,9 @@ int PSOLASynthesisImpl<Interface, isV3>::process (const float* const* input, int
         if (index < 0 || index >= marks->getNumMarks())
             return -1;
 
-        // In transient mode a transient mark is never skipped, however many marks a compressing
-        // read position passes at once.
-        if (transientMode != 0)
-            index = firstTransientBetween (lastMarkIndex, index);
+        index = selectTransientAware (index, lastMarkIndex, readPosition, previousTransientPosition);
+        if (index < 0)
+            return -1;
         markIndex = index;
 
         grainPeriod = marks->getMarkDistance (markIndex);
@@ -618,33 +710,26 @@ int PSOLASynthesisImpl<Interface, isV3>::process (const float* const* input, int
         markPosition = marks->getMarkPosition (markIndex);
 
         const bool resampled = grainResampling && pitchFactor != 1.0f;
-        if (transientMode != 0 && ! lastGrainWasTransient && isTransientMark (markIndex))
+        if (transientMode != 0 && isPendingTransient (markIndex, previousTransientPosition))
         {
-            int beyond = markIndex;
-            int distance = marks->findMarkBeyond (beyond, static_cast<int> (static_cast<float> (transientSearchRange) * inversePitch));
-            for (int i = markIndex + 1; i < beyond; ++i)
-                if (isTransientMark (i))
-                {
-                    distance = marks->getMarkPosition (i) - markPosition;
-                    break;
-                }
-            // No mark beyond the range yet: the copy ends at its mark.
-            distance = std::max (distance, 0);
-            const int leftLength = transientLeftLength (markIndex, repeatCount * currentPeriod, previousTransientPosition);
-            // A transient mark the read position has already passed (compressing steps over
-            // marks) goes where it belongs in the output, not where the next grain would.
-            if (readAdvance > 0.0f && readPosition > markPosition)
-                outputEnd -= std::min (static_cast<int> ((readPosition - markPosition) / readAdvance), std::max (0, outputEnd - leftLength));
-            if (resampled)
-                writeTransientResampled (leftLength, distance, markPosition);
-            else
-                writeTransientPlain (leftLength, distance, markPosition);
+            // The region from just before the onset to the next transient (or the range limit)
+            // is copied unstretched, its onset placed where the read position maps it. Without a
+            // mark beyond the range yet, the copy ends at its mark.
+            const int onset = onsetOf (markIndex);
+            const int regionEnd = std::max (transientEnd (markIndex), markPosition);
+            const auto place = placeTransient (markIndex, onset, regionEnd, outputReady, outputEnd, readPosition, resampled);
+            writeTransient (place, onset, resampled);
             previousTransientPosition = markPosition;
-            grainPeriod = distance;
+            grainPeriod = std::max (0, marks->getMarkDistance (markIndex));
             lastGrainWasTransient = true;
             periodCarry = 0.0;
+            repeatCount = 1;
+            lastMarkIndex = markIndex;
+            currentPeriod = place.overlap;
+            readPosition = place.nextReadPosition;
+            continue;
         }
-        else
+
         {
             // Grains lie on whole samples: the fraction of the scaled period each one leaves out
             // is carried to the next, so the output period is right on average. Rounded alone,
@@ -654,18 +739,23 @@ int PSOLASynthesisImpl<Interface, isV3>::process (const float* const* input, int
             const double lead = periodCarry;
             const int spacing = std::max (0, static_cast<int> (std::floor (exact + 0.5)));
             periodCarry = std::clamp (exact - spacing, -0.5, 0.5);
+            // A grain reaching into the segment of a transient mark still to be copied stops
+            // short of its onset, or the onset would come out once per repeat of the grain.
+            // (A few samples early: the interpolator reaches three samples ahead.)
+            constexpr int onsetGuard = 4;
+            const int limit = transientMode != 0 && isPendingTransient (markIndex + 1, previousTransientPosition)
+                                  ? onsetOf (markIndex + 1) - onsetGuard
+                                  : std::numeric_limits<int>::max();
             if (resampled)
-                writeNormalGrainResampled (currentPeriod, spacing, lead, markPosition);
+                writeNormalGrainResampled (currentPeriod, spacing, lead, markPosition, limit);
             else
-                writeNormalGrainPlain (currentPeriod, grainPeriod, spacing, markPosition);
+                writeNormalGrainPlain (currentPeriod, grainPeriod, spacing, markPosition, limit);
             lastGrainWasTransient = false;
         }
 
         repeatCount = markIndex == lastMarkIndex ? repeatCount + 1 : 1;
         lastMarkIndex = markIndex;
-        currentPeriod = lastGrainWasTransient
-                            ? std::max (0, static_cast<int> (std::floor (static_cast<float> (grainPeriod) * inversePitch + 0.5f)))
-                            : outputEnd - outputReady;
+        currentPeriod = outputEnd - outputReady;
         if constexpr (isV3)
             readPosition += static_cast<double> (currentPeriod) * readAdvance;
         else
@@ -688,54 +778,56 @@ int PSOLASynthesisImpl<Interface, isV3>::getInputFramesNeeded()
     int repeats = repeatCount;
     int period = currentPeriod;
     int lastIndex = lastMarkIndex;
-    bool wasTransient = lastGrainWasTransient;
     int transientPosition = previousTransientPosition;
     double position = readPosition;
     double step = outputEnd - outputReady;
     const int startGrainPeriod = grainPeriod;
 
-    // Every pass advances the simulated output by at least 2, so the dry run ends.
+    // Every normal pass advances the simulated output by at least 2 and a mark is copied only
+    // once, so the dry run ends; the guard bounds it as process is bounded.
     const int target = outputBlockSize + transientReserve (period, repeats);
+    int passesLeft = outputCapacity + outputBlockSize + 1024;
     while (ready < target)
     {
+        if (--passesLeft < 0)
+            return -1;
         int index = marks->findNearestMark (lastIndex, static_cast<int> (position));
         if (index >= 0 && index == lastIndex && isTransientMark (index))
             index = lastIndex + 1;
         if (index < 0)
             return index;
-        if (transientMode != 0)
-            index = firstTransientBetween (lastIndex, index);
+        index = selectTransientAware (index, lastIndex, position, transientPosition);
+        if (index < 0)
+            return -1;
 
         int distance = marks->getMarkDistance (index);
         if (distance < 0)
             return -1;
 
-        if (transientMode != 0 && ! wasTransient && isTransientMark (index))
+        if (transientMode != 0 && isPendingTransient (index, transientPosition))
         {
-            int beyond = index;
-            const int p = marks->getMarkPosition (index);
-            int range = marks->findMarkBeyond (beyond, static_cast<int> (static_cast<float> (transientSearchRange) * inversePitch));
-            if (range < 0)
+            const int regionEnd = transientEnd (index);
+            if (regionEnd < 0)
                 return -1;
-            for (int i = index + 1; i < beyond; ++i)
-                if (isTransientMark (i))
-                {
-                    range = marks->getMarkPosition (i) - p;
-                    break;
-                }
-            distance = transientLeftLength (index, period * repeats, transientPosition);
-            transientPosition = p;
-            need = p + range - inputEndPosition;
-            position += static_cast<double> (range - distance) * readAdvance * inversePitch;
-            step += static_cast<double> (inversePitch) * (range - distance);
-            wasTransient = true;
+            const bool resampled = grainResampling && pitchFactor != 1.0f;
+            const int onset = onsetOf (index);
+            const auto place = placeTransient (index, onset, regionEnd, ready, ready + static_cast<int> (step), position, resampled);
+            // A resampled copy reads a few samples past its end.
+            constexpr int interpolatorReach = 4;
+            need = std::max (need, regionEnd + (resampled ? interpolatorReach : 0) - inputEndPosition);
+            transientPosition = marks->getMarkPosition (index);
+            position = place.nextReadPosition;
+            ready = place.end - place.overlap;
+            step = place.overlap;
+            period = place.overlap;
+            repeats = 1;
+            lastIndex = index;
+            continue;
         }
-        else
         {
             need = std::max (need, marks->getMarkPosition (index)
                                        + static_cast<int> (static_cast<float> (distance) * estimateScale * stretchScale)
                                        - inputEndPosition);
-            wasTransient = false;
         }
 
         repeats = index == lastIndex ? repeats + 1 : 1;

@@ -11,7 +11,9 @@ namespace velorin::engines
     synthesis keeps a window of the input, walks a fractional read position through a pitch-mark
     list, places one grain per output period and hands out blocks of finished output. Stretch
     repeats or skips marks; pitch spaces the grains at the scaled period and, unless disabled,
-    resamples each grain; transient regions can be copied unstretched.
+    resamples each grain; transient regions can be copied unstretched. In transient mode every
+    transient region is copied once: grains before it stop short of its onset, the copy puts the
+    onset where the read position maps it, and no later grain reaches back over it.
 
     Real time: everything but creation allocates nothing and takes no lock. The input capacity is
     fixed at creation: process refuses (-1, nothing appended) input that would not fit. Grains
@@ -137,17 +139,46 @@ private:
     /** The part of [start, start + length) that lies inside the output buffers, as j offsets. */
     void clipOutput (int start, int length, int& first, int& end) const noexcept;
 
-    /** A grain of input period `period` whose mark is placed spacing samples before the next. */
-    void writeNormalGrainPlain (int a, int period, int spacing, int mark) noexcept;
+    /** A grain of input period `period` whose mark is placed spacing samples before the next;
+        input from limit (absolute position) on is left out. */
+    void writeNormalGrainPlain (int a, int period, int spacing, int mark, int limit) noexcept;
     /** As the plain grain, every sample resampled; lead: how far (output samples) the mark's
         exact place lies after where it is placed. */
-    void writeNormalGrainResampled (int a, int spacing, double lead, int mark) noexcept;
+    void writeNormalGrainResampled (int a, int spacing, double lead, int mark, int limit) noexcept;
     /** The first transient mark after last and before index, or index. */
     int firstTransientBetween (int last, int index) const;
-    /** How far before its mark a transient copy starts. */
-    int transientLeftLength (int index, int grainLength, int previousTransient) const;
-    void writeTransientPlain (int a, int distance, int mark) noexcept;
-    void writeTransientResampled (int a, int distance, int mark) noexcept;
+    /** A transient mark whose region has not been copied yet. */
+    bool isPendingTransient (int index, int copiedPosition) const;
+    /** Where the onset of transient mark index lies (absolute input position): the first sample
+        of the segment the mark closes that reaches an eighth of the segment's peak. The mark's
+        own position while its segment has not been received. */
+    int onsetOf (int index) noexcept;
+    /** The mark the next grain uses instead of the nearest one in transient mode: never a
+        transient mark passed over, never one before the read position reaches its onset, never
+        the copied transient mark again; -1 when the marks end. */
+    int selectTransientAware (int index, int lastIndex, double position, int copiedPosition) noexcept;
+    /** Where the region of transient mark index ends: at the first mark beyond the search range
+        or at the mark before the next transient, whichever comes first; -1 when no mark lies
+        beyond the range yet. */
+    int transientEnd (int index) const;
+
+    /** The output places of a transient copy. */
+    struct TransientPlacement
+    {
+        int start;    // output index where the copy starts
+        int onsetAt;  // output index of the onset
+        int end;      // output index just after the copy
+        int overlap;  // fall at its end, the left length of the next grain
+        double nextReadPosition;
+    };
+    /** Places a copy so that its onset lands where the read position maps it, starting at the
+        last placed mark (or just before the onset, whichever is earlier) and never before the
+        output already handed out. */
+    TransientPlacement placeTransient (int index, int onset, int endPosition, int placedMark, int writtenEnd,
+                                       double position, bool resampled) const noexcept;
+    /** Copies the input from the placement's start to its end, resampled or sample for sample,
+        with a short entry cross-fade and a fall over the overlap at its end. */
+    void writeTransient (const TransientPlacement& place, int onset, bool resampled) noexcept;
     void trimInput() noexcept;
     void handOut (float* const* output, int n) noexcept;
     bool isTransientMark (int index) const;
@@ -197,6 +228,9 @@ private:
     int sincResolution = 256;
     int resampleStep = 32768;
     int fadeLength;
+    /** The onset found for the transient mark at onsetMarkPosition. */
+    int onsetMarkPosition = -1;
+    int onsetPosition = 0;
     bool lastGrainWasTransient = false;
     bool grainResampling = true;
     unsigned char transientMode = 0;

@@ -211,11 +211,12 @@ TEST_P (GenerationThreeFixture, FormantShiftKeepsTheAccountingAndRepeatsAfterRes
 
 TEST_P (GenerationThreeFixture, ClicksLeaveOnceEachAtTheirStretchedTime)
 {
-    if (GetParam().monophonic())
-        GTEST_SKIP() << "grains cut at pitch marks repeat or skip a click that has no period";
     const double rate = GetParam().rate;
     const std::size_t period = static_cast<std::size_t> (0.25 * rate);
-    const auto clicks = makeClicks (static_cast<std::size_t> (2.0 * rate), period, period / 2, 1.0f, 7);
+    // The generation-2 monophonic engine reads up to max (1, pitch) / min (1, stretch) blocks
+    // ahead, so its run ends that much earlier: a longer signal keeps four clicks in its output.
+    const double seconds = GetParam().monophonic() && GetParam().generation == 2 ? 4.0 : 2.0;
+    const auto clicks = makeClicks (static_cast<std::size_t> (seconds * rate), period, period / 2, 1.0f, 7);
     auto engine = make();
     for (float stretch : stretches)
         for (float pitch : pitches)

@@ -246,12 +246,14 @@ TEST (PSOLASynthesis, TransientCopyIsUnstretchedAndBlendsIntoTheNextGrain)
     }
 }
 
-TEST (PSOLASynthesis, CompressingKeepsAnOnsetEarlyInItsSegmentAtItsTime)
+TEST (PSOLASynthesis, AnOnsetEarlyInItsSegmentComesOutOnceAtItsStretchedTime)
 {
     // A click 80 samples before its transient mark (the onset lies anywhere in the segment the
-    // mark closes), compressed by 4 so that the read position steps over the mark: the click
-    // comes out once, in the unstretched copy whose mark lands at the mark's time x 0.25 (the
-    // synthesis' own delay measured at stretch 1).
+    // mark closes). Compressed by 4 the read position steps over the mark; stretched by 4 the
+    // grains before the mark repeat, and each reaches into the segment holding the click. Either
+    // way the click comes out once, whole, at its own time x stretch (plus the synthesis' delay
+    // measured at stretch 1): anchored at the mark instead it would be 80 x (1 - stretch)
+    // samples off.
     std::vector<float> input (20000, 0.0f);
     const int transientMark = 50, clickAt = 50 * 100 - 80;
     input[static_cast<size_t> (clickAt)] = 1.0f;
@@ -264,19 +266,24 @@ TEST (PSOLASynthesis, CompressingKeepsAnOnsetEarlyInItsSegmentAtItsTime)
                                   return std::fabs (a) < std::fabs (b);
                               }));
     };
-    auto atOne = makeSynthesis (false, marks.get(), 64);
-    atOne->setTransientMode (1);
-    const auto delay = clickOut (synthesise (*atOne, input, 64, 12000)) - clickAt;
-
-    auto synthesis = makeSynthesis (false, marks.get(), 64);
-    synthesis->setTransientMode (1);
-    synthesis->setStretchFactor (0.25f);
-    const auto output = synthesise (*synthesis, input, 64, 5000);
-    ASSERT_GT (output.size(), 2000u);
-    EXPECT_NEAR (std::fabs (output[static_cast<size_t> (clickOut (output))]), 1.0f, 1e-6f);
-    const double markOut = transientMark * 100 * 0.25 + static_cast<double> (delay);
-    EXPECT_NEAR (static_cast<double> (clickOut (output)), markOut - (transientMark * 100 - clickAt), 2.0);
-    EXPECT_EQ (std::count_if (output.begin(), output.end(), [] (float x) { return std::fabs (x) > 0.5f; }), 1);
+    for (bool v3 : generations)
+    {
+        auto atOne = makeSynthesis (v3, marks.get(), 64);
+        atOne->setTransientMode (1);
+        const auto delay = clickOut (synthesise (*atOne, input, 64, 12000)) - clickAt;
+        for (float stretch : { 0.25f, 0.5f, 2.0f, 4.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "generation " << (v3 ? 3 : 2) << " stretch " << stretch);
+            auto synthesis = makeSynthesis (v3, marks.get(), 64);
+            synthesis->setTransientMode (1);
+            synthesis->setStretchFactor (stretch);
+            const auto output = synthesise (*synthesis, input, 64, static_cast<size_t> (6000 * stretch) + 2000);
+            ASSERT_GT (output.size(), static_cast<size_t> (clickAt * stretch) + 200);
+            EXPECT_NEAR (std::fabs (output[static_cast<size_t> (clickOut (output))]), 1.0f, 1e-6f);
+            EXPECT_NEAR (static_cast<double> (clickOut (output)), clickAt * stretch + static_cast<double> (delay), 2.0);
+            EXPECT_EQ (std::count_if (output.begin(), output.end(), [] (float x) { return std::fabs (x) > 0.01f; }), 1);
+        }
+    }
 }
 
 TEST (PSOLASynthesis, CapacityIsFixedAndOutputIsNeverOverrun)
