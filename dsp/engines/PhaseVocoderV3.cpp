@@ -542,7 +542,10 @@ void CPhaseVocoderV3::classify() noexcept
         const float f = flux[k], c = centroid[b], e = energy[k];
         const KvoxTransientState_t prev = prevStates[b];
         KvoxTransientState_t cls;
-        if (f <= 0.75f)
+        // A change the frame before saw late in its window lies in that frame too: when it is
+        // also the reference (no older frame yet), its flux cannot show and the change counts
+        // through its place in this frame.
+        if (f <= 0.75f && ! (r == 1 && prev == kvoxPreOnset))
             cls = kvoxStationary;
         else if (c <= w * low || G <= global)
         {

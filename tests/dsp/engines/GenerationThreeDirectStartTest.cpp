@@ -272,9 +272,11 @@ TEST (DirectStage, NoClickIsHeardTwiceAfterTheFade)
 {
     // Clicks over the first FFT size after the fade, the returned hop among them, come out once
     // each where the position says. The high-quality core's cycle read its inner hops' input
-    // with the smaller analysis hop at once: a click on the returned hop came twice.
+    // with the smaller analysis hop at once: a click on the returned hop came twice. At 2 x 1 a
+    // click the first frame saw late (a pre-onset) lay in the second frame's only reference too,
+    // so it never became an onset and came twice.
     const struct { int mode; float stretch, pitch; } cases[] = { { 0, 1.0f, 1.0f }, { 0, 1.25f, 0.7491535f }, { 0, 0.8f, 1.0f },
-                                                                 { 2, 0.8f, 1.4983071f } };
+                                                                 { 2, 0.8f, 1.4983071f }, { 0, 2.0f, 1.0f } };
     for (const auto kind : { CoreKind::efficient, CoreKind::highQuality })
         for (const auto& c : cases)
         {
