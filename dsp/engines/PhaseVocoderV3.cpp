@@ -405,6 +405,10 @@ void CPhaseVocoderV3::measure (int c) noexcept
         kvoxfKernelTable.kvoxfWrapPhase (increment, increment, H);
         kvoxfKernelTable.kvoxfAdd (increment, expectedAdvance[0], H);
         increment[0] = expectedAdvance[0][0];
+        // The first frame after a reset has no earlier phases to measure against: every bin is
+        // taken at its centre frequency.
+        if (frameCount == 0)
+            std::memcpy (increment, expectedAdvance[0], sizeof (float) * static_cast<size_t> (H));
 
         rotateRows (magnitudeHistory);
         std::memcpy (magnitudeHistory[0], magnitudes[0], sizeof (float) * static_cast<size_t> (H + 1));
@@ -669,7 +673,12 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             for (int k = 0; k < peakCount; ++k)
             {
                 const int b = pk[k];
-                if (st[b] == kvoxOnset && fresh)
+                if (frameCount == 1 && fresh)
+                {
+                    // No frame before the first to advance from: it keeps its analysis phases.
+                    newPhase[k] = analysed[b];
+                }
+                else if (st[b] == kvoxOnset && fresh)
                 {
                     inc[b] = wrapPhase (analysed[b] - synthesised[b] - advance[b]) + advance[b];
                     newPhase[k] = inc[b] + synthesised[b];

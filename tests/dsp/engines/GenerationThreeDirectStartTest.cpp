@@ -366,11 +366,16 @@ TEST (DirectStage, TheProcessedOutputKeepsItsLevelFromItsFirstFrameOn)
 {
     // The processed output the fade crosses into comes from the first frames after the start.
     // The second frame compared itself with a frame never analysed (taken as silence), so every
-    // partial became an onset and its phase was reset against the first frame: at 1.25 x 1 a
-    // 440 Hz sine dipped by 11 dB, at 0.5 x 0.5 it swelled by 5 dB.
+    // partial became an onset and its phase was reset against the first frame (1.25 x 1: a 440 Hz
+    // sine dipped by 11 dB; 0.5 x 0.5: it swelled by 5 dB). The first frame advanced its phases
+    // from none, with frequencies measured against none, so a partial's bins were rotated apart
+    // (2 x 1, 1 x 2, 1.5 x 0.75: dips of 4 to 4.6 dB). The fade itself is the step test's.
     const struct { int mode; float stretch, pitch; } cases[] = { { 0, 1.25f, 1.0f }, { 2, 0.8f, 1.4983071f },
-                                                                 { 0, 0.5f, 0.5f } };
+                                                                 { 0, 0.5f, 0.5f },  { 0, 2.0f, 1.0f },
+                                                                 { 0, 1.0f, 2.0f },  { 0, 1.5f, 0.7491535f },
+                                                                 { 2, 2.0f, 1.0f } };
     constexpr double amplitude = 0.5;
+    constexpr std::size_t fade = 256; // at most a quarter analysis hop at pitch 0.5
     for (const double hz : { 300.0, 440.0 })
         for (const auto& c : cases)
         {
@@ -382,11 +387,11 @@ TEST (DirectStage, TheProcessedOutputKeepsItsLevelFromItsFirstFrameOn)
             StageDriver driver (*stage, sine);
             const auto run = driver.run (true, c.mode, c.stretch, pitch);
             ASSERT_GT (stage->getTransitionRatio(), 1.0f) << "the hops were scaled";
-            const auto first = static_cast<std::size_t> (run.firstFrames);
+            const auto first = static_cast<std::size_t> (run.firstFrames) + fade;
             ASSERT_GT (run.output.size(), first + 3 * static_cast<std::size_t> (fftSize));
             const auto [lowest, highest] = levelRange (run.output, first, first + 3 * static_cast<std::size_t> (fftSize),
                                                        amplitude / std::sqrt (2.0));
-            EXPECT_GE (lowest, -2.5);
+            EXPECT_GE (lowest, -2.0);
             EXPECT_LE (highest, 1.5);
         }
 }
