@@ -528,12 +528,24 @@ bool CDuctaraProCore::isAnalysisStep (int cycle)
 {
     if (innerCore->getFreezeConsumesInput())
         return true;
+    // A cycle splits a new block when its inner hops analyse and the split FIFO holds less than
+    // a block; with repeated analyses only some cycles do, so later cycles follow the FIFO's
+    // level from cycle to cycle.
     const int hops = innerHopsPerCycle;
     const int reps = std::max (innerCore->getRepetitions(), 1);
-    for (int i = cycle * hops; i < (cycle + 1) * hops; ++i)
-        if ((i + innerCore->getRepetitionCounter()) % reps == 0)
-            return splitFifo.getNumFramesAvailable() < (cycle + 1) * analysisHopInForce;
-    return false;
+    const int counter = innerCore->getRepetitionCounter();
+    int level = splitFifo.getNumFramesAvailable();
+    for (int c = 0;; ++c)
+    {
+        int need = 0;
+        for (int i = c * hops; i < (c + 1) * hops; ++i)
+            if ((i + counter) % reps == 0)
+                need += analysisHop;
+        const bool splits = need > 0 && level < analysisHopInForce;
+        if (c >= cycle)
+            return splits;
+        level += (splits ? analysisHopInForce : 0) - need;
+    }
 }
 
 void CDuctaraProCore::setMarkedPosition (int position, bool flag)

@@ -70,9 +70,7 @@ bool CDuctaraV3::readInput (int frames, CTBuffer<float>& into)
 
 int CDuctaraV3::fastStartFrames()
 {
-    // With repeated analyses the fast start keeps its hops, and the input position it leaves
-    // behind was measured 9 to 55 ms off: such streams are primed as usual.
-    if (fastStartMode < 0 || ! firstCall || direct.getCore()->getRepetitions() > 1)
+    if (fastStartMode < 0 || ! firstCall)
         return 0;
     int atLeast = 0, atMost = 0;
     direct.predictFastStart (fastStartMode, direct.getInitialSkip(), atLeast, atMost);

@@ -63,9 +63,9 @@ public:
         the given mode (0 to 2, see CDuctaraV3Direct::processFirstFast); below 0, the default,
         primes with the whole latency. The first output is then the input itself at the pitch,
         which the processed output fades in from, and the first block needs no more input
-        than the initial skip. A stream whose first block the fast start cannot fill, whose
-        first output would not fit the buffers, or whose analyses repeat (stretch x pitch above
-        6) is primed as usual. Stretch and pitch are refused until the fade. */
+        than the initial skip. A stream whose first block the fast start cannot fill or whose
+        first output would not fit the buffers is primed as usual. Stretch and pitch are
+        refused until the fade. */
     void setFastStart (int mode) noexcept { fastStartMode = mode; }
     /** Whether the present stream started (or will start) with the fast start. */
     bool isFastStarting() const noexcept { return fastStartNow != 0; }

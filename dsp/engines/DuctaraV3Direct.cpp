@@ -190,6 +190,11 @@ int CDuctaraV3Direct::processFirstFast (const float* const* input, int numInput,
     // counted a core's larger input block in its read position (see positionLatency).
     const int counted = getLatency() - positionLatency();
     transitionAdjust = inputOffsetFor (-(transitionSkip + transitionOutput + counted + produced)) - resamplerDelay;
+    // With repeated analyses the core counts the passes of its last analysis into its read
+    // position; after a pre-roll of analyses alone that is every pass, which the processed
+    // output's first analysis starts again from none.
+    if (repetitions > 1 && core->getRepetitionCounter() == 0)
+        transitionAdjust += static_cast<int> (static_cast<double> (core->getAnalysisHop()) * (repetitions - 1) / repetitions);
     inputOffset -= resamplerDelay;
     const int hopChange = static_cast<int> (static_cast<float> (newSynthesisHop - oldSynthesisHop) / pitch);
     transitionSkip += hopChange;

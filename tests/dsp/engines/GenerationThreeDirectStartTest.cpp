@@ -186,9 +186,10 @@ TEST_P (FastStart, GivesOutputAtOnceAndFadesIntoTheProcessedSineWithoutAClick)
     EXPECT_LE (largest, 1.5 * sineStep) << "at output frame " << at << " of a first block of " << run.firstFrames;
 }
 
-TEST_P (FastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
+namespace
 {
-    const auto c = GetParam();
+void expectClicksWhereThePositionSays (const FastStartCase& c)
+{
     const std::size_t period = static_cast<std::size_t> (0.2 * rate);
     const auto clicks = makeClicks (static_cast<std::size_t> (1.2 * rate / std::min (c.stretch, 1.0f)), period, period / 4, 1.0f, 7);
     auto stage = makeStage (c.kind);
@@ -217,6 +218,24 @@ TEST_P (FastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
     EXPECT_GE (checked, 3);
 }
 
+class FastStartRepeatedAnalyses : public testing::TestWithParam<FastStartCase>
+{
+};
+} // namespace
+
+TEST_P (FastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
+{
+    expectClicksWhereThePositionSays (GetParam());
+}
+
+TEST_P (FastStartRepeatedAnalyses, ClicksLandWhereTheInputPositionSaysTheyWill)
+{
+    // The pre-roll's analyses leave the repetition count at the start of a pass, and the
+    // high-quality core's cycles split a block only when their inner hops need one: the
+    // position was 64 to 100 input frames behind (efficient), 580 to 610 ("Pro V3").
+    expectClicksWhereThePositionSays (GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P (Cores, FastStart,
                           testing::Values (FastStartCase { CoreKind::efficient, 0, 1.0f, 1.0f },
                                            FastStartCase { CoreKind::efficient, 0, 1.5f, 0.7491535f },
@@ -234,6 +253,13 @@ INSTANTIATE_TEST_SUITE_P (Cores, FastStart,
                                            // scaled inner hops larger than the split block
                                            FastStartCase { CoreKind::highQuality, 0, 1.0f, 2.0f },
                                            FastStartCase { CoreKind::highQuality, 1, 4.0f, 0.7491535f }));
+
+INSTANTIATE_TEST_SUITE_P (Cores, FastStartRepeatedAnalyses,
+                          testing::Values (FastStartCase { CoreKind::efficient, 1, 4.0f, 2.0f },
+                                           FastStartCase { CoreKind::efficient, 0, 8.0f, 1.4983071f },
+                                           FastStartCase { CoreKind::highQuality, 0, 4.0f, 2.0f },
+                                           FastStartCase { CoreKind::highQuality, 1, 8.0f, 1.4983071f },
+                                           FastStartCase { CoreKind::highQuality, 0, 3.5f, 2.0f }));
 
 TEST (DirectStage, AClickSoonAfterTheFadeLandsWhereThePositionSays)
 {
@@ -578,14 +604,16 @@ INSTANTIATE_TEST_SUITE_P (Engines, BufferedFastStart,
                           testing::Values (BufferedCase { 1, 1.0f, 1.0f }, BufferedCase { 1, 1.25f, 0.7491535f },
                                            BufferedCase { 1, 2.0f, 1.4983071f }, BufferedCase { 0, 1.0f, 1.0f },
                                            BufferedCase { 0, 1.25f, 0.7491535f }, BufferedCase { 0, 0.5f, 1.4983071f },
-                                           BufferedCase { 0, 2.0f, 1.4983071f }, BufferedCase { 0, 4.0f, 1.0f }));
+                                           BufferedCase { 0, 2.0f, 1.4983071f }, BufferedCase { 0, 4.0f, 1.0f },
+                                           // repeated analyses
+                                           BufferedCase { 1, 4.0f, 2.0f }, BufferedCase { 0, 4.0f, 2.0f },
+                                           BufferedCase { 0, 8.0f, 1.4983071f }));
 
 TEST (BufferedFastStart, PrimesAsUsualWhereTheFastStartDoesNotServe)
 {
     // At pitch 2 the input played first gives about half a synthesis hop: less than a block of
-    // 1024 frames. At stretch 4 x pitch 2 the analyses repeat.
-    const struct { int mode; float stretch, pitch; int block; } cases[] = { { 1, 1.0f, 2.0f, 1024 }, { 1, 4.0f, 2.0f, 128 },
-                                                                           { 0, 4.0f, 2.0f, 128 } };
+    // 1024 frames.
+    const struct { int mode; float stretch, pitch; int block; } cases[] = { { 1, 1.0f, 2.0f, 1024 }, { 0, 1.0f, 2.0f, 1024 } };
     const auto noise = makeNoise (static_cast<std::size_t> (0.5 * rate), 0.1, 9);
     for (const auto& c : cases)
     {
