@@ -227,7 +227,12 @@ TEST_P (GenerationThreeFixture, ClicksLeaveOnceEachAtTheirStretchedTime)
             const auto run = runEngine (*engine, { clicks, clicks }, stretch, pitch);
             EXPECT_TRUE (run.allZero);
             const auto& out = run.output[0];
-            const auto bursts = findBursts (out, 0.25, static_cast<std::size_t> (0.1 * rate * stretch));
+            // Grains go a period at a time, so a click that a grain repeats lies a few periods from
+            // its place, where bursts 0.1 s x stretch apart would merge: the monophonic modes are
+            // held to every burst above a tenth of the peak, 3 ms apart.
+            const auto bursts = GetParam().monophonic()
+                                    ? findBursts (out, 0.1, static_cast<std::size_t> (0.003 * rate))
+                                    : findBursts (out, 0.25, static_cast<std::size_t> (0.1 * rate * stretch));
             std::size_t matched = 0;
             for (std::size_t at = period / 2; at < clicks.size(); at += period)
             {
