@@ -100,6 +100,7 @@ bool CDuctaraCoreBase::getFreeze() { return freeze != 0; }
 void CDuctaraCoreBase::setBypassResampler (bool bypass) { bypassResampler = bypass; }
 int CDuctaraCoreBase::getFftSizeDiv64() { return fftSize >> 6; }
 bool CDuctaraCoreBase::isAnalysisStep (int) { return true; }
+bool CDuctaraCoreBase::canScaleHopsForAWhile() { return true; }
 float CDuctaraCoreBase::getMinFactor() { return minFactor; }
 void CDuctaraCoreBase::setMarkedPosition (int, bool) {}
 bool CDuctaraCoreBase::isMarkedPositionReached() { return true; }

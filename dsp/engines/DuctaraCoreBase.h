@@ -57,6 +57,9 @@ public:
     virtual int setEnvelopeOrder (int order) = 0;
     virtual int getEnvelopeOrder() = 0;
     virtual void scaleHops (float ratio) = 0;
+    /** Whether the output stays clean when scaleHops enlarges the hops for a few hops and takes
+        them back (what a fast start does); true unless a core says otherwise. */
+    virtual bool canScaleHopsForAWhile();
     virtual int getInitialSkip() = 0;
     virtual int getAnalysisHop();
     virtual int getSynthesisHop();

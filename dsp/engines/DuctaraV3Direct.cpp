@@ -244,7 +244,7 @@ int CDuctaraV3Direct::getTransitionFramesAtLeast()
 
 float CDuctaraV3Direct::chooseTransitionRatio (int mode)
 {
-    if (core->getRepetitions() != 1 || (mode != 0 && mode != 2))
+    if (core->getRepetitions() != 1 || (mode != 0 && mode != 2) || ! core->canScaleHopsForAWhile())
         return 1.0f;
     const int half = core->getFftSize() / 2;
     const int a = core->getAnalysisHop(), s = core->getSynthesisHop();

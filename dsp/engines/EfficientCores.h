@@ -90,4 +90,7 @@ public:
     CDuctaraEffV3mobileCore (int numChannels, float sampleRate, float minFactor);
 
     void resetProcessing() override;
+    /** No: its vocoder normalises the overlap with a gain table for one hop, so after a change
+        of hop the frames still overlapping at the old hop come out up to 15 dB too low. */
+    bool canScaleHopsForAWhile() override { return false; }
 };

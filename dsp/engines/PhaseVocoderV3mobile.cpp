@@ -281,7 +281,11 @@ void CPhaseVocoderV3mobile::classify() noexcept
 {
     const int N = frameLength, H = fftSize / 2;
     const int hopsPerFrame = N / std::max (analysisHop, 1);
-    const int r = hopsPerFrame > 11 ? 2 : hopsPerFrame / 4;
+    int r = hopsPerFrame > 11 ? 2 : hopsPerFrame / 4;
+    // Never before the first analysed frame: the rows before it were never filled, and read as
+    // silence they made every partial of the second frame an onset.
+    if (frameCount >= 2)
+        r = std::min (r, frameCount - 1);
     const float* m = magnitudes[0];
     const float* ref = magnitudeHistory[r];
     const int* pk = peaks[0];

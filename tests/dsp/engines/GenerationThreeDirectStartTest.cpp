@@ -27,7 +27,8 @@ constexpr double fftSize = 4096.0; // at 44.1 kHz
 enum class CoreKind
 {
     efficient,
-    highQuality
+    highQuality,
+    lowCost
 };
 
 std::unique_ptr<CDuctaraV3Direct> makeStage (CoreKind kind)
@@ -35,6 +36,8 @@ std::unique_ptr<CDuctaraV3Direct> makeStage (CoreKind kind)
     CDuctaraCoreBase* core = nullptr;
     if (kind == CoreKind::efficient)
         core = new CDuctaraEffV3Core (channels, static_cast<float> (rate), 0.1f);
+    else if (kind == CoreKind::lowCost)
+        core = new CDuctaraEffV3mobileCore (channels, static_cast<float> (rate), 0.1f);
     else
         core = new CDuctaraProCore (channels, static_cast<float> (rate), 0.1f);
     auto stage = std::make_unique<CDuctaraV3Direct> (core, channels);
@@ -389,6 +392,37 @@ TEST (DirectStage, TheProcessedOutputKeepsItsLevelFromItsFirstFrameOn)
             StageDriver driver (*stage, sine);
             const auto run = driver.run (true, c.mode, c.stretch, pitch);
             ASSERT_GT (stage->getTransitionRatio(), 1.0f) << "the hops were scaled";
+            const auto first = static_cast<std::size_t> (run.firstFrames) + fade;
+            ASSERT_GT (run.output.size(), first + 3 * static_cast<std::size_t> (fftSize));
+            const auto [lowest, highest] = levelRange (run.output, first, first + 3 * static_cast<std::size_t> (fftSize),
+                                                       amplitude / std::sqrt (2.0));
+            EXPECT_GE (lowest, -2.0);
+            EXPECT_LE (highest, 1.5);
+        }
+}
+
+TEST (DirectStage, TheLowCostCoreKeepsItsLevelThroughAFastStart)
+{
+    // Its vocoder normalises the overlap with a gain table for one hop: after a fast start's
+    // enlarged hops were taken back, a sine came out 15 dB low at 2 x 1 and 11 dB low at 1 x 2,
+    // so this core keeps its hops. Its second frame read a reference never analysed: 11 dB down
+    // at 2 x 1 without scaled hops.
+    const struct { int mode; float stretch, pitch; } cases[] = { { 0, 2.0f, 1.0f }, { 0, 1.0f, 2.0f }, { 1, 2.0f, 1.0f } };
+    constexpr double amplitude = 0.5;
+    constexpr std::size_t fade = 256;
+    for (const double hz : { 300.0, 440.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << hz << " Hz, mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch);
+            const auto sine = makeSine (static_cast<std::size_t> (0.5 * rate), hz / rate, amplitude);
+            auto stage = makeStage (CoreKind::lowCost);
+            float pitch = c.pitch;
+            ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
+            StageDriver driver (*stage, sine);
+            const auto run = driver.run (true, c.mode, c.stretch, pitch);
+            EXPECT_EQ (stage->getTransitionRatio(), 1.0f);
+            EXPECT_TRUE (run.refusedDuringFade);
+            EXPECT_TRUE (run.acceptedAfterFade);
             const auto first = static_cast<std::size_t> (run.firstFrames) + fade;
             ASSERT_GT (run.output.size(), first + 3 * static_cast<std::size_t> (fftSize));
             const auto [lowest, highest] = levelRange (run.output, first, first + 3 * static_cast<std::size_t> (fftSize),
