@@ -177,14 +177,14 @@ int CDuctaraV3Direct::processFirstFast (const float* const* input, int numInput,
     for (int c = 0; c < numChannels; ++c)
         std::copy (work[c], work[c] + crossfadeLength, crossfade[c]);
 
-    // Positions: the fast start's output stands for input at the pitch's speed; the processed
-    // output takes over where the skipped latency ends.
+    // Positions: the fast start's output is the input itself at the pitch, so the next output
+    // frame stands for the input frame after it; the processed output takes over where the
+    // skipped latency ends.
     const float timeFactor = core->getTimeFactor();
     const int repetitions = std::max (core->getRepetitions(), 1);
     outputPosition = produced;
     transitionSkip = static_cast<int> (static_cast<float> (transitionSkip) / pitch);
-    inputOffset = static_cast<int> (static_cast<float> (produced) / (timeFactor * static_cast<float> (repetitions) / pitch)
-                                    - static_cast<float> (core->getInputPosition()));
+    inputOffset = static_cast<int> (static_cast<float> (produced) * pitch - static_cast<float> (core->getInputPosition()));
     const int resamplerDelay = static_cast<int> (2.0f * pitch / timeFactor);
     // The processed output is dropped for the whole latency, but the pre-roll has already
     // counted a core's larger input block in its read position (see positionLatency).
@@ -199,12 +199,24 @@ int CDuctaraV3Direct::processFirstFast (const float* const* input, int numInput,
     const int hopChange = static_cast<int> (static_cast<float> (newSynthesisHop - oldSynthesisHop) / pitch);
     transitionSkip += hopChange;
     transitionOutput -= hopChange;
+    // The first output covers its input at the pitch's speed, the processed output at the
+    // stretch's: keep that many more processed frames (or drop them) that the processed output
+    // takes over at the input where the first output ends, neither repeating nor skipping any.
+    const double product = static_cast<double> (timeFactor) * repetitions;
+    transitionSkip += static_cast<int> (std::lround (produced * (1.0 - product)));
 
     // The resampler's first frames are its own start-up: drop them.
     const int dropped = std::min (resamplerStartFrames, produced);
     for (int c = 0; c < numChannels; ++c)
         std::copy (output[c] + dropped, output[c] + produced, output[c]);
     return produced - dropped;
+}
+
+int CDuctaraV3Direct::pendingDrop() const noexcept
+{
+    // Frames still to be dropped beyond the latency make the hops up to the fade more; frames
+    // kept beyond it are not counted (the hops then give more than the fade needs).
+    return transitionSkipPending ? std::min (transitionSkip, 0) : 0;
 }
 
 int CDuctaraV3Direct::fastStartSkip (int mode, float ratio, int oldSynthesisHop, int newSynthesisHop, int numInput)
@@ -417,7 +429,7 @@ void CDuctaraV3Direct::crossfadeBlock (float* const* channels, int n)
 
 int CDuctaraV3Direct::getNumSubSteps()
 {
-    return core->getNumSubSteps (inTransition ? crossfadeLength - transitionOutput : 0);
+    return core->getNumSubSteps (inTransition ? crossfadeLength - transitionOutput - pendingDrop() : 0);
 }
 
 int CDuctaraV3Direct::getNumOutputFrames()
@@ -591,7 +603,7 @@ int CDuctaraV3Direct::getInputFramesForStepGroup (int i)
     if (! inTransition)
         return core->getAnalysisHopInForce();
     // A fast start runs every hop up to the end of its fade in one call.
-    double acc = transitionOutput - crossfadeLength;
+    double acc = transitionOutput + pendingDrop() - crossfadeLength;
     const double g = 1.0 / std::max (core->getPitchFactor(), core->getEffectiveFactor());
     int frames = 0;
     for (int j = 0; static_cast<int64_t> (acc) < 1; ++j)

@@ -123,6 +123,9 @@ private:
     int positionLatency();
     float chooseTransitionRatio (int mode);
     int fastStartSkip (int mode, float ratio, int oldSynthesisHop, int newSynthesisHop, int numInput);
+    /** During a fast start, the processed frames still to be dropped beyond the latency, negated
+        (0 when none or once counted in). */
+    int pendingDrop() const noexcept;
     int readTransitionOutput (float* const* output);
     /** Fades the first n frames of channels in from the crossfade material. */
     void crossfadeBlock (float* const* channels, int n);

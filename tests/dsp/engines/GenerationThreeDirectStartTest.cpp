@@ -336,6 +336,39 @@ TEST (DirectStage, NoClickIsHeardTwiceAfterTheFade)
         }
 }
 
+TEST (DirectStage, TheJoinNeitherRepeatsNorSkipsInput)
+{
+    // The first output plays the input at the pitch's speed, the processed output at the
+    // stretch's. The processed output took over at the input the stretch's speed would have
+    // reached: above a product of 1 the input between was heard twice (2 x 1: 961 input frames,
+    // a click there came again 20-50 ms later), below 1 it was never heard (0.5 x 0.5: 764).
+    const struct { int mode; float stretch, pitch; } cases[] = { { 2, 2.0f, 1.0f }, { 2, 1.5f, 1.4983071f }, { 0, 2.0f, 1.0f },
+                                                                 { 0, 0.5f, 0.5f }, { 2, 1.0f, 0.5f }, { 2, 0.6f, 0.7491535f } };
+    for (const auto& c : cases)
+        for (const std::size_t clickAt : { 300u, 900u, 1500u, 2100u, 2700u })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch
+                                             << " click at " << clickAt);
+            const std::size_t length = static_cast<std::size_t> (0.3 * rate);
+            const auto clicks = makeClicks (length, length, clickAt, 1.0f, 7);
+            auto stage = makeStage (CoreKind::efficient);
+            float p = c.pitch;
+            ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, p, false), 0);
+            StageDriver driver (*stage, clicks);
+            const auto run = driver.run (true, c.mode, c.stretch, p);
+            // Before the first position the output is the input itself at the pitch.
+            double expected = static_cast<double> (clickAt) / p;
+            for (const auto& [frames, position] : run.positions)
+                if (position <= static_cast<int64_t> (clickAt))
+                    expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (clickAt) - position) * c.stretch;
+            // Processed frames that begin just after a click played first can still carry a
+            // trace of it (measured up to 0.3 of its height); a repeat came at full height.
+            const auto bursts = findBursts (run.output, 0.4, static_cast<std::size_t> (0.005 * rate));
+            ASSERT_EQ (bursts.size(), 1u);
+            EXPECT_NEAR (bursts[0], expected, 0.005 * rate);
+        }
+}
+
 TEST (DirectStage, TheLevelHoldsFromTheEndOfTheFadeOn)
 {
     // When a fast start takes its larger hops back, the first smaller hop must still read the
