@@ -54,6 +54,7 @@ struct StageRun
     std::vector<std::pair<std::size_t, int64_t>> positions; // output frames so far, input position of the next
     bool refusedDuringFade = false;
     bool acceptedAfterFade = false;
+    float transitionRatio = 1.0f;         // the stage's after the run
 };
 
 class StageDriver
@@ -95,6 +96,7 @@ public:
                 result.acceptedAfterFade = stage.setStretchPitchFitPitch (s, p, false) == 0;
             }
         }
+        result.transitionRatio = stage.getTransitionRatio();
         return result;
     }
 
@@ -400,6 +402,30 @@ TEST (DirectStage, TheLevelHoldsFromTheEndOfTheFadeOn)
             }
 }
 
+// A fast start over a 0.5 sine at hz: from the end of the fade on, for three FFT sizes of processed
+// output, the level stays within -2 .. +1.5 dB of the steady level. Returns the run for further checks.
+StageRun expectLevelAfterTheFade (CoreKind kind, int mode, float stretch, float askedPitch, double hz)
+{
+    constexpr double amplitude = 0.5;
+    constexpr std::size_t fade = 256; // at most a quarter analysis hop at pitch 0.5
+    const auto sine = makeSine (static_cast<std::size_t> (0.5 * rate / std::min (stretch, 1.0f)), hz / rate, amplitude);
+    auto stage = makeStage (kind);
+    float pitch = askedPitch;
+    EXPECT_EQ (stage->setStretchPitchFitPitch (stretch, pitch, false), 0);
+    StageDriver driver (*stage, sine);
+    auto run = driver.run (true, mode, stretch, pitch);
+    const auto first = static_cast<std::size_t> (run.firstFrames) + fade;
+    const auto last = first + 3 * static_cast<std::size_t> (fftSize);
+    EXPECT_GT (run.output.size(), last);
+    if (run.output.size() > last)
+    {
+        const auto [lowest, highest] = levelRange (run.output, first, last, amplitude / std::sqrt (2.0));
+        EXPECT_GE (lowest, -2.0);
+        EXPECT_LE (highest, 1.5);
+    }
+    return run;
+}
+
 TEST (DirectStage, TheProcessedOutputKeepsItsLevelFromItsFirstFrameOn)
 {
     // The processed output the fade crosses into comes from the first frames after the start.
@@ -412,25 +438,12 @@ TEST (DirectStage, TheProcessedOutputKeepsItsLevelFromItsFirstFrameOn)
                                                                  { 0, 0.5f, 0.5f },  { 0, 2.0f, 1.0f },
                                                                  { 0, 1.0f, 2.0f },  { 0, 1.5f, 0.7491535f },
                                                                  { 2, 2.0f, 1.0f } };
-    constexpr double amplitude = 0.5;
-    constexpr std::size_t fade = 256; // at most a quarter analysis hop at pitch 0.5
     for (const double hz : { 300.0, 440.0 })
         for (const auto& c : cases)
         {
             SCOPED_TRACE (testing::Message() << hz << " Hz, mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch);
-            const auto sine = makeSine (static_cast<std::size_t> (0.5 * rate / std::min (c.stretch, 1.0f)), hz / rate, amplitude);
-            auto stage = makeStage (CoreKind::efficient);
-            float pitch = c.pitch;
-            ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
-            StageDriver driver (*stage, sine);
-            const auto run = driver.run (true, c.mode, c.stretch, pitch);
-            ASSERT_GT (stage->getTransitionRatio(), 1.0f) << "the hops were scaled";
-            const auto first = static_cast<std::size_t> (run.firstFrames) + fade;
-            ASSERT_GT (run.output.size(), first + 3 * static_cast<std::size_t> (fftSize));
-            const auto [lowest, highest] = levelRange (run.output, first, first + 3 * static_cast<std::size_t> (fftSize),
-                                                       amplitude / std::sqrt (2.0));
-            EXPECT_GE (lowest, -2.0);
-            EXPECT_LE (highest, 1.5);
+            const auto run = expectLevelAfterTheFade (CoreKind::efficient, c.mode, c.stretch, c.pitch, hz);
+            EXPECT_GT (run.transitionRatio, 1.0f) << "the hops were scaled";
         }
 }
 
@@ -441,27 +454,14 @@ TEST (DirectStage, TheLowCostCoreKeepsItsLevelThroughAFastStart)
     // so this core keeps its hops. Its second frame read a reference never analysed: 11 dB down
     // at 2 x 1 without scaled hops.
     const struct { int mode; float stretch, pitch; } cases[] = { { 0, 2.0f, 1.0f }, { 0, 1.0f, 2.0f }, { 1, 2.0f, 1.0f } };
-    constexpr double amplitude = 0.5;
-    constexpr std::size_t fade = 256;
     for (const double hz : { 300.0, 440.0 })
         for (const auto& c : cases)
         {
             SCOPED_TRACE (testing::Message() << hz << " Hz, mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch);
-            const auto sine = makeSine (static_cast<std::size_t> (0.5 * rate), hz / rate, amplitude);
-            auto stage = makeStage (CoreKind::lowCost);
-            float pitch = c.pitch;
-            ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, pitch, false), 0);
-            StageDriver driver (*stage, sine);
-            const auto run = driver.run (true, c.mode, c.stretch, pitch);
-            EXPECT_EQ (stage->getTransitionRatio(), 1.0f);
+            const auto run = expectLevelAfterTheFade (CoreKind::lowCost, c.mode, c.stretch, c.pitch, hz);
+            EXPECT_EQ (run.transitionRatio, 1.0f);
             EXPECT_TRUE (run.refusedDuringFade);
             EXPECT_TRUE (run.acceptedAfterFade);
-            const auto first = static_cast<std::size_t> (run.firstFrames) + fade;
-            ASSERT_GT (run.output.size(), first + 3 * static_cast<std::size_t> (fftSize));
-            const auto [lowest, highest] = levelRange (run.output, first, first + 3 * static_cast<std::size_t> (fftSize),
-                                                       amplitude / std::sqrt (2.0));
-            EXPECT_GE (lowest, -2.0);
-            EXPECT_LE (highest, 1.5);
         }
 }
 
