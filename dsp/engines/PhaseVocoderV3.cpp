@@ -90,6 +90,8 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     peaks.init (1, H, false);
     peakOfBin.init (1, H, false);
     peakScratch.init (1, H, false);
+    onsetRotation.init (3, H, false);
+    onsetFramesLeft.init (1, H, false);
 
     fillCosineTable (cosineTable[0], N, sinCosScratch[0], sinCosScratch[1]);
     for (int i = 0; i < F; ++i)
@@ -130,6 +132,7 @@ void CPhaseVocoderV3::reset() noexcept
     peaks.clear();
     peakOfBin.clear();
     peakScratch.clear();
+    onsetFramesLeft.clear();
 }
 
 void CPhaseVocoderV3::buildSideWindowUpper (int hop) noexcept
@@ -707,6 +710,28 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
                 rotationSin[0][pk[k]] = sinCosScratch[1][k];
                 rotationCos[0][pk[k]] = sinCosScratch[2][k];
             }
+
+            // A rotation shared by a whole region keeps the region's delay as analysed, so an onset
+            // still inside later frames would come out again (synthesis hop - analysis hop) later
+            // in each of them. Its bins advance by their own frequency instead until it has left
+            // the frame, which keeps every later frame's share of it where the onset frame put it.
+            const int* left = onsetFramesLeft[0];
+            const int* owner = peakOfBin[0];
+            float* turn = onsetRotation[0];
+            carriedBins = false;
+            for (int i = 1; i < nb; ++i)
+            {
+                const KvoxTransientState_t s = st[owner[i]];
+                if (fresh && left[i] > 0 && (s == kvoxStationary || s == kvoxCompressedChange))
+                {
+                    turn[i] = wrapPhase (inc[i] * advanceFactor + synthesised[i] - analysed[i]);
+                    carriedBins = true;
+                }
+                else
+                    turn[i] = 0.0f;
+            }
+            if (carriedBins)
+                kvoxfKernelTable.kvoxfSinCos (onsetRotation[1], onsetRotation[2], turn, nb);
         }
 
         float* phase = synthesisPhase[c];
@@ -724,10 +749,19 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const float* rotSin = rotationSin[0];
         const float* rot = peakRotation[0];
         const float* centroid = timeCentroid[0];
+        const int* left = onsetFramesLeft[0];
         for (int i = 1; i < nb; ++i)
         {
             const int p = owner[i];
             const KvoxTransientState_t s = st[p];
+            if (carriedBins && left[i] > 0 && (s == kvoxStationary || s == kvoxCompressedChange))
+            {
+                phase[i] += onsetRotation[0][i];
+                if (prevStates[i] != kvoxOnset)
+                    held[i] = mag[i];
+                rotateBin (out, in, i, onsetRotation[2][i], onsetRotation[1][i]);
+                continue;
+            }
             phase[i] += rot[p];
             if (s == kvoxPreOnset)
             {
@@ -777,8 +811,23 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         KvoxTransientState_t* prevStates = previousStates[0];
         const KvoxTransientState_t* st = states[0];
         const int* owner = peakOfBin[0];
+        int* left = onsetFramesLeft[0];
+        // Carried for the frames its place stays inside both the analysis and the synthesis frame:
+        // beyond half a frame its phases would put it back into the frame from the other end.
+        // The onsets of the first frame have nothing before them to be echoed against.
+        const int carried = frameCount > 1 ? halfFrame / std::max (std::max (analysisHop, synthesisHop), 1) : 0;
         for (int i = 1; i < nb; ++i)
+        {
             prevStates[i] = st[owner[i]];
+            if (fresh && prevStates[i] == kvoxOnset)
+                left[i] = carried;
+            else if (fresh && prevStates[i] == kvoxPreOnset)
+                left[i] = 0;
+            else if (! fresh)
+                left[i] = 0; // repeated hops keep their own treatment of an onset
+            else if (left[i] > 0)
+                --left[i];
+        }
         factorInForce = factor;
         hopOfFactorInForce = analysisHop;
     }

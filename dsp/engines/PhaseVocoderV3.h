@@ -114,7 +114,11 @@ private:
         rotationSin, phaseIncrement, timeWeighted, regionEnergy, fftWork, expectedAdvance, analysisWindow,
         synthesisWindow, windowProduct, normalisation, sinCosScratch, cosineTable, peakPhaseScratch, sideWindow,
         noiseMask, toneMask, timeRamp;
+    // Bins of an onset that has passed the frame centre advance on their own until it has left
+    // the frame: row 0 their rotation, rows 1 and 2 its sine and cosine.
+    CTBuffer<float> onsetRotation;
     CTBuffer<int> peaks, peakOfBin, peakScratch;
+    CTBuffer<int> onsetFramesLeft; // per bin: fresh frames that still carry the onset it took part in
     CScopedPtr<CFFT> fft;
 
     int32_t frameLength = 0, halfFrame = 0, outputHop = 0, analysisHop = 0, synthesisHop = 0, numChannels = 0,
@@ -125,4 +129,5 @@ private:
     float factorInForce = 0.0f, factor = 1.0f, transientGain = 1.0f;
     int32_t markedPosition = 0, markedOffset = 0, transientOffset = 0;
     uint8_t allPeaks = 0, noiseSubstitution = 0, sideInputEnabled = 0, passThrough = 1, markEnabled = 1;
+    bool carriedBins = false; // this frame has bins of an earlier onset advancing on their own
 };

@@ -321,3 +321,44 @@ TEST (GenerationThreeEngine, FlushRendersTheWholeTail)
             EXPECT_NEAR (bursts.back(), static_cast<double> (lastClick) * stretch, 0.025 * rate);
         }
 }
+
+TEST (GenerationThreeEngine, AClickLeavesNoEchoSeveralHopsLater)
+{
+    // After an onset, later frames still hold the click while their hops move on by the
+    // synthesis hop: unless they keep it where the onset frame put it, it comes again
+    // (synthesis - analysis hop) / pitch output frames later in each of them, a flam. A copy
+    // a fifth of the click's height is what the vocoder's window leaves once that is kept.
+    const double rate = 44100.0;
+    const std::size_t period = static_cast<std::size_t> (0.5 * rate), first = period / 4;
+    const auto clicks = makeClicks (2 * period, period, first, 1.0f, 5);
+    const struct { int mode; float stretch, pitch; } cases[] = {
+        { 1, 2.0f, 1.4983071f }, { 1, 3.0f, 1.0f }, { 1, 3.0f, 1.4983071f }, { 1, 4.0f, 1.0f },
+        { 1, 4.0f, 1.4983071f }, { 0, 3.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << " stretch " << c.stretch << " pitch " << c.pitch);
+        auto engine = makeGenerationThree (c.mode, rate);
+        const auto run = runEngine (*engine, { clicks, clicks }, c.stretch, c.pitch);
+        const auto& out = run.output[0];
+        // The second click, in steady running.
+        const long expected = static_cast<long> (static_cast<double> (first + period) * c.stretch);
+        const long span = static_cast<long> (0.14 * rate);
+        ASSERT_LT (expected + span, static_cast<long> (out.size()));
+        long at = expected;
+        for (long i = expected - span; i < expected + span; ++i)
+            if (std::fabs (out[static_cast<std::size_t> (i)]) > std::fabs (out[static_cast<std::size_t> (at)]))
+                at = i;
+        EXPECT_LE (std::labs (at - expected), static_cast<long> (0.010 * rate));
+        const float height = std::fabs (out[static_cast<std::size_t> (at)]);
+        float echo = 0.0f;
+        long echoAt = 0;
+        for (long i = at - span; i < at + span; ++i)
+            if (std::labs (i - at) > 32 && std::fabs (out[static_cast<std::size_t> (i)]) > echo)
+            {
+                echo = std::fabs (out[static_cast<std::size_t> (i)]);
+                echoAt = i - at;
+            }
+        EXPECT_LT (echo, 0.2f * height) << "a copy " << echoAt << " frames from the click";
+    }
+}
