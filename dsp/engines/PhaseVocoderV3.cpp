@@ -812,10 +812,11 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const KvoxTransientState_t* st = states[0];
         const int* owner = peakOfBin[0];
         int* left = onsetFramesLeft[0];
-        // Carried for the frames its place stays inside both the analysis and the synthesis frame:
-        // beyond half a frame its phases would put it back into the frame from the other end.
-        // The onsets of the first frame have nothing before them to be echoed against.
-        const int carried = frameCount > 1 ? halfFrame / std::max (std::max (analysisHop, synthesisHop), 1) : 0;
+        // Carried for the frames its place stays inside the synthesis frame: beyond half a frame
+        // its phases would put it back into the frame from the other end. Only while stretching
+        // (a compressing frame puts its share before the onset, where carrying measured no better)
+        // and not for the first frame's onsets, which have nothing before them to be echoed against.
+        const int carried = frameCount > 1 && synthesisHop > analysisHop ? halfFrame / std::max (synthesisHop, 1) : 0;
         for (int i = 1; i < nb; ++i)
         {
             prevStates[i] = st[owner[i]];
