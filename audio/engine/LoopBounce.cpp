@@ -56,18 +56,48 @@ juce::String lastPathPart (const juce::String& address)
     return address.fromLastOccurrenceOf ("/", false, false);
 }
 
-/** Lets go of the bounce's loop copy on the message thread, where loops are destroyed; a
-    preparation job still holding its sample source keeps that alive until the job ends. */
-void releaseOnMessageThread (VelorinLoopPtr copy)
+} // namespace
+
+//==============================================================================
+BounceCopyRelease::~BounceCopyRelease()
 {
+    cancelPendingUpdate();
+}
+
+void BounceCopyRelease::handleAsyncUpdate()
+{
+    releaseAll();
+}
+
+void BounceCopyRelease::add (VelorinLoopPtr copy)
+{
+    {
+        const juce::ScopedLock guard (lock);
+        copies.add (std::move (copy));
+    }
+
+    triggerAsyncUpdate();
+}
+
+void BounceCopyRelease::releaseAll()
+{
+    juce::ReferenceCountedArray<VelorinLoop> released;
+
+    {
+        const juce::ScopedLock guard (lock);
+        released.swapWith (copies);
+    }
+    // The loops go here, outside the lock.
+}
+
+void VelorinEngine::releaseBounceCopy (VelorinLoopPtr copy)
+{
+    // On the message thread (or without one) the copy goes with the caller's reference.
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
 
-    if (copy == nullptr || messages == nullptr || messages->isThisTheMessageThread())
-        return;
-
-    juce::MessageManager::callAsync ([held = std::move (copy)] {});
+    if (copy != nullptr && messages != nullptr && ! messages->isThisTheMessageThread())
+        finishedBounceCopies->add (std::move (copy));
 }
-} // namespace
 
 //==============================================================================
 IntValueReader::IntValueReader (kvoxControllableAPI::Parameter* parameterToRead) : parameter (parameterToRead)
@@ -333,7 +363,7 @@ juce::String VelorinEngine::renderLoopToFile (VelorinLoop& source, const juce::F
     // The copy was ready: nothing of its preparation runs any more.
     if (path.isEmpty())
     {
-        releaseOnMessageThread (std::move (copy));
+        releaseBounceCopy (std::move (copy));
         return {};
     }
 
@@ -342,6 +372,6 @@ juce::String VelorinEngine::renderLoopToFile (VelorinLoop& source, const juce::F
         pendingDragFile = path;
     }
 
-    releaseOnMessageThread (std::move (copy));
+    releaseBounceCopy (std::move (copy));
     return path;
 }

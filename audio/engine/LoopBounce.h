@@ -1,11 +1,34 @@
 #pragma once
 
+#include "audio/engine/VelorinLoop.h"
 #include "params/ShortcutValues.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 class VelorinLibraryDatabase;
-class VelorinLoop;
+
+/**
+    The copies of finished bounces that ran on other threads, let go of on the message thread,
+    where loops are destroyed, and at the latest by their engine, before the sample manager their
+    sample sources use goes away.
+*/
+class BounceCopyRelease : private juce::AsyncUpdater
+{
+public:
+    ~BounceCopyRelease() override;
+
+    /** Any thread. */
+    void add (VelorinLoopPtr copy);
+
+    /** Message thread. */
+    void releaseAll();
+
+private:
+    void handleAsyncUpdate() override;
+
+    juce::CriticalSection lock;
+    juce::ReferenceCountedArray<VelorinLoop> copies;
+};
 
 /**
     Reads an int parameter's current value on any thread without a lock, with the parameter's

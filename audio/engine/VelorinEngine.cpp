@@ -1,5 +1,6 @@
 #include "audio/engine/VelorinEngine.h"
 
+#include "audio/engine/LoopBounce.h"
 #include "audio/engine/SamplePoolManager.h"
 #include "audio/engine/SnapParameterFactory.h"
 #include "audio/engine/VelorinEngineDispatcher.h"
@@ -56,6 +57,7 @@ VelorinEngine::VelorinEngine (VelorinLibraryDatabase* libraryDatabase, bool stan
                                                 settings != nullptr && settings->enablePrelistenCorvelSyncOnStartup.get());
 
     sampleManager = std::make_unique<VelorinSampleManager> (database);
+    finishedBounceCopies = std::make_unique<BounceCopyRelease>();
 
     targetKey = std::make_unique<kvoxControllableHandle::StringParamDefHandle> (
         kvoxControllableLib::sharedStringType->createParameter ("targetKey"));
@@ -108,6 +110,7 @@ VelorinEngine::~VelorinEngine()
     sampleManager->stopThreads();
     masterChain = nullptr;
     abandonedBounceCopies.clear();
+    finishedBounceCopies->releaseAll();
     loops.clear();
     sampleManager = nullptr;
     targetKey.reset();

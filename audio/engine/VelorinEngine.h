@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class BounceCopyRelease;
 class TriggerSyncMasterSource;
 class VelorinEngineDispatcher;
 class VelorinLibraryDatabase;
@@ -192,6 +193,13 @@ private:
     // Copies of failed bounces whose preparation may still be running: a job delivers to its
     // loop, so they go only once the preparation thread has stopped, with the engine's own loops.
     juce::ReferenceCountedArray<VelorinLoop> abandonedBounceCopies;
+
+    /** Lets go of a finished bounce's copy: at once on the message thread, else through
+        finishedBounceCopies. */
+    void releaseBounceCopy (VelorinLoopPtr copy);
+
+    /** Copies of finished bounces that ran on other threads (see LoopBounce.h). */
+    std::unique_ptr<BounceCopyRelease> finishedBounceCopies;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinEngine)
 };
