@@ -57,6 +57,19 @@ struct StageRun
     float transitionRatio = 1.0f;         // the stage's after the run
 };
 
+/** The output frame where the reported positions (output frames so far, input position of the
+    next) put an input frame: the last position at or before it, advancing by the stretch per
+    input frame; `before` when no reported position reaches it. */
+double outputFrameOf (const std::vector<std::pair<std::size_t, int64_t>>& positions, std::size_t inputFrame, float stretch,
+                      double before = -1.0)
+{
+    double frame = before;
+    for (const auto& [frames, position] : positions)
+        if (position <= static_cast<int64_t> (inputFrame))
+            frame = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (inputFrame) - position) * stretch;
+    return frame;
+}
+
 class StageDriver
 {
 public:
@@ -118,6 +131,16 @@ private:
     std::vector<std::vector<float>> out;
     std::size_t consumed = 0;
 };
+
+/** A fast start in the mode over the input, run while the input lasts; pitch is fitted first
+    (and written back). */
+StageRun fastStart (CoreKind kind, int mode, float stretch, float& pitch, const std::vector<float>& input)
+{
+    auto stage = makeStage (kind);
+    EXPECT_EQ (stage->setStretchPitchFitPitch (stretch, pitch, false), 0);
+    StageDriver driver (*stage, input);
+    return driver.run (true, mode, stretch, pitch);
+}
 
 struct FastStartCase
 {
@@ -210,10 +233,7 @@ void expectClicksWhereThePositionSays (const FastStartCase& c)
     int checked = 0;
     for (std::size_t click = period / 4; click < clicks.size(); click += period)
     {
-        double expected = -1.0;
-        for (const auto& [frames, position] : run.positions)
-            if (position <= static_cast<int64_t> (click))
-                expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (click) - position) * c.stretch;
+        const double expected = outputFrameOf (run.positions, click, c.stretch);
         if (expected < static_cast<double> (run.positions[1].first) || expected + fftSize > static_cast<double> (run.output.size()))
             continue;
         const auto near = std::count_if (bursts.begin(), bursts.end(), [&] (double b) { return std::fabs (b - expected) <= tolerance; });
@@ -282,15 +302,9 @@ TEST (DirectStage, AClickSoonAfterTheFadeLandsWhereThePositionSays)
                                              << " stretch " << c.stretch << " pitch " << c.pitch << " click at " << c.clickAt);
             const std::size_t length = static_cast<std::size_t> (0.5 * rate);
             const auto clicks = makeClicks (length, length, c.clickAt, 1.0f, 7);
-            auto stage = makeStage (kind);
             float p = c.pitch;
-            ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, p, false), 0);
-            StageDriver driver (*stage, clicks);
-            const auto run = driver.run (true, c.mode, c.stretch, p);
-            double expected = -1.0;
-            for (const auto& [frames, position] : run.positions)
-                if (position <= static_cast<int64_t> (c.clickAt))
-                    expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (c.clickAt) - position) * c.stretch;
+            const auto run = fastStart (kind, c.mode, c.stretch, p, clicks);
+            const double expected = outputFrameOf (run.positions, c.clickAt, c.stretch);
             ASSERT_GT (expected, static_cast<double> (run.positions[1].first)) << "the click comes after the fade";
             ASSERT_LT (expected, static_cast<double> (run.positions[1].first) + fftSize) << "within an FFT size of it";
             const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.05 * rate));
@@ -317,15 +331,9 @@ TEST (DirectStage, NoClickIsHeardTwiceAfterTheFade)
             for (std::size_t clickAt = 2048; clickAt < 2048 + static_cast<std::size_t> (fftSize); clickAt += 384)
             {
                 const auto clicks = makeClicks (length, length, clickAt, 1.0f, 7);
-                auto stage = makeStage (kind);
                 float p = c.pitch;
-                ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, p, false), 0);
-                StageDriver driver (*stage, clicks);
-                const auto run = driver.run (true, c.mode, c.stretch, p);
-                double expected = -1.0;
-                for (const auto& [frames, position] : run.positions)
-                    if (position <= static_cast<int64_t> (clickAt))
-                        expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (clickAt) - position) * c.stretch;
+                const auto run = fastStart (kind, c.mode, c.stretch, p, clicks);
+                const double expected = outputFrameOf (run.positions, clickAt, c.stretch);
                 if (expected < static_cast<double> (run.positions[1].first))
                     continue; // played before the fade
                 const auto bursts = findBursts (run.output, 0.25, static_cast<std::size_t> (0.005 * rate));
@@ -353,16 +361,10 @@ TEST (DirectStage, TheJoinNeitherRepeatsNorSkipsInput)
                                              << " click at " << clickAt);
             const std::size_t length = static_cast<std::size_t> (0.3 * rate);
             const auto clicks = makeClicks (length, length, clickAt, 1.0f, 7);
-            auto stage = makeStage (CoreKind::efficient);
             float p = c.pitch;
-            ASSERT_EQ (stage->setStretchPitchFitPitch (c.stretch, p, false), 0);
-            StageDriver driver (*stage, clicks);
-            const auto run = driver.run (true, c.mode, c.stretch, p);
+            const auto run = fastStart (CoreKind::efficient, c.mode, c.stretch, p, clicks);
             // Before the first position the output is the input itself at the pitch.
-            double expected = static_cast<double> (clickAt) / p;
-            for (const auto& [frames, position] : run.positions)
-                if (position <= static_cast<int64_t> (clickAt))
-                    expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (clickAt) - position) * c.stretch;
+            const double expected = outputFrameOf (run.positions, clickAt, c.stretch, static_cast<double> (clickAt) / p);
             // Processed frames that begin just after a click played first can still carry a
             // trace of it (measured up to 0.3 of its height); a repeat came at full height.
             const auto bursts = findBursts (run.output, 0.4, static_cast<std::size_t> (0.005 * rate));
@@ -409,11 +411,8 @@ StageRun expectLevelAfterTheFade (CoreKind kind, int mode, float stretch, float 
     constexpr double amplitude = 0.5;
     constexpr std::size_t fade = 256; // at most a quarter analysis hop at pitch 0.5
     const auto sine = makeSine (static_cast<std::size_t> (0.5 * rate / std::min (stretch, 1.0f)), hz / rate, amplitude);
-    auto stage = makeStage (kind);
     float pitch = askedPitch;
-    EXPECT_EQ (stage->setStretchPitchFitPitch (stretch, pitch, false), 0);
-    StageDriver driver (*stage, sine);
-    auto run = driver.run (true, mode, stretch, pitch);
+    auto run = fastStart (kind, mode, stretch, pitch, sine);
     const auto first = static_cast<std::size_t> (run.firstFrames) + fade;
     const auto last = first + 3 * static_cast<std::size_t> (fftSize);
     EXPECT_GT (run.output.size(), last);
@@ -654,10 +653,7 @@ TEST_P (BufferedFastStart, ClicksLandWhereTheInputPositionSaysTheyWill)
     int checked = 0;
     for (std::size_t click = period / 4; click < clicks.size(); click += period)
     {
-        double expected = -1.0;
-        for (const auto& [frames, position] : run.positions)
-            if (position <= static_cast<int64_t> (click))
-                expected = static_cast<double> (frames) + static_cast<double> (static_cast<int64_t> (click) - position) * c.stretch;
+        const double expected = outputFrameOf (run.positions, click, c.stretch);
         if (expected < settled || expected + fftSize > static_cast<double> (run.output.size()))
             continue;
         const auto near = std::count_if (bursts.begin(), bursts.end(), [&] (double b) { return std::fabs (b - expected) <= tolerance; });
