@@ -219,7 +219,6 @@ int PSOLASynthesisImpl<Interface, isV3>::setStartPosition (int position)
     markPosition = 0;
     lastMarkIndex = 0;
     repeatCount = 1;
-    lastGrainWasTransient = false;
     return static_cast<int> (readPosition);
 }
 
@@ -236,7 +235,6 @@ int PSOLASynthesisImpl<Interface, isV3>::reset()
     repeatCount = 1;
     setStretchFactor (1.0f);
     setPitchFactor (1.0f);
-    lastGrainWasTransient = false;
 
     // Cleared so a run after reset equals a run on a new object (grains read the pre-rolls).
     const int length = preRoll + inputCapacity;
@@ -480,27 +478,24 @@ int PSOLASynthesisImpl<Interface, isV3>::onsetOf (int index) noexcept
     // to a segment times the stretch.
     const int segmentStart = index > 0 ? marks->getMarkPosition (index - 1) + 1 : position - transientSearchRange;
     const int first = std::max (segmentStart, inputEndPosition - inputFill - preRoll);
-    float peak = 0.0f;
-    for (int at = first; at <= position; ++at)
-    {
+    // The level of a sample: the sum over the channels of its magnitude.
+    const auto levelAt = [this] (int at) {
         float level = 0.0f;
         for (int c = 0; c < numChannels; ++c)
             level += std::fabs (inputAt (c, bufferIndexOf (at)));
-        peak = std::max (peak, level);
-    }
+        return level;
+    };
+    float peak = 0.0f;
+    for (int at = first; at <= position; ++at)
+        peak = std::max (peak, levelAt (at));
     int onset = position;
     constexpr float onsetFraction = 0.125f;
     for (int at = first; at <= position && peak > 0.0f; ++at)
-    {
-        float level = 0.0f;
-        for (int c = 0; c < numChannels; ++c)
-            level += std::fabs (inputAt (c, bufferIndexOf (at)));
-        if (level >= onsetFraction * peak)
+        if (levelAt (at) >= onsetFraction * peak)
         {
             onset = at;
             break;
         }
-    }
     onsetMarkPosition = position;
     onsetPosition = onset;
     return onset;
@@ -721,7 +716,6 @@ int PSOLASynthesisImpl<Interface, isV3>::process (const float* const* input, int
             writeTransient (place, onset, resampled);
             previousTransientPosition = markPosition;
             grainPeriod = std::max (0, marks->getMarkDistance (markIndex));
-            lastGrainWasTransient = true;
             periodCarry = 0.0;
             repeatCount = 1;
             lastMarkIndex = markIndex;
@@ -730,28 +724,25 @@ int PSOLASynthesisImpl<Interface, isV3>::process (const float* const* input, int
             continue;
         }
 
-        {
-            // Grains lie on whole samples: the fraction of the scaled period each one leaves out
-            // is carried to the next, so the output period is right on average. Rounded alone,
-            // every grain would miss it the same way (a fifth up a 200-sample period: 133.5
-            // samples, always made 134), and the pitch would be several cents off.
-            const double exact = static_cast<double> (grainPeriod) * inversePitch + periodCarry;
-            const double lead = periodCarry;
-            const int spacing = std::max (0, static_cast<int> (std::floor (exact + 0.5)));
-            periodCarry = std::clamp (exact - spacing, -0.5, 0.5);
-            // A grain reaching into the segment of a transient mark still to be copied stops
-            // short of its onset, or the onset would come out once per repeat of the grain.
-            // (A few samples early: the interpolator reaches three samples ahead.)
-            constexpr int onsetGuard = 4;
-            const int limit = transientMode != 0 && isPendingTransient (markIndex + 1, previousTransientPosition)
-                                  ? onsetOf (markIndex + 1) - onsetGuard
-                                  : std::numeric_limits<int>::max();
-            if (resampled)
-                writeNormalGrainResampled (currentPeriod, spacing, lead, markPosition, limit);
-            else
-                writeNormalGrainPlain (currentPeriod, grainPeriod, spacing, markPosition, limit);
-            lastGrainWasTransient = false;
-        }
+        // Grains lie on whole samples: the fraction of the scaled period each one leaves out
+        // is carried to the next, so the output period is right on average. Rounded alone,
+        // every grain would miss it the same way (a fifth up a 200-sample period: 133.5
+        // samples, always made 134), and the pitch would be several cents off.
+        const double exact = static_cast<double> (grainPeriod) * inversePitch + periodCarry;
+        const double lead = periodCarry;
+        const int spacing = std::max (0, static_cast<int> (std::floor (exact + 0.5)));
+        periodCarry = std::clamp (exact - spacing, -0.5, 0.5);
+        // A grain reaching into the segment of a transient mark still to be copied stops
+        // short of its onset, or the onset would come out once per repeat of the grain.
+        // (A few samples early: the interpolator reaches three samples ahead.)
+        constexpr int onsetGuard = 4;
+        const int limit = transientMode != 0 && isPendingTransient (markIndex + 1, previousTransientPosition)
+                              ? onsetOf (markIndex + 1) - onsetGuard
+                              : std::numeric_limits<int>::max();
+        if (resampled)
+            writeNormalGrainResampled (currentPeriod, spacing, lead, markPosition, limit);
+        else
+            writeNormalGrainPlain (currentPeriod, grainPeriod, spacing, markPosition, limit);
 
         repeatCount = markIndex == lastMarkIndex ? repeatCount + 1 : 1;
         lastMarkIndex = markIndex;
@@ -824,11 +815,9 @@ int PSOLASynthesisImpl<Interface, isV3>::getInputFramesNeeded()
             lastIndex = index;
             continue;
         }
-        {
-            need = std::max (need, marks->getMarkPosition (index)
-                                       + static_cast<int> (static_cast<float> (distance) * estimateScale * stretchScale)
-                                       - inputEndPosition);
-        }
+        need = std::max (need, marks->getMarkPosition (index)
+                                   + static_cast<int> (static_cast<float> (distance) * estimateScale * stretchScale)
+                                   - inputEndPosition);
 
         repeats = index == lastIndex ? repeats + 1 : 1;
         ready += static_cast<int> (step);

@@ -231,7 +231,6 @@ private:
     /** The onset found for the transient mark at onsetMarkPosition. */
     int onsetMarkPosition = -1;
     int onsetPosition = 0;
-    bool lastGrainWasTransient = false;
     bool grainResampling = true;
     unsigned char transientMode = 0;
 };

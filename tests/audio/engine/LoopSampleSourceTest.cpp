@@ -366,12 +366,7 @@ TEST_F (LoopPitchCorrection, EveryStartRestartsCorrection)
 TEST (LoopEndToEnd, AWavLoopTriggeredFromAnotherThreadStartsReleasesAndKeepsItsPitchAndLevel)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-loop-end-to-end");
-    folder.deleteRecursively();
-    folder.createDirectory();
-    auto* settings = VelorinSettings::getInstance();
-    settings->renderCacheMinAvailableGb.set (0.5);
-    settings->renderCacheDirectoryName.set (folder.getChildFile ("cache").getFullPathName());
-    pumpMessagesUntil ([] { return false; }, 50);
+    velorin::test::useFreshRenderCache (folder);
 
     // Four beats at 120 bpm of a 441 Hz sine (100 samples a cycle, so the loop wraps in phase).
     constexpr int length = 88200;

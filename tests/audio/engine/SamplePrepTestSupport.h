@@ -1,6 +1,8 @@
 #pragma once
 
 #include "audio/engine/PreparedSample.h"
+#include "settings/VelorinSettings.h"
+#include "tests/common/TestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -53,5 +55,17 @@ inline bool writeWavFile (const juce::File& file, const std::vector<std::vector<
         pointers.push_back (channel.data());
 
     return writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels.front().size());
+}
+
+/** Empties folder and makes its "cache" child the render cache, with room enough to write, so
+    that a test's renders never meet another test's. */
+inline void useFreshRenderCache (const juce::File& folder)
+{
+    folder.deleteRecursively();
+    folder.createDirectory();
+    auto* settings = VelorinSettings::getInstance();
+    settings->renderCacheMinAvailableGb.set (0.5);
+    settings->renderCacheDirectoryName.set (folder.getChildFile ("cache").getFullPathName());
+    pumpMessagesFor (50);
 }
 } // namespace velorin::test

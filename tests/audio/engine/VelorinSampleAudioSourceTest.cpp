@@ -412,12 +412,7 @@ TEST_F (SampleSourceTest, TheRenderStateTextFollowsTheSettingsThatChangeTheRende
 TEST (LoopSample, ALoopPlaysA120BpmFileStretchedAndASecondEngineFindsTheRenderOnDisk)
 {
     const auto folder = prepFolder().getSiblingFile ("velorin-loop-sample-test");
-    folder.deleteRecursively();
-    folder.createDirectory();
-    auto* settings = VelorinSettings::getInstance();
-    settings->renderCacheMinAvailableGb.set (0.5);
-    settings->renderCacheDirectoryName.set (folder.getChildFile ("cache").getFullPathName());
-    pumpMessagesUntil ([] { return false; }, 50);
+    velorin::test::useFreshRenderCache (folder);
 
     const auto sine = velorin::test::makeSine (44100, 440.0 / 44100.0, 0.5);
     const auto file = folder.getChildFile ("Loop_120_Sine.wav");
