@@ -1,5 +1,9 @@
 # Helpers for the project's own targets.
 
+# The folder the standalone program is built into, with the programs that must lie beside it
+# (the crash reporter "Skorrel").
+set(VELORIN_PROGRAM_DIR "${PROJECT_BINARY_DIR}/app/standalone")
+
 # Warnings for our own code (never for the framework's).
 add_library(velorin_warnings INTERFACE)
 target_compile_options(velorin_warnings INTERFACE
