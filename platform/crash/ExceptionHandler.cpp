@@ -99,7 +99,6 @@ bool ExceptionHandler::install()
         return false;
 
     installedHandler.store (this);
-    installAlternateStackForThisThread();
 
     struct sigaction action {};
     action.sa_sigaction = handleSignal;
