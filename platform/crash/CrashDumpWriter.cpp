@@ -3,6 +3,7 @@
 #include "platform/crash/SysCalls.h"
 
 #include <cstring>
+#include <ctime>
 
 namespace velorin::crash
 {

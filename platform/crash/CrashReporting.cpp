@@ -9,9 +9,11 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <pwd.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 #include <vector>
 
 CrashAnnotationTable crashAnnotations;

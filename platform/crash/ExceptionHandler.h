@@ -2,6 +2,8 @@
 
 #include "platform/crash/CrashGenerationServer.h"
 
+#include <csignal>
+
 namespace velorin::crash
 {
 /**
