@@ -176,6 +176,7 @@ ReadResult parseBinary (const juce::MemoryBlock& bytes, juce::StringPairArray& p
         if (! nextText (key) || ! nextText (value))
         {
             problem = "it ends after " + juce::String (i) + " of " + juce::String (count) + " values";
+            pairs.clear(); // nothing of a damaged file is used
             return ReadResult::damaged;
         }
 
