@@ -42,13 +42,15 @@ function(velorin_add_library name)
     endif()
 endfunction()
 
-# velorin_add_tests(<name> SOURCES ... DEPENDS ... [JUCE_PCH | JUCE_GUI_PCH] [DISPLAY])
+# velorin_add_tests(<name> SOURCES ... DEPENDS ... [JUCE_PCH | JUCE_GUI_PCH] [DISPLAY] [SECRET_SERVICE])
 # One GoogleTest executable per subsystem; its main comes from velorin_test_main.
 # DISPLAY: the program needs an X display; ctest runs it as one test through
 # scripts/with-display, which starts a private Xvfb server when DISPLAY is not set
 # (one server for the whole program instead of one per test case).
+# SECRET_SERVICE: the program needs a Secret Service; ctest runs it as one test through
+# scripts/with-secret-service (a private D-Bus session with a throwaway keyring).
 function(velorin_add_tests name)
-    cmake_parse_arguments(ARG "JUCE_PCH;JUCE_GUI_PCH;DISPLAY" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "JUCE_PCH;JUCE_GUI_PCH;DISPLAY;SECRET_SERVICE" "" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velorin_test_main velorin_warnings)
     if(ARG_JUCE_GUI_PCH)
@@ -56,9 +58,16 @@ function(velorin_add_tests name)
     elseif(ARG_JUCE_PCH)
         velorin_use_juce_pch(${name})
     endif()
+    set(launcher)
+    if(ARG_SECRET_SERVICE)
+        list(APPEND launcher "${PROJECT_SOURCE_DIR}/scripts/with-secret-service")
+    endif()
     if(ARG_DISPLAY)
+        list(APPEND launcher "${PROJECT_SOURCE_DIR}/scripts/with-display")
+    endif()
+    if(launcher)
         add_test(NAME ${name}
-            COMMAND "${PROJECT_SOURCE_DIR}/scripts/with-display" $<TARGET_FILE:${name}>
+            COMMAND ${launcher} $<TARGET_FILE:${name}>
             WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
         set_tests_properties(${name} PROPERTIES TIMEOUT 600)
         return()

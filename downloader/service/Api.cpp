@@ -15,8 +15,8 @@ namespace Api
 {
 namespace
 {
-    const char* const apiKeyName = "M-Api-Key";
-    const char* const apiTokenName = "M-Api-Token";
+    const utility::string_t apiKeyName = headerNameText (apiKeyHeaderName);
+    const utility::string_t apiTokenName = headerNameText (apiTokenHeaderName);
     /** A package body is copied into the partial file in pieces of this size: packages run to
         hundreds of megabytes, and the REST library's work per piece (tasks handed between
         threads) caps the rate at small ones. */

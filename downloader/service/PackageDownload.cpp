@@ -232,8 +232,8 @@ PackageDownloadTask::PackageDownloadTask (int64_t packageId, const std::vector<U
 {
 }
 
-PackageDownloadTask::PackageDownloadTask (int64_t packageId, const App& app)
-    : PackageDownloadTask (packageId, app.getProducts(), app.getSoundbankFolder())
+PackageDownloadTask::PackageDownloadTask (int64_t packageId, const ServiceHost& host)
+    : PackageDownloadTask (packageId, host.getProducts(), host.getSoundbankFolder())
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "downloader/service/App.h"
+#include "downloader/service/ServiceHost.h"
 
 #include <stdexcept>
 
@@ -72,7 +72,7 @@ public:
         DownloadError with D01 or D02. */
     PackageDownloadTask (int64_t packageId, const std::vector<UserProduct>& products, const juce::String& soundbankFolder);
     /** The same, reading the list and the folder from the application (message thread). */
-    PackageDownloadTask (int64_t packageId, const App& app);
+    PackageDownloadTask (int64_t packageId, const ServiceHost& host);
 
     /** Downloads and extracts. Returns when the archives were extracted or the download was
         cancelled (then cancelled is true); throws DownloadError on failure. Download thread. */

@@ -14,7 +14,7 @@ namespace
 constexpr int backgroundTimeoutMs = 30000;
 
 /** The application as the download queue sees it: a real service layer, a product list and a folder. */
-struct FakeApp : App
+struct FakeApp : ServiceHost
 {
     std::unique_ptr<Api::Impl> api;
     std::vector<UserProduct> productList;
@@ -23,6 +23,7 @@ struct FakeApp : App
     Api::Impl& getApi() override { return *api; }
     std::vector<UserProduct> getProducts() const override { return productList; }
     juce::String getSoundbankFolder() const override { return folder; }
+    SoundbankDatabase* getSoundbankDatabase() override { return nullptr; }
 };
 
 struct Recorder : DownloadController::Listener

@@ -1,4 +1,3 @@
-#include "downloader/service/App.h"
 #include "downloader/service/ImportController.h"
 #include "downloader/service/MoveSoundbanksJob.h"
 #include "library/database/SQLiteDatabase.h"
@@ -20,11 +19,15 @@ using namespace velorin::test;
 
 namespace
 {
-struct NoApp : App
+/** The application as the import controller sees it: only the sound-bank database. */
+struct DatabaseHost : ServiceHost
 {
+    SoundbankDatabase* database = nullptr;
+
     Api::Impl& getApi() override { throw std::logic_error ("not used"); }
     std::vector<UserProduct> getProducts() const override { return {}; }
     juce::String getSoundbankFolder() const override { return {}; }
+    SoundbankDatabase* getSoundbankDatabase() override { return database; }
 };
 
 struct ImportRecorder : ImportController::Listener
@@ -43,7 +46,7 @@ struct ImportRecorder : ImportController::Listener
 struct Library : ::testing::Test
 {
     LogCapture log;
-    NoApp app;
+    DatabaseHost app;
     HeadlessTaskRunner runner;
     ScopedTaskRunner scopedRunner { runner };
     juce::File work = testHomeFolder().getChildFile ("library-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
@@ -53,6 +56,7 @@ struct Library : ::testing::Test
     {
         VelorinLibraryDatabase::getDatabaseFile().getParentDirectory().deleteRecursively();
         database = std::make_unique<SoundbankDatabase> (app);
+        app.database = database.get();
     }
 
     ~Library() override
@@ -128,7 +132,7 @@ TEST_F (Library, ImportControllerReportsEachImportOnce)
         archives.push_back (writeSoundbankArchive (work.getChildFile ("Bank" + juce::String (i) + ".velorin"), "Bank " + juce::String (i)));
 
     {
-        ImportController controller (*database);
+        ImportController controller (app);
         recorder.controller = &controller;
         controller.addListener (&recorder);
 
@@ -144,6 +148,23 @@ TEST_F (Library, ImportControllerReportsEachImportOnce)
     for (const auto& [archive, result] : recorder.results)
         EXPECT_EQ (result.status, 0) << archive.getFullPathName();
     EXPECT_EQ (installed().size(), 4);
+}
+
+TEST_F (Library, AnImportWithoutADatabaseIsReportedAsFailed)
+{
+    DatabaseHost host; // no database: the library file was not writable
+    ImportRecorder recorder;
+    ImportController controller (host);
+    recorder.controller = &controller;
+    controller.addListener (&recorder);
+
+    const auto archive = writeSoundbankArchive (work.getChildFile ("Bank.velorin"), "Bank");
+    controller.startImport (archive.getFullPathName());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.results.size() == 1; }));
+    EXPECT_EQ (recorder.results[0].second.status, 3);
+    EXPECT_FALSE (controller.isImporting (archive));
+    EXPECT_TRUE (installed().isEmpty());
 }
 
 TEST_F (Library, MovingTheFolderCarriesArchivesAndPartialDownloads)
