@@ -103,6 +103,11 @@ public:
     /** <Documents>/VelorinPlayer/VelorinV3Library.db; creates nothing. Any thread. */
     static juce::File getDatabaseFile();
 
+    /** Why the database file could not be opened and written when the front end was made
+        (one line naming the file), or "" when it could. Without it the front end left the
+        schema alone, keeps no banks and refuses to add any. */
+    const juce::String& getDatabaseError() const noexcept { return databaseError; }
+
     // Pools (message thread; the changing ones send a change message when they return true).
     bool addSoundbankToWorkingPool (VelorinSoundbank* soundbank) override;
     bool removeSoundbankFromWorkingPool (VelorinSoundbank* soundbank) override;
@@ -226,6 +231,7 @@ private:
     LibraryFilterSearch filterSearch;
 
     std::vector<std::unique_ptr<SQLiteTable>> tables;
+    juce::String databaseError;
 
     std::atomic<bool> invalidatePending { false };
 

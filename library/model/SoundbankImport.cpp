@@ -4,6 +4,7 @@
 #include "library/database/SQLiteStatement.h"
 #include "library/database/SQLiteTransaction.h"
 #include "library/model/KTFileArchive.h"
+#include "library/model/SoundbankIdentity.h"
 #include "library/model/SoundbankMetadata.h"
 
 namespace
@@ -30,6 +31,12 @@ SoundbankImportError databaseError (const juce::String& text)
 
 SoundbankImportResult importSoundbank (const juce::String& archivePath, std::atomic<double>* progress)
 {
+    return importSoundbank (archivePath, progress, {});
+}
+
+SoundbankImportResult importSoundbank (const juce::String& archivePath, std::atomic<double>* progress,
+                                       const SoundbankTitleCheck& checkTitle)
+{
     report (progress, progressOpening);
 
     const auto archiveFile = juce::File::isAbsolutePath (archivePath) ? juce::File (archivePath) : juce::File();
@@ -41,6 +48,15 @@ SoundbankImportResult importSoundbank (const juce::String& archivePath, std::ato
 
     if (! metadata.wasOk())
         return SoundbankImportError { SoundbankImportError::archiveError, metadata.errorText };
+
+    if (checkTitle != nullptr)
+    {
+        const auto title = SoundbankIdentity::makeSoundbankTitle (parsePlistDictionary (metadata.element.get())["title"],
+                                                                  juce::File::createFileWithoutCheckingPath (archivePath));
+
+        if (auto refusal = checkTitle (title); refusal.isNotEmpty())
+            return SoundbankImportError { SoundbankImportError::titleRefused, refusal };
+    }
 
     report (progress, progressWriting);
 
