@@ -51,7 +51,9 @@ inline juce::File writeGeneratedArchive (const juce::File& folder, const juce::S
             for (int f = 0; f < filesPerFolder; ++f)
             {
                 const auto n = (t * subFolders + s) * filesPerFolder + f;
-                const auto name = juce::String::formatted ("%02d%s%03d_Take%d_%s_1.wav", 1 + f % 99, bankAbbreviations[n % 10],
+                // Every tenth folder starts with a mix, which makes it a folder of mixes.
+                const auto name = juce::String::formatted ("%02d%s%03d_Take%d_%s_1.wav", 1 + f % 99,
+                                                           bankAbbreviations[(n + t * subFolders + s) % 10],
                                                            60 + (n * 7) % 120, n, bankKeys[(n / 3) % 10]);
                 entries.push_back ({ sub.getChildFile (name), false, 0, subNumber });
             }

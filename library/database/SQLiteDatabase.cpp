@@ -132,7 +132,9 @@ SQLiteConnection::SQLiteConnection (const SQLiteDatabase& database)
     const auto& path = database.getPath();
     sqlite3* opened = nullptr;
     const auto result = sqlite3_open_v2 (path.toRawUTF8(), &opened,
-                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                         // A connection serves one thread at a time: SQLite need not lock
+                                         // around each call on it.
+                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
 
     if (result != SQLITE_OK)
     {

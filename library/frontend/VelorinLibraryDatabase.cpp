@@ -134,6 +134,47 @@ void VelorinLibraryDatabase::updateSchema()
         DatabaseUpdateTask task (tables, transaction);
         ProgressTaskRunner::runTask (task);
     }
+
+    const auto indexesAdded = addQueryIndexes (transaction);
+
+    // The planner's statistics follow a schema that changed; imports keep them current after.
+    if ((outdated > 0 || indexesAdded) && transaction.commitOrRollback())
+        analyzeLibrary (transaction);
+}
+
+bool VelorinLibraryDatabase::addQueryIndexes (SQLiteTransaction& transaction)
+{
+    // Indexes that the browser's filter queries read instead of the table: the tempo groups
+    // by the very expression the tempo filter groups by, the search's names below a folder,
+    // and the instrument names and families the search compares.
+    const auto tempoGroup = juce::String (LibraryFilterBpm::defaultGroupExpression()).replace ("s.bpm", "bpm");
+    const juce::StringPairArray indexes ([&] {
+        juce::StringPairArray list;
+        list.set ("idx_Sample_tempoGroup_bpm_sampleType", "Sample (" + tempoGroup + ",bpm,sampleType)");
+        list.set ("idx_Sample_parentId_instrAbbr_name", "Sample (parentId,instrAbbr,name)");
+        list.set ("idx_Instrument_abbr_name_family", "Instrument (abbr,name,family)");
+        return list;
+    }());
+
+    bool added = false;
+    SQLiteStatement exists (transaction, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?;");
+
+    for (int i = 0; i < indexes.size(); ++i)
+    {
+        const auto& name = indexes.getAllKeys()[i];
+        exists.reset();
+        exists.bindText (1, name);
+
+        auto& row = exists.executeQuery();
+
+        if (row.next() && row.getInt (0) > 0)
+            continue;
+
+        SQLiteStatement (transaction, "CREATE INDEX IF NOT EXISTS " + name + " ON " + indexes.getAllValues()[i] + ";").execute();
+        added = true;
+    }
+
+    return added;
 }
 
 void VelorinLibraryDatabase::removeScratchInstrument()

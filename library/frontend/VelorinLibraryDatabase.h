@@ -18,6 +18,7 @@
 #include <vector>
 
 class SQLiteTable;
+class SQLiteTransaction;
 
 /** The pool operations the random replacement of samples uses. */
 class InspireSampleLibraryInterface
@@ -192,6 +193,8 @@ public:
 
 private:
     void updateSchema();
+    /** Creates the indexes the filters' queries use where they are missing; true when it made one. */
+    static bool addQueryIndexes (SQLiteTransaction& transaction);
     void removeScratchInstrument();
     void handleAsyncUpdate() override;
 

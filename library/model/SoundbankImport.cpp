@@ -1,6 +1,7 @@
 #include "library/model/SoundbankImport.h"
 
 #include "library/database/DbTableInstrument.h"
+#include "library/database/DbTables.h"
 #include "library/database/SQLiteStatement.h"
 #include "library/database/SQLiteTransaction.h"
 #include "library/model/KTFileArchive.h"
@@ -137,5 +138,7 @@ SoundbankImportResult importSoundbank (const juce::String& archivePath, std::ato
     if (! transaction.commitOrRollback())
         return databaseError (transaction.getErrorText());
 
+    // The browser's queries are planned from statistics of the library as it is now.
+    analyzeLibrary (transaction);
     return bank;
 }
