@@ -15,8 +15,11 @@ constexpr double metadataProgressSpan = 0.1;
 constexpr double progressWriting = 0.15;
 constexpr double progressSamples = 0.2;
 constexpr double samplesProgressSpan = 0.7;
-/** Negative: a size in KiB rather than in pages. */
-constexpr int importCacheKiB = -65536;
+/** Negative: a size in KiB rather than in pages. Larger caches cost more in allocating and
+    faulting in their pages than they save in writes: with 64 MiB a 100,000-sample import took
+    about a third more processor time than with 8 MiB; with 2 MiB it spills pages to the file
+    all the time. */
+constexpr int importCacheKiB = -8192;
 
 void report (std::atomic<double>* progress, double value)
 {
@@ -63,8 +66,8 @@ SoundbankImportResult importSoundbank (const juce::String& archivePath, std::ato
 
     SQLiteTransaction transaction;
 
-    // A large bank touches many index pages; a bigger page cache on the import's own
-    // connection keeps them in memory until the commit instead of spilling them early.
+    // A large bank touches many index pages; a bigger page cache than the default on the
+    // import's own connection keeps most of them in memory until the commit.
     SQLiteStatement (transaction, "PRAGMA cache_size=" + juce::String (importCacheKiB) + ";").execute();
 
     auto bank = std::make_unique<VelorinSoundbank> (archivePath, std::move (metadata.element));
