@@ -8,13 +8,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <numeric>
 #include <vector>
 
 namespace
 {
+/** CPU time of the calling thread in microseconds. */
+double threadCpuMicroseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1.0e6 + (double) now.tv_nsec / 1.0e3;
+}
+
 // Two seconds at 120 bpm rendered for a master tempo of 90: 88200 × 120 / 90 frames.
 constexpr int sampleLength = 117600;
 
@@ -24,16 +32,18 @@ constexpr int sampleLength = 117600;
     argument (120: stretch bypassed; otherwise the stretch is active, "Pro"). With the second
     argument 1 the stretch moves by 0.0001 at every block (set between the timed blocks), as tempo
     automation would move it. The third argument is the number of loops (1 to 72), the fourth the
-    block size in frames.
+    block size in frames; with the fifth 0 the stretch pulls its input only when the engine asks
+    for it (as before the input queue), to compare.
 
-    Every block is timed on its own; the counters give its mean, median, 99th and 99.9th
+    Every block is timed on its own, in CPU time of this thread (what the block costs one core,
+    however loaded the machine is); the counters give its mean, median, 99th and 99.9th
     percentiles and the worst block after the first second (µs), and the mean and the 99.9th
     percentile as shares of the block's duration. The benchmark runs in a private home folder
     (BenchMain.cpp), so switching real-time stretching on here leaves the user's preferences alone. */
 void masterChainBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    auto* settings = VelorinSettings::getInstance();
+    auto* settings = VelorinSettings::retainInstance();
     const bool realtimeBefore = settings->enableMasterRealtimeStretching.get();
     settings->enableMasterRealtimeStretching.set (true);
 
@@ -42,6 +52,7 @@ void masterChainBlock (benchmark::State& state)
 
     VelorinEnginePtr engine (new VelorinEngine (nullptr, true));
     auto* chain = engine->getMasterChain();
+    chain->getStretchSource()->setInputQueueing (state.range (4) != 0);
     chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
     chain->getOutputBpmParameter()->getValue()->setFloat ((double) state.range (0));
 
@@ -78,13 +89,13 @@ void masterChainBlock (benchmark::State& state)
         if (moving)
             stretchFactor->setFloat (stretch + 0.0001 * (++blocks % 2));
 
-        const auto before = std::chrono::steady_clock::now();
+        const double before = threadCpuMicroseconds();
         chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
         benchmark::DoNotOptimize (block.getReadPointer (0));
-        const auto after = std::chrono::steady_clock::now();
+        const double after = threadCpuMicroseconds();
 
         if (blockMicroseconds.size() < blockMicroseconds.capacity())
-            blockMicroseconds.push_back (std::chrono::duration<double, std::micro> (after - before).count());
+            blockMicroseconds.push_back (after - before);
     }
 
     const double budget = blockSize / 44100.0 * 1.0e6;
@@ -117,18 +128,21 @@ void masterChainBlock (benchmark::State& state)
 
     engine = nullptr;
     settings->enableMasterRealtimeStretching.set (realtimeBefore);
+    VelorinSettings::releaseInstance();
 }
 } // namespace
 
 BENCHMARK (masterChainBlock)
-    ->ArgNames ({ "output_bpm", "moving", "loops", "block" })
-    ->Args ({ 120, 0, 72, 128 })
-    ->Args ({ 90, 0, 72, 128 })
-    ->Args ({ 90, 1, 72, 128 })
-    ->Args ({ 100, 0, 1, 128 })
-    ->Args ({ 100, 0, 8, 128 })
-    ->Args ({ 100, 0, 32, 128 })
-    ->Args ({ 100, 0, 72, 128 })
-    ->Args ({ 100, 0, 72, 64 })
+    ->ArgNames ({ "output_bpm", "moving", "loops", "block", "queued" })
+    ->Args ({ 120, 0, 72, 128, 1 })
+    ->Args ({ 90, 0, 72, 128, 1 })
+    ->Args ({ 90, 1, 72, 128, 1 })
+    ->Args ({ 100, 0, 1, 128, 1 })
+    ->Args ({ 100, 0, 8, 128, 1 })
+    ->Args ({ 100, 0, 32, 128, 1 })
+    ->Args ({ 100, 0, 72, 128, 1 })
+    ->Args ({ 100, 0, 72, 64, 1 })
+    ->Args ({ 100, 0, 72, 128, 0 })
+    ->Args ({ 100, 0, 72, 64, 0 })
     ->MinTime (2.0)
     ->Unit (benchmark::kMicrosecond);

@@ -184,17 +184,24 @@ TEST (NonFiniteSamples, ARenderCacheFileWithDamagedSamplesIsRenderedAgain)
     ASSERT_TRUE (writeFloatWav (file, 0.01, {}));
     velorin::test::ScopedRealtimeStretching realtime (false);
 
-    juce::File cacheFile;
+    // The cache files themselves, not a hidden one being written.
+    const auto cacheFiles = [] (const juce::File& folder) {
+        return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+                                      juce::String ("*") + SampleCacheFiles::extension);
+    };
+
+    juce::File cacheFolder;
     {
         FilePlayingEngine first (100.0, { file });
         ASSERT_TRUE (first.ready);
         first.engine->getSampleManager()->saveAllSamplesToDiskCache();
-        const auto cacheFolder = first.engine->getSampleManager()->getCacheFolder();
-        ASSERT_TRUE (pumpMessagesUntil ([&] {
-            return cacheFolder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + SampleCacheFiles::extension).size() == 1;
-        }, 10000));
-        cacheFile = cacheFolder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + SampleCacheFiles::extension)[0];
+        cacheFolder = first.engine->getSampleManager()->getCacheFolder();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return cacheFiles (cacheFolder).size() == 1; }, 10000));
     }
+
+    // The engine has gone, its preparation thread with it: the file is complete.
+    ASSERT_EQ (cacheFiles (cacheFolder).size(), 1);
+    const auto cacheFile = cacheFiles (cacheFolder)[0];
 
     const auto size = cacheFile.getSize();
     {
