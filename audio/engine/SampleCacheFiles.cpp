@@ -1,5 +1,7 @@
 #include "audio/engine/SampleCacheFiles.h"
 
+#include "audio/sources/MemoryAudioSource.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 namespace
@@ -126,7 +128,15 @@ bool readCacheFile (const juce::File& file, std::unique_ptr<juce::AudioBuffer<fl
     forward = readCachedAudioBuffer (stream);
     reversed = forward != nullptr ? readCachedAudioBuffer (stream) : nullptr;
 
-    if (forward == nullptr || reversed == nullptr)
+    // A payload that is not all finite numbers was damaged on disk: rendered audio never is.
+    const auto finite = [] (const juce::AudioBuffer<float>* buffer) {
+        for (int ch = 0; ch < buffer->getNumChannels(); ++ch)
+            if (! kvoxControllableAudio::areSamplesFinite (buffer->getReadPointer (ch), buffer->getNumSamples()))
+                return false;
+        return true;
+    };
+
+    if (forward == nullptr || reversed == nullptr || ! finite (forward.get()) || ! finite (reversed.get()))
     {
         forward.reset();
         reversed.reset();

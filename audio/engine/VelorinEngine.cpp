@@ -256,7 +256,12 @@ int VelorinEngine::resynchroniseLoops (VelorinLoop* triggered)
 void VelorinEngine::applyPendingTriggers()
 {
     for (auto* loop : loops)
+    {
+        if (auto* loopQueue = loop->getEventQueue())
+            loopQueue->claimRenderThread();
+
         loop->applyPendingTrigger();
+    }
 }
 
 //==============================================================================

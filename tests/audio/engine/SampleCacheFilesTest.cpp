@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 juce::File freshFolder (const char* name)
@@ -147,6 +149,22 @@ TEST (SampleCacheFiles, FilesThatDoNotMatchTheirHeadersAreRefused)
     std::unique_ptr<juce::AudioBuffer<float>> forward, reversed;
     EXPECT_FALSE (readCacheFile (folder.getChildFile ("long.rawsample"), forward, reversed));
     EXPECT_FALSE (readCacheFile (folder.getChildFile ("missing.rawsample"), forward, reversed));
+
+    // Sizes and headers right, but 40 bytes of 0xFF in the samples: not numbers, not trusted.
+    {
+        juce::MemoryOutputStream good;
+        appendBlock (good, 2, 100);
+        appendBlock (good, 2, 100);
+        auto bytes = good.getMemoryBlock();
+        const auto file = folder.getChildFile ("ff.rawsample");
+        writeBytes (file, bytes);
+        ASSERT_TRUE (readCacheFile (file, forward, reversed));
+
+        std::memset (static_cast<char*> (bytes.getData()) + 100, 0xff, 40);
+        writeBytes (file, bytes);
+        EXPECT_FALSE (readCacheFile (file, forward, reversed));
+        EXPECT_EQ (forward, nullptr);
+    }
 
     // The block reader alone checks against what the stream has left before allocating.
     juce::MemoryOutputStream lying;
