@@ -59,7 +59,11 @@ AutomationHandle* AutomatedAudioProcessorParameterAudioProcessor::addAutomatedPa
         return nullptr;
 
     automationHandles.add (handle);
-    parameter->addListener (this, false);
+
+    // The handle may belong to the parameter a delegating one stands for: listen where it lives.
+    if (auto* linked = handle->getParameter())
+        linked->addListener (this, false);
+
     return handle;
 }
 

@@ -45,6 +45,16 @@ protected:
 
     static juce::AudioProcessorParameter* host (int index) { return processor->getParameters()[index]; }
 
+    /** The value a host position stands for: linear over the range, or the choice at that index. */
+    static double valueAt (Parameter& parameter, float position)
+    {
+        if (auto* choices = parameter.getChoices(); choices != nullptr && choices->size() > 0)
+            return choices->getValue (juce::roundToInt (position * (float) (choices->size() - 1)))->getFloat();
+
+        const auto minimum = parameter.getMinimum()->getFloat();
+        return minimum + (double) position * (parameter.getMaximum()->getFloat() - minimum);
+    }
+
     /** The host position of a value: linear over the range, or the index among the choices. */
     static double positionOf (Parameter& parameter, double value)
     {
@@ -84,7 +94,7 @@ TEST_F (HostParameters, NinePerLoopNamedByKeyWithTheNameAsID)
     ASSERT_EQ (processor->getParameters().size(), 648);
 
     const std::pair<int, const char*> named[] { { 0, "C1 Begin" }, { 8, "C1 Finetuning" }, { 9, "C#1 Begin" },
-                                                { 22, "C#2 Volume" }, { 33 * 9 + 3, "A3 Pan" }, { 647, "B6 Finetuning" } };
+                                                { 13 * 9 + 2, "C#2 Volume" }, { 33 * 9 + 3, "A3 Pan" }, { 647, "B6 Finetuning" } };
 
     for (const auto& [index, name] : named)
         EXPECT_EQ (host (index)->getName (64), name) << index;
@@ -97,7 +107,7 @@ TEST_F (HostParameters, NinePerLoopNamedByKeyWithTheNameAsID)
         EXPECT_EQ (withID->paramID, expected) << i;
         EXPECT_EQ (withID->name, expected) << i;
         EXPECT_EQ (host (i)->getParameterIndex(), i);
-        EXPECT_EQ (processor->getAutomationHandles()[i]->getParameter(), enginePath (i)) << i;
+        EXPECT_EQ (processor->getAutomationHandles()[i]->getParameter()->getValue(), enginePath (i)->getValue()) << i;
     }
 }
 
@@ -132,6 +142,8 @@ TEST_F (HostParameters, EveryHostChangeLandsOnItsEnginePath)
         auto* value = parameter->getValue();
         const auto saved = value->getFloat();
 
+        EXPECT_EQ (parameter->getChoices()->size() > 0, i % 9 <= 1) << i;
+
         if (i % 9 == 6)
         {
             EXPECT_EQ (host (i)->getDefaultValue(), parameter->getDefaultValue()->getBool() ? 1.0f : 0.0f);
@@ -142,13 +154,24 @@ TEST_F (HostParameters, EveryHostChangeLandsOnItsEnginePath)
         ASSERT_NE (hostFloat, nullptr) << i;
         EXPECT_EQ (hostFloat->range.start, 0.0f);
         EXPECT_EQ (hostFloat->range.end, 1.0f);
-        EXPECT_NEAR (hostFloat->getDefaultValue(), positionOf (*parameter, parameter->getDefaultValue()->getFloat()), 1.0e-6) << i;
+        EXPECT_NEAR (host (i)->getDefaultValue(), positionOf (*parameter, parameter->getDefaultValue()->getFloat()), 1.0e-6) << i;
 
-        // Just below the middle: a centre snap would move it to 0.5.
-        for (const float position : { 0.49f, 0.0f, 1.0f })
+        // Just below the middle: a centre snap would move it to 0.5. The host's write lands as the
+        // same write made on the engine path would. Begin and Length offer the loop's snap grid as
+        // their choices, which the host steps through by index.
+        for (const float position : { 0.49f, 0.0f, 1.0f, 0.25f })
         {
+            value->setFloat (valueAt (*parameter, position));
+            const auto expected = value->getFloat();
+            value->setFloat (saved);
+
             host (i)->setValueNotifyingHost (position);
-            EXPECT_NEAR (positionOf (*parameter, value->getFloat()), position, 1.0e-6) << host (i)->getName (64);
+            EXPECT_EQ (value->getFloat(), expected) << host (i)->getName (64) << " at " << position;
+        }
+
+        if (i % 9 > 1) // the others have no choices: linear over the range
+        {
+            EXPECT_NEAR (positionOf (*parameter, value->getFloat()), 0.25, 1.0e-6) << host (i)->getName (64);
         }
 
         value->setFloat (saved);
