@@ -142,14 +142,13 @@ TEST_F (HostParameters, EveryHostChangeLandsOnItsEnginePath)
         auto* value = parameter->getValue();
         const auto saved = value->getFloat();
 
-        EXPECT_EQ (parameter->getChoices()->size() > 0, i % 9 <= 1) << i;
-
         if (i % 9 == 6)
         {
             EXPECT_EQ (host (i)->getDefaultValue(), parameter->getDefaultValue()->getBool() ? 1.0f : 0.0f);
             continue; // the switch has a test of its own
         }
 
+        EXPECT_EQ (parameter->getChoices()->size() > 0, i % 9 <= 1) << i;
         auto* hostFloat = dynamic_cast<juce::AudioParameterFloat*> (host (i));
         ASSERT_NE (hostFloat, nullptr) << i;
         EXPECT_EQ (hostFloat->range.start, 0.0f);
