@@ -40,7 +40,8 @@ tsan: setup
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=thread
 
 # Real libFuzzer sessions (clang, address and undefined-behaviour sanitizers) on the sound-bank
-# archive reader with the metadata parser, the saved-state reader and the layout markup;
+# archive reader with the metadata parser, the saved-state and program-line readers and the layout
+# markup;
 # FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60
 fuzz: setup
