@@ -313,3 +313,41 @@ TEST_F (DownloadQueue, DestructionClearsTheQueueAndPostedCallsDoNothing)
     EXPECT_EQ (recorder.events.size(), seen);
     EXPECT_EQ (recorder.count ("started 12"), 0);
 }
+
+TEST_F (DownloadQueue, LargePackageResetMidBodyResumesFromTheExactByte)
+{
+    // A 72 MB sound bank in a package the connection breaks off in after 40 MB.
+    constexpr int64_t resetAt = 40ll * 1024 * 1024;
+    const auto bank = writeSoundbankArchive (work.getChildFile ("banks/Big.velorin"), "Big", 72ll * 1024 * 1024);
+    const auto package = work.getChildFile ("package-51.zip");
+    writePackage (package, { { bank.getFileName(), {}, PackageEntry::Kind::file, bank } });
+    ASSERT_GE (package.getSize(), 64ll * 1024 * 1024);
+
+    auto fixture = AccountService::defaultFixture();
+    fixture["packages"] = web::json::value::parse ("{\"51\": {\"file\": \"" + package.getFullPathName().toStdString() + "\"}}");
+    service->setFixture (fixture);
+    app.productList.push_back (product (10, 1000, { { 51, "Big", 72 } }, { "Big" }));
+    hook (51, "1000", "\"dropAfterBytes\": " + std::to_string (resetAt));
+
+    controller->download ({ 51 });
+    ASSERT_TRUE (waitForIdle (120000));
+
+    EXPECT_TRUE (log.contains ("[API] Time out for stuck download (51)"));
+    EXPECT_EQ (controller->getPackageState (51), PackageState::downloaded);
+    EXPECT_EQ (recorder.errors[51].back(), DownloadErrorMessage());
+    EXPECT_EQ (sha256Of (soundbanks.getChildFile ("Big.velorin")), sha256Of (bank));
+
+    // The second request asks for the rest from the last byte written: only the piece being read
+    // when the connection broke is fetched again.
+    std::vector<std::string> ranges;
+    const auto requests = service->requestLog();
+    for (const auto& request : requests.as_array())
+        if (request.at ("path").as_string().find ("/download/1000/51") != std::string::npos)
+            ranges.push_back (AccountService::header (request, "Range").is_null() ? "" : AccountService::header (request, "Range").as_string());
+    ASSERT_EQ (ranges.size(), 2u);
+    EXPECT_EQ (ranges[0], "");
+    ASSERT_TRUE (juce::String (ranges[1]).startsWith ("bytes="));
+    const auto resumedFrom = juce::String (ranges[1]).fromFirstOccurrenceOf ("=", false, false).getLargeIntValue();
+    EXPECT_LE (resumedFrom, resetAt);
+    EXPECT_GT (resumedFrom, resetAt - 65536);
+}
