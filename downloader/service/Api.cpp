@@ -16,9 +16,11 @@ namespace
 {
     const char* const apiKeyName = "M-Api-Key";
     const char* const apiTokenName = "M-Api-Token";
-    /** The HTTP client reads a package body in pieces of this size (its default is 64 KB): what
-        a lost connection takes with it is the piece being read. */
-    constexpr size_t downloadChunkSize = 64 * 1024;
+    /** The HTTP client reads a package body in pieces of this size: every piece costs the REST
+        library a few tasks handed between threads, which at its default of 64 KB caps the rate far
+        below what a local network delivers. What a lost connection takes with it is the piece
+        being read. */
+    constexpr size_t downloadChunkSize = 1024 * 1024;
     /** What is kept of an unsuccessful answer's body for the log. */
     constexpr size_t errorBodyLimit = 64 * 1024;
     const char* const origin = "velorin-downloader";
@@ -459,6 +461,10 @@ namespace
 
         PartFileSink() : base (std::ios_base::out) {}
 
+        /** Told the number of body bytes in the file after each write, under the sink's lock (so
+            calls never overlap). Set before the request starts. */
+        std::function<void (int64_t)> onWritten;
+
         /** Opens the partial file, cuts it at offset and writes what arrived so far after it.
             False when the file cannot be opened or written. */
         bool attachFile (const juce::File& file, int64_t offset)
@@ -471,9 +477,12 @@ namespace
             out = std::move (stream);
             mode = Mode::toFile;
             const bool wrote = early.empty() || out->write (early.data(), early.size());
+            written = wrote ? (int64_t) early.size() : 0;
             early.clear();
             early.shrink_to_fit();
             failed = failed || ! wrote;
+            if (written > 0 && onWritten)
+                onWritten (written);
             return ! failed;
         }
 
@@ -506,6 +515,13 @@ namespace
             }
             mode = Mode::discard;
             return ! failed;
+        }
+
+        /** The number of body bytes that went into the file. */
+        int64_t getBytesWritten()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return written;
         }
 
         /** What an unsuccessful answer's body held, as UTF-8 text. */
@@ -570,6 +586,10 @@ namespace
                 case Mode::toFile:
                     if (! out->write (ptr, count))
                         failed = true;
+                    else
+                        written += (int64_t) count;
+                    if (! failed && onWritten)
+                        onWritten (written);
                     return ! failed;
                 case Mode::discard:
                     return true;
@@ -581,6 +601,7 @@ namespace
         Mode mode = Mode::waiting;
         std::vector<uint8_t> early;
         std::unique_ptr<juce::FileOutputStream> out;
+        int64_t written = 0;
         bool failed = false;
     };
 } // namespace
@@ -599,12 +620,10 @@ struct DownloadState
     /** Set once the end has been reported, so a transfer stopped afterwards reports nothing more. */
     std::atomic<bool> reported { false };
     std::shared_ptr<DownloadCancellationTokenImpl> token;
-    /** Bytes of the body received by this request (from the progress handler). */
-    std::atomic<int64_t> received { 0 };
     /** Posts a call on the service object to the message thread; skipped once it is gone. */
     std::function<void (std::function<void (Impl&)>)> post;
 
-    // The speed ring: belongs to the progress handler alone.
+    // The speed ring: belongs to the sink's write notifications alone.
     static constexpr int numSpeedSamples = 200;
     std::array<std::pair<int64_t, int64_t>, numSpeedSamples> samples {};
     int nextSample = 0;
@@ -719,27 +738,28 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
     request.set_response_stream (concurrency::streams::streambuf<uint8_t> (state->sink));
 
     auto record = info.guard;
-    request.set_progress_handler ([state, record] (web::http::message_direction::direction direction, utility::size64_t transferred)
+    // Progress is counted where the body lands in the file, so it tells what a resume would keep.
+    state->sink->onWritten = [weakState = std::weak_ptr<DownloadState> (state), record] (int64_t bytes)
     {
-        if (direction != web::http::message_direction::download)
+        const auto locked = weakState.lock();
+        if (locked == nullptr)
             return;
 
-        const auto bytes = static_cast<int64_t> (transferred);
-        state->received = bytes;
+        auto& s = *locked;
         const auto now = juce::Time::currentTimeMillis();
-        state->samples[(size_t) state->nextSample] = { bytes, now };
-        state->nextSample = (state->nextSample + 1) % DownloadState::numSpeedSamples;
-        const auto reference = state->samples[(size_t) state->nextSample];
+        s.samples[(size_t) s.nextSample] = { bytes, now };
+        s.nextSample = (s.nextSample + 1) % DownloadState::numSpeedSamples;
+        const auto reference = s.samples[(size_t) s.nextSample];
         const auto intervalMs = now - reference.second;
         // Megabits per second over the ring; no interval means no measurable speed.
         const auto speed = intervalMs > 0 ? ((double) (bytes - reference.first) / 1000.0 / 1000.0 * 8.0) / ((double) intervalMs * 0.001) : 0.0;
 
-        const auto total = state->base + bytes;
+        const auto total = s.base + bytes;
         juce::MessageManager::callAsync ([record, total, speed]
         {
             record->with ([&] (SoundBankDownloadInfo& r) { if (r.onProgress) r.onProgress (total, (float) speed); });
         });
-    });
+    };
 
     auto httpConfig = configuration->getHttpConfig();
     httpConfig.set_chunksize (downloadChunkSize);
@@ -904,7 +924,9 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
             if (state->token->isCancelled())
                 return; // the caller or the watchdog stopped it; nobody waits for a text
 
-            if (state->received > 0 && written)
+            // Once something has gone into the file, the next attempt resumes after it: the
+            // watchdog's way, at once.
+            if (state->sink->getBytesWritten() > 0 && written)
             {
                 const auto packageId = state->packageId;
                 state->post ([packageId] (Impl& impl) { impl.handleStuckDownload (packageId); });

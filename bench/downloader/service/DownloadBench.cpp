@@ -102,7 +102,7 @@ public:
         const auto key = folder.getChildFile ("key.pem");
         if (! runProgram ({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-keyout",
                             key.getFullPathName().toStdString(), "-out", cert.getFullPathName().toStdString(), "-subj", "/CN=localhost",
-                            "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-quiet" }))
+                            "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1" }))
             throw std::runtime_error ("openssl could not make the certificate");
 
         httpPort = freePort();

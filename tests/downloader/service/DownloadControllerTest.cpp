@@ -90,8 +90,8 @@ struct DownloadQueue : ::testing::Test
             const auto bank = writeSoundbankArchive (work.getChildFile ("banks").getChildFile (juce::String (title) + ".velorin"), title);
             archives[id] = bank;
             const auto package = work.getChildFile ("package-" + juce::String (id) + ".zip");
-            // A large non-archive entry gives the stalls and drops room.
-            writePackage (package, { { "Extra.bin", filler (700000, (int) id) }, { bank.getFileName(), {}, PackageEntry::Kind::file, bank } });
+            // A large non-archive entry gives the stalls and drops room after the first piece read.
+            writePackage (package, { { "Extra.bin", filler (3000000, (int) id) }, { bank.getFileName(), {}, PackageEntry::Kind::file, bank } });
             packageTable[std::to_string (id)] = web::json::value::parse ("{\"file\": \"" + package.getFullPathName().toStdString() + "\"}");
         }
 
@@ -164,9 +164,9 @@ TEST_F (DownloadQueue, EndToEndThroughStopsDropsAndTheWatchdog)
     EXPECT_TRUE (log.contains ("[DownloadController] ERROR: Cannot download sound bank package for product that has no sound bank titles configured (id: 9, name: Product 9)"));
     EXPECT_FALSE (controller->isDownloading());
 
-    hook (21, "800", R"("stallAfterBytes": 300000)");
-    hook (12, "700", R"("dropAfterBytes": 300000)");
-    hook (11, "700", R"("stallAfterBytes": 300000)");
+    hook (21, "800", R"("stallAfterBytes": 1200000)");
+    hook (12, "700", R"("dropAfterBytes": 1200000)");
+    hook (11, "700", R"("stallAfterBytes": 1200000)");
 
     // Idle: the ids go to the head, last first, so 21 starts.
     controller->download ({ 11, 12, 21 });
@@ -262,7 +262,7 @@ TEST_F (DownloadQueue, TitleMapTakesTheFirstArchiveByName)
 
 TEST_F (DownloadQueue, RemovingQueuedIdsLeavesTheRunningDownloadAlone)
 {
-    hook (21, "800", R"("stallAfterBytes": 300000)");
+    hook (21, "800", R"("stallAfterBytes": 1200000)");
     controller->download ({ 11, 21 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (21) > 0.0f; }, backgroundTimeoutMs));
 
@@ -276,7 +276,7 @@ TEST_F (DownloadQueue, RemovingQueuedIdsLeavesTheRunningDownloadAlone)
     EXPECT_EQ (recorder.count ("started 11"), 0);
 
     // Naming the running package cancels it; the queue then goes on.
-    hook (12, "700", R"("stallAfterBytes": 300000)");
+    hook (12, "700", R"("stallAfterBytes": 1200000)");
     controller->download ({ 11, 12 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (12) > 0.0f; }, backgroundTimeoutMs));
     controller->removeFromQueue ({ 12 });
@@ -303,7 +303,7 @@ TEST_F (DownloadQueue, SetQueueRightAfterAddToQueueDoesNotDeadlock)
 
 TEST_F (DownloadQueue, DestructionClearsTheQueueAndPostedCallsDoNothing)
 {
-    hook (21, "800", R"("stallAfterBytes": 300000)");
+    hook (21, "800", R"("stallAfterBytes": 1200000)");
     controller->download ({ 11, 12, 21 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (21) > 0.0f; }, backgroundTimeoutMs));
 
@@ -349,5 +349,5 @@ TEST_F (DownloadQueue, LargePackageResetMidBodyResumesFromTheExactByte)
     ASSERT_TRUE (juce::String (ranges[1]).startsWith ("bytes="));
     const auto resumedFrom = juce::String (ranges[1]).fromFirstOccurrenceOf ("=", false, false).getLargeIntValue();
     EXPECT_LE (resumedFrom, resetAt);
-    EXPECT_GT (resumedFrom, resetAt - 65536);
+    EXPECT_GT (resumedFrom, resetAt - 1048576);
 }

@@ -49,7 +49,7 @@ struct PackageDownloads : ::testing::Test
     juce::File soundbanks = work.getChildFile ("Soundbanks");
     juce::File expected = work.getChildFile ("expected");
     std::vector<PackageEntry> entries {
-        { "A.velorin", {}, PackageEntry::Kind::file, writeSoundbankArchive (work.getChildFile ("banks/A.velorin"), "Alpha", 1000000) },
+        { "A.velorin", {}, PackageEntry::Kind::file, writeSoundbankArchive (work.getChildFile ("banks/A.velorin"), "Alpha", 3000000) },
         { "readme.txt", "read me" },
         { "B.VELORIN", filler (1000, 2) },
         { "Sub", {}, PackageEntry::Kind::folder },
@@ -76,8 +76,8 @@ struct PackageDownloads : ::testing::Test
                 copy.replaceWithText (e.contents);
         }
 
-        writePackage (work.getChildFile ("Same-A.zip"), { { "Same.velorin", {}, PackageEntry::Kind::file, writeSoundbankArchive (work.getChildFile ("banks/Same-A.velorin"), "Alpha", 900000) } });
-        writePackage (work.getChildFile ("Same-B.zip"), { { "Same.velorin", {}, PackageEntry::Kind::file, writeSoundbankArchive (work.getChildFile ("banks/Same-B.velorin"), "Beta", 700000) } });
+        writePackage (work.getChildFile ("Same-A.zip"), { { "Same.velorin", {}, PackageEntry::Kind::file, writeSoundbankArchive (work.getChildFile ("banks/Same-A.velorin"), "Alpha", 2500000) } });
+        writePackage (work.getChildFile ("Same-B.zip"), { { "Same.velorin", {}, PackageEntry::Kind::file, writeSoundbankArchive (work.getChildFile ("banks/Same-B.velorin"), "Beta", 2000000) } });
 
         fixture = AccountService::defaultFixture();
         auto packages = web::json::value::object();
@@ -215,9 +215,9 @@ TEST_F (PackageDownloads, DropsStallsAndRestartsEndWithExactArchives)
         const auto total = work.getChildFile (id == 11 ? "Drums1.zip" : "Drums2.tar.gz").getSize();
         listener.ids.clear();
 
-        // A connection lost after progress takes the watchdog's way at once. (The REST library hands
-        // the body on in chunks, so the drops come well after the first ones.)
-        hook (id, R"("dropAfterBytes": 200000)");
+        // A connection lost after progress takes the watchdog's way at once. (The body is read in
+        // pieces of a megabyte, so the drops come after the first one.)
+        hook (id, R"("dropAfterBytes": 1200000)");
         auto outcome = run (id);
         EXPECT_TRUE (outcome.cancelled) << outcome.technical << "\n" << log.lines().joinIntoString ("\n");
         EXPECT_EQ (listener.ids, std::vector<int64_t> { id });
@@ -225,8 +225,8 @@ TEST_F (PackageDownloads, DropsStallsAndRestartsEndWithExactArchives)
         EXPECT_EQ (sizeFile.loadFileAsString(), juce::String (total));
         // Only the piece being read when the connection broke is lost.
         const auto afterDrop = partFile.getSize();
-        EXPECT_LE (afterDrop, 200000);
-        EXPECT_GT (afterDrop, 200000 - 65536);
+        EXPECT_LE (afterDrop, 1200000);
+        EXPECT_GT (afterDrop, 1200000 - 1048576);
         const auto record = Api::readPartialRecord (partFile);
         ASSERT_TRUE (record.has_value());
         EXPECT_EQ (record->packageId, id);
@@ -235,19 +235,19 @@ TEST_F (PackageDownloads, DropsStallsAndRestartsEndWithExactArchives)
 
         // A server that ignores Range sends everything again: the file starts over.
         listener.ids.clear();
-        hook (id, R"("ignoreRange": true, "dropAfterBytes": 400000)");
+        hook (id, R"("ignoreRange": true, "dropAfterBytes": 1200000)");
         outcome = run (id);
         EXPECT_EQ (listener.ids, std::vector<int64_t> { id });
         EXPECT_TRUE (outcome.cancelled);
         EXPECT_EQ (AccountService::header (lastDownloadRequest(), "Range").as_string(), "bytes=" + std::to_string (afterDrop) + "-");
         EXPECT_EQ (AccountService::header (lastDownloadRequest(), "If-Range").as_string(), record->etag.toStdString());
-        EXPECT_LE (partFile.getSize(), 400000);
+        EXPECT_LE (partFile.getSize(), 1200000);
 
         // The program restarts, and the next attempt stalls until the watchdog gives up on it.
         startApi();
         listener.ids.clear();
         api->setWatchdogTiming (400, 50);
-        hook (id, R"("stallAfterBytes": 30000)");
+        hook (id, R"("stallAfterBytes": 1100000)");
         outcome = run (id);
         EXPECT_TRUE (outcome.cancelled);
         service->release();
@@ -281,7 +281,7 @@ TEST_F (PackageDownloads, ResumesOnlyThePartialFileOfTheSamePackage)
     };
 
     // A's download broke off; B of the same name starts over and ends as B.
-    hook (41, R"("dropAfterBytes": 300000)");
+    hook (41, R"("dropAfterBytes": 1200000)");
     EXPECT_TRUE (run (41).cancelled);
     ASSERT_GT (partFile.getSize(), 0);
     expectB (run (42));
@@ -290,14 +290,14 @@ TEST_F (PackageDownloads, ResumesOnlyThePartialFileOfTheSamePackage)
     // A partial file without a record (as older versions left them) is not trusted either.
     juce::MemoryBlock firstBytes;
     work.getChildFile ("Same-A.zip").loadFileAsData (firstBytes);
-    firstBytes.setSize (262144);
+    firstBytes.setSize (1048576);
     partFile.getParentDirectory().createDirectory();
     partFile.replaceWithData (firstBytes.getData(), firstBytes.getSize());
     expectB (run (42));
 
     // The package changed on the server since A's partial file was made: the resume names A's
     // ETag, the server sends all of the new file, and the result is the new package.
-    hook (41, R"("dropAfterBytes": 300000)");
+    hook (41, R"("dropAfterBytes": 1200000)");
     EXPECT_TRUE (run (41).cancelled);
     const auto resumedFrom = partFile.getSize();
     const auto oldTag = Api::readPartialRecord (partFile)->etag;
@@ -334,7 +334,7 @@ TEST_F (PackageDownloads, HttpsAndAServerThatIsDownWhenTheRetryComes)
     {
         AccountService secure (fixture, true);
         startApi (&secure);
-        hook (11, R"("dropAfterBytes": 300000)", &secure);
+        hook (11, R"("dropAfterBytes": 1200000)", &secure);
         EXPECT_TRUE (run (11).cancelled);
         const auto resumedFrom = partFile.getSize();
         EXPECT_GT (resumedFrom, 0);
@@ -346,7 +346,7 @@ TEST_F (PackageDownloads, HttpsAndAServerThatIsDownWhenTheRetryComes)
     // The connection breaks, and the server is down when the retry comes: a clear error, and
     // the partial file waits for a later attempt, which resumes once the server is back.
     startApi();
-    hook (11, R"("dropAfterBytes": 300000)");
+    hook (11, R"("dropAfterBytes": 1200000)");
     EXPECT_TRUE (run (11).cancelled);
     const auto resumedFrom = partFile.getSize();
     EXPECT_GT (resumedFrom, 0);
@@ -371,7 +371,7 @@ TEST_F (PackageDownloads, SizeFileHoldsExactlyTheTotalOnceStarted)
     EXPECT_EQ (partFile.getFileName(), "Drums1.velorin.part");
     EXPECT_EQ (sizeFile.getFileName(), "Drums1.velorin.size");
 
-    hook (11, R"("stallAfterBytes": 100000)");
+    hook (11, R"("stallAfterBytes": 1100000)");
     std::atomic<bool> stop { false };
     std::thread downloader ([&]
     {
