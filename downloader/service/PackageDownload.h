@@ -51,8 +51,12 @@ public:
 
     /** Writes every regular-file entry the filter accepts into the target folder and returns an
         error text, empty on success. Folders, links, devices and entries that would land outside
-        the target are skipped. An existing file is replaced by rename once its new copy is whole. */
-    juce::String extractAll (const juce::File& targetFolder, const std::function<bool (const juce::File&)>& filter);
+        the target are skipped. Each entry is written beside its target first; once whole, the
+        check (when given) is called with that copy and the target, and only when it returns does
+        the copy replace the target by rename. A check that throws leaves the target as it was:
+        the copy is deleted and the exception passes on. */
+    juce::String extractAll (const juce::File& targetFolder, const std::function<bool (const juce::File&)>& filter,
+                             const std::function<void (const juce::File& copy, const juce::File& target)>& check = {});
 
 private:
     juce::File archiveFile;

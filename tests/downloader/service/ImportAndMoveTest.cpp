@@ -174,6 +174,7 @@ TEST_F (Library, MovingTheFolderCarriesArchivesAndPartialDownloads)
     const auto bank = writeSoundbankArchive (source.getChildFile ("Bank.velorin"), "Bank");
     source.getChildFile ("temp/Pack.velorin.part").create();
     source.getChildFile ("temp/Pack.velorin.part").replaceWithText ("partial");
+    source.getChildFile ("temp/Pack.velorin.resume").replaceWithText ("package: 5");
     source.getChildFile ("notes.txt").replaceWithText ("notes");
     ASSERT_EQ (database->importSoundbank (bank.getFullPathName()).status, 0);
 
@@ -188,6 +189,7 @@ TEST_F (Library, MovingTheFolderCarriesArchivesAndPartialDownloads)
     EXPECT_EQ (finishedText, "");
     EXPECT_TRUE (target.getChildFile ("Bank.velorin").existsAsFile());
     EXPECT_EQ (target.getChildFile ("temp/Pack.velorin.part").loadFileAsString(), "partial");
+    EXPECT_EQ (target.getChildFile ("temp/Pack.velorin.resume").loadFileAsString(), "package: 5");
     EXPECT_TRUE (source.getChildFile ("notes.txt").existsAsFile());
     EXPECT_FALSE (source.getChildFile ("Bank.velorin").exists());
     EXPECT_EQ (installed(), juce::StringArray ("Bank @ Moved/Bank.velorin"));
