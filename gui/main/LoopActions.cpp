@@ -17,44 +17,11 @@ namespace
 using kvoxControllableAPI::Controllable;
 using kvoxControllableAPI::Parameter;
 
-/** The loop parameters an action never writes: starting and stopping go through the loop's
-    trigger mailbox, which the audio thread reads. */
-bool isPlayStateName (const juce::String& name)
-{
-    auto leaf = name;
-
-    // "loop<N>." names of the whole engine's state
-    if (name.startsWith ("loop"))
-    {
-        const auto dot = name.indexOfChar ('.');
-        if (dot > 4 && name.substring (4, dot).containsOnly ("0123456789"))
-            leaf = name.substring (dot + 1);
-    }
-
-    return leaf == "trigger" || leaf == "playing";
-}
-
-/** Removes the play-state parameters from a state element (in place). */
-void removePlayState (juce::XmlElement& state)
-{
-    for (auto* controllable : state.getChildWithTagNameIterator ("c"))
-        for (auto* p = controllable->getFirstChildElement(); p != nullptr;)
-        {
-            auto* next = p->getNextElement();
-
-            if (p->hasTagName ("p") && isPlayStateName (p->getStringAttribute ("name")))
-                controllable->removeChildElement (p, true);
-
-            p = next;
-        }
-}
-
-/** A snapshot of the loop's parameters without its play state. */
+/** A snapshot of the loop's parameters ("trigger" and "playing" are transient: no state holds
+    them, so restoring one never starts or stops a loop). */
 std::unique_ptr<juce::XmlElement> snapshotOf (VelorinLoop& loop)
 {
-    auto state = std::make_unique<juce::XmlElement> (kvoxControllableToolbox::createControllableStateXml (loop.getControllable()));
-    removePlayState (*state);
-    return state;
+    return std::make_unique<juce::XmlElement> (kvoxControllableToolbox::createControllableStateXml (loop.getControllable()));
 }
 
 /** Restore results that mean the state was applied (some unknown names skipped counts). */
@@ -64,12 +31,10 @@ bool wasApplied (int restoreResult)
         || restoreResult == kvoxControllableToolbox::XmlStateSerializer::restoreIncomplete;
 }
 
-/** Applies a loop state (play state left out) to the loop; true when applied. */
+/** Applies a loop state to the loop; true when applied. */
 bool applyLoopState (VelorinLoop& loop, const juce::XmlElement& state)
 {
-    juce::XmlElement copy (state);
-    removePlayState (copy);
-    return wasApplied (kvoxControllableToolbox::restoreControllableStateFromXml (loop.getControllable(), copy));
+    return wasApplied (kvoxControllableToolbox::restoreControllableStateFromXml (loop.getControllable(), state));
 }
 
 Parameter* parameterOf (VelorinLoop& loop, const char* name)
@@ -326,7 +291,6 @@ LoadUsersampleDbAction::LoadUsersampleDbAction (VelorinEngine& engineToUse, int 
       loopState (extractLoopState (userbank.getElement(), "engine", "loop" + juce::String (sourceIndex) + ".",
                                    "loop" + juce::String (targetIndex) + "."))
 {
-    removePlayState (*loopState);
 }
 
 LoadUsersampleDbAction::~LoadUsersampleDbAction() = default;

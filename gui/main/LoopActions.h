@@ -46,7 +46,7 @@ std::unique_ptr<juce::XmlElement> extractLoopState (const juce::XmlElement& stat
     whole parameter state (sample included) and then applies the action's change; undoing writes
     the snapshot back; a redo takes a fresh snapshot. After either, the loop mixer's solo and mute
     bits follow the loop's "soloed" and "muted" (solo stays exclusive). No action writes a loop's
-    "trigger" or "playing": snapshots leave them out, so an undo never starts or stops a loop.
+    "trigger" (a state never holds it): clearing releases the loop through its trigger mailbox.
 
     Message thread only; the changes reach the audio thread through the parameters and the loop's
     preparation jobs.
