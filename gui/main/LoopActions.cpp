@@ -14,7 +14,6 @@
 
 namespace
 {
-using kvoxControllableAPI::Controllable;
 using kvoxControllableAPI::Parameter;
 
 /** A snapshot of the loop's parameters ("trigger" and "playing" are transient: no state holds
@@ -24,17 +23,10 @@ std::unique_ptr<juce::XmlElement> snapshotOf (VelorinLoop& loop)
     return std::make_unique<juce::XmlElement> (kvoxControllableToolbox::createControllableStateXml (loop.getControllable()));
 }
 
-/** Restore results that mean the state was applied (some unknown names skipped counts). */
-bool wasApplied (int restoreResult)
-{
-    return restoreResult == kvoxControllableToolbox::XmlStateSerializer::restoreOk
-        || restoreResult == kvoxControllableToolbox::XmlStateSerializer::restoreIncomplete;
-}
-
 /** Applies a loop state to the loop; true when applied. */
 bool applyLoopState (VelorinLoop& loop, const juce::XmlElement& state)
 {
-    return wasApplied (kvoxControllableToolbox::restoreControllableStateFromXml (loop.getControllable(), state));
+    return isStateApplied (kvoxControllableToolbox::restoreControllableStateFromXml (loop.getControllable(), state));
 }
 
 Parameter* parameterOf (VelorinLoop& loop, const char* name)
@@ -484,6 +476,12 @@ bool ClearKeyAction::apply (VelorinLoop& loop)
 }
 
 //==============================================================================
+bool isStateApplied (int restoreResult)
+{
+    return restoreResult == kvoxControllableToolbox::XmlStateSerializer::restoreOk
+        || restoreResult == kvoxControllableToolbox::XmlStateSerializer::restoreIncomplete;
+}
+
 void followLoopSoloMute (VelorinEngine& engine, int index)
 {
     auto* loop = engine.getLoops()[index].get();

@@ -231,6 +231,10 @@ public:
     bool apply (VelorinLoop& loop) override;
 };
 
+/** Whether a state restore's result means the state was applied: "applied, some names skipped"
+    counts as applied, for every caller. */
+bool isStateApplied (int restoreResult);
+
 /** Makes the loop mixer's solo and mute bits follow the loop's "soloed" and "muted" (solo first,
     which keeps it exclusive); nothing for an index without a loop. */
 void followLoopSoloMute (VelorinEngine& engine, int index);

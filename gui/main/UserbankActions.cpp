@@ -35,7 +35,7 @@ bool applied (int result, const juce::String& source)
     if (result == XmlStateSerializer::restoreIncomplete)
         logger().info ("restored " + source + " without some parameters this version lacks");
 
-    return result == XmlStateSerializer::restoreOk || result == XmlStateSerializer::restoreIncomplete;
+    return isStateApplied (result);
 }
 
 /** Every loop's mixer bits follow its parameters after the whole state changed. */
