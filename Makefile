@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 # Lets ccache share results between checkouts that sit side by side.
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
-.PHONY: all setup configure build test run bench fuzz sanitize tsan assets clean
+.PHONY: all setup configure build test run bench fuzz sanitize tsan assets gallery clean
 
 all: build
 
@@ -51,6 +51,13 @@ fuzz: setup
 assets: configure
 	@cmake --build $(BUILD_DIR) --target velorin_asset_generator --parallel $(JOBS)
 	@$(BUILD_DIR)/tools/asset-generator/velorin_asset_generator assets/fonts assets/images
+
+# Paints every screen, overlay and toolkit page (screens at 1x and 2x) into $(BUILD_DIR)/gallery,
+# with an index.html to look at them.
+gallery: configure
+	@cmake --build $(BUILD_DIR) --target velorin_toolkit_gallery --parallel $(JOBS)
+	@scripts/with-display $(BUILD_DIR)/tools/toolkit-gallery/velorin_toolkit_gallery $(BUILD_DIR)/gallery > /dev/null
+	@echo "gallery: $(abspath $(BUILD_DIR))/gallery/index.html"
 
 clean:
 	@rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log
