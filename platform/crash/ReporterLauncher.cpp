@@ -54,16 +54,20 @@ bool ReporterArguments::build (const CrashSnapshot::Contents& snapshot, const Cr
     return complete;
 }
 
+// The sanitizers' runtimes are not in a usable state in a process made by a raw clone from a
+// multi-threaded one; the code that runs there is left uninstrumented.
+#define VELORIN_UNINSTRUMENTED __attribute__ ((no_sanitize ("address", "thread", "undefined")))
+
 namespace
 {
-    long forkDirectly() noexcept
+    VELORIN_UNINSTRUMENTED long forkDirectly() noexcept
     {
         // clone as fork does it, without the C library's fork handlers: they take the
         // allocator's locks, which a crashed thread may hold.
         return ::syscall (SYS_clone, SIGCHLD, 0, 0, 0, 0);
     }
 
-    [[noreturn]] void becomeReporter (char* const* argv) noexcept
+    [[noreturn]] VELORIN_UNINSTRUMENTED void becomeReporter (char* const* argv) noexcept
     {
         const auto devNull = (int) ::syscall (SYS_openat, AT_FDCWD, "/dev/null", O_RDWR, 0);
 
@@ -92,7 +96,7 @@ namespace
     }
 } // namespace
 
-bool startReporterDetached (const ReporterArguments& arguments) noexcept
+VELORIN_UNINSTRUMENTED bool startReporterDetached (const ReporterArguments& arguments) noexcept
 {
     if (arguments.size() == 0)
         return false;
