@@ -48,7 +48,7 @@ double rmsLevel (const std::vector<float>& signal, std::size_t first);
 class TestMainComponent : public juce::Component, public VelorinMainComponentBase
 {
 public:
-    explicit TestMainComponent (VelorinPlayerInstanceBase& player) : player (player) {}
+    explicit TestMainComponent (VelorinPlayerInstanceBase& playerToShow) : player (playerToShow) {}
     VelorinPlayerInstanceBase& getPlayerInstance() override { return player; }
 
 private:
