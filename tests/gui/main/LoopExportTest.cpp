@@ -138,7 +138,8 @@ TEST_F (LoopExport, CancelStopsBeforeTheNextLoop)
 TEST_F (LoopExport, LoopsThatGaveNoFileAreNamedInOneMessage)
 {
     // A user file has no original to export.
-    const auto take = renderCache.getFile().getSiblingFile ("user-take.wav");
+    const juce::TemporaryFile takeFile ("user-take.wav");
+    const auto take = takeFile.getFile();
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (take.createOutputStream().release(), 44100.0, 2, 16, {}, 0));
