@@ -375,9 +375,21 @@ bool SliceMapAction::apply (VelorinLoop& loop)
 }
 
 //==============================================================================
-CopyLoopAction::CopyLoopAction (VelorinEngine& engineToUse, int targetIndex, int sourceIndex, Parameter* editLoopIndexParameter)
-    : AbstractLoopAction (engineToUse, targetIndex), editLoopIndex (editLoopIndexParameter), sourceLoopIndex (sourceIndex)
+CopyLoopAction::CopyLoopAction (VelorinEngine& engineToUse, int targetIndex, int sourceIndex, Parameter* editLoopIndexParameter,
+                                SharedXmlDocument::Ptr sourceStateToCopy)
+    : AbstractLoopAction (engineToUse, targetIndex),
+      editLoopIndex (editLoopIndexParameter),
+      sourceLoopIndex (sourceIndex),
+      sourceState (std::move (sourceStateToCopy))
 {
+}
+
+SharedXmlDocument::Ptr CopyLoopAction::captureSourceState (VelorinEngine& engine, int sourceIndex)
+{
+    if (auto* source = engine.getLoops()[sourceIndex].get())
+        return new SharedXmlDocument (*snapshotOf (*source));
+
+    return nullptr;
 }
 
 bool CopyLoopAction::apply (VelorinLoop& loop)
@@ -389,14 +401,18 @@ bool CopyLoopAction::apply (VelorinLoop& loop)
 
     // The mixer's bits are what the loop's "soloed" and "muted" show; the copy takes them over,
     // and followLoopSoloMute (after apply) makes the mixer follow, solo staying exclusive.
-    applyLoopState (loop, *snapshotOf (*source));
+    if (sourceState != nullptr)
+        applyLoopState (loop, sourceState->getElement());
+    else
+        applyLoopState (loop, *snapshotOf (*source));
     setAdjusting (loop);
     setEditLoop (editLoopIndex.get(), loopIndex);
     return true;
 }
 
-MoveLoopAction::MoveLoopAction (VelorinEngine& engineToUse, int targetIndex, int sourceIndex, Parameter* editLoopIndexParameter)
-    : CopyLoopAction (engineToUse, targetIndex, sourceIndex, editLoopIndexParameter),
+MoveLoopAction::MoveLoopAction (VelorinEngine& engineToUse, int targetIndex, int sourceIndex, Parameter* editLoopIndexParameter,
+                                SharedXmlDocument::Ptr sourceStateToCopy)
+    : CopyLoopAction (engineToUse, targetIndex, sourceIndex, editLoopIndexParameter, std::move (sourceStateToCopy)),
       clearSource (std::make_unique<ClearKeyAction> (engineToUse, sourceIndex))
 {
 }

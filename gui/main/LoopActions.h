@@ -178,18 +178,25 @@ private:
 };
 
 /** Copies another loop (sample and all settings, solo and mute) into the slot and makes the slot
-    the edit loop. */
+    the edit loop. Given the source's state taken earlier (captureSourceState), it copies that
+    state instead of what the source holds when it is performed: copies of ranges that overlap
+    read every source before any of them is overwritten. */
 class CopyLoopAction : public AbstractLoopAction
 {
 public:
-    CopyLoopAction (VelorinEngine& engine, int targetLoopIndex, int sourceLoopIndex, kvoxControllableAPI::Parameter* editLoopIndex);
+    CopyLoopAction (VelorinEngine& engine, int targetLoopIndex, int sourceLoopIndex, kvoxControllableAPI::Parameter* editLoopIndex,
+                    SharedXmlDocument::Ptr sourceState = nullptr);
     bool apply (VelorinLoop& loop) override;
 
     int getSourceLoopIndex() const noexcept { return sourceLoopIndex; }
 
+    /** The whole state of the engine's loop at the index, for a later copy; null without one. */
+    static SharedXmlDocument::Ptr captureSourceState (VelorinEngine& engine, int sourceLoopIndex);
+
 protected:
     kvoxControllableAPI::ParameterPtr editLoopIndex;
     int sourceLoopIndex;
+    SharedXmlDocument::Ptr sourceState;
 };
 
 class ClearKeyAction;
@@ -199,7 +206,8 @@ class ClearKeyAction;
 class MoveLoopAction : public CopyLoopAction
 {
 public:
-    MoveLoopAction (VelorinEngine& engine, int targetLoopIndex, int sourceLoopIndex, kvoxControllableAPI::Parameter* editLoopIndex);
+    MoveLoopAction (VelorinEngine& engine, int targetLoopIndex, int sourceLoopIndex, kvoxControllableAPI::Parameter* editLoopIndex,
+                    SharedXmlDocument::Ptr sourceState = nullptr);
     ~MoveLoopAction() override;
 
     bool perform() override;

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <memory>
+
 class VelorinPlayerInstanceBase;
 
 namespace juce
 {
 class Component;
 }
+
+namespace quelmar::Layout
+{
+class LayoutRoot;
+class Section;
+} // namespace quelmar::Layout
 
 /**
     The main component as the screens inside it see it: the shell's main component implements
@@ -19,6 +27,25 @@ public:
 
     /** The player instance this main component shows. */
     virtual VelorinPlayerInstanceBase& getPlayerInstance() = 0;
+
+    /** Sets or clears a screen-mode bit: 0 the loop-editor screen, 1 the browser screen. */
+    virtual void setScreenMode (int bit, bool on) = 0;
+
+    /** Shows the section as the main window's overlay, replacing the one shown before; the flags
+        choose which screens the overlay's content area covers, coversAll dims the whole window.
+        Returns the section, which the overlay now owns. */
+    virtual quelmar::Layout::Section* showOverlay (std::unique_ptr<quelmar::Layout::Section> section, int flags, bool coversAll) = 0;
+
+    /** The overlay the main component shows its overlays in (quelmar::OverlayManager works on it). */
+    virtual quelmar::Layout::LayoutRoot& getOverlayManager() = 0;
+
+    /** Resets every parameter editor of the loop editor to its defaults (the selected, linked
+        loops follow the editor). */
+    virtual void resetAllParameterEditors() = 0;
+
+    /** A new play cursor of the loop editor for the loop, connected to the engine; null when the
+        main component has none to give. */
+    virtual std::unique_ptr<juce::Component> createLoopCursor (int loopIndex) = 0;
 };
 
 /** The first main component among the component's parents (not the component itself), or null;

@@ -1,8 +1,10 @@
 #include "tests/gui/GuiTestFixture.h"
 
 #include "library/model/SoundbankArchiveWriter.h"
+#include "params/ParameterTypes.h"
 #include "params/XmlStateSerializer.h"
 #include "settings/VelorinSettings.h"
+#include "ui/toolkit/layout/OverlayManager.h"
 #include "tests/common/TestSupport.h"
 
 #include <cmath>
@@ -104,6 +106,9 @@ TestPlayer::TestPlayer()
     : library (std::make_unique<VelorinLibraryDatabase>()),
       engine (new VelorinEngine (library.get(), true))
 {
+    // As the player's processor does: changes made on other threads reach the message thread.
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
 }
 
 TestPlayer::~TestPlayer()
@@ -113,6 +118,35 @@ TestPlayer::~TestPlayer()
     engine = nullptr;
     pumpMessagesFor (20); // what the engine let go of off the message thread
     library.reset();
+
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
+}
+
+TestMainComponent::TestMainComponent (VelorinPlayerInstanceBase& playerToShow)
+    : player (playerToShow), overlay (quelmar::OverlayManager::create())
+{
+}
+
+TestMainComponent::~TestMainComponent()
+{
+    quelmar::OverlayManager::hide (*overlay, true);
+}
+
+quelmar::Layout::Section* TestMainComponent::showOverlay (std::unique_ptr<quelmar::Layout::Section> section, int flags, bool coversAll)
+{
+    overlays.push_back ({ section != nullptr ? section->getName() : juce::String(), flags, coversAll });
+    quelmar::OverlayManager::show (*overlay, this, true);
+    overlay->getLayoutComponent().setBounds (getLocalBounds());
+
+    auto* content = quelmar::OverlayManager::getContent (*overlay);
+    return content != nullptr ? content->addChild (std::move (section)) : nullptr;
+}
+
+std::unique_ptr<juce::Component> TestMainComponent::createLoopCursor (int loopIndex)
+{
+    cursorsMade.add (loopIndex);
+    return std::make_unique<juce::Component> ("cursor " + juce::String (loopIndex));
 }
 
 int RecordingUserInteraction::showMenu (const juce::PopupMenu& menu)

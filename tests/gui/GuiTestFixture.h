@@ -5,6 +5,7 @@
 #include "gui/main/VelorinMainComponentBase.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
+#include "ui/toolkit/layout/LayoutRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,42 @@ struct TestBank
 /** The RMS level of signal[first ..]; 0 when nothing is left. */
 double rmsLevel (const std::vector<float>& signal, std::size_t first);
 
-/** A main component for screens to find among their parents. */
-class TestMainComponent : public juce::Component, public VelorinMainComponentBase
+/** A main component for screens to find among their parents: it records the upward calls it
+    gets, shows overlays in its own overlay, and is the drag-and-drop container of what it holds. */
+class TestMainComponent : public juce::Component, public VelorinMainComponentBase, public juce::DragAndDropContainer
 {
 public:
-    explicit TestMainComponent (VelorinPlayerInstanceBase& playerToShow) : player (playerToShow) {}
+    explicit TestMainComponent (VelorinPlayerInstanceBase& playerToShow);
+    ~TestMainComponent() override;
+
     VelorinPlayerInstanceBase& getPlayerInstance() override { return player; }
+    void setScreenMode (int bit, bool on) override { screenModes.push_back ({ bit, on }); }
+    quelmar::Layout::Section* showOverlay (std::unique_ptr<quelmar::Layout::Section> section, int flags, bool coversAll) override;
+    quelmar::Layout::LayoutRoot& getOverlayManager() override { return *overlay; }
+    void resetAllParameterEditors() override { ++parameterEditorResets; }
+    std::unique_ptr<juce::Component> createLoopCursor (int loopIndex) override;
+
+    struct ScreenMode
+    {
+        int bit;
+        bool on;
+    };
+
+    struct OverlayShown
+    {
+        juce::String sectionName;
+        int flags;
+        bool coversAll;
+    };
+
+    std::vector<ScreenMode> screenModes;
+    std::vector<OverlayShown> overlays;
+    int parameterEditorResets = 0;
+    juce::Array<int> cursorsMade;
 
 private:
     VelorinPlayerInstanceBase& player;
+    std::unique_ptr<quelmar::Layout::LayoutRoot> overlay;
 };
 
 /** The player instance of the tests: library front end, engine (standalone build), undo manager

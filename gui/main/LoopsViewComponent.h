@@ -1,0 +1,118 @@
+#pragma once
+
+#include "params/ControllableAPI.h"
+#include "params/ShortcutValues.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class BaseLoopComponent;
+class KeyComponent;
+class PadComponent;
+class SoloMuteComponent;
+class VelorinLoop;
+class VelorinPlayerInstanceBase;
+
+namespace kvoxControllableHandle
+{
+class StringParamDefHandle;
+}
+
+/**
+    The main screen's loop slots: one piano key (keyboard view) and one pad (pad view) per engine
+    loop, with a solo/mute control above each key. It owns the selection of loops, kept in step
+    with the engine's "editLoopIndex" and announced to its change listeners (asynchronously), and
+    the parameter "mappingMode" that decides how a drop onto a slot fills the slots.
+
+    Threads: message thread only. "editLoopIndex" and "master.triggerPlayMode" are heard through
+    message-thread listeners; triggers go through each loop's trigger mailbox.
+*/
+class LoopsViewComponent : public juce::Component,
+                           public kvoxControllableAPI::ParameterChangeListener,
+                           public juce::ApplicationCommandTarget,
+                           public juce::ChangeBroadcaster
+{
+public:
+    LoopsViewComponent();
+    ~LoopsViewComponent() override;
+
+    /** Connects to the player: command target, "editLoopIndex" and "master.triggerPlayMode"
+        listened to, then the slots made (createKeyComponents). Once. */
+    void connectToEngine (VelorinPlayerInstanceBase& player);
+
+    /** Makes a key, a pad and a solo/mute control for every engine loop; the keys are shown.
+        Only the first call (after connecting) makes them; later calls add nothing. */
+    void createKeyComponents();
+
+    /** 0 keyboard view, 1 pad view. */
+    int getViewMode() const noexcept { return viewMode; }
+    void setViewMode (int mode);
+
+    //==============================================================================
+    /** Makes the loop the only selected one and the edit loop; an index outside the loops
+        empties the selection and leaves the edit loop. */
+    void selectLoop (int loop);
+    void clearSelection() { selectLoop (-1); }
+    void addToSelection (int loop, bool notify, bool setEditLoop, bool repaintSelection);
+    void deselectLoop (int loop);
+    bool isLoopSelected (int loop) const { return selection.contains (loop); }
+    const juce::Array<int>& getSelection() const noexcept { return selection; }
+
+    /** A release with the right button, Ctrl, Alt or Shift on a slot; true when the view took it
+        (menu, Alt to the loop editor, Ctrl selection), false for a loop without content and for
+        Shift (which selects the range and leaves the release to the slot). */
+    bool handleLoopClick (int loop, const juce::MouseEvent& event);
+
+    //==============================================================================
+    /** The first engine loop whose "totalLength" is 0, or null. */
+    VelorinLoop* findFirstEmptyLoop() const;
+    /** The engine's "editLoopIndex" (null before connecting). */
+    kvoxControllableAPI::Parameter* getEditLoopIndexParameter() const;
+    /** "mappingMode": "Standard", "Chromatic", "Slices", "Retro Sampler". */
+    kvoxControllableAPI::Parameter* getMappingModeParameter() const;
+    /** A key-menu result 10100 … 10104 writes that palette colour into "colourCode" of every
+        selected loop (the neutral entry as black); any other result is ignored. */
+    void setColourOfSelectedLoops (int menuResult);
+
+    /** The keys in the keyboard view, the pads in the pad view (empty before connecting). */
+    juce::Array<BaseLoopComponent*> getCurrentSlots() const;
+    /** The current slot with the index, or null. */
+    BaseLoopComponent* getSlot (int index) const;
+    const juce::Array<KeyComponent*>& getKeys() const noexcept { return keys; }
+    const juce::Array<PadComponent*>& getPads() const noexcept { return pads; }
+    const juce::Array<SoloMuteComponent*>& getSoloMuteComponents() const noexcept { return soloMutes; }
+
+    /** Repaints the slot's bounds grown by one pixel, then updates the info overlay. */
+    void repaintSlot (BaseLoopComponent& slot);
+    void repaintLoops (const juce::Array<int>& loops);
+    /** Shows the info overlay while the first visible row of slots is empty (the view's layout
+        gives it its place); nothing before connecting. */
+    void updateInfoOverlay();
+
+    /** The player connected to (null before). */
+    VelorinPlayerInstanceBase* getPlayerInstance() const noexcept { return player; }
+
+    //==============================================================================
+    void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
+
+    ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandId, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+private:
+    int getNumLoops() const;
+
+    int viewMode = 0;
+    VelorinPlayerInstanceBase* player = nullptr;
+    kvoxControllableLib::IntShortcutValue editLoop;
+    juce::Array<int> selection;
+    juce::Array<SoloMuteComponent*> soloMutes;
+    juce::Array<KeyComponent*> keys;
+    juce::Array<PadComponent*> pads;
+    std::unique_ptr<kvoxControllableHandle::StringParamDefHandle> mappingMode;
+    kvoxControllableAPI::ParameterPtr editLoopIndex, triggerPlayMode;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopsViewComponent)
+};
