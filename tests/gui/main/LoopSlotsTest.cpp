@@ -211,6 +211,56 @@ TEST_F (LoopSlots, ADroppedBankSampleSoundsWhileHeldInGateModeAndTogglesInToggle
     EXPECT_FALSE (loop (3).getPendingTrigger());
 }
 
+TEST_F (LoopSlots, ABankSampleDroppedOnASlotSoundsAndAnAltDragCopiesItInOneUndoStep)
+{
+    // On screen, so that the pointer's own presses and moves reach the keys through the window.
+    host().addToDesktop (0);
+    host().setVisible (true);
+    auto* peer = host().getPeer();
+    ASSERT_NE (peer, nullptr);
+    key (3).setBounds (100, 100, 30, 100);
+    key (8).setBounds (300, 100, 30, 100);
+
+    drop (key (3), TestBank::url (6));
+    ASSERT_TRUE (awaitLoopReady (3));
+    undoManager().clearUndoHistory();
+    setToggleMode (true);
+    click (key (3));
+    const auto sound = renderBlocks (40);
+    EXPECT_GT (velorin::test::rmsLevel (sound, 20 * 512), 0.05);
+
+    const HeldModifiers restored (0);
+    const auto pointer = [peer] (juce::Point<float> at, int mods) {
+        Mods::currentModifiers = Mods (mods); // what the window system reports with the event
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, Mods (mods),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    const int alt = Mods::altModifier;
+    pointer ({ 115.0f, 150.0f }, alt | left);
+    pointer ({ 125.0f, 150.0f }, alt | left);
+    pointer ({ 140.0f, 150.0f }, alt | left);
+    ASSERT_TRUE (host().isDragAndDropActive());
+    EXPECT_EQ (host().getCurrentDragDescription().toString(), "Loop 3");
+
+    pointer ({ 250.0f, 150.0f }, alt | left);
+    pointer ({ 315.0f, 150.0f }, alt | left);
+    pumpMessagesFor (50);
+    EXPECT_TRUE (key (8).isDropHighlighted());
+    pointer ({ 315.0f, 150.0f }, alt);
+    pumpMessagesFor (300);
+    EXPECT_FALSE (host().isDragAndDropActive());
+    EXPECT_FALSE (key (8).isDropHighlighted());
+    EXPECT_EQ (fileOf (8), TestBank::url (6));
+    EXPECT_EQ (undoManager().getUndoDescription(), "Copy loop from D#1 to G#1");
+    EXPECT_EQ (view.getSelection(), juce::Array<int> ({ 8 }));
+
+    ASSERT_TRUE (undoManager().undo());
+    EXPECT_EQ (fileOf (8), "");
+    EXPECT_FALSE (undoManager().canUndo()) << "one step";
+    host().removeFromDesktop();
+}
+
 TEST_F (LoopSlots, ModifiedClicksChangeTheSelectionAsTheTableSays)
 {
     for (const int slot : { 4, 5, 6, 8, 9, 10 })
