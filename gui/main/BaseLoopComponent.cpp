@@ -223,16 +223,15 @@ void BaseLoopComponent::mouseDrag (const juce::MouseEvent& event)
     if (! hasSample() || ! event.mouseWasDraggedSinceMouseDown() || ! (event.mods.isAltDown() || event.mods.isShiftDown()))
         return;
 
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-
-    if (container == nullptr || container->isDragAndDropActive())
-        return;
-
     if (! isSelected())
         loopsView.selectLoop (loopIndex);
 
     resetMappingMode();
-    container->startDragging (loopDragPrefix + juce::String (loopIndex), this, juce::ScaledImage(), false);
+
+    // Later drag events of the same gesture start nothing new.
+    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+        if (! container->isDragAndDropActive())
+            container->startDragging (loopDragPrefix + juce::String (loopIndex), this, juce::ScaledImage(), false);
 }
 
 //==============================================================================
