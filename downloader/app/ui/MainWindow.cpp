@@ -63,6 +63,8 @@ MainWindow::MainWindow (App& newApp)
     setVisible (true);
 
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    // Faces already looked up under the previous default would otherwise stay in use.
+    juce::Typeface::clearTypefaceCache();
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
         if (auto* window = juce::Desktop::getInstance().getComponent (i))
             window->sendLookAndFeelChange();
@@ -85,7 +87,10 @@ MainWindow::~MainWindow()
     setConstrainer (nullptr);
     constrainer.reset();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get() && lookAndFeel.use_count() == 1)
+    {
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
+    }
     lookAndFeel.reset();
     clearContentComponent();
     mainComponent.reset();

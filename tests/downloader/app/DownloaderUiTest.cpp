@@ -20,7 +20,11 @@ struct Window : ::testing::Test
     ScopedTaskRunner scopedRunner { runner };
     std::unique_ptr<App> app = std::make_unique<App>();
 
-    Window() { app->initialise ({}); }
+    Window()
+    {
+        juce::Font (14.0f).getTypefacePtr(); // a face looked up before the window opens
+        app->initialise ({});
+    }
 
     ~Window() override
     {
@@ -180,6 +184,9 @@ TEST_F (Window, OpensCentredAtTheDesignSizeWithHeaderViewAndFooter)
     EXPECT_EQ (MainWindow::initialBounds ({ 0, 0, 800, 500 }), juce::Rectangle<int> (0, 0, 800, 500));
     EXPECT_EQ (MainWindow::initialBounds ({ 100, 50, 800, 500 }), juce::Rectangle<int> (100, 50, 800, 500));
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), getSharedLookAndFeel().get());
+    // Every text of the window is drawn in the one face, also where a face was looked up before.
+    EXPECT_EQ (juce::Font (14.0f).getTypefacePtr()->getName(), "Roboto Mono");
+    EXPECT_EQ (main().footer.versionLabel.getFont().getTypefacePtr()->getName(), "Roboto Mono");
 
     main().setSize (1067, 600);
     EXPECT_EQ (main().header.getBounds(), juce::Rectangle<int> (0, 0, 1067, 35));
