@@ -1,6 +1,6 @@
 #include "downloader/app/ui/MainWindowParts.h"
 
-#include <mutex>
+#include <atomic>
 #include <thread>
 
 ColouredBox::ColouredBox (juce::uint32 argb) : colour (argb) {}

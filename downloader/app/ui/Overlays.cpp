@@ -174,9 +174,15 @@ MessageOverlay::~MessageOverlay() = default;
 
 void MessageOverlay::answer (bool ok)
 {
+    // A callback that shows the next overlay has already replaced (and deleted) this one; closing
+    // now would touch a deleted panel.
+    const juce::Component::SafePointer<MessageOverlay> stillShown (this);
+
     if (callback != nullptr)
         callback (ok);
-    closeOverlay();
+
+    if (stillShown != nullptr)
+        closeOverlay();
 }
 
 void MessageOverlay::paint (juce::Graphics& g) { g.fillAll (juce::Colour (DownloaderColours::panel)); }

@@ -77,7 +77,8 @@ public:
 };
 
 /** A message of one of four kinds with "OK" and "X"; the kind `wait` has no buttons and cannot be
-    dismissed. The callback (may be empty) runs before the overlay closes. */
+    dismissed. The callback (may be empty) runs before the overlay closes; when it shows another
+    overlay, that one stays. */
 class MessageOverlay : public OverlayContainer::Content
 {
 public:

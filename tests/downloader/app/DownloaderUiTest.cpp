@@ -408,6 +408,17 @@ TEST_F (Window, OverlayButtonsAnswerAndCloseAsTheUserExpects)
     EXPECT_EQ (main().getOverlayContainer(), container);
     EXPECT_FALSE (container->isShowing());
 
+    // A message whose "OK" shows the next overlay: that one stays (the answered panel is gone).
+    window().showOverlay (std::make_unique<MessageOverlay> ("Error", "Failed", MessageOverlay::Kind::error, juce::String(),
+                                                            [&] (bool) { window().showMessage ("Retry", "Trying again", false, {}); }));
+    auto* failed = dynamic_cast<MessageOverlay*> (main().getOverlayContainer()->getContent());
+    ASSERT_NE (failed, nullptr);
+    click (failed->okButton.getBounds().getCentre() + failed->getPosition());
+    auto* retry = dynamic_cast<MessageOverlay*> (main().getOverlayContainer()->getContent());
+    ASSERT_NE (retry, nullptr);
+    EXPECT_EQ (retry->titleLabel.getText(), "Retry");
+    EXPECT_TRUE (retry->isShowing());
+
     // About: half the width, 20 less than the height, centred; its dim area takes clicks and
     // does nothing; its text scrolls and can be selected but not changed.
     window().showOverlay (std::make_unique<AboutOverlay>());
