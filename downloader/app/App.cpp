@@ -1,5 +1,7 @@
 #include "downloader/app/App.h"
 
+#include "downloader/app/ui/MainWindow.h"
+
 #include "downloader/service/MoveSoundbanksJob.h"
 #include "downloader/service/SoundbankDatabase.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
@@ -67,11 +69,14 @@ bool App::moreThanOneInstanceAllowed() { return true; }
 
 void App::initialise (const juce::String&)
 {
+    mainWindow.reset();
+    mainWindow = std::make_unique<MainWindow> (*this);
 }
 
 void App::shutdown()
 {
     juce::Logger::writeToLog ("[App] shutdown");
+    mainWindow.reset();
 }
 
 void App::systemRequestedQuit()

@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class MainWindow;
+
 /**
     The Orvane Downloader's application object. It owns everything that lives for a run: the log,
     the settings, the run's model, the service layer, the controllers and the sound-bank records of
@@ -35,9 +37,9 @@ public:
     const juce::String getApplicationVersion() override;
     /** True: several downloaders may run side by side. */
     bool moreThanOneInstanceAllowed() override;
-    /** Ignores the command line. */
+    /** Opens the main window (ignores the command line). */
     void initialise (const juce::String& commandLine) override;
-    /** Logs "[App] shutdown". */
+    /** Logs "[App] shutdown" and closes the window. */
     void shutdown() override;
     /** Stops the message loop. */
     void systemRequestedQuit() override;
@@ -57,6 +59,8 @@ public:
     Api::Impl& getApi() override { return *api; }
     DownloadController& getDownloadController() noexcept { return downloadController; }
     ImportController& getImportController() noexcept { return importController; }
+    /** The window; null before initialise and after shutdown. */
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
     /** Null when the database file was not writable. */
     SoundbankDatabase* getSoundbankDatabase() override { return soundbankDatabase.get(); }
 
@@ -76,6 +80,7 @@ private:
     std::unique_ptr<SoundbankDatabase> soundbankDatabase;
     DownloadController downloadController;
     ImportController importController;
+    std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE (App)
 };

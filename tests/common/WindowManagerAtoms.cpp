@@ -1,8 +1,9 @@
-// Tests here open real windows (popup menus, popup lists). The framework only looks the window
-// manager's atoms up when it first opens the display; a private X server without a window manager
-// has none of them yet, and setting a window up would then fail on atom 0. So they are made before
-// the framework starts (static initialisation), on a connection that stays open: an X server
-// forgets its atoms when its last client goes.
+// Linked into test programs that open real windows (popup menus, popup lists, top-level
+// windows). The framework only looks the window manager's atoms up when it first opens the
+// display; a private X server without a window manager has none of them yet, and setting a window
+// up would then fail on atom 0. So they are made before the framework starts (static
+// initialisation), on a connection that stays open: an X server forgets its atoms when its last
+// client goes.
 
 #include <cstdlib>
 

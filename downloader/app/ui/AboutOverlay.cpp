@@ -1,0 +1,121 @@
+#include "downloader/app/ui/AboutOverlay.h"
+
+namespace
+{
+constexpr juce::uint32 headerBand = 0xff363739;
+constexpr int headerBandHeight = 30;
+
+/** The libarchive licence (two-clause BSD), as the project publishes it. */
+const char* const libarchiveLicence[] = {
+    "Redistribution and use in source and binary forms, with or without",
+    "modification, are permitted provided that the following conditions",
+    "are met:",
+    "1. Redistributions of source code must retain the above copyright",
+    "   notice, this list of conditions and the following disclaimer.",
+    "2. Redistributions in binary form must reproduce the above copyright",
+    "   notice, this list of conditions and the following disclaimer in the",
+    "   documentation and/or other materials provided with the distribution.",
+    "",
+    "",
+    "THIS SOFTWARE IS PROVIDED BY THE AUTHOR(S) ``AS IS'' AND ANY EXPRESS OR",
+    "IMPLIED WARRANTIES, INCLUDING, BUT NOT LIMITED TO, THE IMPLIED WARRANTIES",
+    "OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR PURPOSE ARE DISCLAIMED.",
+    "IN NO EVENT SHALL THE AUTHOR(S) BE LIABLE FOR ANY DIRECT, INDIRECT,",
+    "INCIDENTAL, SPECIAL, EXEMPLARY, OR CONSEQUENTIAL DAMAGES (INCLUDING, BUT",
+    "NOT LIMITED TO, PROCUREMENT OF SUBSTITUTE GOODS OR SERVICES; LOSS OF USE,",
+    "DATA, OR PROFITS; OR BUSINESS INTERRUPTION) HOWEVER CAUSED AND ON ANY",
+    "THEORY OF LIABILITY, WHETHER IN CONTRACT, STRICT LIABILITY, OR TORT",
+    "(INCLUDING NEGLIGENCE OR OTHERWISE) ARISING IN ANY WAY OUT OF THE USE OF",
+    "THIS SOFTWARE, EVEN IF ADVISED OF THE POSSIBILITY OF SUCH DAMAGE.",
+};
+} // namespace
+
+juce::String AboutOverlay::creditsText()
+{
+    juce::StringArray lines;
+    const auto spaces = [] (int count) { return juce::String::repeatedString (" ", count); };
+    const auto gap = [&lines] (int count) {
+        for (int i = 0; i < count; ++i)
+            lines.add ({});
+    };
+
+    gap (2);
+    lines.add (spaces (32) + "Concept & Idea");
+    lines.add (spaces (36) + "orvane");
+    lines.add (spaces (36) + "quelmar");
+    gap (2);
+    lines.add (spaces (30) + "Software Development");
+    lines.add (spaces (36) + "quelmar");
+    gap (2);
+    lines.add (spaces (32) + "Interface Design");
+    lines.add (spaces (37) + "orvane");
+    gap (2);
+    lines.add ("Soundbank decompression : libarchive");
+    lines.add ("   https://www.libarchive.org");
+    gap (1);
+    lines.add ("   Copyright (c) 2003-2018 Tim Kientzle");
+    lines.add ("   All rights reserved.");
+    gap (1);
+    for (const auto* line : libarchiveLicence)
+        lines.add (juce::String (line).isEmpty() ? juce::String() : "   " + juce::String (line));
+
+    return lines.joinIntoString ("\n");
+}
+
+AboutOverlay::AboutOverlay()
+{
+    titleLabel.setText ("ABOUT", juce::dontSendNotification);
+    closeButton.setColour (juce::TextButton::textColourOffId, juce::Colour (DownloaderColours::accent));
+    nameLabel.setText ("Orvane Downloader", juce::dontSendNotification);
+    nameLabel.setFont (juce::Font (40.0f, juce::Font::plain));
+    nameLabel.setJustificationType (juce::Justification::centred);
+
+    creditsEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    creditsEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x33ffffff));
+    creditsEditor.setMultiLine (true, true);
+    creditsEditor.setReadOnly (true);
+    creditsEditor.setJustification (juce::Justification::left);
+    creditsEditor.setText (creditsText(), false);
+
+    addAndMakeVisible (titleLabel);
+    addAndMakeVisible (nameLabel);
+    addAndMakeVisible (creditsEditor);
+    addAndMakeVisible (closeButton);
+    closeButton.onClick = [this] { closeOverlay(); };
+}
+
+AboutOverlay::~AboutOverlay() = default;
+
+void AboutOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (DownloaderColours::panel));
+    g.setColour (juce::Colour (headerBand));
+    g.fillRect (0, 0, getWidth(), headerBandHeight);
+}
+
+void AboutOverlay::resized()
+{
+    juce::FlexBox titleRow;
+    titleRow.flexDirection = juce::FlexBox::Direction::row;
+    titleRow.items = { juce::FlexItem (titleLabel).withWidth (50.0f), juce::FlexItem().withFlex (1.0f),
+                       juce::FlexItem (closeButton).withWidth (30.0f) };
+
+    juce::FlexBox body;
+    body.flexDirection = juce::FlexBox::Direction::column;
+    body.items = { juce::FlexItem (nameLabel).withHeight (30.0f), juce::FlexItem().withHeight (20.0f),
+                   juce::FlexItem (creditsEditor).withFlex (1.0f).withMargin ({ 0.0f, 10.0f, 10.0f, 10.0f }) };
+
+    juce::FlexBox column;
+    column.flexDirection = juce::FlexBox::Direction::column;
+    column.items = { juce::FlexItem (titleRow).withHeight ((float) headerBandHeight), juce::FlexItem().withHeight (30.0f),
+                     juce::FlexItem (body).withFlex (1.0f) };
+    column.performLayout (getLocalBounds());
+}
+
+juce::Rectangle<int> AboutOverlay::getPreferredBounds()
+{
+    const auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return {};
+    return { 0, 0, parent->getWidth() / 2, parent->getHeight() - 20 };
+}

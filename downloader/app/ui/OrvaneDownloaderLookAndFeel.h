@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The downloader's fixed colours. */
+namespace DownloaderColours
+{
+/** The backdrop of the window, dividers, text fields and the progress track. */
+constexpr juce::uint32 backdrop = 0xff191919;
+/** Panels: overlays, popups, scroll-bar tracks. */
+constexpr juce::uint32 panel = 0xff292a2b;
+/** Frames and grip lines. */
+constexpr juce::uint32 frame = 0xff929a86;
+constexpr juce::uint32 text = 0xffb9b9a4;
+constexpr juce::uint32 accent = 0xffff5c00;
+constexpr juce::uint32 error = 0xffdf1379;
+constexpr juce::uint32 thumb = 0xff363739;
+constexpr juce::uint32 progressFill = 0xff8c3b0c;
+} // namespace DownloaderColours
+
+/**
+    The downloader's dark, flat look: one palette and one typeface (Roboto Mono Regular, made from
+    the copy embedded with the player's fonts) for every text, flat buttons, scroll bars, popup menus, text
+    fields and rounded progress bars. Everything else is drawn as juce::LookAndFeel_V4 draws it.
+
+    One instance is shared by the process (see getSharedLookAndFeel). Message thread only.
+*/
+class OrvaneDownloaderLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    OrvaneDownloaderLookAndFeel();
+    ~OrvaneDownloaderLookAndFeel() override;
+
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
+                        int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
+    /** 50 pixels, whatever the bar. */
+    int getMinimumScrollbarThumbSize (juce::ScrollBar&) override;
+    /** Roboto Mono Regular for every font, whatever its name or style. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+    /** No fill; a 3-pixel dark bar along each edge connected to a neighbour. */
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    /** The text at min(height × 0.6, 16); hover and press change nothing; half alpha when disabled. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    /** Nothing: text fields have no outline. */
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    /** The text only, centred, at 17 or the item's height / 1.3 when that is smaller. */
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+
+    /** A rounded track; a rounded fill inset by 3 for progress in 0..1 (else the track only). */
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
+                          const juce::String& textToShow) override;
+
+    /** The font height drawButtonText uses for a button of that height. */
+    static float buttonFontHeight (int buttonHeight);
+    /** The font height drawPopupMenuItem uses for an item area of that height. */
+    static float popupItemFontHeight (int itemHeight);
+
+private:
+    juce::Typeface::Ptr typeface;
+};
+
+/**
+    A label that draws its text inside a 10-pixel margin on one line, without a background (the
+    parent shows through), and a 1-pixel outline in the label's outline colour. Editing behaves as
+    in juce::Label.
+*/
+class CustomLabel : public juce::Label
+{
+public:
+    CustomLabel();
+
+    void paint (juce::Graphics&) override;
+};
+
+/** 1.0 for an enabled component, 0.5 for a disabled one (itself or a parent). */
+float enabledAlpha (const juce::Component& component);
