@@ -2,6 +2,7 @@
 #include "dsp/engines/DuctaraProDirect.h"
 #include "dsp/foundation/VectorLibrary.h"
 #include "tests/common/RealTimeProbe.h"
+#include "tests/dsp/engines/EngineFixture.h"
 #include "tests/dsp/engines/EngineSignals.h"
 #include "tests/common/SignalMeasures.h"
 
@@ -291,5 +292,35 @@ TEST (DuctaraPro, CornerSettingsWithLargestBlocksStayInsideTheirBuffers)
         EXPECT_GE (output[0].size(), 1024u);
         for (float v : output[0])
             ASSERT_TRUE (std::isfinite (v));
+    }
+}
+
+TEST (DuctaraPro, FlushBringsEveryInputFrameOutAtItsStretchedPosition)
+{
+    // A click 10 ms before the end of the input comes out at its stretched time, and the output
+    // is at least as long as the stretched input less one block, at every setting of the grid.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        const auto length = static_cast<std::size_t> (1.0 * rate);
+        std::vector<float> clicks (length, 0.0f);
+        const std::size_t lastClick = length - static_cast<std::size_t> (0.010 * rate);
+        clicks[lastClick] = 1.0f;
+        for (int mode : { 0, 1 })
+            for (float stretch : { 0.5f, 0.8f, 1.0f, 1.25f, 2.0f })
+                for (double semitones : { -5.0, 0.0, 7.0 })
+                {
+                    SCOPED_TRACE (testing::Message() << rate << " Hz, mode " << mode << ", stretch " << stretch << ", "
+                                                     << semitones << " semitones");
+                    auto engine = velorin::test::makeGenerationTwo (mode, rate);
+                    std::vector<int> blocks;
+                    const auto run = velorin::test::runAndFlush (*engine, { clicks, clicks }, stretch,
+                                                                 static_cast<float> (std::pow (2.0, semitones / 12.0)), blocks);
+                    ASSERT_FALSE (blocks.empty());
+                    EXPECT_EQ (blocks.back(), -1);
+                    EXPECT_GE (static_cast<double> (run.output[0].size()), static_cast<double> (length) * stretch - 128.0);
+                    const auto bursts = velorin::test::findBursts (run.output[0], 0.25, 2048);
+                    ASSERT_FALSE (bursts.empty());
+                    EXPECT_NEAR (bursts.back(), static_cast<double> (lastClick) * stretch, 0.025 * rate);
+                }
     }
 }
