@@ -632,7 +632,10 @@ void CPhaseVocoderV3::classify() noexcept
     }
 
     bool resumePassThrough = false;
-    if (sumB / E > 0.2f)
+    // An onset found here takes the pre-onsets with it when it holds a fifth of the changed
+    // energy: with a small analysis hop (products above 2.2) a kick's partials sat as pre-onsets
+    // in the onset frame, rebuilt from the silence before it, and the attack came out as a hole.
+    if (sumB / E > 0.2f || (onsetFound && sumB > 0.2f * (sumA + sumB)))
     {
         relabel (kvoxPreOnset, kvoxOnset);
         if (factor == 1.0f && mark > -(N / 2))

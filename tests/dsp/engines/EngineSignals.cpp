@@ -251,7 +251,7 @@ std::vector<double> decayHoles (const std::vector<float>& input, const std::vect
         for (double t = attack; t < end; t += 1.0)
             peak = std::max (peak, stretched (t));
         std::vector<std::size_t> points;
-        for (double t = attack + 0.005 * rate; t < end; t += 1.0)
+        for (double t = attack + 0.010 * rate; t < end; t += 1.0)
             if (dB (stretched (t)) >= dB (peak) - 30.0)
                 points.push_back (static_cast<std::size_t> (t));
         double best = 0.0, bestMean = 1e300;

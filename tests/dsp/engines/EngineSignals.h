@@ -51,9 +51,9 @@ std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>&
 std::vector<double> amplitudeEnvelope (const std::vector<float>& signal, double rate);
 
 /** For every hit, how far (dB) the output's envelope falls below the input's envelope
-    stretched in time, at worst, over the hit's decay: from 5 ms after the stretched attack to
-    5 ms before the next, where the stretched input envelope lies within 30 dB of the hit's
-    peak. The output may lead or lag the input by up to 2 ms per hit (the smallest mean
+    stretched in time, at worst, over the hit's decay: from 10 ms after the stretched attack
+    (where the attack itself has passed; its place is the onset measures' business) to 5 ms
+    before the next, where the stretched input envelope lies within 30 dB of the hit's peak. The output may lead or lag the input by up to 2 ms per hit (the smallest mean
     difference decides). 0 where the output never falls below. */
 std::vector<double> decayHoles (const std::vector<float>& input, const std::vector<float>& output,
                                 const std::vector<DrumHit>& hits, double stretch, double rate);
