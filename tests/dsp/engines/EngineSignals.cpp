@@ -31,6 +31,23 @@ std::vector<double> binPowers (const std::vector<float>& spectrum, int size)
                                               + static_cast<double> (spectrum[2 * k + 1]) * spectrum[2 * k + 1];
     return power;
 }
+/** Bin powers of signal[first .. first + count), Hann-windowed and zero-padded to padding x the
+    next power of two (size gets the transform size). */
+std::vector<double> hannPowers (const std::vector<float>& signal, std::size_t first, std::size_t count, int padding,
+                                int& size)
+{
+    size = 1;
+    while (static_cast<std::size_t> (size) < count)
+        size *= 2;
+    size *= padding;
+    CFFT fft (size);
+    const auto window = hann (count);
+    std::vector<float> frame (static_cast<std::size_t> (size), 0.0f), spectrum (static_cast<std::size_t> (size));
+    for (std::size_t i = 0; i < count; ++i)
+        frame[i] = signal[first + i] * window[i];
+    fft.forward (spectrum.data(), frame.data());
+    return binPowers (spectrum, size);
+}
 } // namespace
 
 std::vector<float> makeNoise (std::size_t length, double rms, unsigned seed)
@@ -120,17 +137,8 @@ double bandPower (const std::vector<float>& signal, std::size_t first, std::size
 
 double peakFrequency (const std::vector<float>& signal, std::size_t first, std::size_t count)
 {
-    int size = 1;
-    while (static_cast<std::size_t> (size) < count)
-        size *= 2;
-    size *= 8;
-    CFFT fft (size);
-    const auto window = hann (count);
-    std::vector<float> frame (static_cast<std::size_t> (size), 0.0f), spectrum (static_cast<std::size_t> (size));
-    for (std::size_t i = 0; i < count; ++i)
-        frame[i] = signal[first + i] * window[i];
-    fft.forward (spectrum.data(), frame.data());
-    const auto power = binPowers (spectrum, size);
+    int size = 0;
+    const auto power = hannPowers (signal, first, count, 8, size);
     std::size_t best = 1;
     for (std::size_t k = 1; k + 1 < power.size(); ++k)
         if (power[k] > power[best])
@@ -300,17 +308,8 @@ std::vector<float> makeChord (const std::vector<double>& fundamentalsHz, int par
 double partialsToRestDb (const std::vector<float>& signal, const std::vector<double>& fundamentalsHz, int partials,
                          double pitch, double rate)
 {
-    const std::size_t first = signal.size() / 4, count = signal.size() / 2;
-    int size = 1;
-    while (static_cast<std::size_t> (size) < count)
-        size *= 2;
-    CFFT fft (size);
-    const auto window = hann (count);
-    std::vector<float> frame (static_cast<std::size_t> (size), 0.0f), spectrum (static_cast<std::size_t> (size));
-    for (std::size_t i = 0; i < count; ++i)
-        frame[i] = signal[first + i] * window[i];
-    fft.forward (spectrum.data(), frame.data());
-    const auto power = binPowers (spectrum, size);
+    int size = 0;
+    const auto power = hannPowers (signal, signal.size() / 4, signal.size() / 2, 1, size);
     std::vector<bool> partial (power.size(), false);
     for (double f : fundamentalsHz)
         for (int k = 1; k <= partials && f * pitch * k < rate / 2.0; ++k)
