@@ -726,7 +726,8 @@ int CductaraPro::runPaddedCall (int frames) noexcept
     {
         std::fill (inputFifo[c] + inFill, inputFifo[c] + frames, 0.0f);
         callInput[c] = inputFifo[c];
-        callOutput[c] = outputFifo[c] + outFill;
+        // The first call writes at the read position, as in processFrames.
+        callOutput[c] = outputFifo[c] + (firstCall ? 0 : outFill);
     }
     const int produced = firstCall ? processDirect (callInput, frames, callOutput) : runCall (callInput, frames, callOutput);
     firstCall = false;

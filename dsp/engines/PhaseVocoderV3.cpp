@@ -633,9 +633,12 @@ void CPhaseVocoderV3::classify() noexcept
 
     bool resumePassThrough = false;
     // An onset found here takes the pre-onsets with it when it holds a fifth of the changed
-    // energy: with a small analysis hop (products above 2.2) a kick's partials sat as pre-onsets
-    // in the onset frame, rebuilt from the silence before it, and the attack came out as a hole.
-    if (sumB / E > 0.2f || (onsetFound && sumB > 0.2f * (sumA + sumB)))
+    // energy: with the analysis hop of products 2.2 to 3.2 (N / 16) a kick's partials sat as
+    // pre-onsets in the onset frame, rebuilt from the silence before it, and the attack came out
+    // as a hole. Not with smaller hops (larger products, repeated analyses), where the frames
+    // overlap so much that onsets taken early put clicks where the position does not say.
+    const bool onsetTakesPreOnsets = onsetFound && analysisHop >= N / 16 && sumB > 0.2f * (sumA + sumB);
+    if (sumB / E > 0.2f || onsetTakesPreOnsets)
     {
         relabel (kvoxPreOnset, kvoxOnset);
         if (factor == 1.0f && mark > -(N / 2))

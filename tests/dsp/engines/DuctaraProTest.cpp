@@ -324,3 +324,36 @@ TEST (DuctaraPro, FlushBringsEveryInputFrameOutAtItsStretchedPosition)
                 }
     }
 }
+
+TEST (DuctaraPro, AStreamShorterThanTheStartComesOutWhole)
+{
+    // 3000 frames given in one call never fill the engine's first call (2048 / stretch + 2560
+    // frames): the call answers -1, and the flush must still render them, the click at its
+    // stretched time.
+    const double rate = 44100.0;
+    std::vector<float> clicks (3000, 0.0f);
+    clicks[1500] = 1.0f;
+    for (float stretch : { 0.8f, 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << stretch);
+        Pro pro (1);
+        ASSERT_EQ (pro.engine->setStretchPitchFitStretch (stretch, 1.0f, false), 0);
+        std::vector<float> block (128);
+        const float* in[] = { clicks.data() };
+        float* out[] = { block.data() };
+        pro.engine->getInputFramesNeeded (128);
+        EXPECT_EQ (pro.engine->processFrames (in, 3000, out), -1);
+        std::vector<float> output;
+        for (int guard = 0; guard < 1000; ++guard)
+        {
+            const int frames = pro.engine->flushOutput (out);
+            if (frames < 0)
+                break;
+            output.insert (output.end(), block.begin(), block.begin() + frames);
+        }
+        EXPECT_GE (static_cast<double> (output.size()), 3000.0 * stretch - 128.0);
+        const auto bursts = velorin::test::findBursts (output, 0.25, 2048);
+        ASSERT_EQ (bursts.size(), 1u);
+        EXPECT_NEAR (bursts[0], 1500.0 * stretch, 0.005 * rate);
+    }
+}
