@@ -476,11 +476,14 @@ void CPhaseVocoderV3::classify() noexcept
     // A region measures its change against the frame of its last onset when that is more
     // recent than the reference: against the older frame the decay after an attack counted as
     // another onset one or two frames later, and that frame's phase reset came out of step with
-    // the frames propagated from the first, leaving a hole in the decay.
+    // the frames propagated from the first, leaving a hole in the decay. Only down to the
+    // analysis hop of products up to 3.2 (N / 16): with smaller hops (repeated analyses) the
+    // onsets that follow are what keeps a click where the position says.
     const int* age = onsetAge[0];
+    const bool fromLastOnset = analysisHop >= N / 16;
     const auto referenceFor = [&] (int first, int end) {
         int row = r;
-        for (int b = first; b < end; ++b)
+        for (int b = first; fromLastOnset && b < end; ++b)
             row = std::min (row, age[b]);
         return magnitudeHistory[std::max (row, 1)];
     };
