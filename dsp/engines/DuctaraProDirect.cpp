@@ -615,9 +615,11 @@ int CductaraPro::reset()
 {
     CductaraProDirect::reset();
     firstCall = true;
+    flushing = false;
     outFill = -latency;
     inFill = 0;
     framesNeededCache = 0;
+    inputTotal = deliveredTotal = flushTarget = flushCallsLeft = 0;
     return 0;
 }
 
@@ -656,6 +658,7 @@ void CductaraPro::deliver (float* const* output, int frames) noexcept
         std::memmove (outputFifo[c], outputFifo[c] + frames, sizeof (float) * static_cast<size_t> (std::max (outFill - frames, 0)));
     }
     outFill -= frames;
+    deliveredTotal += frames;
 }
 
 int CductaraPro::processFrames (const float* const* input, int frames, float* const* output)
@@ -665,9 +668,11 @@ int CductaraPro::processFrames (const float* const* input, int frames, float* co
     // Input that would not fit is refused whole.
     if (frames > inputCapacity - inFill)
         return errInvalidArgument;
+    flushing = false; // input after a flush continues the stream; the next flush counts again
     for (int c = 0; c < numChannels; ++c)
         std::copy (input != nullptr ? input[c] : nullptr, input != nullptr ? input[c] + frames : nullptr, inputFifo[c] + inFill);
     inFill += frames;
+    inputTotal += frames;
 
     int consumed = 0;
     if (firstCall)
@@ -714,29 +719,76 @@ int CductaraPro::processFrames (const float* const* input, int frames, float* co
     return 0;
 }
 
+int CductaraPro::runPaddedCall (int frames) noexcept
+{
+    const int taken = std::min (frames, inFill);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        std::fill (inputFifo[c] + inFill, inputFifo[c] + frames, 0.0f);
+        callInput[c] = inputFifo[c];
+        // The first call writes at the read position, as in processFrames.
+        callOutput[c] = outputFifo[c] + (firstCall ? 0 : outFill);
+    }
+    const int produced = firstCall ? processDirect (callInput, frames, callOutput) : runCall (callInput, frames, callOutput);
+    firstCall = false;
+    for (int c = 0; c < numChannels; ++c)
+        std::memmove (inputFifo[c], inputFifo[c] + taken, sizeof (float) * static_cast<size_t> (inFill - taken));
+    inFill -= taken;
+    return std::max (produced, 0);
+}
+
 int CductaraPro::flushOutput (float* const* output)
 {
-    while (outFill < outputLength)
+    if (! flushing)
     {
-        for (int c = 0; c < numChannels; ++c)
-            callOutput[c] = outputFifo[c] + outFill;
-        const int produced = flushStep (callOutput);
-        if (produced < 0)
-            break;
+        // The stream has ended: every input frame given must come out at its stretched
+        // position. What waits in the input FIFO goes in first (padded with silence), then
+        // silence pushes the rest out of the splitter, the inner engine and the resampler.
+        if (firstCall && inFill == 0)
+            return -1;
+        flushing = true;
+        flushTarget = static_cast<long long> (std::ceil (static_cast<double> (inputTotal) * product / pitch));
+        // A bound on the calls, whatever the setting: each yields at least one frame on average
+        // once the pipeline runs.
+        flushCallsLeft = 64 + std::max (0LL, flushTarget - deliveredTotal - std::max (outFill, 0));
+    }
+    while (outFill < outputLength && deliveredTotal + outFill < flushTarget && flushCallsLeft > 0)
+    {
+        --flushCallsLeft;
+        int produced = 0;
+        if (firstCall)
+        {
+            produced = runPaddedCall (CductaraProDirect::getStartInputFramesNeeded());
+        }
+        else if (inFill > 0)
+        {
+            produced = runPaddedCall (CductaraProDirect::getInputFramesNeeded());
+        }
+        else
+        {
+            for (int c = 0; c < numChannels; ++c)
+                callOutput[c] = outputFifo[c] + outFill;
+            CductaraProDirect::getInputFramesNeeded(); // sets the inner engine's block
+            framesNeeded = 0;
+            produced = std::max (runCall (nullptr, 0, callOutput), 0);
+        }
         outFill += produced;
     }
-    if (outFill >= outputLength)
+    // Nothing beyond the stretched end of the input is handed out.
+    const long long wanted = std::max (0LL, flushTarget - deliveredTotal);
+    const int available = static_cast<int> (std::min<long long> (outFill, wanted));
+    if (available >= outputLength)
     {
         deliver (output, outputLength);
         return outputLength;
     }
-    if (outFill > 0)
+    if (available > 0)
     {
-        const int frames = outFill;
-        deliver (output, frames);
+        deliver (output, available);
         outFill = 0;
-        return frames;
+        return available;
     }
+    outFill = std::min (outFill, 0);
     return -1;
 }
 

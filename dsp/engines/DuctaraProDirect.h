@@ -162,8 +162,12 @@ private:
     void afterSetter() noexcept;
     void deliver (float* const* output, int frames) noexcept;
 
+    /** Runs one call over the input FIFO, the part beyond inFill read as silence; frames produced. */
+    int runPaddedCall (int frames) noexcept;
+
     int outputLength, outFill = 0, inFill = 0, latency = 0, framesNeededCache = 0;
-    bool firstCall = true;
+    bool firstCall = true, flushing = false;
+    long long inputTotal = 0, deliveredTotal = 0, flushTarget = 0, flushCallsLeft = 0;
     float* outputFifo[maxChannels] = {};
     float* inputFifo[maxChannels] = {};
     float* outputAllocations[maxChannels] = {};

@@ -92,6 +92,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     peakScratch.init (1, H, false);
     onsetRotation.init (3, H, false);
     onsetFramesLeft.init (1, H, false);
+    onsetAge.init (1, H, false);
 
     fillCosineTable (cosineTable[0], N, sinCosScratch[0], sinCosScratch[1]);
     for (int i = 0; i < F; ++i)
@@ -133,6 +134,7 @@ void CPhaseVocoderV3::reset() noexcept
     peakOfBin.clear();
     peakScratch.clear();
     onsetFramesLeft.clear();
+    std::fill (onsetAge[0], onsetAge[0] + fftSize / 2, historyRows);
 }
 
 void CPhaseVocoderV3::buildSideWindowUpper (int hop) noexcept
@@ -471,7 +473,20 @@ void CPhaseVocoderV3::classify() noexcept
     // of the second frame an onset (its phase reset against the first frame's).
     const int r = std::min ((N / hop) / 4 + 1, std::max (frameCount - 1, 1));
     const float* m = magnitudes[0];
-    const float* ref = magnitudeHistory[r];
+    // A region measures its change against the frame of its last onset when that is more
+    // recent than the reference: against the older frame the decay after an attack counted as
+    // another onset one or two frames later, and that frame's phase reset came out of step with
+    // the frames propagated from the first, leaving a hole in the decay. Only down to the
+    // analysis hop of products up to 3.2 (N / 16): with smaller hops (repeated analyses) the
+    // onsets that follow are what keeps a click where the position says.
+    const int* age = onsetAge[0];
+    const bool fromLastOnset = analysisHop >= N / 16;
+    const auto referenceFor = [&] (int first, int end) {
+        int row = r;
+        for (int b = first; fromLastOnset && b < end; ++b)
+            row = std::min (row, age[b]);
+        return magnitudeHistory[std::max (row, 1)];
+    };
     const float* tw = timeWeighted[0];
     const int* pk = peaks[0];
     const int* owner = peakOfBin[0];
@@ -501,7 +516,7 @@ void CPhaseVocoderV3::classify() noexcept
                 toneCentroid -= tw[b];
             }
         }
-        const float groupFlux = vocoderframes::regionFlux (m, ref, 1, L);
+        const float groupFlux = vocoderframes::regionFlux (m, referenceFor (1, L), 1, L);
         const float groupCentroid = -groupWeighted / (1e-24f + groupEnergy);
         const float groupShare = L > 1 ? lowEnergy / static_cast<float> (L - 1) : 0.0f;
         for (int k = 0; k < std::min (L - 1, peakCount); ++k)
@@ -526,7 +541,7 @@ void CPhaseVocoderV3::classify() noexcept
             weighted += tw[bin];
             ++bin;
         }
-        flux[k] = vocoderframes::regionFlux (m, ref, first, bin);
+        flux[k] = vocoderframes::regionFlux (m, referenceFor (first, bin), first, bin);
         centroid[peak] = -weighted / (1e-24f + e);
         energy[k] = 1e-24f + e;
         toneCentroid -= weighted;
@@ -620,7 +635,13 @@ void CPhaseVocoderV3::classify() noexcept
     }
 
     bool resumePassThrough = false;
-    if (sumB / E > 0.2f)
+    // An onset found here takes the pre-onsets with it when it holds a fifth of the changed
+    // energy: with the analysis hop of products 2.2 to 3.2 (N / 16) a kick's partials sat as
+    // pre-onsets in the onset frame, rebuilt from the silence before it, and the attack came out
+    // as a hole. Not with smaller hops (larger products, repeated analyses), where the frames
+    // overlap so much that onsets taken early put clicks where the position does not say.
+    const bool onsetTakesPreOnsets = onsetFound && analysisHop >= N / 16 && sumB > 0.2f * (sumA + sumB);
+    if (sumB / E > 0.2f || onsetTakesPreOnsets)
     {
         relabel (kvoxPreOnset, kvoxOnset);
         if (factor == 1.0f && mark > -(N / 2))
@@ -657,6 +678,20 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
     float* out = synthesisSpectrum[0];
     kvoxfKernelTable.kvoxfZero (out, F);
     const int nb = std::clamp (numBins, 2, H);
+
+    // A bin still holding an earlier onset advances on its own (below), unless it follows a
+    // tone: a bin whose own frequency lies nearer its peak than itself belongs to that peak's
+    // partial (a kick's falling sine, a decaying tone), and advancing it on its own broke the
+    // partial's shape and left a hole in its decay.
+    const float toBins = static_cast<float> (F) / (twoPi * static_cast<float> (std::max (analysisHop, 1)));
+    const auto carries = [&, inc = phaseIncrement[0], left = onsetFramesLeft[0], owner = peakOfBin[0],
+                          st = states[0]] (int i) {
+        const KvoxTransientState_t s = st[owner[i]];
+        if (left[i] <= 0 || (s != kvoxStationary && s != kvoxCompressedChange))
+            return false;
+        const float own = inc[i] * toBins;
+        return std::fabs (own - static_cast<float> (i)) <= std::fabs (own - static_cast<float> (owner[i]));
+    };
     int marked = 0;
 
     if (peakCount != 0)
@@ -715,14 +750,11 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             // still inside later frames would come out again (synthesis hop - analysis hop) later
             // in each of them. Its bins advance by their own frequency instead until it has left
             // the frame, which keeps every later frame's share of it where the onset frame put it.
-            const int* left = onsetFramesLeft[0];
-            const int* owner = peakOfBin[0];
             float* turn = onsetRotation[0];
             carriedBins = false;
             for (int i = 1; i < nb; ++i)
             {
-                const KvoxTransientState_t s = st[owner[i]];
-                if (fresh && left[i] > 0 && (s == kvoxStationary || s == kvoxCompressedChange))
+                if (fresh && carries (i))
                 {
                     turn[i] = wrapPhase (inc[i] * advanceFactor + synthesised[i] - analysed[i]);
                     carriedBins = true;
@@ -749,12 +781,11 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const float* rotSin = rotationSin[0];
         const float* rot = peakRotation[0];
         const float* centroid = timeCentroid[0];
-        const int* left = onsetFramesLeft[0];
         for (int i = 1; i < nb; ++i)
         {
             const int p = owner[i];
             const KvoxTransientState_t s = st[p];
-            if (carriedBins && left[i] > 0 && (s == kvoxStationary || s == kvoxCompressedChange))
+            if (carriedBins && carries (i))
             {
                 phase[i] += onsetRotation[0][i];
                 if (prevStates[i] != kvoxOnset)
@@ -817,9 +848,12 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         // (a compressing frame puts its share before the onset, where carrying measured no better)
         // and not for the first frame's onsets, which have nothing before them to be echoed against.
         const int carried = frameCount > 1 && synthesisHop > analysisHop ? halfFrame / std::max (synthesisHop, 1) : 0;
+        int* age = onsetAge[0];
         for (int i = 1; i < nb; ++i)
         {
             prevStates[i] = st[owner[i]];
+            if (fresh)
+                age[i] = prevStates[i] == kvoxOnset ? 1 : std::min (age[i] + 1, historyRows);
             if (fresh && prevStates[i] == kvoxOnset)
                 left[i] = carried;
             else if (fresh && prevStates[i] == kvoxPreOnset)

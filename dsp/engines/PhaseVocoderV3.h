@@ -119,6 +119,7 @@ private:
     CTBuffer<float> onsetRotation;
     CTBuffer<int> peaks, peakOfBin, peakScratch;
     CTBuffer<int> onsetFramesLeft; // per bin: fresh frames that still carry the onset it took part in
+    CTBuffer<int> onsetAge;        // per bin: the history row of the last frame it was an onset in
     CScopedPtr<CFFT> fft;
 
     int32_t frameLength = 0, halfFrame = 0, outputHop = 0, analysisHop = 0, synthesisHop = 0, numChannels = 0,

@@ -1,6 +1,7 @@
 // Renders test signals through the stretch engines and prints quality and speed per case.
 //
 //   velorin_bench_stretch [output folder] [sample rate] [engine names, comma-separated] [repeats]
+//                         [measures, comma-separated: basic, decay, chord; default all]
 //
 // With repeats above 1 the sine is rendered that many times more and "steady worst" is the
 // slowest call at its fastest run (the engine's own cost, without the machine's other load).
@@ -8,6 +9,10 @@
 // the program) and prints a table: x-realtime (output seconds per second of thread CPU time
 // spent in processing calls, the flush included), the slowest single call after the first
 // output second, the pitch error of a 440 Hz sine, the sine's SNR and a transient score.
+// Two more tables for the high-quality engines: the decay hole (how far the envelope after
+// each drum hit falls below the input's envelope stretched in time, per kick, snare and hat)
+// over stretch {0.5, 0.8, 1, 1.25, 1.5, 2} x pitch {-5, 0, +3, +7} semitones, and a sustained
+// four-note chord (energy within 1 % of every expected partial against the rest).
 
 #include "dsp/engines/DuctaraProV3.h"
 #include "dsp/engines/PhaseVocoderV3.h"
@@ -337,6 +342,88 @@ double median (std::vector<double> v)
     std::sort (v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
 }
+
+struct Named
+{
+    EngineChoice choice;
+    const char* name;
+};
+
+bool highQuality (const Named& e)
+{
+    return (e.choice.generation == 3 && e.choice.mode <= 1) || (e.choice.generation == 2 && e.choice.mode <= 1);
+}
+
+/** The decay hole per engine and setting: worst and median over the hits of each kind. */
+void decayTable (const Named* engines, std::size_t count, const std::function<bool (const std::string&)>& wanted)
+{
+    using namespace velorin::test;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    const double stretches[] = { 0.5, 0.8, 1.0, 1.25, 1.5, 2.0 };
+    const double semitones[] = { -5.0, 0.0, 3.0, 7.0 };
+    std::printf ("\nDecay hole (dB the envelope after a hit falls below the input's, stretched; two bars of kick, snare, hat):\n");
+    std::printf ("\n| engine | stretch | semitones | kick worst | kick median | snare worst | snare median | hat worst | hat median |\n");
+    std::printf ("|---|---|---|---|---|---|---|---|---|\n");
+    for (std::size_t e = 0; e < count; ++e)
+    {
+        if (! highQuality (engines[e]) || ! wanted (engines[e].name))
+            continue;
+        double worstOfAll = 0.0;
+        for (double stretch : stretches)
+            for (double st : semitones)
+            {
+                float pitch = static_cast<float> (std::pow (2.0, st / 12.0));
+                const auto render = renderEngine (engines[e].choice, drums, stretch, pitch);
+                if (render.output.empty())
+                    continue;
+                const auto holes = decayHoles (drums, render.output[0], hits, stretch, rate);
+                std::vector<double> byKind[3];
+                for (std::size_t h = 0; h < hits.size(); ++h)
+                    byKind[hits[h].kind].push_back (holes[h]);
+                std::printf ("| %s | %.2f | %+.0f |", engines[e].name, stretch, st);
+                for (const auto& k : byKind)
+                {
+                    const double worst = *std::max_element (k.begin(), k.end());
+                    worstOfAll = std::max (worstOfAll, worst);
+                    std::printf (" %.1f | %.1f |", worst, median (k));
+                }
+                std::printf ("\n");
+            }
+        std::printf ("| %s | all | all | worst of all: %.1f dB | | | | | |\n", engines[e].name, worstOfAll);
+    }
+}
+
+/** Partials against the rest on a sustained chord of pure tones and of eight-partial tones, per
+    engine, at stretch 1.5 and +3 semitones and a few other settings. */
+void chordTable (const Named* engines, std::size_t count, const std::function<bool (const std::string&)>& wanted)
+{
+    using namespace velorin::test;
+    const std::vector<double> notes { 261.63, 329.63, 392.00, 493.88 };
+    const struct { double stretch, semitones; } settings[] = { { 1.5, 3.0 }, { 1.0, 3.0 }, { 1.5, 0.0 }, { 0.8, -5.0 }, { 2.0, 7.0 } };
+    for (int partials : { 1, 8 })
+    {
+        const auto chord = makeChord (notes, partials, rate, static_cast<std::size_t> (signalSeconds * rate));
+        std::printf ("\nChord C E G B, %d partial(s) each: energy within 1 %% of the expected partials against the rest "
+                     "(input %.1f dB)\n", partials, partialsToRestDb (chord, notes, partials, 1.0, rate));
+        std::printf ("\n| engine | stretch | semitones | partials/rest dB | x-realtime |\n|---|---|---|---|---|\n");
+        for (std::size_t e = 0; e < count; ++e)
+        {
+            if (! highQuality (engines[e]) || ! wanted (engines[e].name))
+                continue;
+            for (const auto& s : settings)
+            {
+                float pitch = static_cast<float> (std::pow (2.0, s.semitones / 12.0));
+                const auto render = renderEngine (engines[e].choice, chord, s.stretch, pitch);
+                if (render.output.empty())
+                    continue;
+                std::printf ("| %s | %.2f | %+.0f | %.1f | %.0f |\n", engines[e].name, s.stretch, s.semitones,
+                             partialsToRestDb (render.output[0], notes, partials, pitch, rate),
+                             render.timer.outputFrames / rate / std::max (render.timer.total, 1e-9));
+            }
+        }
+    }
+}
 } // namespace
 
 using namespace velorin::test;
@@ -350,6 +437,10 @@ int main (int argc, char** argv)
         rate = std::clamp (std::atof (argv[2]), 8000.0, 384000.0);
     const std::string only = argc > 3 ? argv[3] : "";
     const int repeats = argc > 4 ? std::clamp (std::atoi (argv[4]), 1, 9) : 1;
+    const std::string measures = argc > 5 ? argv[5] : "";
+    const auto measured = [&] (const std::string& name) {
+        return measures.empty() || ("," + measures + ",").find ("," + name + ",") != std::string::npos;
+    };
     // A comma-separated list of engine names, or everything.
     const auto wanted = [&] (const std::string& name) {
         return only.empty() || ("," + only + ",").find ("," + name + ",") != std::string::npos;
@@ -417,7 +508,7 @@ int main (int argc, char** argv)
     };
 
     const double stretches[] = { 0.5, 0.8, 1.0, 1.25, 2.0, 4.0 };
-    if (wanted ("PV3 vocoder"))
+    if (wanted ("PV3 vocoder") && measured ("basic"))
         for (double stretch : stretches)
         {
             measure ("PV3 vocoder", stretch, 1.0,
@@ -426,11 +517,6 @@ int main (int argc, char** argv)
                      [&] (const std::vector<float>& s, float&) { return renderVocoder<CPhaseVocoderV3mobile> (s, stretch); });
         }
     const double pitches[] = { 1.0, std::pow (2.0, -5.0 / 12.0), std::pow (2.0, 7.0 / 12.0) };
-    struct Named
-    {
-        EngineChoice choice;
-        const char* name;
-    };
     const Named engines[] = { { { 3, 0 }, "Pro V3" },
                               { { 3, 1 }, "Efficient V3" },
                               { { 3, 2 }, "Efficient V3 low-cost" },
@@ -444,7 +530,7 @@ int main (int argc, char** argv)
                               { { 2, 5 }, "Solo" } };
     for (const auto& e : engines)
     {
-        if (! wanted (e.name))
+        if (! wanted (e.name) || ! measured ("basic"))
             continue;
         vowelToo = (e.choice.generation == 3 && e.choice.mode >= 3) || (e.choice.generation == 2 && e.choice.mode >= 4);
         for (double stretch : stretches)
@@ -453,6 +539,13 @@ int main (int argc, char** argv)
                     return renderEngine (choice, s, stretch, p);
                 });
     }
+
+    if (measured ("decay"))
+        decayTable (engines, std::size (engines), wanted);
+    if (measured ("chord"))
+        chordTable (engines, std::size (engines), wanted);
+    if (! measured ("basic"))
+        return 0;
 
     std::printf ("\nRate %.0f Hz. Pitch error against the realised (written-back) pitch; vowel columns only for the monophonic modes.\n", rate);
     std::printf ("\n| engine | stretch | pitch | realised pitch | x-realtime | worst call us | steady worst us | pitch error cents | sine SNR dB | transient score | vowel cents | vowel level dB |\n");

@@ -155,6 +155,30 @@ TEST_P (StretchModes, SevenSemitonesUpMakeAFifth)
     EXPECT_NEAR (juce::Decibels::gainToDecibels (level / toneLevel), 0.0, 1.0);
 }
 
+// The engines round stretch x pitch to whole hops and may write back a pitch off by up to 16
+// cents when asked to keep the stretch; the stage keeps the pitch exact and makes up the
+// stretch, so a fifth stays a fifth while stretching.
+TEST_P (StretchModes, SevenSemitonesUpStayAFifthWhileStretching)
+{
+    const auto [mode, rate] = GetParam();
+    const double fifth = toneHz * std::pow (2.0, 7.0 / 12.0);
+    for (const double stretch : { 0.5, 1.25, 2.0 })
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << stretch);
+        StretchChain fixture (twoBursts (rate, 0.1, 1.0, 0.1));
+        fixture.setMode (mode);
+        fixture.set ("stretchFactor", stretch);
+        fixture.set ("pitchSemitones", 7.0);
+        fixture.chain->prepareToPlay (512, rate);
+
+        const auto out = renderInBlocks (*fixture.chain, (int) ((0.1 + 1.2 * stretch) * rate), 512);
+        const auto [first, last] = halfLevelSpan (out, toneLevel);
+        ASSERT_GT (first, 0);
+        const auto [hz, level] = measureSine (out, (first + last) / 2, (int) (0.2 * rate), rate);
+        EXPECT_NEAR (centsBetween (hz, fifth), 0.0, 1.0);
+    }
+}
+
 class StretchesBetweenHops : public ::testing::TestWithParam<std::tuple<const char*, double>>
 {
 };

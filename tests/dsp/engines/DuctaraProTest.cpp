@@ -2,6 +2,7 @@
 #include "dsp/engines/DuctaraProDirect.h"
 #include "dsp/foundation/VectorLibrary.h"
 #include "tests/common/RealTimeProbe.h"
+#include "tests/dsp/engines/EngineFixture.h"
 #include "tests/dsp/engines/EngineSignals.h"
 #include "tests/common/SignalMeasures.h"
 
@@ -291,5 +292,68 @@ TEST (DuctaraPro, CornerSettingsWithLargestBlocksStayInsideTheirBuffers)
         EXPECT_GE (output[0].size(), 1024u);
         for (float v : output[0])
             ASSERT_TRUE (std::isfinite (v));
+    }
+}
+
+TEST (DuctaraPro, FlushBringsEveryInputFrameOutAtItsStretchedPosition)
+{
+    // A click 10 ms before the end of the input comes out at its stretched time, and the output
+    // is at least as long as the stretched input less one block, at every setting of the grid.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        const auto length = static_cast<std::size_t> (1.0 * rate);
+        std::vector<float> clicks (length, 0.0f);
+        const std::size_t lastClick = length - static_cast<std::size_t> (0.010 * rate);
+        clicks[lastClick] = 1.0f;
+        for (int mode : { 0, 1 })
+            for (float stretch : { 0.5f, 0.8f, 1.0f, 1.25f, 2.0f })
+                for (double semitones : { -5.0, 0.0, 7.0 })
+                {
+                    SCOPED_TRACE (testing::Message() << rate << " Hz, mode " << mode << ", stretch " << stretch << ", "
+                                                     << semitones << " semitones");
+                    auto engine = velorin::test::makeGenerationTwo (mode, rate);
+                    std::vector<int> blocks;
+                    const auto run = velorin::test::runAndFlush (*engine, { clicks, clicks }, stretch,
+                                                                 static_cast<float> (std::pow (2.0, semitones / 12.0)), blocks);
+                    ASSERT_FALSE (blocks.empty());
+                    EXPECT_EQ (blocks.back(), -1);
+                    EXPECT_GE (static_cast<double> (run.output[0].size()), static_cast<double> (length) * stretch - 128.0);
+                    const auto bursts = velorin::test::findBursts (run.output[0], 0.25, 2048);
+                    ASSERT_FALSE (bursts.empty());
+                    EXPECT_NEAR (bursts.back(), static_cast<double> (lastClick) * stretch, 0.025 * rate);
+                }
+    }
+}
+
+TEST (DuctaraPro, AStreamShorterThanTheStartComesOutWhole)
+{
+    // 3000 frames given in one call never fill the engine's first call (2048 / stretch + 2560
+    // frames): the call answers -1, and the flush must still render them, the click at its
+    // stretched time.
+    const double rate = 44100.0;
+    std::vector<float> clicks (3000, 0.0f);
+    clicks[1500] = 1.0f;
+    for (float stretch : { 0.8f, 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << stretch);
+        Pro pro (1);
+        ASSERT_EQ (pro.engine->setStretchPitchFitStretch (stretch, 1.0f, false), 0);
+        std::vector<float> block (128);
+        const float* in[] = { clicks.data() };
+        float* out[] = { block.data() };
+        pro.engine->getInputFramesNeeded (128);
+        EXPECT_EQ (pro.engine->processFrames (in, 3000, out), -1);
+        std::vector<float> output;
+        for (int guard = 0; guard < 1000; ++guard)
+        {
+            const int frames = pro.engine->flushOutput (out);
+            if (frames < 0)
+                break;
+            output.insert (output.end(), block.begin(), block.begin() + frames);
+        }
+        EXPECT_GE (static_cast<double> (output.size()), 3000.0 * stretch - 128.0);
+        const auto bursts = velorin::test::findBursts (output, 0.25, 2048);
+        ASSERT_EQ (bursts.size(), 1u);
+        EXPECT_NEAR (bursts[0], 1500.0 * stretch, 0.005 * rate);
     }
 }

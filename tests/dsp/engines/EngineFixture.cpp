@@ -172,6 +172,7 @@ EngineRun runEngine (EngineAdapter& engine, const Channels& input, float stretch
     for (auto& c : run.output)
         c.resize (produced);
     run.shortReads = engine.getShortReads();
+    run.consumed = consumed;
     return run;
 }
 
@@ -181,6 +182,22 @@ EngineRun runAndFlush (EngineAdapter& engine, const Channels& input, float stret
     auto run = runEngine (engine, input, stretch, pitch, blockSize);
     Channels block (input.size(), std::vector<float> (static_cast<std::size_t> (blockSize)));
     auto pointers = pointersAt<float> (block, 0);
+    // The stream ends as a player ends it: the input left over (less than one call asks for)
+    // goes in with one last call, padded with silence, then the flush.
+    const std::size_t consumed = run.consumed;
+    const int need = engine.getInputFramesNeeded (blockSize);
+    if (run.allZero && need > 0 && consumed < input[0].size())
+    {
+        Channels last (input.size(), std::vector<float> (static_cast<std::size_t> (need), 0.0f));
+        for (std::size_t c = 0; c < input.size(); ++c)
+            std::copy (input[c].begin() + static_cast<long> (consumed),
+                       input[c].begin() + static_cast<long> (std::min (input[c].size(), consumed + static_cast<std::size_t> (need))),
+                       last[c].begin());
+        auto in = pointersAt<const float> (last, 0);
+        if (engine.processFrames (in.data(), need, pointers.data()) == 0)
+            for (std::size_t c = 0; c < input.size(); ++c)
+                run.output[c].insert (run.output[c].end(), block[c].begin(), block[c].end());
+    }
     for (int guard = 0; guard < 100000; ++guard)
     {
         const int frames = engine.flushOutput (pointers.data());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -52,12 +53,14 @@ struct EngineRun
     int locks = 0;
     long long vectorBytes = 0; // vector-library allocations from the first block on
     int shortReads = 0;
+    std::size_t consumed = 0; // input frames given
 };
 
 /** Sets stretch and pitch, then runs blocks of blockSize frames while the input lasts. */
 EngineRun runEngine (EngineAdapter& engine, const Channels& input, float stretch, float pitch, int blockSize = 128);
 
-/** As runEngine, then flushes until -1 and appends what it gives; flushBlocks gets the size of
+/** As runEngine, then ends the stream: one last block with the rest of the input padded with
+    silence, then flushes until -1 and appends what it gives; flushBlocks gets the size of
     every flushed block. */
 EngineRun runAndFlush (EngineAdapter& engine, const Channels& input, float stretch, float pitch,
                        std::vector<int>& flushBlocks, int blockSize = 128);

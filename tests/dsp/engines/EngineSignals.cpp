@@ -31,6 +31,23 @@ std::vector<double> binPowers (const std::vector<float>& spectrum, int size)
                                               + static_cast<double> (spectrum[2 * k + 1]) * spectrum[2 * k + 1];
     return power;
 }
+/** Bin powers of signal[first .. first + count), Hann-windowed and zero-padded to padding x the
+    next power of two (size gets the transform size). */
+std::vector<double> hannPowers (const std::vector<float>& signal, std::size_t first, std::size_t count, int padding,
+                                int& size)
+{
+    size = 1;
+    while (static_cast<std::size_t> (size) < count)
+        size *= 2;
+    size *= padding;
+    CFFT fft (size);
+    const auto window = hann (count);
+    std::vector<float> frame (static_cast<std::size_t> (size), 0.0f), spectrum (static_cast<std::size_t> (size));
+    for (std::size_t i = 0; i < count; ++i)
+        frame[i] = signal[first + i] * window[i];
+    fft.forward (spectrum.data(), frame.data());
+    return binPowers (spectrum, size);
+}
 } // namespace
 
 std::vector<float> makeNoise (std::size_t length, double rms, unsigned seed)
@@ -120,17 +137,8 @@ double bandPower (const std::vector<float>& signal, std::size_t first, std::size
 
 double peakFrequency (const std::vector<float>& signal, std::size_t first, std::size_t count)
 {
-    int size = 1;
-    while (static_cast<std::size_t> (size) < count)
-        size *= 2;
-    size *= 8;
-    CFFT fft (size);
-    const auto window = hann (count);
-    std::vector<float> frame (static_cast<std::size_t> (size), 0.0f), spectrum (static_cast<std::size_t> (size));
-    for (std::size_t i = 0; i < count; ++i)
-        frame[i] = signal[first + i] * window[i];
-    fft.forward (spectrum.data(), frame.data());
-    const auto power = binPowers (spectrum, size);
+    int size = 0;
+    const auto power = hannPowers (signal, first, count, 8, size);
     std::size_t best = 1;
     for (std::size_t k = 1; k + 1 < power.size(); ++k)
         if (power[k] > power[best])
@@ -145,5 +153,176 @@ double peakFrequency (const std::vector<float>& signal, std::size_t first, std::
 double cents (double a, double b)
 {
     return 1200.0 * std::log2 (a / b);
+}
+
+std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits)
+{
+    const auto eighth = static_cast<std::size_t> (0.25 * rate);
+    std::vector<float> out (static_cast<std::size_t> (bars) * 8 * eighth + eighth, 0.0f);
+    std::mt19937 random (23);
+    std::uniform_real_distribution<double> white (-1.0, 1.0);
+    const auto length = static_cast<std::size_t> (0.24 * rate);
+    for (int e = 0; e < bars * 8; ++e)
+    {
+        const std::size_t at = static_cast<std::size_t> (e) * eighth + eighth / 2;
+        const DrumHit::Kind kind = e % 2 == 1 ? DrumHit::hat : (e / 2) % 2 == 0 ? DrumHit::kick : DrumHit::snare;
+        hits.push_back ({ at, kind });
+        double phase = 0.0, previous = 0.0, previous2 = 0.0;
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            const double t = static_cast<double> (i) / rate;
+            // A 1 ms rise and a 10 ms fade at the end keep the edges click-free.
+            const double edges = std::min (1.0, t / 0.001) * std::min (1.0, (0.24 - t) / 0.010);
+            double v = 0.0;
+            if (kind == DrumHit::kick)
+            {
+                phase += twoPi * (50.0 + 100.0 * std::exp (-t / 0.030)) / rate;
+                v = 0.8 * std::sin (phase) * std::exp (-t / 0.120);
+            }
+            else if (kind == DrumHit::snare)
+            {
+                phase += twoPi * 190.0 / rate;
+                v = 0.35 * white (random) * std::exp (-t / 0.060) + 0.3 * std::sin (phase) * std::exp (-t / 0.040);
+            }
+            else
+            {
+                const double n = white (random);
+                v = 0.3 * (n - 2.0 * previous + previous2) / 4.0 * std::exp (-t / 0.015);
+                previous2 = previous;
+                previous = n;
+            }
+            out[at + i] = static_cast<float> (v * edges);
+        }
+    }
+    return out;
+}
+
+std::vector<double> amplitudeEnvelope (const std::vector<float>& signal, double rate)
+{
+    int size = 1;
+    while (static_cast<std::size_t> (size) < signal.size())
+        size *= 2;
+    CFFT fft (size);
+    std::vector<float> frame (static_cast<std::size_t> (size), 0.0f), spectrum (static_cast<std::size_t> (size));
+    std::copy (signal.begin(), signal.end(), frame.begin());
+    fft.forward (spectrum.data(), frame.data());
+    // The Hilbert transform: -j sign (f) X (f); DC and Nyquist have none.
+    spectrum[0] = spectrum[1] = 0.0f;
+    for (int k = 1; k < size / 2; ++k)
+    {
+        const float re = spectrum[static_cast<std::size_t> (2 * k)], im = spectrum[static_cast<std::size_t> (2 * k + 1)];
+        spectrum[static_cast<std::size_t> (2 * k)] = im;
+        spectrum[static_cast<std::size_t> (2 * k + 1)] = -re;
+    }
+    fft.inverse (frame.data(), spectrum.data());
+    std::vector<double> magnitude (signal.size());
+    for (std::size_t i = 0; i < signal.size(); ++i)
+    {
+        const double h = static_cast<double> (frame[i]) / size;
+        magnitude[i] = std::sqrt (static_cast<double> (signal[i]) * signal[i] + h * h);
+    }
+    // A centred running mean over 3 ms.
+    const auto half = static_cast<std::size_t> (0.0015 * rate);
+    std::vector<double> sums (magnitude.size() + 1, 0.0), smooth (magnitude.size());
+    for (std::size_t i = 0; i < magnitude.size(); ++i)
+        sums[i + 1] = sums[i] + magnitude[i];
+    for (std::size_t i = 0; i < magnitude.size(); ++i)
+    {
+        const std::size_t a = i > half ? i - half : 0, b = std::min (magnitude.size(), i + half + 1);
+        smooth[i] = (sums[b] - sums[a]) / static_cast<double> (b - a);
+    }
+    return smooth;
+}
+
+std::vector<double> decayHoles (const std::vector<float>& input, const std::vector<float>& output,
+                                const std::vector<DrumHit>& hits, double stretch, double rate)
+{
+    const auto in = amplitudeEnvelope (input, rate), out = amplitudeEnvelope (output, rate);
+    // The input envelope at output time t, read at t / stretch (linear interpolation).
+    const auto stretched = [&] (double t) {
+        const double x = t / stretch;
+        const auto i = static_cast<std::size_t> (x);
+        if (i + 1 >= in.size())
+            return in.empty() ? 0.0 : in.back();
+        const double f = x - static_cast<double> (i);
+        return in[i] * (1.0 - f) + in[i + 1] * f;
+    };
+    const auto dB = [] (double v) { return 20.0 * std::log10 (std::max (v, 1e-9)); };
+    const auto maxShift = static_cast<long> (0.002 * rate);
+    std::vector<double> holes;
+    for (std::size_t h = 0; h < hits.size(); ++h)
+    {
+        const double attack = static_cast<double> (hits[h].at) * stretch;
+        const double end = h + 1 < hits.size() ? static_cast<double> (hits[h + 1].at) * stretch - 0.005 * rate
+                                               : static_cast<double> (input.size()) * stretch;
+        double peak = 0.0;
+        for (double t = attack; t < end; t += 1.0)
+            peak = std::max (peak, stretched (t));
+        std::vector<std::size_t> points;
+        for (double t = attack + 0.010 * rate; t < end; t += 1.0)
+            if (dB (stretched (t)) >= dB (peak) - 30.0)
+                points.push_back (static_cast<std::size_t> (t));
+        double best = 0.0, bestMean = 1e300;
+        for (long shift = -maxShift; shift <= maxShift; ++shift)
+        {
+            double sum = 0.0, worst = 0.0;
+            std::size_t counted = 0;
+            for (std::size_t t : points)
+            {
+                const long o = static_cast<long> (t) + shift;
+                if (o < 0 || o >= static_cast<long> (out.size()))
+                    continue;
+                const double difference = dB (stretched (static_cast<double> (t))) - dB (out[static_cast<std::size_t> (o)]);
+                sum += std::fabs (difference);
+                worst = std::max (worst, difference);
+                ++counted;
+            }
+            if (counted > 0 && sum / static_cast<double> (counted) < bestMean)
+            {
+                bestMean = sum / static_cast<double> (counted);
+                best = worst;
+            }
+        }
+        holes.push_back (best);
+    }
+    return holes;
+}
+
+std::vector<float> makeChord (const std::vector<double>& fundamentalsHz, int partials, double rate, std::size_t length)
+{
+    std::vector<float> out (length, 0.0f);
+    double sum = 0.0;
+    for (int k = 1; k <= partials; ++k)
+        sum += 1.0 / k;
+    const double level = 0.5 / static_cast<double> (fundamentalsHz.size()) / sum;
+    for (double f : fundamentalsHz)
+        for (int k = 1; k <= partials && f * k < rate / 2.0; ++k)
+        {
+            const double step = twoPi * f * k / rate, phase = 0.7 * k + f;
+            for (std::size_t i = 0; i < length; ++i)
+                out[i] += static_cast<float> (level / k * std::sin (step * static_cast<double> (i) + phase));
+        }
+    return out;
+}
+
+double partialsToRestDb (const std::vector<float>& signal, const std::vector<double>& fundamentalsHz, int partials,
+                         double pitch, double rate)
+{
+    int size = 0;
+    const auto power = hannPowers (signal, signal.size() / 4, signal.size() / 2, 1, size);
+    std::vector<bool> partial (power.size(), false);
+    for (double f : fundamentalsHz)
+        for (int k = 1; k <= partials && f * pitch * k < rate / 2.0; ++k)
+        {
+            const double hz = f * pitch * k;
+            const auto low = static_cast<std::size_t> (std::ceil (hz * 0.99 / rate * size));
+            const auto high = std::min (power.size() - 1, static_cast<std::size_t> (std::floor (hz * 1.01 / rate * size)));
+            for (std::size_t b = low; b <= high; ++b)
+                partial[b] = true;
+        }
+    double inside = 0.0, rest = 0.0;
+    for (std::size_t b = 0; b < power.size(); ++b)
+        (partial[b] ? inside : rest) += power[b];
+    return 10.0 * std::log10 (std::max (inside, 1e-30) / std::max (rest, 1e-30));
 }
 } // namespace velorin::test

@@ -31,4 +31,40 @@ double peakFrequency (const std::vector<float>& signal, std::size_t first, std::
 
 /** 1200 log2 (a / b). */
 double cents (double a, double b);
+
+/** One hit of a drum pattern: where it starts and what it is. */
+struct DrumHit
+{
+    enum Kind { kick, snare, hat };
+    std::size_t at;
+    Kind kind;
+};
+
+/** A drum pattern at 120 bpm: kick on beats 1 and 3, snare on 2 and 4, a closed hat on every
+    off-beat eighth, so no two hits overlap. The kick is a sine falling from 150 to 50 Hz
+    (decay 120 ms), the snare noise over a 190 Hz tone (60 ms), the hat high-passed noise
+    (15 ms). hits gets every hit in order. */
+std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits);
+
+/** The amplitude envelope: the magnitude of the analytic signal (Hilbert transform through
+    one FFT of the whole signal), smoothed by a centred 3 ms average. */
+std::vector<double> amplitudeEnvelope (const std::vector<float>& signal, double rate);
+
+/** For every hit, how far (dB) the output's envelope falls below the input's envelope
+    stretched in time, at worst, over the hit's decay: from 10 ms after the stretched attack
+    (where the attack itself has passed; its place is the onset measures' business) to 5 ms
+    before the next, where the stretched input envelope lies within 30 dB of the hit's peak. The output may lead or lag the input by up to 2 ms per hit (the smallest mean
+    difference decides). 0 where the output never falls below. */
+std::vector<double> decayHoles (const std::vector<float>& input, const std::vector<float>& output,
+                                const std::vector<DrumHit>& hits, double stretch, double rate);
+
+/** A sustained chord of sawtooth-like tones on the given fundamentals: partials 1 .. partials
+    (below Nyquist), partial k at 1/k, at a total peak below 1. */
+std::vector<float> makeChord (const std::vector<double>& fundamentalsHz, int partials, double rate, std::size_t length);
+
+/** Energy within +-1 % of every expected partial (fundamentals x pitch x k, k = 1 .. partials,
+    below Nyquist) against all the rest (dB), over the middle half of the signal (one
+    Hann-windowed transform). */
+double partialsToRestDb (const std::vector<float>& signal, const std::vector<double>& fundamentalsHz, int partials,
+                         double pitch, double rate);
 } // namespace velorin::test

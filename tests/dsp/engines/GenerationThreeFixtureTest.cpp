@@ -362,3 +362,31 @@ TEST (GenerationThreeEngine, AClickLeavesNoEchoSeveralHopsLater)
         EXPECT_LT (echo, 0.2f * height) << "a copy " << echoAt << " frames from the click";
     }
 }
+
+TEST (GenerationThreeEngine, DrumDecayFollowsTheStretchedInputAfterEveryHit)
+{
+    // After an attack the envelope must follow the input's, stretched in time: a second phase
+    // reset a frame or two later, or an attack's partials advanced bin by bin, left a hole of
+    // 7 to 17 dB in a kick's decay 20 to 60 ms after it; with the small analysis hop of
+    // products above 2.2 the kick's partials were left as pre-onsets in the onset frame. Kicks
+    // and snares, both high-quality modes, stretch and pitch together and apart.
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 1, hits);
+    const struct { float stretch; double semitones; } cases[] = {
+        { 1.5f, 3.0 }, { 1.25f, 0.0 }, { 0.8f, 0.0 }, { 2.0f, 0.0 }, { 1.0f, 7.0 }, { 0.5f, -5.0 }, { 2.0f, 3.0 },
+    };
+    for (int mode : { 0, 1 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
+            auto engine = makeGenerationThree (mode, rate);
+            const auto run = runEngine (*engine, { drums, drums }, c.stretch, static_cast<float> (std::pow (2.0, c.semitones / 12.0)));
+            const auto holes = decayHoles (drums, run.output[0], hits, c.stretch, rate);
+            for (std::size_t h = 0; h < hits.size(); ++h)
+                if (hits[h].kind != DrumHit::hat)
+                {
+                    EXPECT_LT (holes[h], 6.0) << "hit " << h << " (" << (hits[h].kind == DrumHit::kick ? "kick" : "snare") << ")";
+                }
+        }
+}
