@@ -24,6 +24,10 @@ using velorin::test::pumpMessagesUntil;
 
 namespace
 {
+// A render of these short files takes well under a second on an idle machine; the wait is long
+// because test runs share the processors with other builds and sanitizers.
+constexpr int renderWaitMs = 120000;
+
 constexpr int blockSize = 64;
 
 /** A folder of the running test's own: ctest runs the tests of this file side by side. */
@@ -341,7 +345,7 @@ TEST_F (SampleSourceTest, ARealFileIsRenderedToTheTempoAndComesBackFromTheDiskCa
         EXPECT_TRUE (pumpMessagesUntil ([&] { return stretch() == 1.2; }));
         EXPECT_TRUE (source->startPreparationIfDue (juce::Time::getMillisecondCounter() + 1000));
         auto rendering = source->getPreRenderChain()->getRenderingParameter();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rendering->getValue()->getBool(); }, 30000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rendering->getValue()->getBool(); }, renderWaitMs));
         return source->getCurrentSample();
     };
 
@@ -425,7 +429,7 @@ TEST (LoopSample, ALoopPlaysA120BpmFileStretchedAndASecondEngineFindsTheRenderOn
         EXPECT_NE (source, nullptr);
         source->getMasterTempoParameter()->getValue()->setFloat (100.0);
         loop->getControllable()->getParameter ("fileName")->getValue()->setString (file.getFullPathName());
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return loop->getMemorySource()->getTotalLength() == 52920; }, 30000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return loop->getMemorySource()->getTotalLength() == 52920; }, renderWaitMs));
 
         // The render's own changes (stretch, slices) ask for no new render.
         pumpMessagesFor (400);
