@@ -514,7 +514,7 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
         }
         catch (const std::exception& e)
         {
-            const auto text = juce::String::fromUTF8 (e.what()).trim();
+            const auto text = fromUtilityString (e.what()).trim();
             juce::MessageManager::callAsync ([record, text]
             {
                 record->with ([&] (SoundBankDownloadInfo& r) { r.onFinished (text); });
@@ -617,7 +617,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
 
                 // Nothing arrived before the connection broke: the REST library's text goes to the user.
                 ApiErrorInfo info;
-                info.userMessage = juce::String::fromUTF8 (e.what()).trim();
+                info.userMessage = fromUtilityString (e.what()).trim();
                 info.technicalMessage = info.userMessage;
                 finishDownload (state, record, info);
             }

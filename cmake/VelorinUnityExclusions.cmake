@@ -1,0 +1,52 @@
+# Sources compiled on their own in unity builds (see velorin_use_unity_build): each defines a
+# file-local name (a constant, a helper, a test fixture) that another source of its target defines
+# too, so the two cannot share a translation unit. A new clash shows as a redefinition error in a
+# unity_*.cxx file: rename the local name, or add the source here.
+set(VELORIN_UNITY_EXCLUSIONS
+    dsp/foundation/KernelsGeneric.cpp
+    dsp/foundation/eq/ParametricEq.cpp
+    dsp/engines/DuctaraProCore.cpp
+    dsp/engines/EfficientCores.cpp
+    dsp/engines/FFTSplit.cpp
+    dsp/engines/MonodiaEQ.cpp
+    dsp/engines/PSOLASynthesis.cpp
+    dsp/engines/PhaseVocoderV3mobile.cpp
+    dsp/engines/PitchTrack.cpp
+    dsp/corvel/CorvelSynthesis.cpp
+    dsp/corvel/SpectralEnvelopeEstimation.cpp
+    library/model/SoundbankImport.cpp
+    library/model/SoundbankMetadata.cpp
+    downloader/service/PackageDownload.cpp
+    audio/sources/LevelStages.cpp
+    audio/engine/PreparedSample.cpp
+    audio/engine/VelorinLoopMixer.cpp
+    audio/engine/VelorinSampleAudioSource.cpp
+    ui/toolkit/dialogs/Panel.cpp
+    ui/toolkit/layout/MarkupAttributes.cpp
+    ui/toolkit/lookandfeel/KvoxLookAndFeel.cpp
+    tests/params/DelegatingParameterTest.cpp
+    tests/params/XmlStateSerializerTest.cpp
+    tests/dsp/engines/DuctaraProTest.cpp
+    tests/dsp/engines/MonophonicEngineTest.cpp
+    tests/dsp/engines/PhaseVocoderTest.cpp
+    tests/dsp/engines/PsolaSignals.cpp
+    tests/dsp/corvel/CorvelEngineTest.cpp
+    tests/dsp/corvel/CorvelSignals.cpp
+    tests/dsp/corvel/CorvelSynthesisTest.cpp
+    tests/library/model/LibraryFilterTest.cpp
+    tests/library/frontend/LibraryTreeTest.cpp
+    tests/audio/sources/CorvelAudioSourceTest.cpp
+    tests/audio/sources/EventQueueTest.cpp
+    tests/audio/sources/FilterStagesTest.cpp
+    tests/audio/sources/LevelStagesTest.cpp
+    tests/audio/sources/ResamplerTest.cpp
+    tests/audio/engine/SliceGuardTest.cpp
+    tests/audio/engine/SliceSequencerTest.cpp
+    tests/audio/engine/SnapParameterFactoryTest.cpp
+    tests/audio/engine/ValueCombinerTest.cpp
+    tests/audio/engine/VelorinLoopChainTest.cpp
+    tests/audio/engine/VelorinSampleAudioSourceTest.cpp
+    tests/ui/assets/FontsTest.cpp
+    tests/ui/toolkit/InformationsPanelTest.cpp
+    tests/ui/toolkit/PanelTest.cpp
+)
