@@ -19,6 +19,9 @@ function(velorin_use_unity_build target)
         return()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELORIN_UNITY_BATCH_SIZE})
+    # A batch includes its sources, which the compiler then takes for headers: test fixtures in
+    # anonymous namespaces would warn as types of a header with internal linkage.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
         get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")

@@ -25,6 +25,7 @@ set(VELORIN_UNITY_EXCLUSIONS
     ui/toolkit/layout/MarkupAttributes.cpp
     ui/toolkit/lookandfeel/KvoxLookAndFeel.cpp
     tests/params/DelegatingParameterTest.cpp
+    tests/params/ParameterValueTest.cpp
     tests/params/XmlStateSerializerTest.cpp
     tests/dsp/engines/DuctaraProTest.cpp
     tests/dsp/engines/MonophonicEngineTest.cpp

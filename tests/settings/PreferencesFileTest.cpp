@@ -205,7 +205,8 @@ TEST (VelorinPreferencesFile, DamagedFilesAreKeptAsideAndGiveAnEmptySet)
 
         juce::MemoryBlock kept;
         keptAside.loadFileAsData (kept);
-        EXPECT_EQ (kept, bytes);
+        // (as text: the framework's comparison hands its empty blocks' null data to memcmp)
+        EXPECT_EQ (std::string (kept.begin(), kept.end()), std::string (bytes.begin(), bytes.end()));
         ASSERT_EQ (log.lines.size(), 1);
         EXPECT_TRUE (log.lines[0].startsWith ("VelorinSettings\tWARN")) << log.lines[0];
 
