@@ -49,5 +49,6 @@ set(VELORIN_UNITY_EXCLUSIONS
     tests/audio/engine/VelorinSampleAudioSourceTest.cpp
     tests/ui/assets/FontsTest.cpp
     tests/ui/toolkit/InformationsPanelTest.cpp
+    tests/ui/toolkit/KvoxLookAndFeelTest.cpp
     tests/ui/toolkit/PanelTest.cpp
 )
