@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 # Lets ccache share results between checkouts that sit side by side.
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
-.PHONY: all setup configure build test run bench fuzz sanitize tsan check-all assets clean
+.PHONY: all setup configure build test run bench fuzz sanitize tsan check-all assets gallery clean
 
 all: build
 
@@ -43,8 +43,9 @@ tsan: setup
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=thread
 
 # Real libFuzzer sessions (clang, address and undefined-behaviour sanitizers) on the sound-bank
-# archive reader with the metadata parser, the saved-state reader, the layout markup, the
-# service's JSON answers, the render cache's file reader and the preferences file reader;
+# archive reader with the metadata parser, the saved-state and program-line readers, the layout
+# markup, the service's JSON answers, the render cache's file reader and the preferences file
+# reader;
 # FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60
 fuzz: setup
@@ -61,6 +62,13 @@ check-all:
 assets: configure
 	@cmake --build $(BUILD_DIR) --target velorin_asset_generator --parallel $(JOBS)
 	@$(BUILD_DIR)/tools/asset-generator/velorin_asset_generator assets/fonts assets/images
+
+# Paints every screen, overlay and toolkit page (screens at 1x and 2x) into $(BUILD_DIR)/gallery,
+# with an index.html to look at them.
+gallery: configure
+	@cmake --build $(BUILD_DIR) --target velorin_toolkit_gallery --parallel $(JOBS)
+	@scripts/with-display $(BUILD_DIR)/tools/toolkit-gallery/velorin_toolkit_gallery $(BUILD_DIR)/gallery > /dev/null
+	@echo "gallery: $(abspath $(BUILD_DIR))/gallery/index.html"
 
 clean:
 	@rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log

@@ -32,6 +32,9 @@ target_link_libraries(velorin_juce
 #    and runDispatchLoopUntil in tests.
 #  - JUCE_USE_CURL / JUCE_WEB_BROWSER off: HTTP goes through the REST client, no browser view.
 #  - JUCE_STRICT_REFCOUNTEDPOINTER: no implicit raw-pointer conversions of ref-counted pointers.
+#  - JUCE_CATCH_UNHANDLED_EXCEPTIONS stays at the framework's 0: the plug-ins share this build and
+#    must not swallow exceptions, so the downloader's unhandledException is never called by the
+#    framework (an exception escaping its message loop ends the process through std::terminate).
 target_compile_definitions(velorin_juce
     PUBLIC
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1

@@ -46,6 +46,9 @@ namespace
     using IntBridge = AudioParameter2CtrlParameterBridge<juce::AudioParameterInt, int>;
     using FloatBridge = AudioParameter2CtrlParameterBridge<juce::AudioParameterFloat, float>;
 
+    /** The handle whose publishToHost runs on this thread: its host parameter's echo is ignored. */
+    thread_local const AbstractAutomationHandle* publishingHandle = nullptr;
+
     double readFloat (ParameterValue* value) { return value != nullptr ? value->getFloat() : 0.0; }
     int readInt (ParameterValue* value) { return value != nullptr ? value->getInt() : 0; }
 
@@ -199,8 +202,36 @@ float AbstractAutomationHandle::getNormalisedDefaultValue()
     return normalise (parameter->getDefaultValue());
 }
 
+void AbstractAutomationHandle::publishToHost()
+{
+    // Host values are floats: closer than this counts as the same position.
+    constexpr float sameValueTolerance = 1.0e-6f;
+
+    if (kind == Kind::stringKind)
+        return;
+
+    auto* host = findHostParameter();
+    const auto normalised = getNormalisedValue();
+
+    if (host == nullptr || std::isnan (normalised))
+        return;
+
+    const auto clamped = juce::jlimit (0.0f, 1.0f, normalised);
+
+    if (std::abs (host->getValue() - clamped) <= sameValueTolerance)
+        return;
+
+    const auto* previous = publishingHandle;
+    publishingHandle = this;
+    host->setValueNotifyingHost (clamped);
+    publishingHandle = previous;
+}
+
 void AbstractAutomationHandle::setFromHost (float& normalised)
 {
+    if (publishingHandle == this)
+        return;
+
     switch (kind)
     {
         case Kind::doubleKind:

@@ -58,6 +58,12 @@ public:
     /** Writes the value the normalised host value stands for (see the class comment). */
     void setFromHost (float& normalised) override;
 
+    /** Tells the host the parameter's current value when its host parameter holds another one:
+        for changes made without the handle (a restored state, a program, code). The host's echo
+        is not written back, so the parameter keeps its exact value rather than the host's float.
+        Message thread. */
+    void publishToHost();
+
     Parameter* getParameter() override { return parameter.get(); }
     juce::String getName() override { return name; }
 

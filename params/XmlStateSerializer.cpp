@@ -142,41 +142,40 @@ namespace
         return false;
     }
 
-    /** The state element a text holds, or null when it is not a state document we take. */
-    std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
-    {
-        const std::string_view raw (text.toRawUTF8(), text.getNumBytesAsUTF8());
-
-        // A DTD can name files for the reader to open and entities that expand into each other;
-        // state documents never carry one.
-        if (raw.find ("<!DOCTYPE") != std::string_view::npos)
-        {
-            logger().warn ("refused a state document that declares a DTD");
-            return {};
-        }
-
-        if (nestsDeeperThan (raw, XmlStateSerializer::maxNestingDepth))
-        {
-            logger().warn ("refused a state document nested deeper than "
-                           + juce::String (XmlStateSerializer::maxNestingDepth) + " elements");
-            return {};
-        }
-
-        if (const auto hazard = findXmlParserHazard (text); hazard.isNotEmpty())
-        {
-            logger().warn ("refused a state document with " + hazard);
-            return {};
-        }
-
-        juce::XmlDocument document (text);
-        return document.getDocumentElement();
-    }
-
     std::unique_ptr<juce::XmlElement> makeEmptyState()
     {
         return std::make_unique<juce::XmlElement> (stateTag);
     }
 } // namespace
+
+std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
+{
+    const std::string_view raw (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    // A DTD can name files for the reader to open and entities that expand into each other;
+    // state documents never carry one.
+    if (raw.find ("<!DOCTYPE") != std::string_view::npos)
+    {
+        logger().warn ("refused a state document that declares a DTD");
+        return {};
+    }
+
+    if (nestsDeeperThan (raw, XmlStateSerializer::maxNestingDepth))
+    {
+        logger().warn ("refused a state document nested deeper than "
+                       + juce::String (XmlStateSerializer::maxNestingDepth) + " elements");
+        return {};
+    }
+
+    if (const auto hazard = findXmlParserHazard (text); hazard.isNotEmpty())
+    {
+        logger().warn ("refused a state document with " + hazard);
+        return {};
+    }
+
+    juce::XmlDocument document (text);
+    return document.getDocumentElement();
+}
 
 //==============================================================================
 ControllableStateSerializer::~ControllableStateSerializer() = default;

@@ -178,6 +178,11 @@ private:
     RestoreReport lastReport;
 };
 
+/** The root element of a state document's text, or null when the text is not XML, declares a DTD,
+    nests deeper than XmlStateSerializer::maxNestingDepth or would trip the framework's parser
+    (each refusal logged as a warning). The one reader of outside state text. */
+std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text);
+
 /** The state element of one controllable, registered with the empty prefix: a "state" element
     with one "c" element without a prefix, so it can be restored into another controllable of the
     same kind. */

@@ -130,8 +130,87 @@ bool isReadableText (const juce::MemoryBlock& bytes)
     return std::memchr (data, 0, size) == nullptr && juce::CharPointer_UTF8::isValidString (data, (int) size);
 }
 
-/** Reads a properties document; a value stored as a child element comes back as its XML text. */
-ReadResult readDocument (const juce::File& file, juce::StringPairArray& pairs, juce::String& problem)
+/** The framework's binary forms: a four-byte mark, then (compressed with GZIP for the compressed
+    form) the number of values and each key and value as a zero-terminated UTF-8 text. */
+constexpr int binaryMark = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
+constexpr int compressedBinaryMark = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
+
+/** Settings files are small; a body that unpacks to more than this is not one. */
+constexpr size_t maximumBinaryBodyBytes = 64 * 1024 * 1024;
+
+ReadResult parseBinary (const juce::MemoryBlock& bytes, juce::StringPairArray& pairs, juce::String& problem)
+{
+    juce::MemoryInputStream file (bytes, false);
+    const auto mark = file.readInt();
+
+    if (mark != binaryMark && mark != compressedBinaryMark)
+    {
+        problem = "it is not a binary properties file";
+        return ReadResult::damaged;
+    }
+
+    juce::MemoryBlock body;
+    {
+        juce::SubregionStream rest (&file, 4, -1, false);
+        juce::GZIPDecompressorInputStream unzipped (rest);
+        juce::InputStream& in = mark == compressedBinaryMark ? static_cast<juce::InputStream&> (unzipped) : rest;
+        in.readIntoMemoryBlock (body, (ssize_t) maximumBinaryBodyBytes + 1);
+    }
+
+    const auto* data = static_cast<const char*> (body.getData());
+    const auto size = body.getSize();
+
+    if (size > maximumBinaryBodyBytes || size < sizeof (juce::int32))
+    {
+        problem = size < sizeof (juce::int32) ? "it ends before its number of values" : "it is too large";
+        return ReadResult::damaged;
+    }
+
+    const auto count = (int) juce::ByteOrder::littleEndianInt (data);
+    size_t position = sizeof (juce::int32);
+
+    // Every key and value must end with its zero byte inside the body.
+    const auto nextText = [&] (juce::String& text)
+    {
+        const auto* start = data + position;
+        const auto* end = static_cast<const char*> (std::memchr (start, 0, size - position));
+
+        if (end == nullptr)
+            return false;
+
+        text = juce::String::fromUTF8 (start, (int) (end - start));
+        position += (size_t) (end - start) + 1;
+        return true;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        juce::String key, value;
+
+        if (! nextText (key) || ! nextText (value))
+        {
+            problem = "it ends after " + juce::String (i) + " of " + juce::String (count) + " values";
+            pairs.clear(); // nothing of a damaged file is used
+            return ReadResult::damaged;
+        }
+
+        if (key.isNotEmpty())
+            pairs.set (key, value);
+    }
+
+    if (count < 0)
+    {
+        problem = "it holds a negative number of values";
+        return ReadResult::damaged;
+    }
+
+    return ReadResult::loaded;
+}
+
+/** Reads a properties document in the given form; in the XML form a value stored as a child
+    element comes back as its XML text. */
+ReadResult readDocument (const juce::File& file, juce::PropertiesFile::StorageFormat format,
+                         juce::StringPairArray& pairs, juce::String& problem)
 {
     pairs.clear();
 
@@ -166,6 +245,9 @@ ReadResult readDocument (const juce::File& file, juce::StringPairArray& pairs, j
         problem = "it is empty";
         return ReadResult::damaged;
     }
+
+    if (format != juce::PropertiesFile::storeAsXML)
+        return parseBinary (bytes, pairs, problem);
 
     if (! isReadableText (bytes))
     {
@@ -241,8 +323,37 @@ bool writeAll (int fd, const char* data, size_t size)
     return true;
 }
 
-/** Writes the document to a temporary file beside the target and renames it over the target. */
-bool writeDocument (const juce::File& file, const juce::StringPairArray& pairs, juce::String& problem)
+juce::MemoryBlock binaryDocument (const juce::StringPairArray& pairs, bool compressed)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (compressed ? compressedBinaryMark : binaryMark);
+
+    const auto writeValues = [&pairs] (juce::OutputStream& stream)
+    {
+        stream.writeInt (pairs.size());
+
+        for (int i = 0; i < pairs.size(); ++i)
+        {
+            stream.writeString (pairs.getAllKeys()[i]);
+            stream.writeString (pairs.getAllValues()[i]);
+        }
+    };
+
+    if (compressed)
+    {
+        juce::GZIPCompressorOutputStream zipped (out, 9);
+        writeValues (zipped);
+        zipped.flush();
+    }
+    else
+    {
+        writeValues (out);
+    }
+
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock xmlDocument (const juce::StringPairArray& pairs)
 {
     juce::XmlElement document (fileTag);
 
@@ -259,6 +370,17 @@ bool writeDocument (const juce::File& file, const juce::StringPairArray& pairs, 
     }
 
     const auto text = document.toString();
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+/** Writes the document in the given form to a temporary file beside the target and renames it
+    over the target. */
+bool writeDocument (const juce::File& file, juce::PropertiesFile::StorageFormat format,
+                    const juce::StringPairArray& pairs, juce::String& problem)
+{
+    const auto bytes = format == juce::PropertiesFile::storeAsXML
+                           ? xmlDocument (pairs)
+                           : binaryDocument (pairs, format == juce::PropertiesFile::storeAsCompressedBinary);
     auto pattern = file.getSiblingFile ("." + file.getFileName() + ".XXXXXX").getFullPathName().toStdString();
     const int fd = ::mkstemp (pattern.data());
 
@@ -268,7 +390,7 @@ bool writeDocument (const juce::File& file, const juce::StringPairArray& pairs, 
         return false;
     }
 
-    const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
+    const bool written = writeAll (fd, static_cast<const char*> (bytes.getData()), bytes.getSize()) && ::fsync (fd) == 0;
     const auto writeError = errno;
     ::fchmod (fd, 0644);
     ::close (fd);
@@ -451,7 +573,7 @@ void VelorinPreferencesFile::loadFromDisk()
             logger().warn ("Preferences file " + getFile().getFullPathName() + " is read without its lock ("
                            + fileLock.getError() + ")");
 
-        result = readDocument (getFile(), loaded, problem);
+        result = readDocument (getFile(), preferenceOptions.storageFormat, loaded, problem);
 
         if (result == ReadResult::damaged)
             keptAside = keepAside (getFile());
@@ -537,7 +659,7 @@ bool VelorinPreferencesFile::writeMerged()
             return fail ("its lock file cannot be locked (" + fileLock.getError() + ")");
 
         juce::String problem;
-        const auto result = readDocument (target, merged, problem);
+        const auto result = readDocument (target, preferenceOptions.storageFormat, merged, problem);
 
         if (result == ReadResult::unreadable)
             return fail ("the file cannot be read to merge with it (" + problem + ")");
@@ -561,7 +683,7 @@ bool VelorinPreferencesFile::writeMerged()
                 assign (merged, key, value);
         }
 
-        if (! writeDocument (target, merged, problem))
+        if (! writeDocument (target, preferenceOptions.storageFormat, merged, problem))
             return fail (problem);
     }
 
@@ -588,7 +710,7 @@ int VelorinPreferencesFile::migrateFrom (const juce::File& olderLocation)
     {
         FileLock fileLock (olderLocation.getSiblingFile (olderLocation.getFileName() + ".lock"));
 
-        if (readDocument (olderLocation, older, problem) != ReadResult::loaded)
+        if (readDocument (olderLocation, preferenceOptions.storageFormat, older, problem) != ReadResult::loaded)
         {
             logger().warn ("Older preferences file " + olderLocation.getFullPathName() + " was not taken over: "
                            + problem);

@@ -8,7 +8,8 @@
 /**
     The player's preferences file: a juce::PropertiesFile in the framework's XML form (root
     "PROPERTIES", one "VALUE" per key) that several processes of one user share, the standalone
-    program and any number of plug-in hosts.
+    program and any number of plug-in hosts. The same class keeps the downloader's settings in the
+    framework's compressed binary form: the options' storage format chooses the form.
 
     Loads and writes hold an flock on a lock file beside the file ("<file name>.lock"). A write
     re-reads the file and applies only the keys this object set or removed since its last write,

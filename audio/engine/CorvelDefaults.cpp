@@ -2,15 +2,16 @@
 
 #include "library/model/SoundbankSample.h"
 
+#include <algorithm>
+
+const std::array<const char*, 13> bassInstrumentCodes { "bsa", "abs", "bse", "bsl", "bgt", "bsd", "ebs",
+                                                       "sub", "bsu", "se1", "sus", "bss", "sbs" };
+
 bool isBassInstrumentAbbreviation (const juce::String& abbreviation)
 {
-    static const char* const bassAbbreviations[] = { "bsa", "abs", "bse", "bsl", "bgt", "bsd", "ebs",
-                                                     "sub", "bsu", "se1", "sus", "bss", "sbs" };
-    for (const auto* bass : bassAbbreviations)
-        if (abbreviation == bass)
-            return true;
-
-    return false;
+    return std::find_if (bassInstrumentCodes.begin(), bassInstrumentCodes.end(),
+                         [&abbreviation] (const char* code) { return abbreviation == code; })
+        != bassInstrumentCodes.end();
 }
 
 void applyCorvelDefaultsForItem (const VelorinLibraryItem* item, kvoxControllableAPI::Controllable* controllable)

@@ -2,6 +2,8 @@
 
 #include "params/ControllableAPI.h"
 
+#include <array>
+
 class VelorinLibraryItem;
 
 /** Sets the pitch-correction parameters ("corvel.sensitivityFactor", "corvel.transientFactor",
@@ -12,5 +14,9 @@ class VelorinLibraryItem;
     skipped. */
 void applyCorvelDefaultsForItem (const VelorinLibraryItem* item, kvoxControllableAPI::Controllable* controllable);
 
-/** True when the instrument abbreviation is one of the bass instruments' (case-sensitive). */
+/** The abbreviations of the bass instruments as sound-bank sample names and the library's
+    instrument table spell them. */
+extern const std::array<const char*, 13> bassInstrumentCodes;
+
+/** True when the instrument abbreviation is one of bassInstrumentCodes (exact, case-sensitive). */
 bool isBassInstrumentAbbreviation (const juce::String& abbreviation);

@@ -1,11 +1,14 @@
 #include "audio/engine/SampleCacheFiles.h"
 
+#include "audio/sources/MemoryAudioSource.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 namespace
 {
 constexpr int headerBytes = 8;
 constexpr int writeBufferBytes = 16384;
+constexpr int maximumChannels = 65535; // a WAV header's 16-bit count
 
 static_assert (sizeof (float) == 4, "cache files hold 32-bit floats");
 
@@ -61,10 +64,18 @@ juce::int64 expectedCacheFileSize (int channels, juce::int64 samples)
 
 std::unique_ptr<juce::AudioBuffer<float>> readCachedAudioBuffer (juce::InputStream& stream)
 {
-    const int channels = stream.readInt();
-    const int samples = stream.readInt();
+    char header[headerBytes];
 
-    if (channels < 1 || samples < 0)
+    // A header cut short would otherwise read as zeros.
+    if (stream.read (header, headerBytes) != headerBytes)
+        return nullptr;
+
+    const auto channels = (int) juce::ByteOrder::littleEndianInt (header);
+    const auto samples = (int) juce::ByteOrder::littleEndianInt (header + 4);
+
+    // The channel table is allocated even for no samples: the count is bounded by what a
+    // sound file can hold.
+    if (channels < 1 || channels > maximumChannels || samples < 0)
         return nullptr;
 
     // Checked before anything is allocated: a damaged header must not ask for gigabytes.
@@ -126,7 +137,15 @@ bool readCacheFile (const juce::File& file, std::unique_ptr<juce::AudioBuffer<fl
     forward = readCachedAudioBuffer (stream);
     reversed = forward != nullptr ? readCachedAudioBuffer (stream) : nullptr;
 
-    if (forward == nullptr || reversed == nullptr)
+    // A payload that is not all finite numbers was damaged on disk: rendered audio never is.
+    const auto finite = [] (const juce::AudioBuffer<float>* buffer) {
+        for (int ch = 0; ch < buffer->getNumChannels(); ++ch)
+            if (! kvoxControllableAudio::areSamplesFinite (buffer->getReadPointer (ch), buffer->getNumSamples()))
+                return false;
+        return true;
+    };
+
+    if (forward == nullptr || reversed == nullptr || ! finite (forward.get()) || ! finite (reversed.get()))
     {
         forward.reset();
         reversed.reset();

@@ -14,7 +14,8 @@
     A ".rawsample" file is two blocks, the forward buffer then the reversed one; a block is the
     channel count and the sample count per channel (int32, little-endian), then every channel's
     samples as little-endian float32, channel 0 first. A file is trusted only when both headers
-    agree, there is at least one channel and the file's size is exactly 2 · (8 + 4 · ch · n).
+    agree, there are 1 to 65535 channels, the file's size is exactly 2 · (8 + 4 · ch · n) and
+    every sample is a finite number.
 */
 namespace SampleCacheFiles
 {
@@ -39,7 +40,8 @@ bool writeCachedAudioBuffer (juce::OutputStream& stream, const juce::AudioBuffer
 juce::int64 expectedCacheFileSize (int channels, juce::int64 samples);
 
 /** Reads both blocks of a cache file after checking its size and headers; false (buffers reset)
-    for a file that is missing, unreadable or not exactly what its headers announce. */
+    for a file that is missing, unreadable, not exactly what its headers announce, or whose samples
+    are not all finite numbers. */
 bool readCacheFile (const juce::File& file, std::unique_ptr<juce::AudioBuffer<float>>& forward,
                     std::unique_ptr<juce::AudioBuffer<float>>& reversed);
 

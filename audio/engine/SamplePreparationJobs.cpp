@@ -7,6 +7,7 @@
 #include "dsp/foundation/resample/HQResample.h"
 #include "dsp/foundation/resample/Resample.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
+#include "params/CategoryLogger.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,6 +21,12 @@ using Buffer = juce::AudioBuffer<float>;
 constexpr juce::int64 maxLoadableSamples = juce::int64 (1) << 31;
 constexpr int resampleChunkFrames = 4096;
 constexpr int resampleHalfLength = 24; // zero crossings per wing: transparent for music
+
+const CategoryLogger& preparationLog()
+{
+    static const CategoryLogger log ("SamplePreparation");
+    return log;
+}
 
 bool isPcmFormat (const juce::AudioFormatReader& reader)
 {
@@ -157,6 +164,11 @@ int LoadFromFileJob::decode (const juce::String& name, VelorinLibraryDatabase* l
             return 1;
     }
 
+    // A float file may hold NaN or infinities, which would poison every filter and stretch they
+    // pass: they become silence, and the file is named once in the log.
+    if (const auto replaced = kvoxControllableAudio::replaceNonFiniteSamples (*buffer); replaced > 0)
+        preparationLog().warn (name + ": " + juce::String (replaced) + " samples that are not finite numbers play as silence");
+
     const double rate = reader->sampleRate;
 
     if (rate > 0.0 && rate != engineSampleRate)
@@ -227,12 +239,13 @@ int CacheLookupJob::work (SamplePoolManager*)
 
     const auto text = renderJob->getRenderStateText();
 
-    // Only sound-bank addresses are looked up here; a file's render is found by the render job.
-    if (! fileName.startsWith ("velorin:"))
-        return 1;
-
-    const bool sampleExists = manager->withDatabase ([this] (VelorinLibraryDatabase* database)
-                                                     { return database != nullptr && database->openSampleStream (fileName) != nullptr; });
+    // The key needs only the address and the render settings: a render in the pool or the disk
+    // cache is found before anything is decoded, for sound-bank samples and files alike. The
+    // source must still exist (a sound bank may have been removed).
+    const bool sampleExists = fileName.startsWith ("velorin:")
+                                  ? manager->withDatabase ([this] (VelorinLibraryDatabase* database)
+                                                           { return database != nullptr && database->openSampleStream (fileName) != nullptr; })
+                                  : juce::File::isAbsolutePath (fileName) && juce::File (fileName).existsAsFile();
     if (! sampleExists)
         return 1;
 

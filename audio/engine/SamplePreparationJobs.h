@@ -59,9 +59,9 @@ private:
 };
 
 /**
-    First job of a loop's preparation: for a library address whose rendered form is in the pool or
-    the disk cache, hands that straight to the final callback; otherwise starts a load whose
-    completion queues the render job. Its own callback.
+    First job of a loop's preparation: for a library address or a file whose rendered form is in
+    the pool or the disk cache, hands that straight to the final callback, so a warm start decodes
+    nothing; otherwise starts a load whose completion queues the render job. Its own callback.
 */
 class CacheLookupJob : public SamplePreparationJob, public SamplePreparationCallback
 {

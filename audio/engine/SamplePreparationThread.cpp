@@ -47,17 +47,22 @@ SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owningPool)
 SamplePreparationThread::~SamplePreparationThread()
 {
     stop();
+    releaseQueuedJobs();
+    releaseRetiredSamples();
+}
 
+void SamplePreparationThread::releaseQueuedJobs()
+{
+    juce::ReferenceCountedArray<SamplePreparationJob> released;
     {
         const juce::ScopedLock sl (jobLock);
 
         for (auto* job : queue)
             job->callbackHold = nullptr;
 
-        queue.clear();
+        released.swapWith (queue);
     }
-
-    releaseRetiredSamples();
+    // The jobs (and what they hold) go outside the lock.
 }
 
 void SamplePreparationThread::stop()

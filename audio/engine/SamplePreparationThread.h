@@ -118,6 +118,10 @@ public:
     /** Asks the thread to exit, wakes it and waits until it has ended. */
     void stop();
 
+    /** Lets go of the jobs still queued (and what their callbacks hold, such as a loop's sample
+        source) without running them. After stop, so that owners can be released in order. */
+    void releaseQueuedJobs();
+
     /** Moves the reference out of sample into the retire queue; false (sample untouched) when the
         queue is full or another thread is writing to it this moment. Lock- and allocation-free,
         never waits: the audio thread's way to let go of a sample. Any thread may call it; on the

@@ -84,8 +84,13 @@ void TriggerEnvelopeSource::start()
         }
 
         tailRemaining.store (tailLength, std::memory_order_relaxed);
-        loop.suppressNextCrossfade();
     }
+
+    // A start fades in through its own attack, over silence or over the tail above: the events
+    // the start brings due at the loop begin must not ramp the attack again with the chain's
+    // crossfade, nor may a crossfade left from the old sound be mixed over it.
+    loop.cancelCrossfade();
+    loop.suppressNextCrossfade();
 
     loop.resetSamplesPlayed();
     loop.rewindToLoopBegin();
@@ -130,6 +135,9 @@ void TriggerEnvelopeSource::onMasterTriggerSync()
     if (auto* engine = loop.getEngine())
         engine->resynchroniseLoops (&loop);
 
+    // The attack is the loop's fade-in here too (see start).
+    loop.cancelCrossfade();
+    loop.suppressNextCrossfade();
     setPlaying (true);
 }
 

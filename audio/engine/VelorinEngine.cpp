@@ -108,6 +108,11 @@ VelorinEngine::~VelorinEngine()
     // No job may run on a loop being released; the samples the loops let go of are then freed
     // (and renders saved) by the preparation thread's own clean-up.
     sampleManager->stopThreads();
+
+    // Queued jobs hold sample sources, whose destruction needs their loop's parameters.
+    if (auto* preparation = sampleManager->getPreparationThread())
+        preparation->releaseQueuedJobs();
+
     masterChain = nullptr;
     abandonedBounceCopies.clear();
     finishedBounceCopies->releaseAll();
@@ -256,7 +261,12 @@ int VelorinEngine::resynchroniseLoops (VelorinLoop* triggered)
 void VelorinEngine::applyPendingTriggers()
 {
     for (auto* loop : loops)
+    {
+        if (auto* loopQueue = loop->getEventQueue())
+            loopQueue->claimRenderThread();
+
         loop->applyPendingTrigger();
+    }
 }
 
 //==============================================================================

@@ -44,6 +44,9 @@ VelorinMasterChain::VelorinMasterChain (VelorinEngine& owner, VelorinLoopMixer* 
 
     stretch = new kvoxControllableAudio::DuctaraAudioSource (true);
     stretch->getProcMode().set ("Pro");
+
+    // The 72 loops are pulled a little every block, not a whole stretch hop in one block.
+    stretch->setInputQueueing (true);
     addProvider (stretch.get());
 
     auto* limiter = new kvoxControllableAudio::BlockSizeLimitingSource();
@@ -119,7 +122,14 @@ bool VelorinMasterChain::isRealtimeStretchingEnabled() const noexcept
 void VelorinMasterChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     if (! flushing)
+    {
+        // The starts applied next edit the event queues: on this thread they must work in place
+        // from the very first block.
+        if (queue != nullptr)
+            queue->claimRenderThread();
+
         engine.applyPendingTriggers();
+    }
 
     AudioSourceChain::getNextAudioBlock (info);
     triggerSync->catchUpSyncEvent (*timeline);

@@ -26,7 +26,9 @@ public:
     loops and makes the master tempo the output tempo.
 
     Before a loop starts or stops, the engine flushes the stretch's read-ahead into a 64-sample
-    buffer (flushTimeStretchReadAhead) that the following output fades into.
+    buffer (flushTimeStretchReadAhead) that the following output fades into. The stretch queues
+    its input (DuctaraAudioSource::setInputQueueing), so the loops render a little every block;
+    the read-ahead counts what is queued, and the loops are moved back by all of it.
 
     Threads and real time: getNextAudioBlock and flushTimeStretchReadAhead run on the audio thread,
     allocate nothing and wait on nothing (the stretch stage and the event queue hold their own

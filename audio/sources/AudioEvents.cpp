@@ -301,10 +301,18 @@ void AudioEventQueue::collectGarbage()
     }
 }
 
+void AudioEventQueue::claimRenderThread() noexcept
+{
+    const auto me = juce::Thread::getCurrentThreadId();
+
+    if (renderThread.load (std::memory_order_relaxed) != me)
+        renderThread.store (me, std::memory_order_release);
+}
+
 void AudioEventQueue::getNextDueEvent (AudioEventPtr& event, int& offset)
 {
     jassert (event == nullptr);
-    renderThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_release);
+    claimRenderThread();
 
     offset = -1;
     const juce::ScopedLock sl (lock);

@@ -139,6 +139,11 @@ public:
     */
     void getNextDueEvent (AudioEventPtr& event, int& offset);
 
+    /** Makes the calling thread the rendering one, so that edits it makes before its first scan
+        (a start applied at the top of a block) already work in place. Rendering thread; no lock,
+        no allocation. */
+    void claimRenderThread() noexcept;
+
     /** Drops the reference getNextDueEvent gave, never deleting the event on this thread. */
     void releaseEvent (AudioEventPtr& event) noexcept;
 

@@ -95,6 +95,9 @@ public:
     /** The next event goes without a crossfade and the next piece mixes nothing in. */
     void suppressNextCrossfade() noexcept { skipNextCrossfade = true; }
 
+    /** Drops what is left of a running crossfade (the sound it fades from is gone). */
+    void cancelCrossfade() noexcept { pendingCrossfadeSamples = 0; }
+
     /** Samples of the running crossfade still to be mixed in (0: none running). */
     int getPendingCrossfadeSamples() const noexcept { return pendingCrossfadeSamples; }
 

@@ -1,5 +1,6 @@
 #include "audio/sources/DuctaraAudioSource.h"
 
+#include "audio/sources/MemoryAudioSource.h"
 #include "dsp/engines/DuctaraPro.h"
 #include "dsp/engines/DuctaraProV3.h"
 #include "dsp/foundation/VectorLibrary.h"
@@ -7,6 +8,7 @@
 #include "params/ParameterValues.h"
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -418,7 +420,9 @@ void DuctaraAudioSource::adoptPendingEngine()
         engine.reset (fresh);
         currentMode = fresh->mode;
         framesNeededPerBlock = fresh->framesPerBlock;
-        resetEngineLocked();
+
+        // The queued input is still to be heard: the new engine takes it.
+        resetEngineLocked (true);
     }
 }
 
@@ -459,13 +463,29 @@ void DuctaraAudioSource::resetEngine()
     resetEngineLocked();
 }
 
-void DuctaraAudioSource::resetEngineLocked()
+void DuctaraAudioSource::setInputQueueing (bool shouldQueue)
+{
+    juce::AudioBuffer<float> fresh (2, shouldQueue ? inputQueueCapacity : 0);
+    fresh.clear();
+
+    const juce::ScopedLock sl (lock);
+    std::swap (queueBuffer, fresh);
+    queueing = shouldQueue;
+    queued = 0;
+}
+
+void DuctaraAudioSource::resetEngineLocked (bool keepQueue)
 {
     if (engine != nullptr)
         engine->reset();
 
+    if (! keepQueue)
+        queued = 0;
+
+    largestNeedSinceReset = engine != nullptr ? engine->framesPerBlock : 0;
+
     if (readAhead.storedValue != nullptr)
-        storeDatum (*readAhead.storedValue, 0.0);
+        storeDatum (*readAhead.storedValue, (double) queued);
 
     lastStretch = lastPitch = lastFormant = -1.0;
     alternatingStretch = false;
@@ -683,10 +703,16 @@ void DuctaraAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
 
     if (allowBypass && neutral (stretch) && neutral (pitch) && neutral (formant))
     {
+        const int played = drainQueue (info);
+        const juce::AudioSourceChannelInfo rest (info.buffer, info.startSample + played, info.numSamples - played);
+
+        if (rest.numSamples <= 0)
+            return;
+
         if (source != nullptr)
-            source->getNextAudioBlock (info);
+            source->getNextAudioBlock (rest);
         else
-            info.clearActiveBufferRegion();
+            rest.clearActiveBufferRegion();
 
         return;
     }
@@ -700,6 +726,68 @@ void DuctaraAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
     }
 
     renderThroughEngine (source, info, stretch, pitch, formant);
+}
+
+int DuctaraAudioSource::drainQueue (const juce::AudioSourceChannelInfo& info) noexcept
+{
+    const int n = juce::jmin (queued, info.numSamples);
+
+    if (n <= 0)
+        return 0;
+
+    auto& buffer = *info.buffer;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        buffer.copyFrom (ch, info.startSample, queueBuffer, juce::jmin (ch, 1), 0, n);
+
+    for (int ch = 0; ch < queueBuffer.getNumChannels(); ++ch)
+    {
+        auto* samples = queueBuffer.getWritePointer (ch);
+        std::memmove (samples, samples + n, sizeof (float) * (size_t) (queued - n));
+    }
+
+    queued -= n;
+
+    if (readAhead.storedValue != nullptr)
+        storeDatum (*readAhead.storedValue, juce::jmax (0.0, loadDatum (*readAhead.storedValue) - n));
+
+    return n;
+}
+
+void DuctaraAudioSource::takeFromQueue (Engine& eng, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* samples = queueBuffer.getWritePointer (ch);
+        std::memcpy (eng.inputs[ch], samples, sizeof (float) * (size_t) n);
+        std::memmove (samples, samples + n, sizeof (float) * (size_t) (queued - n));
+    }
+
+    queued -= n;
+}
+
+int DuctaraAudioSource::topUpQueue (juce::AudioSource& source, int n, double stretch)
+{
+    // A quarter more than a block consumes on average, so that the queue refills between two
+    // hops; it stays one hop (the largest need seen) ahead of the engine.
+    constexpr double margin = 1.25;
+    const int share = (int) std::ceil ((double) n / stretch * margin) + 1;
+    const int goal = juce::jmin (queueBuffer.getNumSamples(), largestNeedSinceReset + share);
+    const int pull = juce::jmin (share, goal - queued);
+
+    if (pull <= 0)
+        return 0;
+
+    source.getNextAudioBlock (juce::AudioSourceChannelInfo (&queueBuffer, queued, pull));
+
+    for (int ch = 0; ch < 2; ++ch)
+        replaceNonFiniteSamples (queueBuffer.getWritePointer (ch, queued), pull);
+
+    queued += pull;
+    return pull;
 }
 
 void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const juce::AudioSourceChannelInfo& info,
@@ -719,7 +807,12 @@ void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const j
 
     auto& buffer = *info.buffer;
     const bool counting = ! feedSilence && std::isfinite (stretch) && stretch > 0.0;
+    const bool pulling = ! feedSilence && source != nullptr;
+    const int queuedBefore = queued;
     double fedAhead = 0.0;
+
+    if (queueing && pulling && counting)
+        topUpQueue (*source, info.numSamples, stretch);
 
     for (int done = 0; done < info.numSamples;)
     {
@@ -742,10 +835,24 @@ void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const j
 
         if (needed > 0)
         {
-            if (feedSilence || source == nullptr)
+            if (! pulling)
+            {
                 eng.inputBuffer.clear (0, needed);
+            }
             else
-                source->getNextAudioBlock (juce::AudioSourceChannelInfo (&eng.inputBuffer, 0, needed));
+            {
+                const int fromQueue = juce::jmin (queued, needed);
+                takeFromQueue (eng, fromQueue);
+
+                if (needed > fromQueue)
+                    source->getNextAudioBlock (juce::AudioSourceChannelInfo (&eng.inputBuffer, fromQueue, needed - fromQueue));
+
+                // A sample that is not a number would stay in the engine's state for good.
+                for (auto* channel : eng.inputs)
+                    replaceNonFiniteSamples (channel + fromQueue, needed - fromQueue);
+            }
+
+            largestNeedSinceReset = juce::jmax (largestNeedSinceReset, needed);
         }
 
         float* outputs[2] = { buffer.getWritePointer (0, info.startSample + done),
@@ -756,6 +863,15 @@ void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const j
             for (auto* channel : outputs)
                 std::fill (channel, channel + n, 0.0f);
 
+        if (! areSamplesFinite (outputs[0], n) || ! areSamplesFinite (outputs[1], n))
+        {
+            // The engine's state went bad: the rest of this block is silent and the engine starts
+            // afresh, so one bad block stays one bad block. What it held is lost; the queue stays.
+            buffer.clear (info.startSample + done, info.numSamples - done);
+            resetEngineLocked (true);
+            return;
+        }
+
         if (counting)
             fedAhead += needed - n / stretch;
 
@@ -764,6 +880,6 @@ void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const j
     }
 
     if (counting && readAhead.storedValue != nullptr)
-        storeDatum (*readAhead.storedValue, loadDatum (*readAhead.storedValue) + fedAhead);
+        storeDatum (*readAhead.storedValue, loadDatum (*readAhead.storedValue) + fedAhead + (queued - queuedBefore));
 }
 } // namespace kvoxControllableAudio

@@ -102,6 +102,21 @@ public:
     void setFeedSilence (bool shouldFeedSilence) noexcept { feedSilence = shouldFeedSilence; }
     bool isFeedingSilence() const noexcept { return feedSilence; }
 
+    /** With queueing on (the master chain's choice; message thread, before rendering), the stage
+        pulls its input a little every block, about what the block consumes, into a queue that
+        stays one engine hop ahead, instead of pulling a whole hop in the block that needs it: the
+        cost of the input's sources is spread evenly over the blocks. The engine is fed the same
+        input in the same calls either way, so the output is the same. "ductaraReadAhead" then
+        counts the queued input as well; resetEngine empties the queue. */
+    void setInputQueueing (bool shouldQueue);
+    bool isInputQueueing() const noexcept { return queueing; }
+
+    /** Input frames pulled into the queue and not yet given to the engine. */
+    int getQueuedInputFrames() const noexcept { return queued; }
+
+    /** Frames the input queue holds at most. */
+    static constexpr int inputQueueCapacity = 16384;
+
     /** Never bypass from now on. */
     void disableBypass() noexcept { allowBypass = false; }
     bool isBypassAllowed() const noexcept { return allowBypass; }
@@ -165,7 +180,19 @@ private:
     /** Destroys a waiting and a handed-back engine. Not the rendering thread. */
     void disposeSpareEngines();
 
-    void resetEngineLocked();
+    /** Resets the engine and the stretch state; the input queue is emptied unless kept, and
+        "ductaraReadAhead" becomes what stays queued. */
+    void resetEngineLocked (bool keepQueue = false);
+
+    /** Renderer: moves the first n queued frames into the engine's input arrays. */
+    void takeFromQueue (Engine& eng, int n) noexcept;
+
+    /** Renderer: tops the queue up by about what a block of n output frames consumes. Returns the
+        frames pulled. */
+    int topUpQueue (juce::AudioSource& source, int n, double stretch);
+
+    /** Renderer, bypassing: plays queued input before pulling more. Returns the frames played. */
+    int drainQueue (const juce::AudioSourceChannelInfo& info) noexcept;
 
     /** Renderer: gives the engine the factors with the pitch exact and finds the realisable
         stretches on both sides of the asked one. */
@@ -203,6 +230,13 @@ private:
     std::atomic<int> requestedCapacity { 0 };
     std::atomic<bool> allowBypass;
     bool feedSilence = false;
+
+    // The input queue (renderer only, after setInputQueueing): queued frames from index 0, and
+    // the largest input one engine call asked for since the last reset.
+    bool queueing = false;
+    juce::AudioBuffer<float> queueBuffer;
+    int queued = 0;
+    int largestNeedSinceReset = 0;
     double lastStretch = -1.0, lastPitch = -1.0, lastFormant = -1.0;
 
     // The realisable stretches around the asked one (index 0 the shorter), the requests that give

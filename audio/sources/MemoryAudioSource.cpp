@@ -3,6 +3,8 @@
 #include "params/ParameterTypes.h"
 #include "params/ParameterValues.h"
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace kvoxControllableAudio
@@ -228,6 +230,9 @@ int MemoryAudioSource::loadFromReader (std::unique_ptr<juce::AudioFormatReader> 
     const auto length = (int) reader->lengthInSamples;
     auto loaded = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, length);
     reader->read (loaded.get(), 0, length, 0, true, true);
+
+    // A float file may hold NaN or infinities: they play as silence instead of poisoning the chain.
+    replaceNonFiniteSamples (*loaded);
     sampleRate = reader->sampleRate;
     reader.reset();
 
@@ -236,6 +241,59 @@ int MemoryAudioSource::loadFromReader (std::unique_ptr<juce::AudioFormatReader> 
 }
 
 //==============================================================================
+namespace
+{
+    /** A float whose exponent bits are all set is a NaN or an infinity. */
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+
+    inline bool isNonFinite (const float* sample) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, sample, sizeof (bits));
+        return (bits & exponentBits) == exponentBits;
+    }
+} // namespace
+
+bool areSamplesFinite (const float* samples, int count) noexcept
+{
+    // Branch-free, so that the loop vectorises.
+    std::uint32_t found = 0;
+
+    for (int i = 0; i < count; ++i)
+        found |= (std::uint32_t) isNonFinite (samples + i);
+
+    return found == 0;
+}
+
+int replaceNonFiniteSamples (float* samples, int count) noexcept
+{
+    if (areSamplesFinite (samples, count))
+        return 0;
+
+    int replaced = 0;
+
+    for (int i = 0; i < count; ++i)
+        if (isNonFinite (samples + i))
+        {
+            samples[i] = 0.0f;
+            ++replaced;
+        }
+
+    return replaced;
+}
+
+juce::int64 replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
+{
+    juce::int64 replaced = 0;
+
+    // Only a channel that holds one is written to (a buffer marked clear stays marked).
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        if (! areSamplesFinite (buffer.getReadPointer (channel), buffer.getNumSamples()))
+            replaced += replaceNonFiniteSamples (buffer.getWritePointer (channel), buffer.getNumSamples());
+
+    return replaced;
+}
+
 juce::AudioBuffer<float>* createReversedCopy (const juce::AudioBuffer<float>& source)
 {
     const int length = source.getNumSamples();

@@ -102,6 +102,17 @@ using MemoryAudioSourcePtr = juce::ReferenceCountedObjectPtr<MemoryAudioSource>;
 /** A new buffer (owned by the caller) with the samples of every channel in reverse order. */
 juce::AudioBuffer<float>* createReversedCopy (const juce::AudioBuffer<float>& buffer);
 
+/** True when every one of the count samples is a finite number (no NaN, no infinity). Allocates
+    and locks nothing: fit for the audio thread. */
+bool areSamplesFinite (const float* samples, int count) noexcept;
+
+/** Replaces every NaN and infinite one of the count samples with 0; returns how many. Fit for
+    the audio thread. */
+int replaceNonFiniteSamples (float* samples, int count) noexcept;
+
+/** Replaces every NaN and infinite sample of the buffer's channels with 0; returns how many. */
+juce::int64 replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
+
 /** Writes a WAV file with a header for 44100 Hz, 2 channels, 16 bits and no samples; false when
     the file cannot be written. */
 bool writeEmptyWavFile (const juce::File& file);

@@ -1,9 +1,10 @@
 #include "downloader/service/Api.h"
 
-#include <cpprest/streams.h>
+#include "library/model/TextDecoding.h"
+
+#include <cpprest/astreambuf.h>
 
 #include <atomic>
-#include <fstream>
 
 #include <stdexcept>
 
@@ -15,12 +16,15 @@ namespace Api
 {
 namespace
 {
-    const char* const apiKeyName = "M-Api-Key";
-    const char* const apiTokenName = "M-Api-Token";
-    /** A package body is copied into the partial file in pieces of this size: packages run to
-        hundreds of megabytes, and the REST library's work per piece (tasks handed between
-        threads) caps the rate at small ones. */
+    const utility::string_t apiKeyName = headerNameText (apiKeyHeaderName);
+    const utility::string_t apiTokenName = headerNameText (apiTokenHeaderName);
+    /** The HTTP client reads a package body in pieces of this size: every piece costs the REST
+        library a few tasks handed between threads, which at its default of 64 KB caps the rate far
+        below what a local network delivers. What a lost connection takes with it is the piece
+        being read. */
     constexpr size_t downloadChunkSize = 1024 * 1024;
+    /** What is kept of an unsuccessful answer's body for the log. */
+    constexpr size_t errorBodyLimit = 64 * 1024;
     const char* const origin = "velorin-downloader";
     const int pollIntervalMs = 50;
     const int shutdownTimeoutMs = 5000;
@@ -96,6 +100,90 @@ juce::String fileNameFromContentDisposition (const juce::String& value)
     if (name.endsWithChar ('"'))
         name = name.dropLastCharacters (1);
     return name;
+}
+
+//==============================================================================
+juce::String PartialDownloadRecord::toText() const
+{
+    // Header values never hold line ends; they are dropped should a server send any.
+    const auto oneLine = [] (const juce::String& text) { return text.removeCharacters ("\r\n"); };
+    return "package: " + juce::String (packageId) + "\n"
+         + "size: " + juce::String (totalSize) + "\n"
+         + "etag: " + oneLine (etag) + "\n"
+         + "last-modified: " + oneLine (lastModified) + "\n";
+}
+
+std::optional<PartialDownloadRecord> PartialDownloadRecord::fromText (const juce::String& text)
+{
+    const auto number = [] (const juce::String& value) -> int64_t
+    {
+        return value.isNotEmpty() && value.containsOnly ("0123456789") && value.length() <= 18 ? (int64_t) value.getLargeIntValue() : -1;
+    };
+
+    PartialDownloadRecord record;
+    record.packageId = -1;
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto key = line.upToFirstOccurrenceOf (":", false, false).trim();
+        const auto value = line.fromFirstOccurrenceOf (":", false, false).trim();
+        if (key == "package")
+            record.packageId = number (value);
+        else if (key == "size")
+            record.totalSize = std::max ((int64_t) 0, number (value));
+        else if (key == "etag")
+            record.etag = value;
+        else if (key == "last-modified")
+            record.lastModified = value;
+    }
+
+    if (record.packageId < 0)
+        return std::nullopt;
+    return record;
+}
+
+juce::String PartialDownloadRecord::ifRangeValidator() const
+{
+    // A weak ETag cannot name an exact byte sequence, so it never goes into If-Range.
+    if (etag.startsWithChar ('"'))
+        return etag;
+    return lastModified;
+}
+
+juce::File getPartialRecordFile (const juce::File& partFile)
+{
+    return partFile.withFileExtension ("resume");
+}
+
+std::optional<PartialDownloadRecord> readPartialRecord (const juce::File& partFile)
+{
+    const auto recordFile = getPartialRecordFile (partFile);
+    if (! recordFile.existsAsFile() || recordFile.getSize() > 64 * 1024)
+        return std::nullopt;
+    return PartialDownloadRecord::fromText (recordFile.loadFileAsString());
+}
+
+int64_t resumableLength (const juce::File& partFile, int64_t packageId)
+{
+    if (partFile.getFullPathName().isEmpty() || ! partFile.existsAsFile())
+        return 0;
+
+    const auto length = partFile.getSize();
+    const auto record = readPartialRecord (partFile);
+    if (length <= 0 || ! record.has_value() || record->packageId != packageId)
+        return 0;
+
+    return record->totalSize <= 0 || length <= record->totalSize ? length : 0;
+}
+
+void discardPartialDownload (const juce::File& partFile)
+{
+    getPartialRecordFile (partFile).deleteFile();
+    if (partFile.existsAsFile())
+    {
+        juce::FileOutputStream out (partFile);
+        if (out.failedToOpen() || ! out.setPosition (0) || out.truncate().failed())
+            partFile.deleteFile();
+    }
 }
 
 bool isAllowedServiceUrl (const juce::URL& url)
@@ -296,6 +384,8 @@ public:
 
     bool isCancelled() const override { return cancelled; }
     bool waitForEnd (int timeoutMs) override { return ended.wait (timeoutMs); }
+    /** Ends the transfer of a download that has already been reported as finished. */
+    void stopTransfer() { source.cancel(); }
     pplx::cancellation_token getToken() const { return source.get_token(); }
 
     /** Called once the request has let go of the partial file. */
@@ -305,25 +395,6 @@ private:
     juce::WaitableEvent ended { true };
     pplx::cancellation_token_source source;
     std::atomic<bool> cancelled { false };
-};
-
-/** What the continuations of one download request share. */
-struct DownloadState
-{
-    int64_t packageId = 0;
-    /** The partial file's length when the request started. */
-    std::atomic<int64_t> base { 0 };
-    juce::File partFile;
-    std::shared_ptr<DownloadCancellationTokenImpl> token;
-    /** Bytes of the body received by this request (from the progress handler). */
-    std::atomic<int64_t> received { 0 };
-    /** Posts a call on the service object to the message thread; skipped once it is gone. */
-    std::function<void (std::function<void (Impl&)>)> post;
-
-    // The speed ring: belongs to the progress handler alone.
-    static constexpr int numSpeedSamples = 200;
-    std::array<std::pair<int64_t, int64_t>, numSpeedSamples> samples {};
-    int nextSample = 0;
 };
 
 namespace
@@ -342,19 +413,30 @@ namespace
         return found != headers.end() ? fileNameFromContentDisposition (fromUtilityString (found->second)) : juce::String();
     }
 
-    /** The first byte of a "bytes first-last/total" Content-Range, or -1. */
-    int64_t contentRangeStart (const web::http::http_headers& headers)
+    /** The first byte and the total of a "bytes first-last/total" Content-Range; -1 for what is missing. */
+    std::pair<int64_t, int64_t> parseContentRange (const web::http::http_headers& headers)
     {
         const auto found = headers.find ("Content-Range");
         if (found == headers.end())
-            return -1;
+            return { -1, -1 };
 
         const auto value = fromUtilityString (found->second).trim();
         if (! value.startsWith ("bytes "))
-            return -1;
+            return { -1, -1 };
 
-        const auto first = value.substring (6).upToFirstOccurrenceOf ("-", false, false).trim();
-        return first.containsOnly ("0123456789") && first.isNotEmpty() ? first.getLargeIntValue() : -1;
+        const auto number = [] (const juce::String& text)
+        {
+            const auto digits = text.trim();
+            return digits.isNotEmpty() && digits.containsOnly ("0123456789") ? digits.getLargeIntValue() : (int64_t) -1;
+        };
+        const auto range = value.substring (6);
+        return { number (range.upToFirstOccurrenceOf ("-", false, false)), number (range.fromFirstOccurrenceOf ("/", false, false)) };
+    }
+
+    juce::String headerValue (const web::http::http_headers& headers, const char* name)
+    {
+        const auto found = headers.find (name);
+        return found != headers.end() ? fromUtilityString (found->second).trim() : juce::String();
     }
 
     ApiErrorInfo failureDescription (int status, const juce::String& technical)
@@ -366,34 +448,188 @@ namespace
         return info;
     }
 
-    /** The body of a package answer on its way into the partial file. */
-    struct BodyCopy
+    /** The response stream of a package request. The HTTP client writes the body into it as it
+        arrives, which may begin before the answer's status has been looked at; until then the
+        bytes wait here. A successful answer attaches the partial file at the byte the body
+        belongs at, and from then on every piece goes straight into it; an unsuccessful one keeps
+        the beginning of its body in memory for the log and never touches the file. */
+    class PartFileSink : public concurrency::streams::details::streambuf_state_manager<uint8_t>
     {
-        std::ofstream file;
-        std::vector<uint8_t> buffer = std::vector<uint8_t> (downloadChunkSize);
-        size_t copied = 0;
-    };
+    public:
+        using base = concurrency::streams::details::streambuf_state_manager<uint8_t>;
+        using int_type = base::int_type;
+        using pos_type = base::pos_type;
+        using off_type = base::off_type;
 
-    /** Copies the rest of the body into the file, a large piece per step: the REST library's own
-        read-to-end goes in 16 KB pieces, a chain of tasks each, which caps the rate far below what a
-        local network delivers. Ends with the number of bytes copied; throws when the body breaks off
-        or the file cannot be written. */
-    pplx::task<size_t> copyBodyToFile (concurrency::streams::streambuf<uint8_t> body, std::shared_ptr<BodyCopy> copy)
-    {
-        return body.getn (copy->buffer.data(), copy->buffer.size()).then ([body, copy] (size_t count) -> pplx::task<size_t>
+        PartFileSink() : base (std::ios_base::out) {}
+
+        /** Told the number of body bytes in the file after each write, under the sink's lock (so
+            calls never overlap). Set before the request starts. */
+        std::function<void (int64_t)> onWritten;
+
+        /** Opens the partial file, cuts it at offset and writes what arrived so far after it.
+            False when the file cannot be opened or written. */
+        bool attachFile (const juce::File& file, int64_t offset)
         {
-            if (count == 0)
-                return pplx::task_from_result (copy->copied);
+            const std::lock_guard<std::mutex> guard (lock);
+            auto stream = std::make_unique<juce::FileOutputStream> (file, 64 * 1024);
+            if (stream->failedToOpen() || ! stream->setPosition (offset) || stream->truncate().failed())
+                return false;
 
-            copy->file.write (reinterpret_cast<const char*> (copy->buffer.data()), (std::streamsize) count);
-            if (! copy->file)
-                throw std::runtime_error ("Cannot write the partial file");
+            out = std::move (stream);
+            mode = Mode::toFile;
+            const bool wrote = early.empty() || out->write (early.data(), early.size());
+            written = wrote ? (int64_t) early.size() : 0;
+            early.clear();
+            early.shrink_to_fit();
+            failed = failed || ! wrote;
+            if (written > 0 && onWritten)
+                onWritten (written);
+            return ! failed;
+        }
 
-            copy->copied += count;
-            return copyBodyToFile (body, copy);
-        });
-    }
+        /** An unsuccessful answer: its body stays in memory, cut at the limit. */
+        void keepInMemory()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            mode = Mode::toMemory;
+            if (early.size() > errorBodyLimit)
+                early.resize (errorBodyLimit);
+        }
+
+        /** The rest of the body is thrown away. */
+        void discard()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            mode = Mode::discard;
+            early.clear();
+        }
+
+        /** Flushes and closes the file; false when any write failed. */
+        bool finishWriting()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (out != nullptr)
+            {
+                out->flush();
+                failed = failed || out->getStatus().failed();
+                out.reset();
+            }
+            mode = Mode::discard;
+            return ! failed;
+        }
+
+        /** The number of body bytes that went into the file. */
+        int64_t getBytesWritten()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return written;
+        }
+
+        /** What an unsuccessful answer's body held, as UTF-8 text. */
+        juce::String takeText()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            const auto text = velorin::decodeUtf8 (early.data(), early.size());
+            early.clear();
+            return text;
+        }
+
+        bool can_seek() const override { return false; }
+        bool has_size() const override { return false; }
+        size_t buffer_size (std::ios_base::openmode) const override { return 0; }
+        void set_buffer_size (size_t, std::ios_base::openmode) override {}
+        size_t in_avail() const override { return 0; }
+        pos_type getpos (std::ios_base::openmode) const override { return static_cast<pos_type> (-1); }
+        pos_type seekpos (pos_type, std::ios_base::openmode) override { return static_cast<pos_type> (-1); }
+        pos_type seekoff (off_type, std::ios_base::seekdir, std::ios_base::openmode) override { return static_cast<pos_type> (-1); }
+        bool acquire (uint8_t*& ptr, size_t& count) override { ptr = nullptr; count = 0; return false; }
+        void release (uint8_t*, size_t) override {}
+
+    protected:
+        pplx::task<int_type> _putc (uint8_t ch) override
+        {
+            return put (&ch, 1) ? pplx::task_from_result<int_type> (ch) : pplx::task_from_result<int_type> (traits::eof());
+        }
+
+        pplx::task<size_t> _putn (const uint8_t* ptr, size_t count) override
+        {
+            if (! put (ptr, count))
+                return pplx::task_from_exception<size_t> (std::runtime_error ("Cannot write the partial file"));
+            return pplx::task_from_result (count);
+        }
+
+        pplx::task<int_type> _bumpc() override { return pplx::task_from_result<int_type> (traits::eof()); }
+        int_type _sbumpc() override { return traits::eof(); }
+        pplx::task<int_type> _getc() override { return pplx::task_from_result<int_type> (traits::eof()); }
+        int_type _sgetc() override { return traits::eof(); }
+        pplx::task<int_type> _nextc() override { return pplx::task_from_result<int_type> (traits::eof()); }
+        pplx::task<int_type> _ungetc() override { return pplx::task_from_result<int_type> (traits::eof()); }
+        pplx::task<size_t> _getn (uint8_t*, size_t) override { return pplx::task_from_result<size_t> (0); }
+        size_t _scopy (uint8_t*, size_t) override { return 0; }
+        pplx::task<bool> _sync() override { return pplx::task_from_result (true); }
+        uint8_t* _alloc (size_t) override { return nullptr; }
+        void _commit (size_t) override {}
+
+    private:
+        enum class Mode { waiting, toFile, toMemory, discard };
+
+        bool put (const uint8_t* ptr, size_t count)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            switch (mode)
+            {
+                case Mode::waiting:
+                    early.insert (early.end(), ptr, ptr + count);
+                    return true;
+                case Mode::toMemory:
+                    early.insert (early.end(), ptr, ptr + std::min (count, errorBodyLimit - std::min (errorBodyLimit, early.size())));
+                    return true;
+                case Mode::toFile:
+                    if (! out->write (ptr, count))
+                        failed = true;
+                    else
+                        written += (int64_t) count;
+                    if (! failed && onWritten)
+                        onWritten (written);
+                    return ! failed;
+                case Mode::discard:
+                    return true;
+            }
+            return true;
+        }
+
+        std::mutex lock;
+        Mode mode = Mode::waiting;
+        std::vector<uint8_t> early;
+        std::unique_ptr<juce::FileOutputStream> out;
+        int64_t written = 0;
+        bool failed = false;
+    };
 } // namespace
+
+/** What the continuations of one download request share. */
+struct DownloadState
+{
+    int64_t packageId = 0;
+    /** Where the body goes in the partial file: the length it was resumed from, 0 once a full
+        answer has arrived. */
+    std::atomic<int64_t> base { 0 };
+    /** The package size the partial file's record gave; 0 when unknown or not resuming. */
+    int64_t expectedTotal = 0;
+    juce::File partFile;
+    std::shared_ptr<PartFileSink> sink;
+    /** Set once the end has been reported, so a transfer stopped afterwards reports nothing more. */
+    std::atomic<bool> reported { false };
+    std::shared_ptr<DownloadCancellationTokenImpl> token;
+    /** Posts a call on the service object to the message thread; skipped once it is gone. */
+    std::function<void (std::function<void (Impl&)>)> post;
+
+    // The speed ring: belongs to the sink's write notifications alone.
+    static constexpr int numSpeedSamples = 200;
+    std::array<std::pair<int64_t, int64_t>, numSpeedSamples> samples {};
+    int nextSample = 0;
+};
 
 void Impl::postToMessageThread (std::function<void (Impl&)> call)
 {
@@ -412,30 +648,36 @@ utility::string_t Impl::buildDownloadPath (int64_t serialRegistrationId, int64_t
         .toStdString();
 }
 
-std::map<utility::string_t, utility::string_t> Impl::buildDownloadHeaders (const SoundBankDownloadInfo& info) const
+std::map<utility::string_t, utility::string_t> Impl::buildDownloadHeaders (const SoundBankDownloadInfo& info, int64_t resumeFrom,
+                                                                           const juce::String& validator) const
 {
     auto headers = configuration->getDefaultHeaders();
     headers["Accept"] = "application/octet-stream";
     headers[apiKeyName] = configuration->getApiKey (apiKeyName);
     headers[apiTokenName] = configuration->getApiKey (apiTokenName);
     headers["User-Agent"] = configuration->getUserAgent();
+    // Defaults never ask for a part of the package on their own.
+    headers.erase ("Range");
+    headers.erase ("If-Range");
 
-    if (info.partFile.getFullPathName().isNotEmpty() && info.partFile.existsAsFile())
+    if (resumeFrom > 0)
     {
-        const auto length = info.partFile.getSize();
         juce::Logger::writeToLog ("[Api] Soundbank package (id: " + juce::String (info.packageId)
-                                  + ") has partially been downloaded. Resuming from byte " + juce::String (length));
-        headers["Range"] = "bytes=" + std::to_string (length) + "-";
+                                  + ") has partially been downloaded. Resuming from byte " + juce::String (resumeFrom));
+        headers["Range"] = "bytes=" + std::to_string (resumeFrom) + "-";
+        if (validator.isNotEmpty())
+            headers["If-Range"] = toUtilityString (validator);
     }
     return headers;
 }
 
-web::http::http_request Impl::buildDownloadRequest (const SoundBankDownloadInfo& info, const utility::string_t& path) const
+web::http::http_request Impl::buildDownloadRequest (const SoundBankDownloadInfo& info, const utility::string_t& path,
+                                                    int64_t resumeFrom, const juce::String& validator) const
 {
     web::http::http_request request (web::http::methods::GET);
     request.set_request_uri (path);
 
-    for (const auto& [name, value] : buildDownloadHeaders (info))
+    for (const auto& [name, value] : buildDownloadHeaders (info, resumeFrom, validator))
         request.headers().add (name, value);
 
     return request;
@@ -464,46 +706,69 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
 
     juce::Logger::writeToLog ("[Api] Downloading soundbank package (id: " + juce::String (packageId) + ")...");
 
-    auto state = std::make_shared<DownloadState>();
-    state->packageId = packageId;
-    state->base = info.partFile.existsAsFile() ? info.partFile.getSize() : 0;
-    state->partFile = info.partFile;
-    state->token = std::make_shared<DownloadCancellationTokenImpl>();
-    state->post = [this] (std::function<void (Impl&)> call) { postToMessageThread (std::move (call)); };
-
-    auto request = buildDownloadRequest (info, buildDownloadPath (info.serialRegistrationId, packageId));
-
-    // The partial file must be writable before anything is sent.
+    // The partial file must be writable before anything is sent; a probe leaves no file behind.
     {
-        juce::FileOutputStream probe (info.partFile);
-        if (probe.failedToOpen())
+        const bool existed = info.partFile.exists();
+        const bool opened = ! juce::FileOutputStream (info.partFile).failedToOpen();
+        if (! existed)
+            info.partFile.deleteFile();
+        if (! opened)
             throw std::runtime_error ("Cannot open the partial file " + info.partFile.getFullPathName().toStdString());
     }
 
-    auto record = info.guard;
-    request.set_progress_handler ([state, record] (web::http::message_direction::direction direction, utility::size64_t transferred)
+    // Only the beginning of this same package is resumed; anything else in the file starts over.
+    const auto resumeFrom = resumableLength (info.partFile, packageId);
+    const auto partRecord = resumeFrom > 0 ? readPartialRecord (info.partFile) : std::nullopt;
+    if (resumeFrom == 0 && info.partFile.getSize() > 0)
     {
-        if (direction != web::http::message_direction::download)
+        juce::Logger::writeToLog ("[Api] The partial file of soundbank package (id: " + juce::String (packageId)
+                                  + ") does not belong to it. Starting over");
+        discardPartialDownload (info.partFile);
+    }
+
+    auto state = std::make_shared<DownloadState>();
+    state->packageId = packageId;
+    state->base = resumeFrom;
+    state->expectedTotal = partRecord.has_value() ? partRecord->totalSize : 0;
+    state->partFile = info.partFile;
+    state->sink = std::make_shared<PartFileSink>();
+    state->token = std::make_shared<DownloadCancellationTokenImpl>();
+    state->post = [this] (std::function<void (Impl&)> call) { postToMessageThread (std::move (call)); };
+
+    auto request = buildDownloadRequest (info, buildDownloadPath (info.serialRegistrationId, packageId), resumeFrom,
+                                         partRecord.has_value() ? partRecord->ifRangeValidator() : juce::String());
+    request.set_response_stream (concurrency::streams::streambuf<uint8_t> (state->sink));
+
+    auto record = info.guard;
+    // Progress is counted where the body lands in the file, so it tells what a resume would keep.
+    state->sink->onWritten = [weakState = std::weak_ptr<DownloadState> (state), record] (int64_t bytes)
+    {
+        const auto locked = weakState.lock();
+        if (locked == nullptr)
             return;
 
-        const auto bytes = static_cast<int64_t> (transferred);
-        state->received = bytes;
+        auto& s = *locked;
         const auto now = juce::Time::currentTimeMillis();
-        state->samples[(size_t) state->nextSample] = { bytes, now };
-        state->nextSample = (state->nextSample + 1) % DownloadState::numSpeedSamples;
-        const auto reference = state->samples[(size_t) state->nextSample];
+        s.samples[(size_t) s.nextSample] = { bytes, now };
+        s.nextSample = (s.nextSample + 1) % DownloadState::numSpeedSamples;
+        const auto reference = s.samples[(size_t) s.nextSample];
         const auto intervalMs = now - reference.second;
         // Megabits per second over the ring; no interval means no measurable speed.
         const auto speed = intervalMs > 0 ? ((double) (bytes - reference.first) / 1000.0 / 1000.0 * 8.0) / ((double) intervalMs * 0.001) : 0.0;
 
-        const auto total = state->base + bytes;
+        const auto total = s.base + bytes;
         juce::MessageManager::callAsync ([record, total, speed]
         {
             record->with ([&] (SoundBankDownloadInfo& r) { if (r.onProgress) r.onProgress (total, (float) speed); });
         });
-    });
+    };
 
-    web::http::client::http_client httpClient (configuration->getBaseUrl(), configuration->getHttpConfig());
+    auto httpConfig = configuration->getHttpConfig();
+    httpConfig.set_chunksize (downloadChunkSize);
+    // A followed redirect would answer into a stream of the REST library's own, not the partial
+    // file: a redirect is reported like any other unsuccessful status.
+    httpConfig.set_max_redirects (0);
+    web::http::client::http_client httpClient (configuration->getBaseUrl(), httpConfig);
     auto responseTask = httpClient.request (request, state->token->getToken());
 
     responseTask.then ([record, state] (pplx::task<web::http::http_response> task)
@@ -527,10 +792,25 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
     responseTask.then ([record, state] (web::http::http_response response)
     {
         handleDownloadResponse (response, record, state);
-    }).then ([state] (pplx::task<void> task)
+    }).then ([record, state] (pplx::task<void> task)
     {
         // Failures before the answer are reported above; one in handling the answer ends the request here.
-        try { task.get(); } catch (const pplx::task_canceled&) {} catch (...) { state->token->markEnded(); }
+        try
+        {
+            task.get();
+        }
+        catch (const pplx::task_canceled&)
+        {
+        }
+        catch (const std::exception& e)
+        {
+            state->token->stopTransfer();
+            state->sink->finishWriting();
+            ApiErrorInfo failure;
+            failure.technicalMessage = failure.userMessage = fromUtilityString (e.what()).trim();
+            finishDownload (state, record, failure);
+            state->token->markEnded();
+        }
     });
 
     const auto token = std::static_pointer_cast<SoundBankDownloadCancellationToken> (state->token);
@@ -548,80 +828,120 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
                                    std::shared_ptr<DownloadState> state)
 {
     const auto status = response.status_code();
+    const auto& headers = response.headers();
 
     if (status < 200 || status > 299)
     {
-        // Nothing of an unsuccessful answer reaches the partial file; a 416 means the partial file
-        // no longer fits the package, so it is dropped and the next attempt starts over.
-        auto description = describeErrorResponse (response, downloadStatusMessages);
-        if (status == 416)
-            state->partFile.deleteFile();
-        finishDownload (state, record, description);
-        state->token->markEnded();
+        // Nothing of an unsuccessful answer reaches the partial file: its body is kept for the log.
+        state->sink->keepInMemory();
+        const auto reason = fromUtilityString (response.reason_phrase());
+        response.content_ready().then ([record, state, status, reason] (pplx::task<web::http::http_response> body)
+        {
+            try { body.get(); } catch (...) {} // a body cut short is described as far as it came
+
+            ApiErrorInfo info;
+            info.statusCode = status;
+            info.detail = reason;
+            info.technicalMessage = state->sink->takeText();
+            state->sink->finishWriting();
+            applyStatusMessages (info, downloadStatusMessages);
+
+            // A 416 means the partial file no longer fits the package: the next attempt starts over.
+            if (status == 416)
+                discardPartialDownload (state->partFile);
+
+            finishDownload (state, record, info);
+            state->token->markEnded();
+        });
         return;
     }
 
-    bool append = state->base > 0;
-    if (append && status == 206 && contentRangeStart (response.headers()) != state->base)
-    {
-        state->partFile.deleteFile();
-        finishDownload (state, record, failureDescription (status, "Content-Range does not continue the partial file"));
-        state->token->markEnded();
-        return;
-    }
+    const auto resumedFrom = state->base.load();
+    auto offset = resumedFrom;
+    auto packageTotal = static_cast<int64_t> (headers.content_length());
 
-    if (append && status != 206)
+    if (status == 206)
     {
-        // A full answer to a ranged request: the file starts over.
-        append = false;
+        const auto [first, total] = parseContentRange (headers);
+        const bool sameSize = total < 0 || state->expectedTotal <= 0 || total == state->expectedTotal;
+        if (first != resumedFrom || ! sameSize)
+        {
+            state->sink->discard();
+            discardPartialDownload (state->partFile);
+            state->reported = true;
+            state->token->stopTransfer();
+            finishDownload (state, record, failureDescription (status, first != resumedFrom ? "Content-Range does not continue the partial file"
+                                                                                                : "The package's size changed on the server"));
+            state->token->markEnded();
+            return;
+        }
+        packageTotal = total >= 0 ? total : resumedFrom + packageTotal;
+    }
+    else
+    {
+        // A full answer (also to a ranged request whose "If-Range" no longer matched): the file starts over.
+        offset = 0;
         state->base = 0;
     }
 
-    const auto total = state->base + static_cast<int64_t> (response.headers().content_length());
-    const auto fileName = fileNameFromHeaders (response.headers());
+    PartialDownloadRecord partRecord;
+    partRecord.packageId = state->packageId;
+    partRecord.totalSize = packageTotal;
+    partRecord.etag = headerValue (headers, "ETag");
+    partRecord.lastModified = headerValue (headers, "Last-Modified");
+    if (! getPartialRecordFile (state->partFile).replaceWithText (partRecord.toText(), false, false, nullptr))
+        juce::Logger::writeToLog ("[Api] WARNING: cannot write " + getPartialRecordFile (state->partFile).getFullPathName());
+
+    if (! state->sink->attachFile (state->partFile, offset))
+    {
+        state->reported = true;
+        state->token->stopTransfer();
+        finishDownload (state, record, failureDescription (status, "Cannot write the partial file " + state->partFile.getFullPathName()));
+        state->token->markEnded();
+        return;
+    }
+
+    const auto total = offset + static_cast<int64_t> (headers.content_length());
+    const auto fileName = fileNameFromHeaders (headers);
     record->with ([&] (SoundBankDownloadInfo& r) { if (r.onStart) r.onStart (total, fileName); });
 
-    auto copy = std::make_shared<BodyCopy>();
-    copy->file.open (state->partFile.getFullPathName().toStdString(),
-                     std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    if (! copy->file.is_open())
-        throw std::runtime_error ("Cannot open the partial file " + state->partFile.getFullPathName().toStdString());
+    response.content_ready().then ([record, state] (pplx::task<web::http::http_response> body)
+    {
+        // The file is closed first; whatever happens below, the request has let go of it.
+        const bool written = state->sink->finishWriting();
+        const struct EndMark { std::shared_ptr<DownloadState> s; ~EndMark() { s->token->markEnded(); } } endMark { state };
 
-    copyBodyToFile (response.body().streambuf(), copy)
-        .then ([copy] (pplx::task<size_t> copied)
+        if (state->reported)
+            return;
+
+        try
         {
-            copy->file.close();
-            return copied.get();
-        })
-        .then ([record, state] (pplx::task<size_t> copied)
+            body.get();
+            if (! written)
+                throw std::runtime_error ("Cannot write the partial file");
+            finishDownload (state, record, {});
+        }
+        catch (const std::exception& e)
         {
-            // The file is closed by now; whatever happens below, the request has let go of it.
-            const struct EndMark { std::shared_ptr<DownloadState> s; ~EndMark() { s->token->markEnded(); } } endMark { state };
+            if (state->token->isCancelled())
+                return; // the caller or the watchdog stopped it; nobody waits for a text
 
-            try
+            // Once something has gone into the file, the next attempt resumes after it: the
+            // watchdog's way, at once.
+            if (state->sink->getBytesWritten() > 0 && written)
             {
-                copied.get();
-                finishDownload (state, record, {});
+                const auto packageId = state->packageId;
+                state->post ([packageId] (Impl& impl) { impl.handleStuckDownload (packageId); });
+                return;
             }
-            catch (const std::exception& e)
-            {
-                if (state->token->isCancelled())
-                    return; // the caller or the watchdog stopped it; nobody waits for a text
 
-                if (state->received > 0)
-                {
-                    const auto packageId = state->packageId;
-                    state->post ([packageId] (Impl& impl) { impl.handleStuckDownload (packageId); });
-                    return;
-                }
-
-                // Nothing arrived before the connection broke: the REST library's text goes to the user.
-                ApiErrorInfo info;
-                info.userMessage = fromUtilityString (e.what()).trim();
-                info.technicalMessage = info.userMessage;
-                finishDownload (state, record, info);
-            }
-        });
+            // Nothing arrived before the connection broke, or the disk refused it: the text goes to the user.
+            ApiErrorInfo info;
+            info.userMessage = fromUtilityString (e.what()).trim();
+            info.technicalMessage = info.userMessage;
+            finishDownload (state, record, info);
+        }
+    });
 }
 
 void Impl::finishDownload (std::shared_ptr<DownloadState> state, std::shared_ptr<DownloadRecordGuard> record,

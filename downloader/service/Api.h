@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Api
@@ -138,6 +139,37 @@ public:
     JUCE_DECLARE_NON_COPYABLE (SoundBankDownloadInfo)
 };
 
+/** What a partial file holds the beginning of, kept beside it from the first successful answer
+    on: the package, its total size and the server's validators, so that a download resumes only
+    the same package and asks the server for the rest only while the file there is unchanged. */
+struct PartialDownloadRecord
+{
+    int64_t packageId = 0;
+    /** Total size of the package in bytes; 0 when the service did not say. */
+    int64_t totalSize = 0;
+    /** The answer's ETag and Last-Modified, empty when not given. */
+    juce::String etag, lastModified;
+
+    juce::String toText() const;
+    /** Empty for text that is not a record with a package id. */
+    static std::optional<PartialDownloadRecord> fromText (const juce::String& text);
+    /** The validator a resuming request names in "If-Range": a strong ETag, else Last-Modified, else empty. */
+    juce::String ifRangeValidator() const;
+};
+
+/** The record beside a partial file: the partial file with its last extension replaced by ".resume". */
+juce::File getPartialRecordFile (const juce::File& partFile);
+
+/** The record of a partial file, or empty when there is none or it cannot be read. */
+std::optional<PartialDownloadRecord> readPartialRecord (const juce::File& partFile);
+
+/** The number of bytes of the partial file a download of the package may keep: its length when it
+    holds something, its record names this package, and it is no longer than the package; else 0. */
+int64_t resumableLength (const juce::File& partFile, int64_t packageId);
+
+/** Empties the partial file (it keeps its place, so a lock held on it stays valid) and deletes its record. */
+void discardPartialDownload (const juce::File& partFile);
+
 struct DownloadState;
 
 /** The service address compiled into this build (an https address ending in "/rest"). */
@@ -180,9 +212,12 @@ public:
     /** Lists the user's products; the callback runs later on the message thread. */
     void listProducts (ProductsCallback callback);
 
-    /** Starts the download of one package into its partial file (resuming after what the file
-        holds) and returns its cancel handle at once. Download thread. Throws when the partial
-        file cannot be opened; nothing is sent then. */
+    /** Starts the download of one package into its partial file and returns its cancel handle at
+        once. The download resumes after what the file holds only when its record names the same
+        package (see resumableLength), asking with "If-Range" for the rest of an unchanged package;
+        any other partial file starts over. The body goes straight into the file once a successful
+        status has arrived; nothing of an unsuccessful answer reaches it. Download thread. Throws
+        when the partial file cannot be opened; nothing is sent then. */
     std::shared_ptr<SoundBankDownloadCancellationToken> downloadSoundbankPackage (SoundBankDownloadInfo& info);
 
     /** The stuck-download limit and the watchdog's period (defaults 61 s and 5000 ms). Message thread. */
@@ -214,8 +249,10 @@ private:
     void timerCallback() override;
 
     utility::string_t buildDownloadPath (int64_t serialRegistrationId, int64_t packageId) const;
-    std::map<utility::string_t, utility::string_t> buildDownloadHeaders (const SoundBankDownloadInfo& info) const;
-    web::http::http_request buildDownloadRequest (const SoundBankDownloadInfo& info, const utility::string_t& path) const;
+    std::map<utility::string_t, utility::string_t> buildDownloadHeaders (const SoundBankDownloadInfo& info, int64_t resumeFrom,
+                                                                         const juce::String& validator) const;
+    web::http::http_request buildDownloadRequest (const SoundBankDownloadInfo& info, const utility::string_t& path,
+                                                  int64_t resumeFrom, const juce::String& validator) const;
     static void handleDownloadResponse (web::http::http_response response, std::shared_ptr<DownloadRecordGuard> record,
                                         std::shared_ptr<DownloadState> state);
     static void finishDownload (std::shared_ptr<DownloadState> state, std::shared_ptr<DownloadRecordGuard> record,

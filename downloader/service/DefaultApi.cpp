@@ -94,9 +94,12 @@ pplx::task<std::shared_ptr<model::UserProductsResponse>> DefaultApi::listProduct
     const auto responseType = chooseResponseType (operation);
     const auto requestType = chooseRequestType (operation);
 
-    for (const auto* keyName : { "M-Api-Key", "M-Api-Token" })
+    for (const auto* name : { apiKeyHeaderName, apiTokenHeaderName })
+    {
+        const auto keyName = headerNameText (name);
         if (auto value = configuration->getApiKey (keyName); ! value.empty())
             headers[keyName] = std::move (value);
+    }
 
     return send<model::UserProductsResponse> (*apiClient, operation, "/downloader/1.0/products", "GET",
                                               std::move (headers), {}, responseType, requestType);

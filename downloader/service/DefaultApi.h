@@ -4,6 +4,20 @@
 #include "downloader/service/model/CredentialModels.h"
 #include "downloader/service/model/ProductModels.h"
 
+/** The request header that carries the account's api key. */
+inline constexpr const wchar_t* apiKeyHeaderName = L"M-Api-Key";
+/** The request header that carries the account's token. */
+inline constexpr const wchar_t* apiTokenHeaderName = L"M-Api-Token";
+
+/** A header name as the REST client spells header names (the names are plain ASCII). */
+inline utility::string_t headerNameText (const wchar_t* name)
+{
+    utility::string_t text;
+    for (; *name != 0; ++name)
+        text += static_cast<char> (*name);
+    return text;
+}
+
 namespace org::openapitools::client::api
 {
 /** The two operations of the account service that go through the REST client: signing in and

@@ -241,8 +241,8 @@ void DownloadThread::run()
 }
 
 //==============================================================================
-DownloadController::Impl::Impl (App& newApp, DownloadController&)
-    : app (newApp)
+DownloadController::Impl::Impl (ServiceHost& newHost, DownloadController&)
+    : host (newHost)
 {
     takeSnapshot();
 
@@ -269,14 +269,14 @@ DownloadController::Impl::Impl (App& newApp, DownloadController&)
         return std::make_unique<PackageDownloadTask> (packageId, products(), folder());
     };
 
-    thread = std::make_unique<DownloadThread> (app.getApi(), makeTask, notify, [this] { return products(); });
+    thread = std::make_unique<DownloadThread> (host.getApi(), makeTask, notify, [this] { return products(); });
     thread->finishCallback = [this] { rescanSoundbankFolder(); };
-    app.getApi().addListener (this);
+    host.getApi().addListener (this);
 }
 
 DownloadController::Impl::~Impl()
 {
-    app.getApi().removeListener (this);
+    host.getApi().removeListener (this);
     thread->clearQueue();
     {
         const juce::ScopedLock guard (mapLock);
@@ -289,8 +289,8 @@ DownloadController::Impl::~Impl()
 void DownloadController::Impl::takeSnapshot()
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
-    auto list = app.getProducts();
-    auto path = app.getSoundbankFolder();
+    auto list = host.getProducts();
+    auto path = host.getSoundbankFolder();
     const juce::ScopedLock guard (snapshotLock);
     productSnapshot = std::move (list);
     folderSnapshot = std::move (path);
@@ -405,8 +405,8 @@ void DownloadController::Impl::rescanSoundbankFolder()
 }
 
 //==============================================================================
-DownloadController::DownloadController (App& app)
-    : impl (std::make_unique<Impl> (app, *this))
+DownloadController::DownloadController (ServiceHost& host)
+    : impl (std::make_unique<Impl> (host, *this))
 {
 }
 

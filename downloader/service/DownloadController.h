@@ -40,7 +40,7 @@ public:
         virtual void downloadFinished (int64_t packageId, std::vector<juce::String> archives, DownloadErrorMessage error) = 0;
     };
 
-    explicit DownloadController (App& app);
+    explicit DownloadController (ServiceHost& host);
     ~DownloadController();
 
     void addListener (Listener* listener);
@@ -132,7 +132,7 @@ private:
 class DownloadController::Impl : public Api::Listener
 {
 public:
-    Impl (App& app, DownloadController& owner);
+    Impl (ServiceHost& host, DownloadController& owner);
     ~Impl() override;
 
     void downloadTimedOut (int64_t packageId) override;
@@ -147,7 +147,7 @@ public:
     PackageState getPackageState (int64_t packageId) const;
     float getDownloadProgress (int64_t packageId) const;
 
-    App& app;
+    ServiceHost& host;
     juce::ListenerList<DownloadController::Listener> listeners;
     std::map<juce::String, juce::File> soundbankFiles;
     juce::CriticalSection mapLock;

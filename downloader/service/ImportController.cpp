@@ -26,8 +26,8 @@ juce::ThreadPoolJob::JobStatus ImportJob::runJob()
 }
 
 //==============================================================================
-ImportController::ImportController (SoundbankDatabase& newDatabase)
-    : database (newDatabase)
+ImportController::ImportController (ServiceHost& newHost)
+    : host (newHost)
 {
 }
 
@@ -44,7 +44,7 @@ void ImportController::startImport (const juce::String& archivePath)
     importing.insert (archivePath);
 
     const std::weak_ptr<bool> weakAlive (alive);
-    pool.addJob (new ImportJob (database, archivePath, [this, weakAlive, archivePath] (SoundbankDatabase::ImportResult result)
+    auto finish = [this, weakAlive, archivePath] (SoundbankDatabase::ImportResult result)
     {
         if (const auto stillAlive = weakAlive.lock(); stillAlive == nullptr || ! *stillAlive)
             return;
@@ -53,7 +53,16 @@ void ImportController::startImport (const juce::String& archivePath)
         JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
         listeners.call ([&] (Listener& l) { l.importFinished (juce::File (archivePath), result); });
         JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-    }), true);
+    };
+
+    auto* database = host.getSoundbankDatabase();
+    if (database == nullptr)
+    {
+        juce::MessageManager::callAsync ([finish] { finish ({ 3, "The library database is not available", {} }); });
+        return;
+    }
+
+    pool.addJob (new ImportJob (*database, archivePath, std::move (finish)), true);
 }
 
 bool ImportController::isImporting (const juce::File& archive) const

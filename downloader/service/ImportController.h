@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloader/service/ServiceHost.h"
 #include "downloader/service/SoundbankDatabase.h"
 
 #include <juce_events/juce_events.h>
@@ -7,8 +8,9 @@
 #include <set>
 
 /** Runs sound-bank imports as jobs on a pool and tells its listeners on the message thread.
-    Destruction waits for running imports (no thread is killed); completions posted after it do
-    nothing. */
+    It may exist before the sound-bank database: each import asks the host for it when it starts
+    (none: the import fails with status 3). Destruction waits for running imports (no thread is
+    killed); completions posted after it do nothing. The host's database must outlive it. */
 class ImportController
 {
 public:
@@ -20,7 +22,7 @@ public:
         virtual void importFinished (const juce::File& archive, const SoundbankDatabase::ImportResult& result) = 0;
     };
 
-    explicit ImportController (SoundbankDatabase& database);
+    explicit ImportController (ServiceHost& host);
     ~ImportController();
 
     /** Message thread. */
@@ -32,7 +34,7 @@ public:
     void removeListener (Listener* listener);
 
 private:
-    SoundbankDatabase& database;
+    ServiceHost& host;
     std::set<juce::String> importing;
     juce::ListenerList<Listener> listeners;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

@@ -86,7 +86,8 @@ PackageArchiveReader::~PackageArchiveReader()
     archive_read_free (handle);
 }
 
-juce::String PackageArchiveReader::extractAll (const juce::File& targetFolder, const std::function<bool (const juce::File&)>& filter)
+juce::String PackageArchiveReader::extractAll (const juce::File& targetFolder, const std::function<bool (const juce::File&)>& filter,
+                                               const std::function<void (const juce::File&, const juce::File&)>& check)
 {
     if (openError.isNotEmpty())
         return openError;
@@ -162,6 +163,19 @@ juce::String PackageArchiveReader::extractAll (const juce::File& targetFolder, c
 
         out.reset();
 
+        if (failure.isEmpty() && check)
+        {
+            try
+            {
+                check (partial, target);
+            }
+            catch (...)
+            {
+                partial.deleteFile();
+                throw;
+            }
+        }
+
         if (failure.isEmpty() && std::rename (partial.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
             failure = "Error deleting existing target file \"" + target.getFullPathName() + "\"";
 
@@ -216,13 +230,6 @@ private:
     int fd = -1;
     bool locked = false;
 };
-
-/** The size file's total, or 0 when it is missing or holds anything but digits. */
-int64_t readTotalSize (const juce::File& sizeFile)
-{
-    const auto text = sizeFile.loadFileAsString();
-    return text.isNotEmpty() && text.containsOnly ("0123456789") ? text.getLargeIntValue() : 0;
-}
 } // namespace
 
 PackageDownloadTask::PackageDownloadTask (int64_t packageId, const std::vector<UserProduct>& products, const juce::String& folder)
@@ -232,8 +239,8 @@ PackageDownloadTask::PackageDownloadTask (int64_t packageId, const std::vector<U
 {
 }
 
-PackageDownloadTask::PackageDownloadTask (int64_t packageId, const App& app)
-    : PackageDownloadTask (packageId, app.getProducts(), app.getSoundbankFolder())
+PackageDownloadTask::PackageDownloadTask (int64_t packageId, const ServiceHost& host)
+    : PackageDownloadTask (packageId, host.getProducts(), host.getSoundbankFolder())
 {
 }
 
@@ -272,8 +279,10 @@ void PackageDownloadTask::run (Api::Impl& api)
     if (! lock.isLocked())
         throw DownloadError ("The partial file is in use by another download: " + partFile.getFullPathName(), { "Internal error", 3 });
 
-    // A package that arrived whole before (the answer to a resume would be 416) is extracted as it is.
-    if (const auto knownTotal = readTotalSize (sizeFile); knownTotal > 0 && partFile.getSize() == knownTotal)
+    // A package that arrived whole before (the answer to a resume would be 416) is extracted as it
+    // is, when its record says it is this package.
+    if (const auto record = Api::readPartialRecord (partFile);
+        record.has_value() && record->packageId == package.id && record->totalSize > 0 && partFile.getSize() == record->totalSize)
     {
         if (progress)
             progress (1.0f, 0.0f, true);
@@ -318,13 +327,13 @@ void PackageDownloadTask::run (Api::Impl& api)
         failure = error;
     }
 
+    // An empty partial file (nothing arrived, or the service layer dropped what no longer fitted
+    // the package) is not left behind, nor are the files that describe it.
+    if (partFile.getSize() == 0 && (failure.text.isNotEmpty() || cancelled))
+        deleteTemporaryFiles();
+
     if (failure.text.isNotEmpty())
-    {
-        // A partial file the service layer dropped (it no longer fitted the package) takes its size file along.
-        if (! partFile.exists())
-            sizeFile.deleteFile();
         throw DownloadError (failure.text, failure);
-    }
 
     if (! cancelled)
     {
@@ -341,6 +350,7 @@ void PackageDownloadTask::extract()
 
     std::vector<juce::String> written;
     juce::String failure;
+    try
     {
         PackageArchiveReader reader (partFile);
         failure = reader.extractAll (juce::File (soundbankFolder), [&written] (const juce::File& target)
@@ -349,7 +359,21 @@ void PackageDownloadTask::extract()
                 return false;
             written.push_back (target.getFullPathName());
             return true;
+        },
+        [] (const juce::File& copy, const juce::File& target)
+        {
+            // An installed bank is only ever replaced by one that reads as a sound bank.
+            if (readSoundbankTitle (copy).isEmpty())
+            {
+                const auto text = "\"" + target.getFileName() + "\" is not a valid sound bank";
+                throw DownloadError (text + " (no readable archive with a title)", { text, 2 });
+            }
         });
+    }
+    catch (...)
+    {
+        deleteTemporaryFiles();
+        throw;
     }
 
     deleteTemporaryFiles();
@@ -370,4 +394,5 @@ void PackageDownloadTask::deleteTemporaryFiles() const
 {
     partFile.deleteFile();
     sizeFile.deleteFile();
+    Api::getPartialRecordFile (partFile).deleteFile();
 }

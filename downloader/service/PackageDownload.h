@@ -1,6 +1,6 @@
 #pragma once
 
-#include "downloader/service/App.h"
+#include "downloader/service/ServiceHost.h"
 
 #include <stdexcept>
 
@@ -51,8 +51,12 @@ public:
 
     /** Writes every regular-file entry the filter accepts into the target folder and returns an
         error text, empty on success. Folders, links, devices and entries that would land outside
-        the target are skipped. An existing file is replaced by rename once its new copy is whole. */
-    juce::String extractAll (const juce::File& targetFolder, const std::function<bool (const juce::File&)>& filter);
+        the target are skipped. Each entry is written beside its target first; once whole, the
+        check (when given) is called with that copy and the target, and only when it returns does
+        the copy replace the target by rename. A check that throws leaves the target as it was:
+        the copy is deleted and the exception passes on. */
+    juce::String extractAll (const juce::File& targetFolder, const std::function<bool (const juce::File&)>& filter,
+                             const std::function<void (const juce::File& copy, const juce::File& target)>& check = {});
 
 private:
     juce::File archiveFile;
@@ -72,7 +76,7 @@ public:
         DownloadError with D01 or D02. */
     PackageDownloadTask (int64_t packageId, const std::vector<UserProduct>& products, const juce::String& soundbankFolder);
     /** The same, reading the list and the folder from the application (message thread). */
-    PackageDownloadTask (int64_t packageId, const App& app);
+    PackageDownloadTask (int64_t packageId, const ServiceHost& host);
 
     /** Downloads and extracts. Returns when the archives were extracted or the download was
         cancelled (then cancelled is true); throws DownloadError on failure. Download thread. */

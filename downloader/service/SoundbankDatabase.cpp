@@ -22,8 +22,8 @@ juce::String installedTitleOf (const juce::String& archivePath)
     return SoundbankIdentity::makeSoundbankTitle (readSoundbankTitle (archive), archive);
 }
 
-SoundbankDatabase::SoundbankDatabase (App& newApp)
-    : app (newApp)
+SoundbankDatabase::SoundbankDatabase (ServiceHost& newHost)
+    : host (newHost)
 {
     const juce::ScopedLock guard (lock);
     database = std::make_unique<VelorinLibraryDatabase>();

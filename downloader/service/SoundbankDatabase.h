@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-class App;
+class ServiceHost;
 class VelorinLibraryDatabase;
 
 /** A snapshot of one installed sound bank, reference-counted so a reload of the library cannot
@@ -35,7 +35,7 @@ public:
         juce::String title;
     };
 
-    explicit SoundbankDatabase (App& app);
+    explicit SoundbankDatabase (ServiceHost& host);
     ~SoundbankDatabase();
 
     /** Imports the archive; installed banks of the same title (other ids) are removed only once the
@@ -60,7 +60,7 @@ private:
     void logInstalledSoundbanks();
     static InstalledSoundbank::Ptr snapshot (const class VelorinSoundbank& bank);
 
-    App& app;
+    ServiceHost& host;
     juce::CriticalSection lock;
     std::unique_ptr<VelorinLibraryDatabase> database;
 

@@ -1,6 +1,8 @@
 #include "library/database/DbTables.h"
 
 #include "library/database/ProductGenreMap.h"
+#include "library/database/SQLiteStatement.h"
+#include "library/database/SQLiteTransaction.h"
 
 DbTableSoundbank::DbTableSoundbank()
     : SQLiteTable ("Soundbank")
@@ -145,4 +147,12 @@ std::vector<std::unique_ptr<SQLiteTable>> createLibraryTables()
     tables.push_back (std::make_unique<DbTableInspirePool>());
     tables.push_back (std::make_unique<DbTableInspirePoolSoundbank>());
     return tables;
+}
+
+void analyzeLibrary (SQLiteTransaction& transaction)
+{
+    // Rows read per index; enough for the planner to tell a selective index from a poor one.
+    constexpr int analysisRowLimit = 1000;
+    SQLiteStatement (transaction, "PRAGMA analysis_limit=" + juce::String (analysisRowLimit) + ";").executeSelect();
+    SQLiteStatement (transaction, "ANALYZE;").execute();
 }

@@ -82,3 +82,10 @@ public:
 
 /** The twelve library tables in the order they are created and updated. */
 std::vector<std::unique_ptr<SQLiteTable>> createLibraryTables();
+
+class SQLiteTransaction;
+
+/** Brings the query planner's statistics up to date on the transaction's connection, outside
+    any open transaction (after its commit): a sampled ANALYZE that takes milliseconds, so
+    every import and schema change can afford it. Failures are collected on the connection. */
+void analyzeLibrary (SQLiteTransaction& transaction);

@@ -24,6 +24,8 @@ ProcessWidePath& processWidePath()
 }
 
 std::atomic<int> busyTimeoutMs { SQLiteDatabase::defaultBusyTimeoutMs };
+
+constexpr const char* notOpenMessage = "the database is not open";
 } // namespace
 
 //==============================================================================
@@ -56,6 +58,64 @@ int SQLiteDatabase::getBusyTimeout() noexcept
     return busyTimeoutMs;
 }
 
+juce::String SQLiteDatabase::checkWritable() const
+{
+    if (path.isEmpty())
+        return "no database file is set";
+
+    const juce::File file (path);
+
+    if (file.isDirectory())
+        return "it is a folder";
+
+    if (! file.getParentDirectory().isDirectory())
+        return "its folder does not exist";
+
+    sqlite3* db = nullptr;
+    auto result = sqlite3_open_v2 (path.toRawUTF8(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    juce::String problem;
+
+    if (result != SQLITE_OK)
+    {
+        problem = db != nullptr ? juce::String::fromUTF8 (sqlite3_errmsg (db)) : juce::String (sqlite3_errstr (result));
+    }
+    else if (sqlite3_db_readonly (db, "main") == 1)
+    {
+        problem = "the file is read-only";
+    }
+    else
+    {
+        // One write, rolled back: it needs the file and a journal beside it, as every
+        // transaction that writes does. A writer of another connection holding the lock
+        // shows the file is in use, not that it cannot be written.
+        sqlite3_busy_timeout (db, 0);
+        result = sqlite3_exec (db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+        juce::String writeProblem;
+
+        if (result == SQLITE_OK)
+        {
+            int version = 0;
+            sqlite3_stmt* read = nullptr;
+
+            if (sqlite3_prepare_v2 (db, "PRAGMA user_version;", -1, &read, nullptr) == SQLITE_OK && sqlite3_step (read) == SQLITE_ROW)
+                version = sqlite3_column_int (read, 0);
+
+            sqlite3_finalize (read);
+            result = sqlite3_exec (db, ("PRAGMA user_version=" + juce::String (version) + ";").toRawUTF8(), nullptr, nullptr, nullptr);
+        }
+
+        const auto code = result & 0xff;
+
+        if (result != SQLITE_OK && code != SQLITE_BUSY && code != SQLITE_LOCKED)
+            problem = juce::String::fromUTF8 (sqlite3_errmsg (db));
+
+        sqlite3_exec (db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    }
+
+    sqlite3_close (db);
+    return problem;
+}
+
 juce::String SQLiteDatabase::pragma (const juce::String& text) const
 {
     if (text.containsChar (';'))
@@ -72,7 +132,9 @@ SQLiteConnection::SQLiteConnection (const SQLiteDatabase& database)
     const auto& path = database.getPath();
     sqlite3* opened = nullptr;
     const auto result = sqlite3_open_v2 (path.toRawUTF8(), &opened,
-                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                         // A connection serves one thread at a time: SQLite need not lock
+                                         // around each call on it.
+                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
 
     if (result != SQLITE_OK)
     {
@@ -107,6 +169,9 @@ void SQLiteConnection::addLastSqliteError()
 
 juce::String SQLiteConnection::getLastSqliteError() const
 {
-    // Without a handle SQLite reports "out of memory", as for any missing connection.
+    // SQLite itself would answer "out of memory" for a missing handle.
+    if (handle == nullptr)
+        return notOpenMessage;
+
     return juce::String::fromUTF8 (sqlite3_errmsg (handle));
 }

@@ -41,6 +41,12 @@ public:
         connection. Throws std::runtime_error, running nothing, when the text holds a ';'. */
     juce::String pragma (const juce::String& text) const;
 
+    /** Opens the file (creating it when missing) and tries one write that it rolls back, on a
+        connection of its own that logs nothing. Returns why the library cannot be kept in
+        that file ("it is a folder", "the file is read-only", SQLite's message), or "" when it
+        can. A lock held by another connection counts as writable. */
+    juce::String checkWritable() const;
+
     const juce::String& getPath() const noexcept { return path; }
 
 private:
@@ -69,7 +75,7 @@ public:
     /** addError with SQLite's message for the latest failure on this connection. */
     void addLastSqliteError();
 
-    /** SQLite's message for the latest failure ("out of memory" without a handle). */
+    /** SQLite's message for the latest failure, or "the database is not open" without a handle. */
     juce::String getLastSqliteError() const;
 
     bool hasErrors() const noexcept { return ! errors.isEmpty(); }

@@ -128,7 +128,7 @@ void ExportSoundbankTask::run()
 
     for (int i = 0; i < samples.size(); ++i)
     {
-        if (threadShouldExit())
+        if (isCancelled())
         {
             result.cancelled = true;
             break;

@@ -20,6 +20,15 @@ void VelorinProgressTask::reportProgress (double newProgress)
         window->setProgress (newProgress);
 }
 
+bool VelorinProgressTask::isCancelled()
+{
+    if (threadShouldExit())
+        return true;
+
+    const std::lock_guard<std::mutex> guard (windowLock);
+    return window != nullptr && window->threadShouldExit();
+}
+
 void VelorinProgressTask::setWindow (juce::ThreadWithProgressWindow* newWindow)
 {
     const std::lock_guard<std::mutex> guard (windowLock);

@@ -25,6 +25,10 @@ public:
     void reportProgress (double newProgress);
     double getLastProgress() const noexcept { return lastProgress.load(); }
 
+    /** Whether the task was asked to stop: its own thread, or the window's thread running its body,
+        was told to exit (the cancel button). Check it from run. */
+    bool isCancelled();
+
     /** The window showing this task while it runs (set by the modal runner), or null. */
     void setWindow (juce::ThreadWithProgressWindow* newWindow);
 

@@ -6,9 +6,7 @@
 #include "library/database/SQLiteUtil.h"
 #include "library/frontend/LibraryTasks.h"
 #include "library/model/KTFileArchive.h"
-#include "library/model/SoundbankIdentity.h"
 #include "library/model/SoundbankImport.h"
-#include "library/model/SoundbankMetadata.h"
 
 namespace
 {
@@ -18,23 +16,6 @@ constexpr const char* libraryContentLevel = "Library Content";
 juce::String fileNameOf (const juce::String& path)
 {
     return path.fromLastOccurrenceOf ("/", false, false);
-}
-
-/** The title an archive would be installed under, or "" when its metadata cannot be read
-    (the import then reports why). */
-juce::String titleOfArchive (const juce::String& path)
-{
-    if (! juce::File::isAbsolutePath (path))
-        return {};
-
-    const juce::File file (path);
-    const KTArchive::KTFileArchive archive (file);
-    const auto metadata = readSoundbankMetadata (archive, {});
-
-    if (! metadata.wasOk())
-        return {};
-
-    return SoundbankIdentity::makeSoundbankTitle (parsePlistDictionary (metadata.element.get())["title"], file);
 }
 
 bool isMessageThread()
@@ -81,6 +62,14 @@ VelorinLibraryDatabase::VelorinLibraryDatabase()
     userbankRoot = new UserbankFolder (UserbankFolder::topFolderName, nullptr, 0);
     inspireRoot = new InspirePoolRootItem();
     emptyItem = new EmptyItem();
+
+    // Nothing more is asked of a file that cannot hold the library: every transaction on it
+    // would only fail again.
+    if (const auto problem = SQLiteDatabase (file.getFullPathName()).checkWritable(); problem.isNotEmpty())
+    {
+        databaseError = "The library database '" + file.getFullPathName() + "' cannot be opened for writing: " + problem;
+        return;
+    }
 
     updateSchema();
     removeScratchInstrument();
@@ -145,6 +134,47 @@ void VelorinLibraryDatabase::updateSchema()
         DatabaseUpdateTask task (tables, transaction);
         ProgressTaskRunner::runTask (task);
     }
+
+    const auto indexesAdded = addQueryIndexes (transaction);
+
+    // The planner's statistics follow a schema that changed; imports keep them current after.
+    if ((outdated > 0 || indexesAdded) && transaction.commitOrRollback())
+        analyzeLibrary (transaction);
+}
+
+bool VelorinLibraryDatabase::addQueryIndexes (SQLiteTransaction& transaction)
+{
+    // Indexes that the browser's filter queries read instead of the table: the tempo groups
+    // by the very expression the tempo filter groups by, the search's names below a folder,
+    // and the instrument names and families the search compares.
+    const auto tempoGroup = juce::String (LibraryFilterBpm::defaultGroupExpression()).replace ("s.bpm", "bpm");
+    const juce::StringPairArray indexes ([&] {
+        juce::StringPairArray list;
+        list.set ("idx_Sample_tempoGroup_bpm_sampleType", "Sample (" + tempoGroup + ",bpm,sampleType)");
+        list.set ("idx_Sample_parentId_instrAbbr_name", "Sample (parentId,instrAbbr,name)");
+        list.set ("idx_Instrument_abbr_name_family", "Instrument (abbr,name,family)");
+        return list;
+    }());
+
+    bool added = false;
+    SQLiteStatement exists (transaction, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?;");
+
+    for (int i = 0; i < indexes.size(); ++i)
+    {
+        const auto& name = indexes.getAllKeys()[i];
+        exists.reset();
+        exists.bindText (1, name);
+
+        auto& row = exists.executeQuery();
+
+        if (row.next() && row.getInt (0) > 0)
+            continue;
+
+        SQLiteStatement (transaction, "CREATE INDEX IF NOT EXISTS " + name + " ON " + indexes.getAllValues()[i] + ";").execute();
+        added = true;
+    }
+
+    return added;
 }
 
 void VelorinLibraryDatabase::removeScratchInstrument()
@@ -158,6 +188,7 @@ void VelorinLibraryDatabase::reloadSoundbanks()
 {
     std::vector<std::unique_ptr<VelorinSoundbank>> loaded;
 
+    if (databaseError.isEmpty())
     {
         SQLiteTransaction transaction;
         SQLiteStatement query (transaction, "SELECT * from Soundbank ORDER BY title;");
@@ -288,21 +319,36 @@ AddSoundbankResult VelorinLibraryDatabase::addSoundbank (const juce::String& pat
         return bank->getId();
     }
 
+    if (databaseError.isNotEmpty())
+    {
+        progress = 1.0;
+        return databaseError;
+    }
+
     // Banks of one title share their addresses: a second one would be read from the other's
     // archive.
-    const auto title = titleOfArchive (path);
-
-    if (title.isNotEmpty())
+    auto imported = importSoundbank (path, &progress, [this] (const juce::String& title) {
         for (auto* bank : getSoundbanks())
             if (bank->getTitle().equalsIgnoreCase (title))
                 return juce::String ("A soundbank with the title '" + title + "' is already installed.");
 
-    auto imported = importSoundbank (path, &progress);
+        return juce::String();
+    });
+
     progress = 0.95;
 
     if (auto* error = std::get_if<SoundbankImportError> (&imported))
     {
         progress = 1.0;
+
+        if (error->kind == SoundbankImportError::titleRefused)
+            return error->text;
+
+        // What the database refused is no fault of the archive.
+        if (error->kind == SoundbankImportError::databaseError)
+            return juce::String ("The soundbank '" + fileName + "' could not be written to the library database '"
+                                 + SQLiteDatabase().getPath() + "'.\n " + error->text);
+
         return juce::String ("The soundbank '" + fileName + "' could not be opened.\n " + error->text);
     }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 class SQLiteTable;
+class SQLiteTransaction;
 
 /** The pool operations the random replacement of samples uses. */
 class InspireSampleLibraryInterface
@@ -103,6 +104,11 @@ public:
     /** <Documents>/VelorinPlayer/VelorinV3Library.db; creates nothing. Any thread. */
     static juce::File getDatabaseFile();
 
+    /** Why the database file could not be opened and written when the front end was made
+        (one line naming the file), or "" when it could. Without it the front end left the
+        schema alone, keeps no banks and refuses to add any. */
+    const juce::String& getDatabaseError() const noexcept { return databaseError; }
+
     // Pools (message thread; the changing ones send a change message when they return true).
     bool addSoundbankToWorkingPool (VelorinSoundbank* soundbank) override;
     bool removeSoundbankFromWorkingPool (VelorinSoundbank* soundbank) override;
@@ -187,6 +193,8 @@ public:
 
 private:
     void updateSchema();
+    /** Creates the indexes the filters' queries use where they are missing; true when it made one. */
+    static bool addQueryIndexes (SQLiteTransaction& transaction);
     void removeScratchInstrument();
     void handleAsyncUpdate() override;
 
@@ -226,6 +234,7 @@ private:
     LibraryFilterSearch filterSearch;
 
     std::vector<std::unique_ptr<SQLiteTable>> tables;
+    juce::String databaseError;
 
     std::atomic<bool> invalidatePending { false };
 

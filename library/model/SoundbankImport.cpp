@@ -1,9 +1,11 @@
 #include "library/model/SoundbankImport.h"
 
 #include "library/database/DbTableInstrument.h"
+#include "library/database/DbTables.h"
 #include "library/database/SQLiteStatement.h"
 #include "library/database/SQLiteTransaction.h"
 #include "library/model/KTFileArchive.h"
+#include "library/model/SoundbankIdentity.h"
 #include "library/model/SoundbankMetadata.h"
 
 namespace
@@ -13,8 +15,11 @@ constexpr double metadataProgressSpan = 0.1;
 constexpr double progressWriting = 0.15;
 constexpr double progressSamples = 0.2;
 constexpr double samplesProgressSpan = 0.7;
-/** Negative: a size in KiB rather than in pages. */
-constexpr int importCacheKiB = -65536;
+/** Negative: a size in KiB rather than in pages. Larger caches cost more in allocating and
+    faulting in their pages than they save in writes: with 64 MiB a 100,000-sample import took
+    about a third more processor time than with 8 MiB; with 2 MiB it spills pages to the file
+    all the time. */
+constexpr int importCacheKiB = -8192;
 
 void report (std::atomic<double>* progress, double value)
 {
@@ -30,6 +35,12 @@ SoundbankImportError databaseError (const juce::String& text)
 
 SoundbankImportResult importSoundbank (const juce::String& archivePath, std::atomic<double>* progress)
 {
+    return importSoundbank (archivePath, progress, {});
+}
+
+SoundbankImportResult importSoundbank (const juce::String& archivePath, std::atomic<double>* progress,
+                                       const SoundbankTitleCheck& checkTitle)
+{
     report (progress, progressOpening);
 
     const auto archiveFile = juce::File::isAbsolutePath (archivePath) ? juce::File (archivePath) : juce::File();
@@ -42,12 +53,21 @@ SoundbankImportResult importSoundbank (const juce::String& archivePath, std::ato
     if (! metadata.wasOk())
         return SoundbankImportError { SoundbankImportError::archiveError, metadata.errorText };
 
+    if (checkTitle != nullptr)
+    {
+        const auto title = SoundbankIdentity::makeSoundbankTitle (parsePlistDictionary (metadata.element.get())["title"],
+                                                                  juce::File::createFileWithoutCheckingPath (archivePath));
+
+        if (auto refusal = checkTitle (title); refusal.isNotEmpty())
+            return SoundbankImportError { SoundbankImportError::titleRefused, refusal };
+    }
+
     report (progress, progressWriting);
 
     SQLiteTransaction transaction;
 
-    // A large bank touches many index pages; a bigger page cache on the import's own
-    // connection keeps them in memory until the commit instead of spilling them early.
+    // A large bank touches many index pages; a bigger page cache than the default on the
+    // import's own connection keeps most of them in memory until the commit.
     SQLiteStatement (transaction, "PRAGMA cache_size=" + juce::String (importCacheKiB) + ";").execute();
 
     auto bank = std::make_unique<VelorinSoundbank> (archivePath, std::move (metadata.element));
@@ -121,5 +141,7 @@ SoundbankImportResult importSoundbank (const juce::String& archivePath, std::ato
     if (! transaction.commitOrRollback())
         return databaseError (transaction.getErrorText());
 
+    // The browser's queries are planned from statistics of the library as it is now.
+    analyzeLibrary (transaction);
     return bank;
 }

@@ -129,6 +129,52 @@ TEST (VelorinPreferencesFile, WritesMergeWithChangesOfAnotherWriter)
     EXPECT_EQ (VelorinPreferencesFile (path).getValue ("second"), "2");
 }
 
+TEST (VelorinPreferencesFile, BinaryFormsAreTheFrameworksAndMergeLikeXml)
+{
+    ScratchFolder scratch;
+
+    for (const auto format : { juce::PropertiesFile::storeAsCompressedBinary, juce::PropertiesFile::storeAsBinary })
+    {
+        auto options = VelorinPreferencesFile::getPreferencesOptions();
+        options.storageFormat = format;
+        options.millisecondsBeforeSaving = -1;
+        const auto path = scratch.file ("Prefs-" + juce::String ((int) format) + ".settings");
+
+        VelorinPreferencesFile first (path, options), second (path, options);
+        first.setValue ("first", "1");
+        first.setValue ("text", juce::String::fromUTF8 ("gr\xc3\xbc\xc3\x9f"));
+        ASSERT_TRUE (first.save());
+        second.setValue ("second", "2");
+        ASSERT_TRUE (second.save());
+
+        // The framework reads what we wrote...
+        juce::PropertiesFile framework (path, [&] { auto o = options; o.doNotSave = true; return o; }());
+        EXPECT_TRUE (framework.isValidFile());
+        EXPECT_EQ (framework.getValue ("first"), "1");
+        EXPECT_EQ (framework.getValue ("second"), "2");
+        EXPECT_EQ (framework.getValue ("text"), juce::String::fromUTF8 ("gr\xc3\xbc\xc3\x9f"));
+
+        // ... and we read what the framework wrote.
+        const auto frameworkPath = scratch.file ("Framework-" + juce::String ((int) format) + ".settings");
+        {
+            juce::PropertiesFile written (frameworkPath, options);
+            written.setValue ("a", "b");
+            ASSERT_TRUE (written.save());
+        }
+        EXPECT_EQ (VelorinPreferencesFile (frameworkPath, options).getValue ("a"), "b");
+
+        // A cut-off file is damaged: kept aside, the defaults are used.
+        CapturingLogger log;
+        const auto size = path.getSize();
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (path.loadFileAsData (bytes));
+        ASSERT_TRUE (path.replaceWithData (bytes.getData(), (size_t) size / 2));
+        VelorinPreferencesFile damaged (path, options);
+        EXPECT_FALSE (damaged.containsKey ("first"));
+        EXPECT_TRUE (damaged.getDamagedFileKeptAside().existsAsFile());
+    }
+}
+
 TEST (VelorinPreferencesFile, DelayedWriteCoalescesOnTheMessageThread)
 {
     ScratchFolder scratch;

@@ -6,8 +6,14 @@ Serves the three endpoints under /rest from a JSON fixture on 127.0.0.1:
   GET  /rest/downloader/1.0/products                    the signed-in account's products
   GET  /rest/downloader/1.0/download/<serial>/<id>      a package file, with Range support
 
-Usage: account_service.py [fixture.json]. Listens on a free port, prints it as the first line of
-stdout and exits when stdin closes. Standard library only.
+Usage: account_service.py [fixture.json] [--tls FOLDER]. Listens on a free port, prints it as the
+first line of stdout and exits when stdin closes. Standard library only (with --tls, the openssl
+program makes a self-signed certificate for localhost and 127.0.0.1 as FOLDER/cert.pem with its key
+FOLDER/key.pem, and the service speaks https).
+
+Package answers carry an ETag (a package's "etag" in the fixture, else one made from the file's
+size and time) and Last-Modified, and honour "If-Range": a ranged request whose validator no
+longer matches gets the whole file.
 
 Control endpoints (outside /rest), all JSON:
   POST /control/fixture   replace the fixture
@@ -20,9 +26,12 @@ Control endpoints (outside /rest), all JSON:
 
 import email.parser
 import email.policy
+import email.utils
 import json
 import os
 import socket
+import ssl
+import subprocess
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -90,6 +99,11 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, format, *args):
         pass
+
+    def setup(self):
+        if isinstance(self.request, ssl.SSLSocket):
+            self.request.do_handshake()
+        super().setup()
 
     # ------------------------------------------------------------------ plumbing
     def read_body(self):
@@ -246,10 +260,16 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(404, {"meta": {"status": 404, "message": "Not found"}})
             return
 
-        size = os.path.getsize(package["file"])
+        info = os.stat(package["file"])
+        size = info.st_size
+        etag = package.get("etag") or '"%x-%x"' % (size, info.st_mtime_ns)
+        last_modified = email.utils.formatdate(info.st_mtime, usegmt=True)
         start = 0
         status = 200
         requested = self.headers.get("Range")
+        validator = self.headers.get("If-Range")
+        if requested and validator is not None and validator not in (etag, last_modified):
+            requested = None  # the file changed since the partial copy was made: all of it
         if requested and not (hook is not None and hook.ignore_range):
             try:
                 start = int(requested.split("=", 1)[1].split("-", 1)[0])
@@ -262,7 +282,9 @@ class Handler(BaseHTTPRequestHandler):
 
         headers = [("Content-Length", str(size - start)),
                    ("Content-Type", "application/octet-stream"),
-                   ("Content-Disposition", 'attachment; filename="%s"' % package.get("filename", package_id))]
+                   ("Content-Disposition", 'attachment; filename="%s"' % package.get("filename", package_id)),
+                   ("ETag", etag),
+                   ("Last-Modified", last_modified)]
         if status == 206:
             headers.append(("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size)))
 
@@ -313,13 +335,36 @@ class Server(ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
+def make_certificate(folder):
+    """A self-signed certificate for localhost and 127.0.0.1, valid for two days."""
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    if not (os.path.isfile(cert) and os.path.isfile(key)):
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-keyout", key, "-out", cert, "-subj", "/CN=localhost",
+                        "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return cert, key
+
+
 def main():
     global fixture
-    if len(sys.argv) > 1:
-        with open(sys.argv[1], "r", encoding="utf-8") as source:
+    arguments = sys.argv[1:]
+    tls_folder = None
+    if "--tls" in arguments:
+        at = arguments.index("--tls")
+        tls_folder = arguments[at + 1]
+        del arguments[at:at + 2]
+    if arguments:
+        with open(arguments[0], "r", encoding="utf-8") as source:
             fixture = json.load(source)
 
     server = Server(("127.0.0.1", 0), Handler)
+    if tls_folder is not None:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*make_certificate(tls_folder))
+        # The handshake runs in the request's own thread, so a client that never finishes it
+        # holds up nobody else.
+        server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(server.server_address[1], flush=True)
 

@@ -5,12 +5,18 @@
 //
 // The WAV files of LOOP_FOLDER (sorted by name) go into the loop slots in turn, are prepared by the
 // engine's sample preparation, then every loop is started through its trigger mailbox and the
-// engine renders in blocks of 128 frames at 44.1 kHz on a thread of its own, paced as an audio
-// device would call it. The render goes to OUTPUT.wav; the report gives the CPU time of each block
-// (median, 99th percentile, maximum) and its share of the block's duration.
+// engine renders in blocks of 128 frames (or --block) at 44.1 kHz on a thread of its own, paced as
+// an audio device would call it. The render goes to OUTPUT.wav; the report says which tempo path
+// ran and gives the CPU time of each block (mean, median, 99th and 99.9th percentile, worst block
+// after the first second) and its share of the block's duration.
+//
+// The run has a home folder of its own (a temporary one, deleted at the end), so its preferences
+// (real-time stretching with --realtime-stretch) never reach the user's; the render cache is the
+// folder --cache names (kept, so a second run finds its renders) or else one in that home.
 
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinLoop.h"
+#include "audio/engine/VelorinMasterChain.h"
 #include "params/ParameterTypes.h"
 #include "settings/VelorinSettings.h"
 
@@ -18,23 +24,29 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <numeric>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace
 {
-constexpr int blockFrames = 128;
 constexpr double sampleRate = 44100.0;
 constexpr int channels = 2;
 constexpr int prepareTimeoutMs = 300000;
 
 struct Options
 {
-    juce::File loopFolder, output;
+    juce::File loopFolder, output, cacheFolder;
     int loops = 0;        // 0: one slot per file
+    int blockFrames = 128;
+    bool realtimeStretch = false;
     int generate = 0;     // loops to write into the folder first
     double seconds = 10.0;
     double masterBpm = 120.0;
@@ -48,7 +60,12 @@ void printUsage()
                  "  --seconds S       length of the render (default 10)\n"
                  "  --generate N      first write N generated 120 bpm test loops into LOOP_FOLDER\n"
                  "  --master BPM      master tempo (default 120)\n"
-                 "  --output-bpm BPM  output tempo (default: the master tempo)\n";
+                 "  --output-bpm BPM  output tempo (default: the master tempo)\n"
+                 "  --realtime-stretch  play a tempo difference with the real-time master stretch (default:\n"
+                 "                    off, as in the default preferences: the loops are rendered at the\n"
+                 "                    output tempo)\n"
+                 "  --block N         frames per audio block, 16 to 4096 (default 128)\n"
+                 "  --cache DIR       render cache folder (default: a temporary one, so every run is cold)\n";
 }
 
 bool parse (int argc, char** argv, Options& options)
@@ -70,6 +87,12 @@ bool parse (int argc, char** argv, Options& options)
             options.masterBpm = juce::String (argv[++i]).getDoubleValue();
         else if (argument == "--output-bpm" && hasValue)
             options.outputBpm = juce::String (argv[++i]).getDoubleValue();
+        else if (argument == "--realtime-stretch")
+            options.realtimeStretch = true;
+        else if (argument == "--block" && hasValue)
+            options.blockFrames = juce::String (argv[++i]).getIntValue();
+        else if (argument == "--cache" && hasValue)
+            options.cacheFolder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[++i]));
         else if (argument.startsWith ("--"))
             return false;
         else
@@ -87,7 +110,8 @@ bool parse (int argc, char** argv, Options& options)
         options.outputBpm = options.masterBpm;
 
     return options.loops >= 0 && options.loops <= VelorinEngine::numLoops && options.generate >= 0
-           && options.generate <= VelorinEngine::numLoops && options.seconds > 0.0 && options.masterBpm > 0.0;
+           && options.generate <= VelorinEngine::numLoops && options.seconds > 0.0 && options.masterBpm > 0.0
+           && options.blockFrames >= 16 && options.blockFrames <= 4096;
 }
 
 /** Four beats at 120 bpm: a sine of its own pitch per loop with a click on every beat. */
@@ -138,6 +162,40 @@ double percentile (std::vector<double> values, double fraction)
     return values[index];
 }
 
+/**
+    Points HOME (and the folders derived from it) at a new temporary folder for the whole run and
+    deletes it at the end: the preferences the run changes are never the user's.
+*/
+struct ScopedPrivateHome
+{
+    ScopedPrivateHome()
+    {
+        std::string path = (std::filesystem::temp_directory_path() / "velorin-runner-home-XXXXXX").string();
+
+        if (mkdtemp (path.data()) == nullptr)
+            return;
+
+        home = path;
+        setenv ("HOME", home.c_str(), 1);
+        setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        setenv ("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+        setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
+    }
+
+    ~ScopedPrivateHome()
+    {
+        std::error_code ignored;
+
+        if (! home.empty())
+            std::filesystem::remove_all (home, ignored);
+    }
+
+    bool isReady() const noexcept { return ! home.empty(); }
+
+    std::string home;
+};
+
 /** Delivers parameter changes made off the message thread to their message-thread listeners,
     as the player does while it runs. */
 struct ScopedParameterUpdates
@@ -177,8 +235,23 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // Relative paths were resolved above; the home folder is the run's own from here on.
+    const ScopedPrivateHome privateHome;
+
+    if (! privateHome.isReady())
+    {
+        std::cerr << "error: cannot make a temporary home folder" << std::endl;
+        return 1;
+    }
+
     const juce::ScopedJuceInitialiser_GUI framework;
     const ScopedParameterUpdates parameterUpdates;
+
+    auto* settings = VelorinSettings::getInstance();
+    settings->enableMasterRealtimeStretching.set (options.realtimeStretch);
+
+    if (options.cacheFolder != juce::File())
+        settings->renderCacheDirectoryName.set (options.cacheFolder.getFullPathName());
 
     if (options.generate > 0)
     {
@@ -207,6 +280,7 @@ int main (int argc, char** argv)
 
     const int slots = options.loops > 0 ? options.loops : std::min (files.size(), VelorinEngine::numLoops);
     const auto frames = (juce::int64) std::llround (options.seconds * sampleRate);
+    const int blockFrames = options.blockFrames;
     const int blocks = (int) ((frames + blockFrames - 1) / blockFrames);
 
     VelorinEnginePtr engine (new VelorinEngine (nullptr, true));
@@ -286,23 +360,49 @@ int main (int argc, char** argv)
 
     writer.reset();
 
+    // What ran: with real-time stretching off a tempo difference is committed at once (the loops
+    // are prepared at the output tempo) and the master stretch is bypassed.
+    const double masterBpm = engine->getMasterBpmParameter()->getValue()->getFloat();
+    const double outputBpm = engine->getOutputBpmParameter()->getValue()->getFloat();
+    const bool realtime = settings->enableMasterRealtimeStretching.get();
+    const double stretch = engine->getMasterChain()->getStretchSource()->getParameter ("stretchFactor")->getValue()->getFloat();
+    const bool stretchActive = std::abs (stretch - 1.0) >= 0.001;
+
     const double blockDurationUs = blockFrames / sampleRate * 1.0e6;
+    const double mean = std::accumulate (blockMicroseconds.begin(), blockMicroseconds.end(), 0.0) / (double) blocks;
     const double median = percentile (blockMicroseconds, 0.5);
     const double p99 = percentile (blockMicroseconds, 0.99);
+    const double p999 = percentile (blockMicroseconds, 0.999);
     const double maximum = *std::max_element (blockMicroseconds.begin(), blockMicroseconds.end());
+
+    // The worst block once the first second (the loops' and the stretch's first blocks) is over.
+    const auto firstSecond = std::min ((size_t) blocks - 1, (size_t) (sampleRate / blockFrames));
+    const double worstSteady = *std::max_element (blockMicroseconds.begin() + (std::ptrdiff_t) firstSecond, blockMicroseconds.end());
+    const auto overBudget = std::count_if (blockMicroseconds.begin(), blockMicroseconds.end(),
+                                           [&] (double us) { return us > blockDurationUs; });
     const float peak = rendered.getMagnitude (0, (int) frames);
+    const auto share = [&] (double us) { return 100.0 * us / blockDurationUs; };
 
     std::cout << std::fixed << std::setprecision (1)
               << "rendered " << options.seconds << " s: " << blocks << " blocks of " << blockFrames << " frames at "
-              << sampleRate << " Hz, " << slots << " loops, master " << options.masterBpm << " bpm, output "
-              << options.outputBpm << " bpm\n"
-              << "block CPU time: median " << median << " us, p99 " << p99 << " us, max " << maximum << " us\n"
-              << "share of a block (" << blockDurationUs << " us): median " << 100.0 * median / blockDurationUs
-              << " %, p99 " << 100.0 * p99 / blockDurationUs << " %, max " << 100.0 * maximum / blockDurationUs << " %\n"
+              << sampleRate << " Hz, " << slots << " loops, master " << masterBpm << " bpm, output "
+              << outputBpm << " bpm\n"
+              << "path: real-time stretching " << (realtime ? "on" : "off") << ", "
+              << (stretchActive ? "master stretch active (factor " + juce::String (stretch, 4).toStdString() + ")"
+                                : std::string ("master stretch bypassed"))
+              << (! realtime && options.outputBpm != options.masterBpm ? ", loops rendered offline at the output tempo" : "")
+              << "\n"
+              << "block CPU time: mean " << mean << " us, median " << median << " us, p99 " << p99 << " us, p99.9 "
+              << p999 << " us, max " << maximum << " us, worst after the first second " << worstSteady << " us\n"
+              << "share of a block (" << blockDurationUs << " us): mean " << share (mean) << " %, median "
+              << share (median) << " %, p99 " << share (p99) << " %, p99.9 " << share (p999) << " %, max "
+              << share (maximum) << " %, worst after the first second " << share (worstSteady) << " %\n"
+              << "blocks over their duration: " << overBudget << "\n"
               << "peak " << juce::Decibels::gainToDecibels (peak, -200.0f) << " dBFS, written to "
               << options.output.getFullPathName() << std::endl;
 
     engine = nullptr;
+    settings = nullptr;
     VelorinSettings::deleteInstance();
 
     if (peak <= 0.0f)

@@ -1,4 +1,5 @@
-// Paints the gallery pages, one PNG per page, into a folder:
+// Paints the gallery pages into a folder: one PNG per page ("<page>.png"; screens also at twice
+// the size, "<page>@2x.png") and an index.html showing them all.
 //   velorin_toolkit_gallery <output folder> [page name ...]
 // Without page names every page is painted.
 
@@ -49,25 +50,49 @@ int main (int argc, char** argv)
         wanted.add (argv[i]);
 
     int painted = 0;
+    juce::String index ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Velorin gallery</title>\n"
+                        "<style>body{background:#191919;color:#bfbbb0;font-family:sans-serif}"
+                        "img{display:block;margin:8px 0 32px;max-width:100%}</style></head><body>\n"
+                        "<h1>Velorin gallery</h1>\n");
 
     for (auto& page : galleryPages())
     {
         if (! wanted.isEmpty() && ! wanted.contains (page.name))
             continue;
 
-        const auto file = output.getChildFile (page.name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
+        index << "<h2>" << page.name.replace ("&", "&amp;").replace ("<", "&lt;") << "</h2>\n";
 
-        if (! out.openedOk() || ! png.writeImageToStream (page.paint(), out))
+        for (const float scale : { 1.0f, 2.0f })
         {
-            std::cerr << "gallery: cannot write " << file.getFullPathName() << "\n";
-            return 1;
+            if (scale != 1.0f && ! page.scalable)
+                continue;
+
+            const auto fileName = page.name + (scale == 1.0f ? "" : "@2x") + ".png";
+            const auto file = output.getChildFile (fileName);
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat png;
+
+            if (! out.openedOk() || ! png.writeImageToStream (page.paint (scale), out))
+            {
+                std::cerr << "gallery: cannot write " << file.getFullPathName() << "\n";
+                return 1;
+            }
+
+            std::cout << file.getFullPathName() << "\n";
+            index << "<p>" << (scale == 1.0f ? "1x" : "2x") << "</p><img src=\"" << juce::URL::addEscapeChars (fileName, false)
+                  << "\" alt=\"" << page.name << "\">\n";
         }
 
-        std::cout << file.getFullPathName() << "\n";
         ++painted;
+    }
+
+    index << "</body></html>\n";
+
+    if (painted > 0 && ! output.getChildFile ("index.html").replaceWithText (index))
+    {
+        std::cerr << "gallery: cannot write index.html\n";
+        return 1;
     }
 
     return painted > 0 ? 0 : 1;

@@ -5,11 +5,13 @@
 #include <functional>
 #include <vector>
 
-/** One page of the gallery: a name (the PNG's file name) and a painter making its picture. */
+/** One page of the gallery: a name (the PNG's file name) and a painter making its picture. A
+    screen page paints at any scale (1 and 2 are written); a toolkit page paints at 1 only. */
 struct GalleryPage
 {
     juce::String name;
-    std::function<juce::Image()> paint;
+    std::function<juce::Image (float scale)> paint;
+    bool scalable = false;
 };
 
 /** Every page, in the order the page files registered them. */
@@ -18,8 +20,15 @@ std::vector<GalleryPage>& galleryPages();
 /** Registers a page from a page file: `static GalleryPageRegistration page { "name", paintFunction };` */
 struct GalleryPageRegistration
 {
+    /** A page painted at its own size only. */
     GalleryPageRegistration (const juce::String& name, std::function<juce::Image()> paint)
     {
-        galleryPages().push_back ({ name, std::move (paint) });
+        galleryPages().push_back ({ name, [paint] (float) { return paint(); }, false });
+    }
+
+    /** A screen page, painted at the scale it is given. */
+    GalleryPageRegistration (const juce::String& name, std::function<juce::Image (float scale)> paint)
+    {
+        galleryPages().push_back ({ name, std::move (paint), true });
     }
 };

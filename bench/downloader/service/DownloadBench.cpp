@@ -1,10 +1,12 @@
-// A 200 MB package fetched from the local account service: through the downloader's own client
-// (Api::Impl::downloadSoundbankPackage), through plain libcurl from the same server for comparison,
-// and through our client once more with the connection dropped at 100 MB and the download resumed
-// when the watchdog reports it (the way the download queue does it).
+// A 200 MiB package fetched from nginx on 127.0.0.1 over http and https: through the downloader's
+// own client (Api::Impl::downloadSoundbankPackage) and through libcurl (curl_easy into a file) from
+// the same server in the same run; and once more through our client from the local account
+// service with the connection dropped at 100 MiB and the download resumed when the watchdog
+// reports it (the way the download queue does it).
 //
 // Run: build/bench/velorin_bench_downloader_service
-// Compare bytes_per_second of the first two, and the time of the third with the first.
+// At the end it prints our client's rate as a share of libcurl's for each scheme. The counters
+// sys_s and user_s are the process's CPU seconds per download.
 
 #include "downloader/service/Api.h"
 #include "tests/downloader/service/AccountService.h"
@@ -15,10 +17,24 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
+
+extern char** environ;
 
 using velorin::test::AccountService;
 
@@ -29,12 +45,129 @@ constexpr int64_t dropAfter = 100ll * 1024 * 1024;
 constexpr int64_t packageId = 31;
 constexpr int64_t serialId = 700;
 
-/** The package file and the running service, made once for every benchmark and removed by main. */
+/** Runs a program and waits for it; true when it exited with 0. */
+bool runProgram (std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    pid_t pid = -1;
+    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+/** A port no one listens on right now. */
+int freePort()
+{
+    const int fd = socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
+    getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
+    close (fd);
+    return ntohs (address.sin_port);
+}
+
+bool accepts (int port)
+{
+    const int fd = socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    address.sin_port = htons ((uint16_t) port);
+    const bool connected = connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+    close (fd);
+    return connected;
+}
+
+/** nginx from the system, run in the foreground as one process with its own configuration in a
+    temporary folder: the package under the download path, over http and over https. */
+class Nginx
+{
+public:
+    Nginx (const juce::File& folder, const juce::File& package)
+    {
+        const auto files = folder.getChildFile ("files");
+        files.createDirectory();
+        package.createSymbolicLink (files.getChildFile (juce::String (packageId)), true);
+
+        cert = folder.getChildFile ("cert.pem");
+        const auto key = folder.getChildFile ("key.pem");
+        if (! runProgram ({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-keyout",
+                            key.getFullPathName().toStdString(), "-out", cert.getFullPathName().toStdString(), "-subj", "/CN=localhost",
+                            "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1" }))
+            throw std::runtime_error ("openssl could not make the certificate");
+
+        httpPort = freePort();
+        httpsPort = freePort();
+        const auto path = folder.getFullPathName();
+        const auto config = folder.getChildFile ("nginx.conf");
+        config.replaceWithText ("daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                                "pid " + path + "/nginx.pid;\nerror_log " + path + "/error.log;\n"
+                                "events { worker_connections 64; }\n"
+                                "http {\n"
+                                "  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  default_type application/octet-stream;\n"
+                                "  client_body_temp_path " + path + "/tmp;\n  proxy_temp_path " + path + "/tmp;\n"
+                                "  fastcgi_temp_path " + path + "/tmp;\n  uwsgi_temp_path " + path + "/tmp;\n  scgi_temp_path " + path + "/tmp;\n"
+                                "  server {\n"
+                                "    listen 127.0.0.1:" + juce::String (httpPort) + ";\n"
+                                "    listen 127.0.0.1:" + juce::String (httpsPort) + " ssl;\n"
+                                "    ssl_certificate " + cert.getFullPathName() + ";\n"
+                                "    ssl_certificate_key " + key.getFullPathName() + ";\n"
+                                "    location /rest/downloader/1.0/download/" + juce::String (serialId) + "/ { alias " + files.getFullPathName() + "/; }\n"
+                                "  }\n"
+                                "}\n");
+        folder.getChildFile ("tmp").createDirectory();
+
+        std::vector<std::string> arguments { "nginx", "-p", path.toStdString(), "-c", config.getFullPathName().toStdString(),
+                                             "-e", (path + "/error.log").toStdString() };
+        std::vector<char*> argv;
+        for (auto& a : arguments)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        if (posix_spawnp (&pid, "nginx", nullptr, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error ("nginx could not be started (scripts/setup installs it)");
+
+        for (int i = 0; i < 500 && ! (accepts (httpPort) && accepts (httpsPort)); ++i)
+            juce::Thread::sleep (10);
+        if (! accepts (httpPort) || ! accepts (httpsPort))
+            throw std::runtime_error ("nginx does not answer; see " + path.toStdString() + "/error.log");
+    }
+
+    ~Nginx()
+    {
+        kill (pid, SIGTERM);
+        int status = 0;
+        waitpid (pid, &status, 0);
+    }
+
+    juce::String baseUrl (bool https) const
+    {
+        return https ? "https://localhost:" + juce::String (httpsPort) + "/rest" : "http://127.0.0.1:" + juce::String (httpPort) + "/rest";
+    }
+
+    juce::File cert;
+
+private:
+    pid_t pid = -1;
+    int httpPort = 0, httpsPort = 0;
+};
+
+/** The package file and the running servers, made once for every benchmark and removed by main. */
 struct Fixture
 {
     juce::TemporaryFile folder;
     juce::File package;
     std::unique_ptr<AccountService> service;
+    std::unique_ptr<Nginx> nginx;
 
     Fixture()
     {
@@ -58,13 +191,20 @@ struct Fixture
         fixture["packages"][std::to_string (packageId)] = web::json::value::parse (
             "{\"file\": \"" + package.getFullPathName().toStdString() + "\", \"filename\": \"Big.zip\"}");
         service = std::make_unique<AccountService> (fixture);
+        nginx = std::make_unique<Nginx> (folder.getFile().getChildFile ("nginx"), package);
     }
 
     juce::File partFile() const { return folder.getFile().getChildFile ("Big.velorin.part"); }
 
-    std::string downloadUrl() const
+    void removePartial() const
     {
-        return service->getUrl ("/rest/downloader/1.0/download/" + juce::String (serialId) + "/" + juce::String (packageId)).toStdString();
+        partFile().deleteFile();
+        Api::getPartialRecordFile (partFile()).deleteFile();
+    }
+
+    std::string downloadUrl (bool https) const
+    {
+        return (nginx->baseUrl (https) + "/downloader/1.0/download/" + juce::String (serialId) + "/" + juce::String (packageId)).toStdString();
     }
 
     static std::unique_ptr<Fixture>& instance()
@@ -79,6 +219,60 @@ struct Fixture
             instance() = std::make_unique<Fixture>();
         return *instance();
     }
+};
+
+/** The process's CPU seconds so far: system and user. */
+std::pair<double, double> cpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
+    return { seconds (usage.ru_stime), seconds (usage.ru_utime) };
+}
+
+/** Wall-clock seconds per download of each benchmark, for the closing comparison. */
+std::map<std::string, double>& secondsPerDownload()
+{
+    static std::map<std::string, double> table;
+    return table;
+}
+
+/** Times the body of the loop and sets the CPU counters and the comparison entry. */
+class Measure
+{
+public:
+    Measure (benchmark::State& s, std::string newName) : state (s), name (std::move (newName)) {}
+
+    void start()
+    {
+        cpuAtStart = cpuSeconds();
+        wallAtStart = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    void stop()
+    {
+        const auto cpu = cpuSeconds();
+        system += cpu.first - cpuAtStart.first;
+        user += cpu.second - cpuAtStart.second;
+        wall += (juce::Time::getMillisecondCounterHiRes() - wallAtStart) * 0.001;
+        ++count;
+    }
+
+    ~Measure()
+    {
+        if (count == 0)
+            return;
+        state.counters["sys_s"] = system / count;
+        state.counters["user_s"] = user / count;
+        secondsPerDownload()[name] = wall / count;
+    }
+
+private:
+    benchmark::State& state;
+    std::string name;
+    std::pair<double, double> cpuAtStart;
+    double wallAtStart = 0, system = 0, user = 0, wall = 0;
+    int count = 0;
 };
 
 /** Runs work on a thread while this (message) thread dispatches messages. */
@@ -150,7 +344,98 @@ private:
     juce::String failure;
 };
 
-void clientDownload (benchmark::State& state, bool withDrop)
+bool partFileIsThePackage (const Fixture& fixture)
+{
+    return juce::SHA256 (fixture.partFile()).toHexString() == juce::SHA256 (fixture.package).toHexString();
+}
+
+void clientDownload (benchmark::State& state, bool https)
+{
+    auto& fixture = Fixture::get();
+    Api::Impl api (fixture.nginx->baseUrl (https));
+    api.setApiKeys ({ "key-1", "token-1" });
+    if (https)
+    {
+        auto config = api.getConfiguration()->getHttpConfig();
+        const auto cert = fixture.nginx->cert.getFullPathName().toStdString();
+        config.set_ssl_context_callback ([cert] (boost::asio::ssl::context& context) { context.load_verify_file (cert); });
+        api.getConfiguration()->setHttpConfig (config);
+    }
+
+    Measure measure (state, std::string ("client ") + (https ? "https" : "http"));
+    for (auto _ : state)
+    {
+        fixture.removePartial();
+        measure.start();
+
+        int attempts = 0;
+        runWhilePumping ([&]
+        {
+            ClientDownload download (api);
+            attempts = download.runToEnd (fixture.partFile());
+        });
+        measure.stop();
+
+        if (attempts != 1 || fixture.partFile().getSize() != packageSize)
+        {
+            state.SkipWithError ("download failed or incomplete");
+            return;
+        }
+    }
+    state.SetBytesProcessed (state.iterations() * packageSize);
+
+    if (! partFileIsThePackage (fixture))
+        state.SkipWithError ("the downloaded file differs from the package");
+}
+
+size_t writeToFile (char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite (data, size, count, static_cast<FILE*> (file));
+}
+
+void libcurlDownload (benchmark::State& state, bool https)
+{
+    auto& fixture = Fixture::get();
+    const auto url = fixture.downloadUrl (https);
+    const auto cert = fixture.nginx->cert.getFullPathName().toStdString();
+    curl_global_init (CURL_GLOBAL_DEFAULT);
+
+    Measure measure (state, std::string ("libcurl ") + (https ? "https" : "http"));
+    for (auto _ : state)
+    {
+        fixture.removePartial();
+        measure.start();
+
+        auto* file = std::fopen (fixture.partFile().getFullPathName().toRawUTF8(), "wb");
+        auto* curl = curl_easy_init();
+        curl_slist* headers = nullptr;
+        headers = curl_slist_append (headers, "Accept: application/octet-stream");
+        headers = curl_slist_append (headers, "M-Api-Key: key-1");
+        headers = curl_slist_append (headers, "M-Api-Token: token-1");
+        curl_easy_setopt (curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt (curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, writeToFile);
+        curl_easy_setopt (curl, CURLOPT_WRITEDATA, file);
+        curl_easy_setopt (curl, CURLOPT_FAILONERROR, 1L);
+        if (https)
+            curl_easy_setopt (curl, CURLOPT_CAINFO, cert.c_str());
+        const auto result = curl_easy_perform (curl);
+        curl_slist_free_all (headers);
+        curl_easy_cleanup (curl);
+        std::fclose (file);
+        measure.stop();
+
+        if (result != CURLE_OK || fixture.partFile().getSize() != packageSize)
+        {
+            state.SkipWithError ("libcurl download failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed (state.iterations() * packageSize);
+    curl_global_cleanup();
+}
+
+void BM_ClientDownloadDroppedAt100MBResumed (benchmark::State& state)
 {
     auto& fixture = Fixture::get();
     Api::Impl api (fixture.service->getBaseUrl());
@@ -159,12 +444,11 @@ void clientDownload (benchmark::State& state, bool withDrop)
     for (auto _ : state)
     {
         state.PauseTiming();
-        fixture.partFile().deleteFile();
+        fixture.removePartial();
         fixture.service->reset();
-        if (withDrop)
-            fixture.service->addHook (web::json::value::parse (
-                "{\"path\": \"/rest/downloader/1.0/download/" + std::to_string (serialId) + "/" + std::to_string (packageId)
-                + "\", \"times\": 1, \"dropAfterBytes\": " + std::to_string (dropAfter) + "}"));
+        fixture.service->addHook (web::json::value::parse (
+            "{\"path\": \"/rest/downloader/1.0/download/" + std::to_string (serialId) + "/" + std::to_string (packageId)
+            + "\", \"times\": 1, \"dropAfterBytes\": " + std::to_string (dropAfter) + "}"));
         state.ResumeTiming();
 
         int attempts = 0;
@@ -184,63 +468,23 @@ void clientDownload (benchmark::State& state, bool withDrop)
     state.SetBytesProcessed (state.iterations() * packageSize);
 
     // The resumed file must be the package, byte for byte.
-    if (juce::SHA256 (fixture.partFile()).toHexString() != juce::SHA256 (fixture.package).toHexString())
+    if (! partFileIsThePackage (fixture))
         state.SkipWithError ("the downloaded file differs from the package");
 }
 
-void BM_ClientDownload (benchmark::State& state) { clientDownload (state, false); }
-void BM_ClientDownloadDroppedAt100MBResumed (benchmark::State& state) { clientDownload (state, true); }
-
-size_t writeToFile (char* data, size_t size, size_t count, void* file)
-{
-    return std::fwrite (data, size, count, static_cast<FILE*> (file));
-}
-
-void BM_LibcurlDownload (benchmark::State& state)
-{
-    auto& fixture = Fixture::get();
-    const auto url = fixture.downloadUrl();
-    curl_global_init (CURL_GLOBAL_DEFAULT);
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        fixture.partFile().deleteFile();
-        fixture.service->reset();
-        state.ResumeTiming();
-
-        auto* file = std::fopen (fixture.partFile().getFullPathName().toRawUTF8(), "wb");
-        auto* curl = curl_easy_init();
-        curl_slist* headers = nullptr;
-        headers = curl_slist_append (headers, "Accept: application/octet-stream");
-        headers = curl_slist_append (headers, "M-Api-Key: key-1");
-        headers = curl_slist_append (headers, "M-Api-Token: token-1");
-        curl_easy_setopt (curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt (curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, writeToFile);
-        curl_easy_setopt (curl, CURLOPT_WRITEDATA, file);
-        curl_easy_setopt (curl, CURLOPT_FAILONERROR, 1L);
-        const auto result = curl_easy_perform (curl);
-        curl_slist_free_all (headers);
-        curl_easy_cleanup (curl);
-        std::fclose (file);
-
-        if (result != CURLE_OK || fixture.partFile().getSize() != packageSize)
-        {
-            state.SkipWithError ("libcurl download failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed (state.iterations() * packageSize);
-    curl_global_cleanup();
-}
+void BM_ClientDownloadHttp (benchmark::State& state) { clientDownload (state, false); }
+void BM_LibcurlDownloadHttp (benchmark::State& state) { libcurlDownload (state, false); }
+void BM_ClientDownloadHttps (benchmark::State& state) { clientDownload (state, true); }
+void BM_LibcurlDownloadHttps (benchmark::State& state) { libcurlDownload (state, true); }
 } // namespace
 
-BENCHMARK (BM_ClientDownload)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK (BM_LibcurlDownload)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (BM_ClientDownloadHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (BM_LibcurlDownloadHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (BM_ClientDownloadHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (BM_LibcurlDownloadHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (BM_ClientDownloadDroppedAt100MBResumed)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
-// The message thread and the fixture must end in order: the service and the package file before
+// The message thread and the fixture must end in order: the servers and the package file before
 // the framework shuts down.
 int main (int argc, char** argv)
 {
@@ -249,6 +493,17 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+
+    const auto& table = secondsPerDownload();
+    for (const auto* scheme : { "http", "https" })
+    {
+        const auto client = table.find (std::string ("client ") + scheme);
+        const auto curl = table.find (std::string ("libcurl ") + scheme);
+        if (client != table.end() && curl != table.end() && client->second > 0)
+            std::printf ("%-5s client %.3f s, libcurl %.3f s per download: the client reaches %.0f %% of libcurl's rate\n",
+                         scheme, client->second, curl->second, 100.0 * curl->second / client->second);
+    }
+
     benchmark::Shutdown();
     Fixture::instance().reset();
     return 0;

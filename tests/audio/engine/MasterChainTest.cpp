@@ -286,4 +286,67 @@ TEST_F (MasterChain, CrossfadeRunsSixtyFourSamplesOverTwoBlocks)
     chain->releaseResources();
     velorin::test::clearLoopSamples (*engine);
 }
+
+// The stretch queues the loops' input so that they render a little every block: the output is the
+// one the unqueued chain gives, to the bit, through loop starts (whose resynchronisation moves the
+// loops back by the queued input too), and close to it through a release.
+TEST_F (MasterChain, QueuedLoopInputGivesTheSameOutputThroughStartsAndCloseToItThroughARelease)
+{
+    std::vector<float> outputs[2];
+
+    for (const bool queueing : { false, true })
+    {
+        VelorinEnginePtr other (new VelorinEngine (nullptr, true));
+        auto* otherChain = other->getMasterChain();
+        otherChain->getStretchSource()->setInputQueueing (queueing);
+        otherChain->getMasterBpmParameter()->getValue()->setFloat (120.0);
+        otherChain->getOutputBpmParameter()->getValue()->setFloat (100.0);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* loop = other->getLoops()[i].get();
+            velorin::test::giveLoopSample (*loop, 30000 + 1000 * i,
+                                           [i] (int k) { return 0.2f * (float) std::sin (0.01 * (i + 1) * k); });
+        }
+
+        other->getLoops()[0]->requestTrigger (true, 1.0f);
+        other->getLoops()[1]->requestTrigger (true, 1.0f);
+        otherChain->prepareToPlay (128, 44100.0);
+        juce::AudioBuffer<float> out (2, 128);
+
+        for (int b = 0; b < 400; ++b)
+        {
+            if (b == 150)
+                other->getLoops()[2]->requestTrigger (true, 0.8f);
+
+            if (b == 250)
+                other->getLoops()[0]->requestTrigger (false, 1.0f);
+
+            otherChain->getNextAudioBlock (juce::AudioSourceChannelInfo (out));
+            outputs[queueing ? 1 : 0].insert (outputs[queueing ? 1 : 0].end(), out.getReadPointer (0), out.getReadPointer (0) + 128);
+        }
+
+        EXPECT_EQ (otherChain->getStretchSource()->getQueuedInputFrames() > 0, queueing);
+        otherChain->releaseResources();
+        velorin::test::clearLoopSamples (*other);
+    }
+
+    ASSERT_EQ (outputs[0].size(), outputs[1].size());
+    float peak = 0.0f;
+    const size_t release = 250 * 128;
+
+    for (size_t i = 0; i < release; ++i)
+    {
+        ASSERT_EQ (outputs[0][i], outputs[1][i]) << i;
+        peak = std::max (peak, std::abs (outputs[0][i]));
+    }
+
+    // A release re-renders the released loop's fade from further back (its stages' state comes
+    // from a later point, as it already does for the stretch's own read-ahead), and the stretch
+    // carries the small difference on in its phases.
+    for (size_t i = release; i < outputs[0].size(); ++i)
+        ASSERT_NEAR (outputs[0][i], outputs[1][i], 0.02f) << i;
+
+    EXPECT_GT (peak, 0.1f);
+}
 } // namespace

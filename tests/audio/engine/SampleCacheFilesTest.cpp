@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 juce::File freshFolder (const char* name)
@@ -119,6 +121,7 @@ TEST (SampleCacheFiles, FilesThatDoNotMatchTheirHeadersAreRefused)
         { "headers differ", 2, 4, 2, 3, 0 },
         { "cut short", 2, 4, 2, 4, 1 },
         { "huge count, short file", 2, 0x7fffffff, 2, 0x7fffffff, 0 },
+        { "huge channel count, no samples", 0x10000000, 0, 0x10000000, 0, 0 },
     };
 
     for (const auto& c : cases)
@@ -148,12 +151,35 @@ TEST (SampleCacheFiles, FilesThatDoNotMatchTheirHeadersAreRefused)
     EXPECT_FALSE (readCacheFile (folder.getChildFile ("long.rawsample"), forward, reversed));
     EXPECT_FALSE (readCacheFile (folder.getChildFile ("missing.rawsample"), forward, reversed));
 
+    // Sizes and headers right, but 40 bytes of 0xFF in the samples: not numbers, not trusted.
+    {
+        juce::MemoryOutputStream good;
+        appendBlock (good, 2, 100);
+        appendBlock (good, 2, 100);
+        auto bytes = good.getMemoryBlock();
+        const auto file = folder.getChildFile ("ff.rawsample");
+        writeBytes (file, bytes);
+        ASSERT_TRUE (readCacheFile (file, forward, reversed));
+
+        std::memset (static_cast<char*> (bytes.getData()) + 100, 0xff, 40);
+        writeBytes (file, bytes);
+        EXPECT_FALSE (readCacheFile (file, forward, reversed));
+        EXPECT_EQ (forward, nullptr);
+    }
+
     // The block reader alone checks against what the stream has left before allocating.
     juce::MemoryOutputStream lying;
     appendBlock (lying, 64, 0x7fffff, 0);
     const auto lyingBytes = lying.getMemoryBlock(); // the stream reads it without a copy
     juce::MemoryInputStream in (lyingBytes, false);
     EXPECT_EQ (readCachedAudioBuffer (in), nullptr);
+
+    // A header cut short is not read as zeros.
+    juce::MemoryOutputStream halfHeader;
+    halfHeader.writeInt (2);
+    const auto halfBytes = halfHeader.getMemoryBlock();
+    juce::MemoryInputStream halfIn (halfBytes, false);
+    EXPECT_EQ (readCachedAudioBuffer (halfIn), nullptr);
 
     folder.deleteRecursively();
 }

@@ -72,6 +72,35 @@ TEST_F (TriggerRoad, AttackRampsAcrossBlocks)
     EXPECT_EQ (loop->getSamplesPlayed(), 20);
 }
 
+TEST_F (TriggerRoad, AttackAloneShapesTheStartWithTheLoopsOwnCrossfade)
+{
+    // The loop's event crossfade as the player builds it (128): a start, from silence or during
+    // a release, fades in through the 16-sample attack alone.
+    auto* crossfade = loop->getControllable()->getParameter ("crossfadeBufferSize")->getValue();
+    crossfade->setInt (128);
+    ASSERT_EQ (crossfade->getInt(), 128);
+    setEnvelope (16, 220);
+
+    const auto expectAttack = [] (const std::vector<float>& out, const char* when) {
+        for (int k = 0; k < 16; ++k)
+            EXPECT_NEAR (out[(size_t) k], k / 16.0f, 1.0e-6f) << when << " " << k;
+
+        for (size_t k = 16; k < out.size(); ++k)
+            ASSERT_NEAR (out[k], 1.0f, 1.0e-6f) << when << " " << k;
+    };
+
+    loop->requestTrigger (true, 1.0f);
+    expectAttack (render (256), "from silence");
+
+    // Released, run out, started again one block later: the same attack.
+    loop->requestTrigger (false, 1.0f);
+    render (256);
+    render (128);
+    ASSERT_FALSE (loop->isPlaying());
+    loop->requestTrigger (true, 1.0f);
+    expectAttack (render (256), "again");
+}
+
 TEST_F (TriggerRoad, ReleaseFadesLinearlyThenStopsAndRewinds)
 {
     setEnvelope (0, 220);
@@ -302,3 +331,41 @@ TEST (TriggerMailbox, RequestsFromAnotherThreadAreNeverTornOrLost)
     velorin::test::clearLoopSamples (*engine);
 }
 } // namespace
+
+// Loops started before the first block: the audio thread applies the starts at the top of its
+// very first block, and the event queues they edit must already know it as their renderer (an
+// edit from another thread copies the list and takes the edit lock).
+TEST (TriggerRoadFirstBlock, StartsAppliedInTheFirstBlockAllocateNothing)
+{
+    if (! RealTimeProbe::isAvailable())
+        GTEST_SKIP() << "no allocation counting in sanitizer builds";
+
+    velorin::test::ScopedRealtimeStretching realtime (true);
+    VelorinEnginePtr engine (new VelorinEngine (nullptr, true));
+    auto* chain = engine->getMasterChain();
+    chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        velorin::test::giveLoopSample (*engine->getLoops()[i], 44100, [] (int k) { return 0.25f * (float) std::sin (0.05 * k); });
+        engine->getLoops()[i]->requestTrigger (true, 1.0f);
+    }
+
+    chain->prepareToPlay (128, 44100.0);
+    juce::AudioBuffer<float> block (2, 128);
+    int allocations = -1;
+
+    std::thread audio ([&] {
+        RealTimeProbe probe;
+        chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        allocations = probe.getAllocations();
+    });
+    audio.join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (engine->getLoops()[3]->isPlaying());
+    EXPECT_GT (block.getMagnitude (0, 128), 0.0f);
+
+    chain->releaseResources();
+    velorin::test::clearLoopSamples (*engine);
+}

@@ -272,16 +272,17 @@ TEST_F (SampleSourceTest, ASwapPendingWhenTheSourceGoesBeforeItsQueueIsLetGoOfWi
     source->setSnapPositionProvider ([] { return 1.0e9; });
     source->jobFinished (makeSample (8000, "pending"), 0);
 
-    // As when an engine closes: the loop's event queue outlives the source it swaps samples into.
+    // As when an engine closes: the chain lets go of its source before its event queue, so the
+    // swap event outlives the source it swaps samples into.
     juce::ReferenceCountedObjectPtr<ReplaceSampleEvent> event (source->getReplaceSampleEvent());
     ASSERT_TRUE (event->isActive());
     manager->stopThreads();
     source = nullptr;
+    chain = nullptr; // the source goes here
 
     EXPECT_FALSE (event->isActive());
     EXPECT_TRUE (event->describeParameters().contains ("sample=0"));
     event->perform(); // does nothing
-    chain = nullptr;
     event = nullptr;
 }
 

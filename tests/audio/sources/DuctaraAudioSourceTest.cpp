@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace velorin::test;
@@ -425,6 +426,86 @@ TEST (DuctaraAudioSource, FedSilenceLeavesTheInputAndTheReadAhead)
     EXPECT_EQ (readAheadOf (*fixture.stage), heldBack);
     EXPECT_GT (std::abs (out.front()) + std::abs (out[100]), 0.0f) << "the held-back input comes out first";
     EXPECT_EQ (std::abs (out.back()), 0.0f);
+}
+
+// With queueing (the master chain's way) the input is pulled a little every block instead of a
+// whole engine hop in one: the engine gets the same input in the same calls, so the output is
+// the same to the bit, and the read-ahead counts the queued input as well.
+TEST (DuctaraAudioSource, QueuedInputIsPulledEvenlyAndGivesTheSameOutput)
+{
+    constexpr double stretch = 1.2;
+    constexpr int block = 128, blocks = 300;
+    StretchChain direct (sineContent (60000), false), queued (sineContent (60000), false);
+    queued.stage->setInputQueueing (true);
+
+    std::vector<float> outputs[2];
+    int largestPull[2] = { 0, 0 };
+    int index = 0;
+
+    for (auto* fixture : { &direct, &queued })
+    {
+        fixture->set ("stretchFactor", stretch);
+        fixture->setMode ("Pro");
+        fixture->chain->prepareToPlay (block, 44100.0);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto before = fixture->memory->getNextReadPosition();
+            const auto out = renderInBlocks (*fixture->chain, block, block);
+            outputs[index].insert (outputs[index].end(), out.begin(), out.end());
+
+            // Past the start (the engine's first need, and the queue filling up).
+            if (b >= 20)
+                largestPull[index] = juce::jmax (largestPull[index], (int) (fixture->memory->getNextReadPosition() - before));
+        }
+
+        const auto fed = (double) fixture->memory->getNextReadPosition();
+        EXPECT_NEAR (readAheadOf (*fixture->stage), fed - blocks * block / stretch, 1.0e-6) << index;
+        ++index;
+    }
+
+    ASSERT_EQ (outputs[0].size(), outputs[1].size());
+
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        ASSERT_EQ (outputs[0][i], outputs[1][i]) << i;
+
+    const int share = (int) std::ceil (block / stretch * 1.25) + 1;
+    EXPECT_GE (largestPull[0], 3 * share) << "unqueued, a block that needs a hop pulls all of it";
+    EXPECT_LE (largestPull[1], share);
+    EXPECT_GT (queued.stage->getQueuedInputFrames(), 0);
+
+    // A reset empties the queue with the engine.
+    queued.stage->resetEngine();
+    EXPECT_EQ (queued.stage->getQueuedInputFrames(), 0);
+    EXPECT_EQ (readAheadOf (*queued.stage), 0.0);
+}
+
+// A sample that is not a number must not stay in the engine: the output stays finite and the sine
+// goes on after the bad input, queued or not.
+TEST (DuctaraAudioSource, NonFiniteInputNeverReachesTheOutput)
+{
+    for (const bool queueing : { false, true })
+    {
+        auto* content = sineContent (40000);
+
+        for (const int at : { 5000, 5001, 5002, 5003 })
+            content->setSample (0, at, std::numeric_limits<float>::quiet_NaN());
+
+        content->setSample (1, 9000, std::numeric_limits<float>::infinity());
+
+        StretchChain fixture (content, false);
+        fixture.stage->setInputQueueing (queueing);
+        fixture.set ("stretchFactor", 1.2);
+        fixture.chain->prepareToPlay (128, 44100.0);
+        const auto out = renderInBlocks (*fixture.chain, 40000, 128);
+
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[i])) << queueing << " " << i;
+
+        const auto [hz, amplitude] = measureSine (out, 30000, 4096, 44100.0);
+        EXPECT_NEAR (amplitude, 0.5, 0.05) << queueing;
+        EXPECT_NEAR (hz, 441.0, 2.0) << queueing;
+    }
 }
 
 TEST (DuctaraAudioSource, EndCrossfadeResetsTheEngineAndRewindsTheRoot)

@@ -12,8 +12,15 @@ extern char** environ;
 
 namespace velorin::test
 {
-AccountService::AccountService (const web::json::value& fixture)
+AccountService::AccountService (const web::json::value& fixture, bool useTls)
+    : tls (useTls)
 {
+    if (tls)
+    {
+        tlsFolder = juce::File::createTempFile ("-tls");
+        tlsFolder.createDirectory();
+    }
+
     const auto fixtureFile = juce::File::createTempFile (".json");
     fixtureFile.replaceWithText (juce::String (fixture.serialize()));
 
@@ -31,8 +38,11 @@ AccountService::AccountService (const web::json::value& fixture)
     const std::string python = VELORIN_PYTHON3;
     const std::string script = VELORIN_ACCOUNT_SERVICE_SCRIPT;
     const auto fixturePath = fixtureFile.getFullPathName().toStdString();
+    const std::string tlsFlag = "--tls";
+    const auto tlsPath = tlsFolder.getFullPathName().toStdString();
     char* argv[] = { const_cast<char*> (python.c_str()), const_cast<char*> (script.c_str()),
-                     const_cast<char*> (fixturePath.c_str()), nullptr };
+                     const_cast<char*> (fixturePath.c_str()),
+                     tls ? const_cast<char*> (tlsFlag.c_str()) : nullptr, const_cast<char*> (tlsPath.c_str()), nullptr };
 
     const int result = posix_spawnp (&pid, python.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy (&actions);
@@ -61,14 +71,29 @@ AccountService::~AccountService()
     close (stdinPipe);
     int status = 0;
     waitpid (pid, &status, 0);
+    if (tls)
+        tlsFolder.deleteRecursively();
 }
 
 juce::String AccountService::getBaseUrl() const { return getUrl ("/rest"); }
-juce::String AccountService::getUrl (const juce::String& path) const { return "http://127.0.0.1:" + juce::String (port) + path; }
+
+juce::String AccountService::getUrl (const juce::String& path) const
+{
+    return (tls ? "https://localhost:" : "http://127.0.0.1:") + juce::String (port) + path;
+}
+
+void AccountService::trust (web::http::client::http_client_config& config) const
+{
+    const auto certificate = getCertificateFile().getFullPathName().toStdString();
+    config.set_ssl_context_callback ([certificate] (boost::asio::ssl::context& context) { context.load_verify_file (certificate); });
+}
 
 web::json::value AccountService::control (const std::string& path, const web::json::value& body)
 {
-    web::http::client::http_client client (getUrl ({}).toStdString());
+    web::http::client::http_client_config config;
+    if (tls)
+        trust (config);
+    web::http::client::http_client client (getUrl ({}).toStdString(), config);
     web::http::http_request request (path == "/control/log" ? web::http::methods::GET : web::http::methods::POST);
     request.set_request_uri (path);
     if (! body.is_null())

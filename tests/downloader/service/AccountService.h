@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cpprest/http_client.h>
 #include <cpprest/json.h>
 
 #include <juce_core/juce_core.h>
@@ -11,13 +12,18 @@ namespace velorin::test
 class AccountService
 {
 public:
-    /** Starts the service with the given fixture (accounts, products, packages). */
-    explicit AccountService (const web::json::value& fixture = defaultFixture());
+    /** Starts the service with the given fixture (accounts, products, packages); with tls it
+        speaks https with a self-signed certificate for localhost (see getCertificateFile). */
+    explicit AccountService (const web::json::value& fixture = defaultFixture(), bool tls = false);
     ~AccountService();
 
     int getPort() const { return port; }
-    /** "http://127.0.0.1:<port>/rest" */
+    /** "http://127.0.0.1:<port>/rest", or "https://localhost:<port>/rest" with tls. */
     juce::String getBaseUrl() const;
+    /** The self-signed certificate (PEM) of a tls service. */
+    juce::File getCertificateFile() const { return tlsFolder.getChildFile ("cert.pem"); }
+    /** Makes clients of this configuration trust the certificate (a tls service only). */
+    void trust (web::http::client::http_client_config& config) const;
     juce::String getUrl (const juce::String& path) const;
 
     void setFixture (const web::json::value& fixture);
@@ -37,6 +43,8 @@ public:
 private:
     web::json::value control (const std::string& path, const web::json::value& body);
 
+    bool tls = false;
+    juce::File tlsFolder;
     int pid = -1;
     int stdinPipe = -1;
     int port = 0;

@@ -14,7 +14,7 @@ namespace
 constexpr int backgroundTimeoutMs = 30000;
 
 /** The application as the download queue sees it: a real service layer, a product list and a folder. */
-struct FakeApp : App
+struct FakeApp : ServiceHost
 {
     std::unique_ptr<Api::Impl> api;
     std::vector<UserProduct> productList;
@@ -23,6 +23,7 @@ struct FakeApp : App
     Api::Impl& getApi() override { return *api; }
     std::vector<UserProduct> getProducts() const override { return productList; }
     juce::String getSoundbankFolder() const override { return folder; }
+    SoundbankDatabase* getSoundbankDatabase() override { return nullptr; }
 };
 
 struct Recorder : DownloadController::Listener
@@ -90,8 +91,8 @@ struct DownloadQueue : ::testing::Test
             const auto bank = writeSoundbankArchive (work.getChildFile ("banks").getChildFile (juce::String (title) + ".velorin"), title);
             archives[id] = bank;
             const auto package = work.getChildFile ("package-" + juce::String (id) + ".zip");
-            // A large non-archive entry gives the stalls and drops room.
-            writePackage (package, { { "Extra.bin", filler (700000, (int) id) }, { bank.getFileName(), {}, PackageEntry::Kind::file, bank } });
+            // A large non-archive entry gives the stalls and drops room after the first piece read.
+            writePackage (package, { { "Extra.bin", filler (3000000, (int) id) }, { bank.getFileName(), {}, PackageEntry::Kind::file, bank } });
             packageTable[std::to_string (id)] = web::json::value::parse ("{\"file\": \"" + package.getFullPathName().toStdString() + "\"}");
         }
 
@@ -164,9 +165,9 @@ TEST_F (DownloadQueue, EndToEndThroughStopsDropsAndTheWatchdog)
     EXPECT_TRUE (log.contains ("[DownloadController] ERROR: Cannot download sound bank package for product that has no sound bank titles configured (id: 9, name: Product 9)"));
     EXPECT_FALSE (controller->isDownloading());
 
-    hook (21, "800", R"("stallAfterBytes": 300000)");
-    hook (12, "700", R"("dropAfterBytes": 300000)");
-    hook (11, "700", R"("stallAfterBytes": 300000)");
+    hook (21, "800", R"("stallAfterBytes": 1200000)");
+    hook (12, "700", R"("dropAfterBytes": 1200000)");
+    hook (11, "700", R"("stallAfterBytes": 1200000)");
 
     // Idle: the ids go to the head, last first, so 21 starts.
     controller->download ({ 11, 12, 21 });
@@ -262,7 +263,7 @@ TEST_F (DownloadQueue, TitleMapTakesTheFirstArchiveByName)
 
 TEST_F (DownloadQueue, RemovingQueuedIdsLeavesTheRunningDownloadAlone)
 {
-    hook (21, "800", R"("stallAfterBytes": 300000)");
+    hook (21, "800", R"("stallAfterBytes": 1200000)");
     controller->download ({ 11, 21 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (21) > 0.0f; }, backgroundTimeoutMs));
 
@@ -276,7 +277,7 @@ TEST_F (DownloadQueue, RemovingQueuedIdsLeavesTheRunningDownloadAlone)
     EXPECT_EQ (recorder.count ("started 11"), 0);
 
     // Naming the running package cancels it; the queue then goes on.
-    hook (12, "700", R"("stallAfterBytes": 300000)");
+    hook (12, "700", R"("stallAfterBytes": 1200000)");
     controller->download ({ 11, 12 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (12) > 0.0f; }, backgroundTimeoutMs));
     controller->removeFromQueue ({ 12 });
@@ -303,7 +304,7 @@ TEST_F (DownloadQueue, SetQueueRightAfterAddToQueueDoesNotDeadlock)
 
 TEST_F (DownloadQueue, DestructionClearsTheQueueAndPostedCallsDoNothing)
 {
-    hook (21, "800", R"("stallAfterBytes": 300000)");
+    hook (21, "800", R"("stallAfterBytes": 1200000)");
     controller->download ({ 11, 12, 21 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return controller->getDownloadProgress (21) > 0.0f; }, backgroundTimeoutMs));
 
@@ -312,4 +313,42 @@ TEST_F (DownloadQueue, DestructionClearsTheQueueAndPostedCallsDoNothing)
     pumpMessagesFor (200);
     EXPECT_EQ (recorder.events.size(), seen);
     EXPECT_EQ (recorder.count ("started 12"), 0);
+}
+
+TEST_F (DownloadQueue, LargePackageResetMidBodyResumesFromTheExactByte)
+{
+    // A 72 MB sound bank in a package the connection breaks off in after 40 MB.
+    constexpr int64_t resetAt = 40ll * 1024 * 1024;
+    const auto bank = writeSoundbankArchive (work.getChildFile ("banks/Big.velorin"), "Big", 72ll * 1024 * 1024);
+    const auto package = work.getChildFile ("package-51.zip");
+    writePackage (package, { { bank.getFileName(), {}, PackageEntry::Kind::file, bank } });
+    ASSERT_GE (package.getSize(), 64ll * 1024 * 1024);
+
+    auto fixture = AccountService::defaultFixture();
+    fixture["packages"] = web::json::value::parse ("{\"51\": {\"file\": \"" + package.getFullPathName().toStdString() + "\"}}");
+    service->setFixture (fixture);
+    app.productList.push_back (product (10, 1000, { { 51, "Big", 72 } }, { "Big" }));
+    hook (51, "1000", "\"dropAfterBytes\": " + std::to_string (resetAt));
+
+    controller->download ({ 51 });
+    ASSERT_TRUE (waitForIdle (120000));
+
+    EXPECT_TRUE (log.contains ("[API] Time out for stuck download (51)"));
+    EXPECT_EQ (controller->getPackageState (51), PackageState::downloaded);
+    EXPECT_EQ (recorder.errors[51].back(), DownloadErrorMessage());
+    EXPECT_EQ (sha256Of (soundbanks.getChildFile ("Big.velorin")), sha256Of (bank));
+
+    // The second request asks for the rest from the last byte written: only the piece being read
+    // when the connection broke is fetched again.
+    std::vector<std::string> ranges;
+    const auto requests = service->requestLog();
+    for (const auto& request : requests.as_array())
+        if (request.at ("path").as_string().find ("/download/1000/51") != std::string::npos)
+            ranges.push_back (AccountService::header (request, "Range").is_null() ? "" : AccountService::header (request, "Range").as_string());
+    ASSERT_EQ (ranges.size(), 2u);
+    EXPECT_EQ (ranges[0], "");
+    ASSERT_TRUE (juce::String (ranges[1]).startsWith ("bytes="));
+    const auto resumedFrom = juce::String (ranges[1]).fromFirstOccurrenceOf ("=", false, false).getLargeIntValue();
+    EXPECT_LE (resumedFrom, resetAt);
+    EXPECT_GT (resumedFrom, resetAt - 1048576);
 }

@@ -138,7 +138,7 @@ TEST (ErrorMapping, StringConversionsKeepUtf8)
 TEST (ErrorMapping, TextsFromTheServiceThatAreNotUtf8BecomeReplacementCharacters)
 {
     // A sequence cut short at the end of a text once made the conversion read past the text.
-    const juce::String replaced (juce::CharPointer_UTF32 (U"caf\ufffd"));
+    const juce::String replaced (L"caf\ufffd");
     EXPECT_EQ (fromUtilityString ("caf\xe9"), replaced);
     EXPECT_EQ (fromUtilityString ("caf\xf0\x9f"), replaced);
 

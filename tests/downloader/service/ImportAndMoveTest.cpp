@@ -1,4 +1,3 @@
-#include "downloader/service/App.h"
 #include "downloader/service/ImportController.h"
 #include "downloader/service/MoveSoundbanksJob.h"
 #include "library/database/SQLiteDatabase.h"
@@ -20,11 +19,15 @@ using namespace velorin::test;
 
 namespace
 {
-struct NoApp : App
+/** The application as the import controller sees it: only the sound-bank database. */
+struct DatabaseHost : ServiceHost
 {
+    SoundbankDatabase* database = nullptr;
+
     Api::Impl& getApi() override { throw std::logic_error ("not used"); }
     std::vector<UserProduct> getProducts() const override { return {}; }
     juce::String getSoundbankFolder() const override { return {}; }
+    SoundbankDatabase* getSoundbankDatabase() override { return database; }
 };
 
 struct ImportRecorder : ImportController::Listener
@@ -43,7 +46,7 @@ struct ImportRecorder : ImportController::Listener
 struct Library : ::testing::Test
 {
     LogCapture log;
-    NoApp app;
+    DatabaseHost app;
     HeadlessTaskRunner runner;
     ScopedTaskRunner scopedRunner { runner };
     juce::File work = testHomeFolder().getChildFile ("library-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
@@ -53,6 +56,7 @@ struct Library : ::testing::Test
     {
         VelorinLibraryDatabase::getDatabaseFile().getParentDirectory().deleteRecursively();
         database = std::make_unique<SoundbankDatabase> (app);
+        app.database = database.get();
     }
 
     ~Library() override
@@ -128,7 +132,7 @@ TEST_F (Library, ImportControllerReportsEachImportOnce)
         archives.push_back (writeSoundbankArchive (work.getChildFile ("Bank" + juce::String (i) + ".velorin"), "Bank " + juce::String (i)));
 
     {
-        ImportController controller (*database);
+        ImportController controller (app);
         recorder.controller = &controller;
         controller.addListener (&recorder);
 
@@ -146,6 +150,23 @@ TEST_F (Library, ImportControllerReportsEachImportOnce)
     EXPECT_EQ (installed().size(), 4);
 }
 
+TEST_F (Library, AnImportWithoutADatabaseIsReportedAsFailed)
+{
+    DatabaseHost host; // no database: the library file was not writable
+    ImportRecorder recorder;
+    ImportController controller (host);
+    recorder.controller = &controller;
+    controller.addListener (&recorder);
+
+    const auto archive = writeSoundbankArchive (work.getChildFile ("Bank.velorin"), "Bank");
+    controller.startImport (archive.getFullPathName());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.results.size() == 1; }));
+    EXPECT_EQ (recorder.results[0].second.status, 3);
+    EXPECT_FALSE (controller.isImporting (archive));
+    EXPECT_TRUE (installed().isEmpty());
+}
+
 TEST_F (Library, MovingTheFolderCarriesArchivesAndPartialDownloads)
 {
     const auto source = work.getChildFile ("Soundbanks");
@@ -153,6 +174,7 @@ TEST_F (Library, MovingTheFolderCarriesArchivesAndPartialDownloads)
     const auto bank = writeSoundbankArchive (source.getChildFile ("Bank.velorin"), "Bank");
     source.getChildFile ("temp/Pack.velorin.part").create();
     source.getChildFile ("temp/Pack.velorin.part").replaceWithText ("partial");
+    source.getChildFile ("temp/Pack.velorin.resume").replaceWithText ("package: 5");
     source.getChildFile ("notes.txt").replaceWithText ("notes");
     ASSERT_EQ (database->importSoundbank (bank.getFullPathName()).status, 0);
 
@@ -167,6 +189,7 @@ TEST_F (Library, MovingTheFolderCarriesArchivesAndPartialDownloads)
     EXPECT_EQ (finishedText, "");
     EXPECT_TRUE (target.getChildFile ("Bank.velorin").existsAsFile());
     EXPECT_EQ (target.getChildFile ("temp/Pack.velorin.part").loadFileAsString(), "partial");
+    EXPECT_EQ (target.getChildFile ("temp/Pack.velorin.resume").loadFileAsString(), "package: 5");
     EXPECT_TRUE (source.getChildFile ("notes.txt").existsAsFile());
     EXPECT_FALSE (source.getChildFile ("Bank.velorin").exists());
     EXPECT_EQ (installed(), juce::StringArray ("Bank @ Moved/Bank.velorin"));

@@ -21,6 +21,14 @@ public:
     }
 
     bool contains (const juce::String& line) const { return lines().contains (line); }
+    /** True when some line holds the text. */
+    bool mentions (const juce::String& text) const { return lines().joinIntoString ("\n").contains (text); }
+
+    void clear()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        captured.clear();
+    }
 
 protected:
     void logMessage (const juce::String& message) override

@@ -20,7 +20,8 @@ std::vector<UserProduct> fixtureProducts()
     UserProduct drums;
     drums.productId = 7;
     drums.serialRegistrationId = 700;
-    drums.packages = { { 11, "Drums1", 1 }, { 12, "Drums2", 2 } };
+    // 41 and 42 share a name, and so their temporary files.
+    drums.packages = { { 11, "Drums1", 1 }, { 12, "Drums2", 2 }, { 41, "Same", 1 }, { 42, "Same", 1 } };
     drums.soundbankTitles = { "Drums One", "Drums Two" };
     return { drums };
 }
@@ -48,12 +49,13 @@ struct PackageDownloads : ::testing::Test
     juce::File soundbanks = work.getChildFile ("Soundbanks");
     juce::File expected = work.getChildFile ("expected");
     std::vector<PackageEntry> entries {
-        { "A.velorin", filler (1000000, 1) },
+        { "A.velorin", {}, PackageEntry::Kind::file, writeSoundbankArchive (work.getChildFile ("banks/A.velorin"), "Alpha", 3000000) },
         { "readme.txt", "read me" },
         { "B.VELORIN", filler (1000, 2) },
         { "Sub", {}, PackageEntry::Kind::folder },
-        { "Sub/Keys.velorin", filler (40000, 3) },
+        { "Sub/Keys.velorin", {}, PackageEntry::Kind::file, writeSoundbankArchive (work.getChildFile ("banks/Keys.velorin"), "Keys", 40000) },
     };
+    web::json::value fixture;
     std::unique_ptr<AccountService> service;
     std::unique_ptr<Api::Impl> api;
     TimeoutListener listener;
@@ -65,13 +67,25 @@ struct PackageDownloads : ::testing::Test
         writePackage (work.getChildFile ("Drums2.tar.gz"), entries, true);
 
         for (const auto& e : entries)
-            if (e.kind == PackageEntry::Kind::file)
-                expected.getChildFile (e.path).create(), expected.getChildFile (e.path).replaceWithText (e.contents);
+        {
+            const auto copy = expected.getChildFile (e.path);
+            copy.getParentDirectory().createDirectory();
+            if (e.sourceFile != juce::File())
+                e.sourceFile.copyFileTo (copy);
+            else if (e.kind == PackageEntry::Kind::file)
+                copy.replaceWithText (e.contents);
+        }
 
-        auto fixture = AccountService::defaultFixture();
-        fixture["packages"] = web::json::value::parse (
-            "{\"11\": {\"file\": \"" + work.getChildFile ("Drums1.zip").getFullPathName().toStdString() + "\", \"filename\": \"Drums1.zip\"},"
-            " \"12\": {\"file\": \"" + work.getChildFile ("Drums2.tar.gz").getFullPathName().toStdString() + "\", \"filename\": \"Drums2.tar.gz\"}}");
+        writePackage (work.getChildFile ("Same-A.zip"), { { "Same.velorin", {}, PackageEntry::Kind::file, writeSoundbankArchive (work.getChildFile ("banks/Same-A.velorin"), "Alpha", 2500000) } });
+        writePackage (work.getChildFile ("Same-B.zip"), { { "Same.velorin", {}, PackageEntry::Kind::file, writeSoundbankArchive (work.getChildFile ("banks/Same-B.velorin"), "Beta", 2000000) } });
+
+        fixture = AccountService::defaultFixture();
+        auto packages = web::json::value::object();
+        for (const auto& [id, name] : { std::pair<const char*, const char*> { "11", "Drums1.zip" }, { "12", "Drums2.tar.gz" },
+                                        { "41", "Same-A.zip" }, { "42", "Same-B.zip" } })
+            packages[id] = web::json::value::parse ("{\"file\": \"" + work.getChildFile (name).getFullPathName().toStdString()
+                                                    + "\", \"filename\": \"" + name + "\"}");
+        fixture["packages"] = packages;
         service = std::make_unique<AccountService> (fixture);
         startApi();
     }
@@ -83,11 +97,17 @@ struct PackageDownloads : ::testing::Test
         work.deleteRecursively();
     }
 
-    void startApi()
+    void startApi (const AccountService* server = nullptr)
     {
+        if (server == nullptr)
+            server = service.get();
         if (api != nullptr)
             api->removeListener (&listener);
-        api = std::make_unique<Api::Impl> (service->getBaseUrl());
+        api = std::make_unique<Api::Impl> (server->getBaseUrl());
+        auto config = api->getConfiguration()->getHttpConfig();
+        if (server->getBaseUrl().startsWith ("https:"))
+            server->trust (config);
+        api->getConfiguration()->setHttpConfig (config);
         api->setApiKeys ({ "key-1", "token-1" });
         api->addListener (&listener);
     }
@@ -121,19 +141,29 @@ struct PackageDownloads : ::testing::Test
 
     std::pair<juce::File, juce::File> temporaryFiles (int64_t packageId)
     {
-        return getPackageTemporaryFiles (fixtureProducts()[0].packages[packageId == 11 ? 0 : 1], soundbanks.getFullPathName());
+        return getPackageTemporaryFiles (*findSoundBankPackage (fixtureProducts(), packageId), soundbanks.getFullPathName());
     }
 
-    web::json::value lastDownloadRequest()
+    web::json::value lastDownloadRequest (AccountService* server = nullptr)
     {
-        const auto requests = service->requestLog().as_array();
+        const auto requests = (server != nullptr ? server : service.get())->requestLog().as_array();
         return requests.at (requests.size() - 1);
     }
 
-    void hook (int64_t packageId, const std::string& fields)
+    void hook (int64_t packageId, const std::string& fields, AccountService* server = nullptr)
     {
-        service->addHook (web::json::value::parse ("{\"path\": \"/rest/downloader/1.0/download/700/" + std::to_string (packageId)
+        (server != nullptr ? server : service.get())->addHook (web::json::value::parse ("{\"path\": \"/rest/downloader/1.0/download/700/" + std::to_string (packageId)
                                                    + "\", \"times\": 1, " + fields + "}"));
+    }
+
+    /** What a download that was interrupted earlier leaves beside its partial file. */
+    static void writeRecord (const juce::File& partFile, int64_t packageId, int64_t total, const juce::String& etag = {})
+    {
+        Api::PartialDownloadRecord record;
+        record.packageId = packageId;
+        record.totalSize = total;
+        record.etag = etag;
+        Api::getPartialRecordFile (partFile).replaceWithText (record.toText());
     }
 
     void expectExactArchives (const TaskOutcome& outcome)
@@ -185,32 +215,39 @@ TEST_F (PackageDownloads, DropsStallsAndRestartsEndWithExactArchives)
         const auto total = work.getChildFile (id == 11 ? "Drums1.zip" : "Drums2.tar.gz").getSize();
         listener.ids.clear();
 
-        // A connection lost after progress takes the watchdog's way at once. (The REST library hands
-        // the body on in chunks, so the drops come well after the first ones.)
-        hook (id, R"("dropAfterBytes": 200000)");
+        // A connection lost after progress takes the watchdog's way at once. (The body is read in
+        // pieces of a megabyte, so the drops come after the first one.)
+        hook (id, R"("dropAfterBytes": 1200000)");
         auto outcome = run (id);
         EXPECT_TRUE (outcome.cancelled) << outcome.technical << "\n" << log.lines().joinIntoString ("\n");
         EXPECT_EQ (listener.ids, std::vector<int64_t> { id });
         EXPECT_TRUE (log.contains ("[API] Time out for stuck download (" + juce::String (id) + ")"));
         EXPECT_EQ (sizeFile.loadFileAsString(), juce::String (total));
-        // What was buffered but not yet written when the connection broke is lost, so this may be 0.
+        // Only the piece being read when the connection broke is lost.
         const auto afterDrop = partFile.getSize();
-        EXPECT_LE (afterDrop, 200000);
+        EXPECT_LE (afterDrop, 1200000);
+        EXPECT_GT (afterDrop, 1200000 - 1048576);
+        const auto record = Api::readPartialRecord (partFile);
+        ASSERT_TRUE (record.has_value());
+        EXPECT_EQ (record->packageId, id);
+        EXPECT_EQ (record->totalSize, total);
+        EXPECT_TRUE (record->etag.startsWith ("\"")) << record->etag;
 
         // A server that ignores Range sends everything again: the file starts over.
         listener.ids.clear();
-        hook (id, R"("ignoreRange": true, "dropAfterBytes": 400000)");
+        hook (id, R"("ignoreRange": true, "dropAfterBytes": 1200000)");
         outcome = run (id);
         EXPECT_EQ (listener.ids, std::vector<int64_t> { id });
         EXPECT_TRUE (outcome.cancelled);
         EXPECT_EQ (AccountService::header (lastDownloadRequest(), "Range").as_string(), "bytes=" + std::to_string (afterDrop) + "-");
-        EXPECT_LE (partFile.getSize(), 400000);
+        EXPECT_EQ (AccountService::header (lastDownloadRequest(), "If-Range").as_string(), record->etag.toStdString());
+        EXPECT_LE (partFile.getSize(), 1200000);
 
         // The program restarts, and the next attempt stalls until the watchdog gives up on it.
         startApi();
         listener.ids.clear();
         api->setWatchdogTiming (400, 50);
-        hook (id, R"("stallAfterBytes": 30000)");
+        hook (id, R"("stallAfterBytes": 1100000)");
         outcome = run (id);
         EXPECT_TRUE (outcome.cancelled);
         service->release();
@@ -226,13 +263,115 @@ TEST_F (PackageDownloads, DropsStallsAndRestartsEndWithExactArchives)
     }
 }
 
+TEST_F (PackageDownloads, ResumesOnlyThePartialFileOfTheSamePackage)
+{
+    const auto partFile = temporaryFiles (41).first;
+    ASSERT_EQ (partFile, temporaryFiles (42).first);
+    const auto installed = soundbanks.getChildFile ("Same.velorin");
+    const auto bankB = work.getChildFile ("banks/Same-B.velorin");
+
+    const auto expectB = [&] (const TaskOutcome& outcome)
+    {
+        EXPECT_EQ (outcome.error.text, "") << outcome.technical;
+        EXPECT_EQ (outcome.extracted, std::vector<juce::String> { installed.getFullPathName() });
+        EXPECT_EQ (sha256Of (installed), sha256Of (bankB));
+        EXPECT_TRUE (AccountService::header (lastDownloadRequest(), "Range").is_null());
+        EXPECT_EQ (partFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 0);
+        installed.deleteFile();
+    };
+
+    // A's download broke off; B of the same name starts over and ends as B.
+    hook (41, R"("dropAfterBytes": 1200000)");
+    EXPECT_TRUE (run (41).cancelled);
+    ASSERT_GT (partFile.getSize(), 0);
+    expectB (run (42));
+    EXPECT_TRUE (log.contains ("[Api] The partial file of soundbank package (id: 42) does not belong to it. Starting over"));
+
+    // A partial file without a record (as older versions left them) is not trusted either.
+    juce::MemoryBlock firstBytes;
+    work.getChildFile ("Same-A.zip").loadFileAsData (firstBytes);
+    firstBytes.setSize (1048576);
+    partFile.getParentDirectory().createDirectory();
+    partFile.replaceWithData (firstBytes.getData(), firstBytes.getSize());
+    expectB (run (42));
+
+    // The package changed on the server since A's partial file was made: the resume names A's
+    // ETag, the server sends all of the new file, and the result is the new package.
+    hook (41, R"("dropAfterBytes": 1200000)");
+    EXPECT_TRUE (run (41).cancelled);
+    const auto resumedFrom = partFile.getSize();
+    const auto oldTag = Api::readPartialRecord (partFile)->etag;
+    work.getChildFile ("Same-B.zip").copyFileTo (work.getChildFile ("Same-A.zip"));
+    const auto outcome = run (41);
+    const auto request = lastDownloadRequest();
+    EXPECT_EQ (AccountService::header (request, "Range").as_string(), "bytes=" + std::to_string (resumedFrom) + "-");
+    EXPECT_EQ (AccountService::header (request, "If-Range").as_string(), oldTag.toStdString());
+    EXPECT_EQ (outcome.error.text, "") << outcome.technical;
+    EXPECT_EQ (sha256Of (installed), sha256Of (bankB));
+    EXPECT_EQ (partFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (PackageDownloads, AnArchiveThatIsNoSoundBankLeavesTheInstalledOneAlone)
+{
+    const auto installed = writeSoundbankArchive (soundbanks.getChildFile ("Probe Drums.velorin"), "Probe Drums");
+    const auto before = sha256Of (installed);
+    writePackage (work.getChildFile ("Drums1.zip"), { { "Probe Drums.velorin", "32 bytes of text, not an archive" } });
+
+    const auto outcome = run (11);
+    EXPECT_EQ (outcome.error, (DownloadErrorMessage { "\"Probe Drums.velorin\" is not a valid sound bank", 2 }));
+    EXPECT_TRUE (outcome.extracted.empty());
+    EXPECT_EQ (sha256Of (installed), before);
+    EXPECT_EQ (soundbanks.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (soundbanks.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no half-made copy is left";
+    EXPECT_EQ (soundbanks.getChildFile ("temp").getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (PackageDownloads, HttpsAndAServerThatIsDownWhenTheRetryComes)
+{
+    const auto [partFile, sizeFile] = temporaryFiles (11);
+
+    // Over https (the test's own certificate trusted), a reset mid-body resumes and ends exact.
+    {
+        AccountService secure (fixture, true);
+        startApi (&secure);
+        hook (11, R"("dropAfterBytes": 1200000)", &secure);
+        EXPECT_TRUE (run (11).cancelled);
+        const auto resumedFrom = partFile.getSize();
+        EXPECT_GT (resumedFrom, 0);
+        const auto outcome = run (11);
+        EXPECT_EQ (AccountService::header (lastDownloadRequest (&secure), "Range").as_string(), "bytes=" + std::to_string (resumedFrom) + "-");
+        expectExactArchives (outcome);
+    }
+
+    // The connection breaks, and the server is down when the retry comes: a clear error, and
+    // the partial file waits for a later attempt, which resumes once the server is back.
+    startApi();
+    hook (11, R"("dropAfterBytes": 1200000)");
+    EXPECT_TRUE (run (11).cancelled);
+    const auto resumedFrom = partFile.getSize();
+    EXPECT_GT (resumedFrom, 0);
+
+    service.reset();
+    const auto down = run (11);
+    EXPECT_EQ (down.error.kind, 1);
+    EXPECT_TRUE (down.error.text.isNotEmpty());
+    EXPECT_EQ (partFile.getSize(), resumedFrom);
+    EXPECT_TRUE (Api::getPartialRecordFile (partFile).existsAsFile());
+
+    service = std::make_unique<AccountService> (fixture);
+    startApi();
+    const auto outcome = run (11);
+    EXPECT_EQ (AccountService::header (lastDownloadRequest(), "Range").as_string(), "bytes=" + std::to_string (resumedFrom) + "-");
+    expectExactArchives (outcome);
+}
+
 TEST_F (PackageDownloads, SizeFileHoldsExactlyTheTotalOnceStarted)
 {
     const auto [partFile, sizeFile] = temporaryFiles (11);
     EXPECT_EQ (partFile.getFileName(), "Drums1.velorin.part");
     EXPECT_EQ (sizeFile.getFileName(), "Drums1.velorin.size");
 
-    hook (11, R"("stallAfterBytes": 1000)");
+    hook (11, R"("stallAfterBytes": 1100000)");
     std::atomic<bool> stop { false };
     std::thread downloader ([&]
     {
@@ -246,12 +385,14 @@ TEST_F (PackageDownloads, SizeFileHoldsExactlyTheTotalOnceStarted)
     sizeFile.loadFileAsData (bytes);
     EXPECT_EQ (bytes.toString(), juce::String (work.getChildFile ("Drums1.zip").getSize()));
 
+    ASSERT_TRUE (pumpMessagesUntil ([p = partFile] { return p.getSize() > 0; }));
     stop = true;
     pumpMessagesUntil ([] { return false; }, 300);
     downloader.join();
     service->release();
     EXPECT_TRUE (partFile.existsAsFile()) << "a cancelled download keeps its files";
     EXPECT_TRUE (sizeFile.existsAsFile());
+    EXPECT_TRUE (Api::getPartialRecordFile (partFile).existsAsFile());
 }
 
 TEST_F (PackageDownloads, ServiceFailuresKeepTheFilesAndReportTheirText)
@@ -266,6 +407,7 @@ TEST_F (PackageDownloads, ServiceFailuresKeepTheFilesAndReportTheirText)
     const auto [partFile, sizeFile] = temporaryFiles (11);
     partFile.getParentDirectory().createDirectory();
     partFile.replaceWithText ("0123456789");
+    writeRecord (partFile, 11, work.getChildFile ("Drums1.zip").getSize());
 
     for (const auto& [fields, text] : cases)
     {
@@ -287,14 +429,23 @@ TEST_F (PackageDownloads, ServiceFailuresKeepTheFilesAndReportTheirText)
     EXPECT_EQ (AccountService::header (request, "Range").as_string(), "bytes=10-");
     EXPECT_TRUE (log.contains ("[Api] Soundbank package (id: 11) has partially been downloaded. Resuming from byte 10"));
 
-    // A connection lost before anything arrived reports the REST library's text.
+    // A connection lost before anything arrived reports the REST library's text and, like any
+    // failed fresh download, sends no Range and leaves no empty partial file.
     api->setApiKeys ({ "key-1", "token-1" });
     partFile.deleteFile();
+    log.clear();
     hook (11, R"("dropAfterBytes": 100)");
     const auto dropped = run (11);
     EXPECT_EQ (dropped.error.kind, 1);
     EXPECT_EQ (dropped.error.text, "Failed to read response body");
     EXPECT_TRUE (listener.ids.empty());
+    EXPECT_TRUE (AccountService::header (lastDownloadRequest(), "Range").is_null());
+    EXPECT_FALSE (log.mentions ("Resuming from byte"));
+    EXPECT_EQ (partFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    hook (11, R"("status": 503, "body": "busy")");
+    EXPECT_EQ (run (11).error.text, "Internal server error (503)");
+    EXPECT_EQ (partFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
 TEST_F (PackageDownloads, AnswersThatEndTheResumeLoop)
@@ -305,16 +456,19 @@ TEST_F (PackageDownloads, AnswersThatEndTheResumeLoop)
     // A 416 drops both files, so the next attempt starts over instead of asking again.
     partFile.replaceWithText ("junk");
     sizeFile.replaceWithText ("999");
+    writeRecord (partFile, 11, 999);
     hook (11, R"("rangeAnswer": 416)");
     auto outcome = run (11);
     EXPECT_EQ (outcome.error, (DownloadErrorMessage { "Internal server error (416)", 1 }));
     EXPECT_FALSE (partFile.exists());
     EXPECT_FALSE (sizeFile.exists());
+    EXPECT_FALSE (Api::getPartialRecordFile (partFile).exists());
 
     // A partial file that already holds the whole package is extracted without a request.
     const auto requestsBefore = service->requestLog().as_array().size();
     work.getChildFile ("Drums1.zip").copyFileTo (partFile);
     sizeFile.replaceWithText (juce::String (partFile.getSize()));
+    writeRecord (partFile, 11, partFile.getSize());
     outcome = run (11);
     expectExactArchives (outcome);
     EXPECT_EQ (service->requestLog().as_array().size(), requestsBefore);
@@ -360,6 +514,7 @@ TEST_F (PackageDownloads, UnknownPackagesAndUnusablePackages)
     {
         makePart();
         sizeFile.replaceWithText (juce::String (partFile.getSize()));
+        writeRecord (partFile, 11, partFile.getSize());
         const auto outcome = run (11);
         EXPECT_EQ (outcome.error, message) << outcome.technical;
         EXPECT_FALSE (partFile.exists());

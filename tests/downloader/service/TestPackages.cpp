@@ -80,7 +80,7 @@ juce::String filler (int numBytes, int seed)
     return juce::String (text);
 }
 
-juce::File writeSoundbankArchive (const juce::File& target, const juce::String& title)
+juce::File writeSoundbankArchive (const juce::File& target, const juce::String& title, int64_t sampleBytes)
 {
     const auto source = juce::File::createTempFile ("bank-source");
     source.getChildFile ("Info.plist").create();
@@ -89,7 +89,22 @@ juce::File writeSoundbankArchive (const juce::File& target, const juce::String& 
         "<key>serial</key><string>1234</string><key>title</key><string>" + title + "</string>"
         "<key>genre</key><string>Drums</string></dict></plist>");
     source.getChildFile ("Samples/one.wav").create();
-    source.getChildFile ("Samples/one.wav").replaceWithText (filler (64, 1));
+    if (sampleBytes == 64)
+    {
+        source.getChildFile ("Samples/one.wav").replaceWithText (filler (64, 1));
+    }
+    else
+    {
+        juce::FileOutputStream out (source.getChildFile ("Samples/one.wav"));
+        juce::Random random (sampleBytes);
+        std::vector<int32_t> block (1 << 16);
+        for (int64_t written = 0; written < sampleBytes; written += (int64_t) block.size() * 4)
+        {
+            for (auto& word : block)
+                word = random.nextInt();
+            out.write (block.data(), (size_t) std::min<int64_t> ((int64_t) block.size() * 4, sampleBytes - written));
+        }
+    }
 
     target.getParentDirectory().createDirectory();
     KTArchive::ArchiveWriteRequest request;

@@ -26,8 +26,8 @@ void writePackage (const juce::File& target, const std::vector<PackageEntry>& en
 juce::String filler (int numBytes, int seed);
 
 /** A real sound-bank archive, written by the project's archive writer, with the given title in
-    its Info.plist and one sample. */
-juce::File writeSoundbankArchive (const juce::File& target, const juce::String& title);
+    its Info.plist and one sample (64 bytes of text, or that many bytes that do not compress). */
+juce::File writeSoundbankArchive (const juce::File& target, const juce::String& title, int64_t sampleBytes = 64);
 
 /** The file's SHA-256 as hexadecimal text. */
 juce::String sha256Of (const juce::File& file);

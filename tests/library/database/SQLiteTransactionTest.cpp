@@ -254,7 +254,7 @@ TEST (SQLiteConnection, UnopenableFileFailsEveryStatement)
     ASSERT_GE (errors.size(), 7);
     EXPECT_TRUE (errors[0].startsWith ("Failed to open database at " + path + ": ")) << errors[0];
     EXPECT_EQ (errors[1], "SQLiteQuery failed to prepare statement:");
-    EXPECT_EQ (errors[2], "out of memory");
+    EXPECT_EQ (errors[2], "the database is not open");
     EXPECT_EQ (errors[3], " in sql: BEGIN TRANSACTION;");
     EXPECT_EQ (errors[6], " in sql: SELECT 1");
 }

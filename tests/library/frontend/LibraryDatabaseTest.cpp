@@ -48,7 +48,7 @@ TEST_F (LibraryDatabase, ANewDatabaseIsCreatedOnceInTheDocumentsFolder)
     }
 
     EXPECT_EQ (runner.getTitles(), (juce::StringArray { "Updating Database" }));
-    EXPECT_EQ (value ("SELECT count(*) FROM sqlite_master WHERE type='table' AND name != 'SchemaVersion'"), "12");
+    EXPECT_EQ (value ("SELECT count(*) FROM sqlite_master WHERE type='table' AND name != 'SchemaVersion' AND name NOT LIKE 'sqlite%'"), "12");
 
     exec ("INSERT INTO Instrument (abbr,name) VALUES ('cut','Scratch'),('cut','Other cut')");
     {
@@ -56,7 +56,7 @@ TEST_F (LibraryDatabase, ANewDatabaseIsCreatedOnceInTheDocumentsFolder)
     }
 
     EXPECT_EQ (runner.getTitles().size(), 1);
-    EXPECT_EQ (rows ("SELECT name FROM Instrument WHERE abbr='cut'"), (juce::StringArray { "Vinyl Cut", "Other cut" }));
+    EXPECT_EQ (rows ("SELECT name FROM Instrument WHERE abbr='cut' ORDER BY id"), (juce::StringArray { "Vinyl Cut", "Other cut" }));
 }
 
 TEST_F (LibraryDatabase, ImportsOpensStreamsAndBuildsTheTopLevel)
@@ -264,4 +264,44 @@ TEST (AddSoundbankTask, TitlesFollowTheArchiveName)
 
     for (const auto& c : cases)
         EXPECT_EQ (AddSoundbankTask::titleFor (c.path), c.title);
+}
+
+TEST_F (LibraryDatabase, ImportsLeaveTheFilterQueriesIndexesAndStatistics)
+{
+    VelorinLibraryDatabase library;
+    const auto loops = archive ("Loops", "Loops", { { "Kick/01drm100_A_1.wav", "a" }, { "Kick/02drm124_c_1.wav", "b" } });
+    idOf (library.addSoundbankWithProgress (loops.getFullPathName()));
+
+    EXPECT_EQ (value ("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN ('idx_Sample_tempoGroup_bpm_sampleType',"
+                      " 'idx_Sample_parentId_instrAbbr_name', 'idx_Instrument_abbr_name_family')"), "3");
+    EXPECT_NE (value ("SELECT count(*) FROM sqlite_stat1 WHERE tbl='Sample'"), "0") << "the import analysed the library";
+
+    // The tempo groups are read from the index, in the filter's own SQL.
+    const auto plan = rows ("EXPLAIN QUERY PLAN SELECT " + juce::String (LibraryFilterBpm::defaultGroupExpression())
+                            + " as bpmGroup_, count (1) FROM Sample s WHERE s.bpm > 30 AND s.sampleType != 3 GROUP BY bpmGroup_ ORDER BY s.bpm");
+    EXPECT_TRUE (plan.joinIntoString ("\n").contains ("COVERING INDEX idx_Sample_tempoGroup_bpm_sampleType")) << plan.joinIntoString ("\n");
+
+    auto& options = library.getFilterOptions();
+    options.selectFilterValue (LibraryFilterOptions::bpm, -1);
+    library.rebuildLibrary();
+    juce::StringArray groups;
+
+    for (auto* item : library.getRootItem()->getChildren())
+        groups.add (item->getName());
+
+    EXPECT_EQ (groups, (juce::StringArray { "100 - 110", "120 - 130" }));
+}
+
+TEST_F (LibraryDatabase, ADatabaseThatCannotBeWrittenIsReportedAndLeftAlone)
+{
+    VelorinLibraryDatabase::getDatabaseFile().createDirectory();
+    VelorinLibraryDatabase library;
+
+    EXPECT_EQ (library.getDatabaseError(), "The library database '" + VelorinLibraryDatabase::getDatabaseFile().getFullPathName()
+                                               + "' cannot be opened for writing: it is a folder");
+    EXPECT_TRUE (runner.getTitles().isEmpty()) << "no schema update was tried";
+
+    std::atomic<double> progress { 0.0 };
+    const auto bank = archive ("Loops", "Loops", { { "Kick/01drm100_A_1.wav", "a" } });
+    EXPECT_EQ (errorOf (library.addSoundbank (bank.getFullPathName(), progress)), library.getDatabaseError());
 }

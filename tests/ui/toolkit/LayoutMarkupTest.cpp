@@ -165,17 +165,30 @@ TEST (LayoutMarkup, FunctionWithTwoArgumentsIsSplitByTheClassifier)
     EXPECT_EQ (lines.front(), error (1, "unexpected ','"));
 }
 
-TEST (LayoutMarkup, AttributesOnlyReachSectionsOfTheSameTextAndNothingLeavesTheTarget)
+TEST (LayoutMarkup, AStrayClosingBraceLeadsTheWalkUpUntilTheRootOfTheTree)
+{
+    Section root ("R");
+    auto* applied = root.addChildNamed ("P");
+
+    // Reported as a "}" without its "{", and the walk goes on in P's parent.
+    const auto lines = captureDebugLines ([&] { applied->applyMarkup ("A }, B", {}); });
+    EXPECT_EQ (treeOf (root), "P{A},B");
+    EXPECT_EQ (lines, Lines { error (1, "no opening '{' for '}'") });
+
+    // At a section without a parent the walk stays where it is.
+    captureDebugLines ([&] { root.applyMarkup ("}, } , C", {}); });
+    EXPECT_EQ (treeOf (root), "P{A},B,C");
+}
+
+TEST (LayoutMarkup, AttributesOnlyReachSectionsOfTheSameText)
 {
     juce::Component host;
     LayoutRoot layout (&host);
     auto* content = layout.getContentRoot();
     host.setSize (100, 100);
 
-    // Stray closing braces do not lead the walk out of the section the markup is applied to.
-    captureDebugLines ([&] { content->applyMarkup ("a } } b", {}); });
+    captureDebugLines ([&] { content->applyMarkup ("a", {}); });
     EXPECT_EQ (treeOf (*content), "a");
-    EXPECT_EQ (layout.getRootSection().getNumChildren(), 1);
 
     // Applying the same text twice makes sections of the same name side by side.
     content->applyMarkup ("c", {});

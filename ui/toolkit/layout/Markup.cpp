@@ -504,9 +504,9 @@ void Section::applyMarkupText (const std::string& markup, const std::map<std::st
                 break;
 
             case TokenType::CloseBrace:
-                // The walk never leaves the section the markup is applied to: a stray "}"
-                // must not put sections or attributes into the caller's parents.
-                if (current != this && current->getParent() != nullptr)
+                // A "}" without its "{" leads the walk up to the parent of the section the
+                // markup is applied to; at the root of the tree it stays where it is.
+                if (current->getParent() != nullptr)
                     current = current->getParent();
                 break;
 

@@ -45,6 +45,13 @@ Seeds cacheSeeds()
     seeds.push_back ({ "headers-differ.rawsample", otherHeader });
 
     seeds.push_back ({ "huge-header.rawsample", { 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f } });
+
+    // Found by the replay: no samples but 2^28 channels, whose channel table alone took gigabytes;
+    // and a header cut short after its channel count.
+    seeds.push_back ({ "huge-channel-count.rawsample", { 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0 } });
+    auto halfHeader = cacheFileBytes (2, 64);
+    halfHeader.resize (halfHeader.size() / 2 + 4);
+    seeds.push_back ({ "half-header.rawsample", halfHeader });
     return seeds;
 }
 

@@ -2,12 +2,14 @@
 
 #include "downloader/service/Api.h"
 
+class SoundbankDatabase;
+
 /** What the download pipeline needs of the downloader's application object. The application
     layer implements it; this layer never reaches upward otherwise. */
-class App
+class ServiceHost
 {
 public:
-    virtual ~App() = default;
+    virtual ~ServiceHost() = default;
 
     /** The one service object. */
     virtual Api::Impl& getApi() = 0;
@@ -15,6 +17,9 @@ public:
     virtual std::vector<UserProduct> getProducts() const = 0;
     /** Full path of the sound-bank folder. Message thread. */
     virtual juce::String getSoundbankFolder() const = 0;
+    /** The sound-bank records of the library database, or null while there are none (the
+        database file is not writable). Message thread. */
+    virtual SoundbankDatabase* getSoundbankDatabase() = 0;
 };
 
 /** The first package with the id in the products' package lists, or null after logging

@@ -1,0 +1,4 @@
+// The Orvane Downloader program.
+#include "downloader/app/App.h"
+
+START_JUCE_APPLICATION (App)

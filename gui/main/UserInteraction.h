@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+/**
+    The one step through which the main screen's code asks the user something or shows them
+    something outside its own windows: warning boxes, popup menus and the file browser. The
+    player uses the framework's synchronous forms; a test puts its own in place
+    (ScopedUserInteraction) and answers as a user would, recording what was shown.
+    Message thread only.
+*/
+class UserInteraction
+{
+public:
+    virtual ~UserInteraction() = default;
+
+    /** A modal box with the warning icon, the title, the message and one "OK" button. */
+    virtual void showWarning (const juce::String& title, const juce::String& message);
+
+    /** Shows the menu where the mouse is and returns the chosen item id (0 for none). */
+    virtual int showMenu (const juce::PopupMenu& menu);
+
+    /** Shows the file selected in the system's file browser. */
+    virtual void revealFile (const juce::File& file);
+
+    /** The step in use: the framework's unless a ScopedUserInteraction replaced it. */
+    static UserInteraction& getCurrent();
+
+private:
+    friend class ScopedUserInteraction;
+    static std::atomic<UserInteraction*> current;
+};
+
+/** Makes an interaction the current one for its lifetime. */
+class ScopedUserInteraction
+{
+public:
+    explicit ScopedUserInteraction (UserInteraction& interaction);
+    ~ScopedUserInteraction();
+
+private:
+    UserInteraction* previous;
+    JUCE_DECLARE_NON_COPYABLE (ScopedUserInteraction)
+};

@@ -1,0 +1,229 @@
+// Audio that is not all numbers: a float WAV holding NaN and a render-cache file damaged on disk.
+// Whatever the path (real-time master stretch, none, an offline render), the other loops play on
+// and nothing that is not a number reaches the output or the cache.
+
+#include "audio/engine/SampleCacheFiles.h"
+#include "audio/engine/SamplePoolManager.h"
+#include "audio/engine/VelorinSampleAudioSource.h"
+#include "tests/audio/engine/EngineTestSupport.h"
+#include "tests/common/TestSupport.h"
+
+#include "SamplePrepTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using velorin::test::pumpMessagesUntil;
+
+constexpr int loopLength = 88200; // four beats at 120 bpm
+
+/** A stereo 32-bit float WAV of a 0.25 sine with the given samples of channel 0 set to NaN. */
+bool writeFloatWav (const juce::File& file, double cyclesPerSample, std::initializer_list<int> nanAt)
+{
+    juce::AudioBuffer<float> buffer (2, loopLength);
+
+    for (int i = 0; i < loopLength; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * cyclesPerSample * i));
+
+    for (const int i : nanAt)
+        buffer.setSample (0, i, std::numeric_limits<float>::quiet_NaN());
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 32, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, loopLength);
+}
+
+bool isFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+
+    return true;
+}
+
+bool isReady (VelorinLoop& loop)
+{
+    for (auto name : { "loading", "adjusting", "rendering" })
+        if (loop.getControllable()->getParameter (name)->getValue()->getBool())
+            return false;
+
+    return loop.getSampleLength() > 0;
+}
+
+/** An engine at master 120 and the given output tempo whose first loops play the files. */
+struct FilePlayingEngine
+{
+    FilePlayingEngine (double outputBpm, const juce::Array<juce::File>& files)
+    {
+        chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
+        chain->getOutputBpmParameter()->getValue()->setFloat (outputBpm);
+
+        for (int i = 0; i < files.size(); ++i)
+        {
+            auto* loop = engine->getLoops()[i].get();
+            loop->getControllable()->getParameter ("gain.xyMode")->getValue()->setFloat (1.0);
+            loop->getControllable()->getParameter ("fileName")->getValue()->setString (files[i].getFullPathName());
+        }
+
+        ready = pumpMessagesUntil ([&] {
+            for (int i = 0; i < files.size(); ++i)
+                if (! isReady (*engine->getLoops()[i]))
+                    return false;
+            return true;
+        }, 60000);
+    }
+
+    /** Starts the loops and renders the seconds; the output's channel 0. */
+    std::vector<float> play (int loops, double seconds)
+    {
+        for (int i = 0; i < loops; ++i)
+            engine->getLoops()[i]->requestTrigger (true, 1.0f);
+
+        chain->prepareToPlay (128, 44100.0);
+        juce::AudioBuffer<float> block (2, 128);
+        std::vector<float> out;
+
+        for (int b = 0; b < (int) (seconds * 44100.0 / 128.0); ++b)
+        {
+            chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + 128);
+        }
+
+        chain->releaseResources();
+        return out;
+    }
+
+    VelorinEnginePtr engine { new VelorinEngine (nullptr, true) };
+    VelorinMasterChain* chain = engine->getMasterChain();
+    bool ready = false;
+};
+
+/** Every sample a number, and every tenth of a second after the first one audible. */
+void expectPlayedThrough (const std::vector<float>& out, const juce::String& what)
+{
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE (std::isfinite (out[i])) << what << " at " << i;
+
+    constexpr size_t window = 4410;
+
+    for (size_t start = window; start + window <= out.size(); start += window)
+    {
+        double sum = 0.0;
+
+        for (size_t i = start; i < start + window; ++i)
+            sum += (double) out[i] * out[i];
+
+        ASSERT_GT (std::sqrt (sum / window), 0.05) << what << ": silent from " << start;
+    }
+}
+} // namespace
+
+// The WAV holds four NaN samples. Loaded, they become silence (and the file is named once in the
+// log), so the loop's own chain, the master stretch and an offline render never see them.
+TEST (NonFiniteSamples, ALoopWithNaNSamplesNeverSilencesTheMix)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-nan-loop");
+
+    struct Case
+    {
+        bool realtime;
+        double outputBpm;
+        const char* path;
+    };
+
+    for (const auto& c : { Case { true, 100.0, "real-time master stretch" }, Case { true, 120.0, "no stretch" },
+                           Case { false, 100.0, "offline render at 100 bpm" } })
+    {
+        velorin::test::useFreshRenderCache (folder);
+        const auto nanFile = folder.getChildFile ("Loop_120_Nan.wav");
+        const auto cleanFile = folder.getChildFile ("Loop_120_Cln.wav");
+        ASSERT_TRUE (writeFloatWav (nanFile, 0.01, { 1000, 1001, 20000, 40000 }));
+        ASSERT_TRUE (writeFloatWav (cleanFile, 0.013, {}));
+
+        {
+            // The file really holds NaN.
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (nanFile.createInputStream().release(), true));
+            ASSERT_NE (reader, nullptr);
+            juce::AudioBuffer<float> raw (2, loopLength);
+            reader->read (&raw, 0, loopLength, 0, true, true);
+            ASSERT_FALSE (isFinite (raw));
+        }
+
+        velorin::test::ScopedRealtimeStretching realtime (c.realtime);
+        FilePlayingEngine player (c.outputBpm, { nanFile, cleanFile });
+        ASSERT_TRUE (player.ready) << c.path;
+
+        auto prepared = player.engine->getLoops()[0]->getSampleSource()->getCurrentSample();
+        ASSERT_NE (prepared, nullptr);
+        EXPECT_TRUE (isFinite (prepared->getForwardBuffer())) << c.path;
+        EXPECT_TRUE (isFinite (prepared->getReversedBuffer())) << c.path;
+        prepared = nullptr;
+
+        expectPlayedThrough (player.play (2, 3.0), c.path);
+    }
+
+    folder.deleteRecursively();
+}
+
+// 40 bytes of 0xFF written into a render keep the file's size and headers: its payload is not
+// all numbers, so it is deleted and the loop rendered again.
+TEST (NonFiniteSamples, ARenderCacheFileWithDamagedSamplesIsRenderedAgain)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-damaged-cache");
+    velorin::test::useFreshRenderCache (folder);
+    const auto file = folder.getChildFile ("Loop_120_Cln.wav");
+    ASSERT_TRUE (writeFloatWav (file, 0.01, {}));
+    velorin::test::ScopedRealtimeStretching realtime (false);
+
+    // The cache files themselves, not a hidden one being written.
+    const auto cacheFiles = [] (const juce::File& folder) {
+        return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+                                      juce::String ("*") + SampleCacheFiles::extension);
+    };
+
+    juce::File cacheFolder;
+    {
+        FilePlayingEngine first (100.0, { file });
+        ASSERT_TRUE (first.ready);
+        first.engine->getSampleManager()->saveAllSamplesToDiskCache();
+        cacheFolder = first.engine->getSampleManager()->getCacheFolder();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return cacheFiles (cacheFolder).size() == 1; }, 10000));
+    }
+
+    // The engine has gone, its preparation thread with it: the file is complete.
+    ASSERT_EQ (cacheFiles (cacheFolder).size(), 1);
+    const auto cacheFile = cacheFiles (cacheFolder)[0];
+
+    const auto size = cacheFile.getSize();
+    {
+        juce::FileOutputStream out (cacheFile);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (1000);
+        juce::MemoryBlock ones (40);
+        ones.fillWith (0xff);
+        out.write (ones.getData(), ones.getSize());
+    }
+    ASSERT_EQ (cacheFile.getSize(), size);
+
+    FilePlayingEngine second (100.0, { file });
+    ASSERT_TRUE (second.ready);
+    EXPECT_FALSE (cacheFile.exists()) << "the damaged file was deleted, not trusted";
+
+    auto prepared = second.engine->getLoops()[0]->getSampleSource()->getCurrentSample();
+    ASSERT_NE (prepared, nullptr);
+    EXPECT_TRUE (isFinite (prepared->getForwardBuffer()));
+    EXPECT_EQ (prepared->getForwardBuffer().getNumSamples(), juce::roundToInt (loopLength * 1.2));
+    prepared = nullptr;
+
+    expectPlayedThrough (second.play (1, 2.0), "after the damaged cache");
+    folder.deleteRecursively();
+}

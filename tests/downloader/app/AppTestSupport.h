@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+namespace velorin::test
+{
+/** A home folder of its own for one test: HOME points at it while the object lives. A child
+    process that a death test starts (a fresh run of this program) finds the same folder through
+    the environment, so what the child writes is there for the parent to read. */
+class ScopedAppHome
+{
+public:
+    ScopedAppHome();
+    ~ScopedAppHome();
+
+    const juce::File& getFolder() const noexcept { return folder; }
+    /** ~/.config/OrvaneDownloader */
+    juce::File applicationData() const;
+    /** The log file of the downloader. */
+    juce::File logFile() const;
+    /** The lines of the log file. */
+    juce::StringArray logLines() const;
+    /** True when some file below the home folder holds the text (compressed settings files are
+        searched unpacked too). */
+    bool anyFileContains (const juce::String& text) const;
+
+private:
+    juce::File folder;
+    juce::String previousHome;
+    bool ownsFolder = false;
+};
+
+/** Makes the following death tests start a fresh copy of this program for the child. */
+inline void useFreshChildProcesses()
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+}
+} // namespace velorin::test

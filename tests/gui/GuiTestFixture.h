@@ -1,0 +1,158 @@
+#pragma once
+
+#include "audio/engine/VelorinEngine.h"
+#include "gui/main/UserInteraction.h"
+#include "gui/main/VelorinMainComponentBase.h"
+#include "gui/main/VelorinPlayerInstanceBase.h"
+#include "library/frontend/VelorinLibraryDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/**
+    What every screen test stands on: a test player over the real engine, the real library front
+    end and the real preferences (HOME is the test run's temporary folder), with a generated
+    sound bank imported into the library and its "WorkingPool".
+*/
+namespace velorin::test
+{
+/** One loop of the generated bank: a stereo sine of its own frequency. */
+struct TestBankSample
+{
+    juce::String path;    ///< inside the bank, e.g. "Loops/Bass/01bsa120_Groove_c_1.wav"
+    double frequencyHz;   ///< the sine it holds
+    int frames;           ///< its length at 44.1 kHz
+};
+
+/** The generated bank: its title and its samples (8 of them at 120 bpm: two bass "bsa", three
+    drum loops, two synth loops and one one-shot effect). */
+struct TestBank
+{
+    static constexpr const char* title = "Velorin Test Bank";
+    static const std::vector<TestBankSample>& samples();
+
+    /** The ".velorin" archive, written once per test run. */
+    static juce::File archive();
+
+    /** The library address of a sample by its index in samples(). */
+    static juce::String url (int index);
+};
+
+/** The RMS level of signal[first ..]; 0 when nothing is left. */
+double rmsLevel (const std::vector<float>& signal, std::size_t first);
+
+/** A main component for screens to find among their parents. */
+class TestMainComponent : public juce::Component, public VelorinMainComponentBase
+{
+public:
+    explicit TestMainComponent (VelorinPlayerInstanceBase& playerToShow) : player (playerToShow) {}
+    VelorinPlayerInstanceBase& getPlayerInstance() override { return player; }
+
+private:
+    VelorinPlayerInstanceBase& player;
+};
+
+/** The player instance of the tests: library front end, engine (standalone build), undo manager
+    (30000 units, 30 transactions) and command manager, and a TestMainComponent. */
+class TestPlayer : public VelorinPlayerInstanceBase
+{
+public:
+    TestPlayer();
+    ~TestPlayer() override;
+
+    VelorinEngine& getEngine() override { return *engine; }
+    VelorinLibraryDatabase* getLibraryDatabase() override { return library.get(); }
+    juce::UndoManager& getUndoManager() override { return undoManager; }
+    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
+    VelorinMainComponentBase* getMainComponent() override { return &mainComponent; }
+
+    TestMainComponent& getTestMainComponent() noexcept { return mainComponent; }
+
+private:
+    std::unique_ptr<VelorinLibraryDatabase> library;
+    VelorinEnginePtr engine;
+    juce::UndoManager undoManager { undoUnits, undoTransactions };
+    juce::ApplicationCommandManager commandManager;
+    TestMainComponent mainComponent { *this };
+};
+
+/** Answers the user's side of the interaction step and records what was shown. */
+class RecordingUserInteraction : public UserInteraction
+{
+public:
+    struct Warning
+    {
+        juce::String title, message;
+    };
+
+    void showWarning (const juce::String& title, const juce::String& message) override { warnings.push_back ({ title, message }); }
+
+    /** Records the menu and answers with menuAnswer (0: dismissed). */
+    int showMenu (const juce::PopupMenu& menu) override;
+
+    void revealFile (const juce::File& file) override { revealed.add (file); }
+
+    std::vector<Warning> warnings;
+    std::vector<juce::PopupMenu> menus;
+    std::function<int (const juce::PopupMenu&)> menuAnswer;
+    juce::Array<juce::File> revealed;
+};
+
+/**
+    The fixture of screen tests: a fresh library database (and export folder) in the test run's
+    Documents folder holding the generated bank, a test player over it, a render cache of the
+    test's own, progress tasks run headless and the user's answers given by a recorder. The master
+    and output tempo are 120 bpm, the tempo of the bank's loops.
+*/
+class GuiTest : public ::testing::Test
+{
+protected:
+    GuiTest();
+    ~GuiTest() override;
+
+    VelorinEngine& engine() { return player->getEngine(); }
+    VelorinLibraryDatabase& library() { return *player->getLibraryDatabase(); }
+    juce::UndoManager& undoManager() { return player->getUndoManager(); }
+
+    /** The engine parameter at the path ("loop5.fileName"); fails the test when missing. */
+    kvoxControllableAPI::Parameter& parameter (const juce::String& path);
+    juce::String text (const juce::String& path) { return parameter (path).getValue()->getString(); }
+    double number (const juce::String& path) { return parameter (path).getValue()->getFloat(); }
+    bool flag (const juce::String& path) { return parameter (path).getValue()->getBool(); }
+
+    /** Pumps messages until "loop<index>.totalLength" satisfies the predicate. */
+    bool awaitTotalLength (int loopIndex, const std::function<bool (int)>& predicate, int timeoutMs = 30000);
+
+    /** Pumps until the loop holds its sample file's sample (a bank sample's length at the master
+        tempo, or any length for other files, 0 for none) and no preparation is pending; once
+        renderBlocks has started the output, a block is rendered at every look. */
+    ::testing::AssertionResult awaitLoopReady (int loopIndex, int timeoutMs = 30000);
+
+    /** Sets the output and master tempo (without real-time stretching the master follows the
+        output). */
+    void setTempo (double bpm);
+
+    /** Starts or releases the loop through its trigger mailbox, as a key does. */
+    void trigger (int loopIndex, bool on);
+
+    /** Renders blocks of the engine's output at 44.1 kHz (prepared on first use); the left
+        channel. */
+    std::vector<float> renderBlocks (int numBlocks, int blockSize = 512);
+
+    /** Whole engine state as XML text (for before/after comparisons). */
+    juce::String engineState();
+
+    HeadlessTaskRunner runner;
+    ScopedTaskRunner scopedRunner { runner };
+    RecordingUserInteraction user;
+    ScopedUserInteraction scopedUser { user };
+    juce::TemporaryFile renderCache;
+    std::unique_ptr<TestPlayer> player;
+
+private:
+    bool prepared = false;
+};
+} // namespace velorin::test
