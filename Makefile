@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 # Lets ccache share results between checkouts that sit side by side.
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
-.PHONY: all setup configure build test run bench fuzz sanitize tsan assets gallery clean
+.PHONY: all setup configure build test run bench fuzz sanitize tsan check-all assets gallery clean
 
 all: build
 
@@ -31,8 +31,11 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/velorin_bench*; do [ -x "$$b" ] && "$$b"; done; true
 
 # The tests under the address and undefined-behaviour sanitizers, and under the thread sanitizer.
+# Every report stops the test; tests/ubsan.supp names the third-party code that is not built with
+# the sanitizer, each entry with its reason.
 sanitize: setup
-	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo \
+	@UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/ubsan.supp $$UBSAN_OPTIONS" \
+	    $(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=address,undefined
 tsan: setup
 	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $$TSAN_OPTIONS" \
@@ -40,12 +43,20 @@ tsan: setup
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=thread
 
 # Real libFuzzer sessions (clang, address and undefined-behaviour sanitizers) on the sound-bank
-# archive reader with the metadata parser, the saved-state and program-line readers and the layout
-# markup;
+# archive reader with the metadata parser, the saved-state and program-line readers, the layout
+# markup, the service's JSON answers, the render cache's file reader and the preferences file
+# reader;
 # FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60
 fuzz: setup
-	@tests/common/fuzz/run-libfuzzer $(FUZZ_SECONDS)
+	@JOBS=$(JOBS) tests/common/fuzz/run-libfuzzer $(FUZZ_SECONDS)
+
+# The whole sweep, one after the other: the tests under the address and undefined-behaviour
+# sanitizers, under the thread sanitizer, then every fuzz target for FUZZ_SECONDS.
+check-all:
+	@$(MAKE) --no-print-directory sanitize
+	@$(MAKE) --no-print-directory tsan
+	@$(MAKE) --no-print-directory fuzz
 
 # Draws the player's artwork into assets/images (committed; a test checks it still matches).
 assets: configure

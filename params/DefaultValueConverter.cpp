@@ -1,4 +1,5 @@
 #include "params/DefaultValueConverter.h"
+#include "params/NumberText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -101,7 +102,7 @@ int DefaultValueConverter::intToDouble (const int& in, double& out)
 
 int DefaultValueConverter::stringToDouble (const juce::String& in, double& out)
 {
-    out = in.getDoubleValue();
+    out = velorin::parseNumberText (in);
     return 0;
 }
 

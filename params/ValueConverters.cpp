@@ -1,5 +1,7 @@
 #include "params/ValueConverters.h"
 
+#include "params/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -74,7 +76,7 @@ int UnitAppendingConverter::intToString (const int& in, juce::String& out)
 
 int UnitAppendingConverter::stringToDouble (const juce::String& in, double& out)
 {
-    out = numberPart (in).getDoubleValue() / displayFactor;
+    out = velorin::parseNumberText (numberPart (in)) / displayFactor;
     return 0;
 }
 

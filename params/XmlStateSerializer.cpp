@@ -1,4 +1,6 @@
 #include "params/XmlStateSerializer.h"
+
+#include "params/NumberText.h"
 #include "params/XmlTextChecks.h"
 
 #include "params/CategoryLogger.h"
@@ -205,7 +207,7 @@ void ControllableStateSerializer::setValueFromString (ParameterValue* value, con
     {
         case Kind::boolKind:   value->setBool (text == "true"); return;
         case Kind::intKind:    value->setInt (kvoxControllableLib::DefaultValueConverter::parseInt (text)); return;
-        case Kind::doubleKind: value->setFloat (text.getDoubleValue()); return;
+        case Kind::doubleKind: value->setFloat (velorin::parseNumberText (text)); return;
         case Kind::stringKind: value->setString (text); return;
     }
 }

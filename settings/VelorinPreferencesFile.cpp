@@ -116,6 +116,20 @@ enum class ReadResult
     damaged
 };
 
+/** True for UTF-16 with its byte-order mark, or for well-formed UTF-8 without zero bytes: the
+    framework's UTF-8 reader trusts its input and would run past the end of a sequence cut short. */
+bool isReadableText (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return true;
+
+    return std::memchr (data, 0, size) == nullptr && juce::CharPointer_UTF8::isValidString (data, (int) size);
+}
+
 /** The framework's binary forms: a four-byte mark, then (compressed with GZIP for the compressed
     form) the number of values and each key and value as a zero-terminated UTF-8 text. */
 constexpr int binaryMark = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
@@ -234,6 +248,12 @@ ReadResult readDocument (const juce::File& file, juce::PropertiesFile::StorageFo
 
     if (format != juce::PropertiesFile::storeAsXML)
         return parseBinary (bytes, pairs, problem);
+
+    if (! isReadableText (bytes))
+    {
+        problem = "it is not UTF-8 text";
+        return ReadResult::damaged;
+    }
 
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
     juce::XmlDocument parser (text);
@@ -387,44 +407,42 @@ bool writeDocument (const juce::File& file, juce::PropertiesFile::StorageFormat 
 } // namespace
 
 //==============================================================================
-/** Brings the delayed write to the message thread. It outlives the file object when a posted
-    callback is still waiting; the callback then finds no owner and does nothing. */
-struct VelorinPreferencesFile::WriteScheduler
+/** Brings the delayed write to the message thread with a timer of its own. The owner stops it
+    when it goes and lets go of it on the message thread, where its callbacks run, so a write
+    still waiting when the message loop stops leaves nothing behind. */
+struct VelorinPreferencesFile::WriteScheduler : private juce::Timer
 {
+    ~WriteScheduler() override
+    {
+        stopTimer();
+    }
+
     void schedule()
     {
         const std::lock_guard<std::mutex> sl (timingMutex);
         dueMs = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, delayMs.load());
 
-        if (! posted && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        if (! posted && ! detached && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         {
             posted = true;
-            post (delayMs.load());
+            startTimer (juce::jmax (1, delayMs.load()));
         }
     }
 
-    void post (int delay)
-    {
-        std::weak_ptr<WriteScheduler> weak = self;
-        juce::Timer::callAfterDelay (juce::jmax (1, delay), [weak] {
-            if (auto scheduler = weak.lock())
-                scheduler->fire();
-        });
-    }
-
-    void fire()
+    void timerCallback() override
     {
         {
             const std::lock_guard<std::mutex> sl (timingMutex);
             const auto now = juce::Time::getMillisecondCounter();
 
-            // A change came in after this callback was posted: wait for the rest of the delay.
+            // A change came in after the timer was started: wait for the rest of the delay.
             if ((juce::int32) (dueMs - now) > 0)
             {
-                post ((int) (dueMs - now));
+                startTimer ((int) (dueMs - now));
                 return;
             }
 
+            stopTimer();
             posted = false;
         }
 
@@ -434,17 +452,37 @@ struct VelorinPreferencesFile::WriteScheduler
             owner->saveIfNeeded();
     }
 
+    /** Called by the owner before it goes: waits for a write in progress and stops the timer. */
     void detach()
     {
-        const std::lock_guard<std::mutex> sl (ownerMutex);
-        owner = nullptr;
+        {
+            const std::lock_guard<std::mutex> sl (ownerMutex);
+            owner = nullptr;
+        }
+
+        const std::lock_guard<std::mutex> sl (timingMutex);
+        detached = true;
+        posted = false;
+        stopTimer();
     }
 
-    std::weak_ptr<WriteScheduler> self;
+    /** Lets go of a detached scheduler: at once on the message thread or without one, else
+        through the message queue, so that no timer callback of it can still be on its way. */
+    static void release (std::shared_ptr<WriteScheduler> scheduler)
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+            return;
+
+        juce::MessageManager::callAsync ([keptUntilThen = std::move (scheduler)] {});
+    }
+
     std::mutex ownerMutex;   // held while a delayed write runs, so the owner waits before it goes
     VelorinPreferencesFile* owner = nullptr;
     std::mutex timingMutex;  // taken inside the property set's lock: never hold it while writing
     bool posted = false;
+    bool detached = false;
     juce::uint32 dueMs = 0;
     std::atomic<int> delayMs { 0 };
 };
@@ -493,7 +531,6 @@ VelorinPreferencesFile::VelorinPreferencesFile (const juce::File& fileToUse, con
       lastWritten (fileOptions.ignoreCaseOfKeyNames)
 {
     // The framework has read the file already, without the lock; it is read again under it.
-    scheduler->self = scheduler;
     scheduler->owner = this;
     scheduler->delayMs = fileOptions.millisecondsBeforeSaving;
     loadFromDisk();
@@ -506,6 +543,7 @@ VelorinPreferencesFile::~VelorinPreferencesFile()
 
     // The framework's destructor must find nothing to write.
     setNeedsToBeSaved (false);
+    WriteScheduler::release (std::move (scheduler));
 }
 
 juce::File VelorinPreferencesFile::getLockFile() const

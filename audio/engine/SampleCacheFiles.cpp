@@ -8,6 +8,7 @@ namespace
 {
 constexpr int headerBytes = 8;
 constexpr int writeBufferBytes = 16384;
+constexpr int maximumChannels = 65535; // a WAV header's 16-bit count
 
 static_assert (sizeof (float) == 4, "cache files hold 32-bit floats");
 
@@ -63,10 +64,18 @@ juce::int64 expectedCacheFileSize (int channels, juce::int64 samples)
 
 std::unique_ptr<juce::AudioBuffer<float>> readCachedAudioBuffer (juce::InputStream& stream)
 {
-    const int channels = stream.readInt();
-    const int samples = stream.readInt();
+    char header[headerBytes];
 
-    if (channels < 1 || samples < 0)
+    // A header cut short would otherwise read as zeros.
+    if (stream.read (header, headerBytes) != headerBytes)
+        return nullptr;
+
+    const auto channels = (int) juce::ByteOrder::littleEndianInt (header);
+    const auto samples = (int) juce::ByteOrder::littleEndianInt (header + 4);
+
+    // The channel table is allocated even for no samples: the count is bounded by what a
+    // sound file can hold.
+    if (channels < 1 || channels > maximumChannels || samples < 0)
         return nullptr;
 
     // Checked before anything is allocated: a damaged header must not ask for gigabytes.

@@ -14,7 +14,7 @@
     A ".rawsample" file is two blocks, the forward buffer then the reversed one; a block is the
     channel count and the sample count per channel (int32, little-endian), then every channel's
     samples as little-endian float32, channel 0 first. A file is trusted only when both headers
-    agree, there is at least one channel, the file's size is exactly 2 · (8 + 4 · ch · n) and
+    agree, there are 1 to 65535 channels, the file's size is exactly 2 · (8 + 4 · ch · n) and
     every sample is a finite number.
 */
 namespace SampleCacheFiles

@@ -128,6 +128,8 @@ VelorinSampleAudioSource::~VelorinSampleAudioSource()
         buffer = nullptr; // the buffers belong to the prepared sample
     }
 
+    // The loop's event queue may hold the event longer than this source lives.
+    replaceEvent->detachFromSource();
     replaceEvent = nullptr;
     preRenderJob = nullptr;
     preRenderChain = nullptr;
@@ -514,11 +516,24 @@ ReplaceSampleEvent::ReplaceSampleEvent (VelorinSampleAudioSource* owner, Velorin
 
 ReplaceSampleEvent::~ReplaceSampleEvent()
 {
+    detachFromSource();
+}
+
+void ReplaceSampleEvent::detachFromSource()
+{
     if (playingParameter != nullptr)
         playingParameter->removeListener (this, true);
 
+    playingParameter = nullptr;
+    armed.store (false, std::memory_order_release);
+
+    if (source == nullptr)
+        return;
+
     if (auto* pending = newSample.exchange (nullptr))
         source->releaseOffRenderThread (pending);
+
+    source = nullptr;
 }
 
 void ReplaceSampleEvent::setLoopParameters (kvoxControllableAPI::Parameter* beginLoopFraction,
@@ -570,7 +585,7 @@ void ReplaceSampleEvent::perform()
 {
     // Whoever clears the flag performs: the audio thread at the snap position or the delivering
     // thread for an idle loop, never both.
-    if (! armed.exchange (false, std::memory_order_acq_rel))
+    if (! armed.exchange (false, std::memory_order_acq_rel) || source == nullptr)
         return;
 
     source->swapInSample (newSample.exchange (nullptr));

@@ -185,8 +185,12 @@ public:
 
     bool isLoopPlayingOrTriggered() const noexcept;
 
+    /** Lets go of a pending sample through the source and forgets the source, which is about to
+        go while the event may live on in a queue: the event then does nothing. */
+    void detachFromSource();
+
 private:
-    VelorinSampleAudioSource* const source;
+    VelorinSampleAudioSource* source;
     VelorinLoop* const loop;
     SamplePreparationThread* const thread;
     kvoxControllableLib::BoolShortcutValue triggerValue, playingValue;

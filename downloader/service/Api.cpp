@@ -1,5 +1,7 @@
 #include "downloader/service/Api.h"
 
+#include "library/model/TextDecoding.h"
+
 #include <cpprest/astreambuf.h>
 
 #include <atomic>
@@ -528,7 +530,7 @@ namespace
         juce::String takeText()
         {
             const std::lock_guard<std::mutex> guard (lock);
-            const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (early.data()), (int) early.size());
+            const auto text = velorin::decodeUtf8 (early.data(), early.size());
             early.clear();
             return text;
         }
@@ -777,7 +779,7 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
         }
         catch (const std::exception& e)
         {
-            const auto text = juce::String::fromUTF8 (e.what()).trim();
+            const auto text = fromUtilityString (e.what()).trim();
             juce::MessageManager::callAsync ([record, text]
             {
                 record->with ([&] (SoundBankDownloadInfo& r) { r.onFinished (text); });
@@ -805,7 +807,7 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
             state->token->stopTransfer();
             state->sink->finishWriting();
             ApiErrorInfo failure;
-            failure.technicalMessage = failure.userMessage = juce::String::fromUTF8 (e.what()).trim();
+            failure.technicalMessage = failure.userMessage = fromUtilityString (e.what()).trim();
             finishDownload (state, record, failure);
             state->token->markEnded();
         }
@@ -935,7 +937,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
 
             // Nothing arrived before the connection broke, or the disk refused it: the text goes to the user.
             ApiErrorInfo info;
-            info.userMessage = juce::String::fromUTF8 (e.what()).trim();
+            info.userMessage = fromUtilityString (e.what()).trim();
             info.technicalMessage = info.userMessage;
             finishDownload (state, record, info);
         }

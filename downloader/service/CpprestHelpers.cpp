@@ -1,5 +1,7 @@
 #include "downloader/service/CpprestHelpers.h"
 
+#include "library/model/TextDecoding.h"
+
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -50,7 +52,7 @@ ApiErrorInfo describeException (const std::exception& e, const StatusMessageMap&
     if (const auto* httpError = dynamic_cast<const web::http::http_exception*> (&e))
     {
         info.statusCode = httpError->error_code().value();
-        info.detail = juce::String::fromUTF8 (httpError->what()).trim();
+        info.detail = fromUtilityString (httpError->what()).trim();
 
         if (dynamic_cast<const ApiException*> (&e) == nullptr)
             info.connectionProblem = isConnectionFailure (*httpError);
@@ -60,12 +62,12 @@ ApiErrorInfo describeException (const std::exception& e, const StatusMessageMap&
         info.technicalMessage = readErrorMessageFromBody (*apiException, {});
     else if (const auto* apiError = dynamic_cast<const CpprestHelpers::ApiError*> (&e))
     {
-        info.technicalMessage = juce::String::fromUTF8 (apiError->what());
+        info.technicalMessage = fromUtilityString (apiError->what());
         info.userMessage = apiError->userMessage;
     }
 
     if (info.technicalMessage.isEmpty())
-        info.technicalMessage = juce::String::fromUTF8 (e.what());
+        info.technicalMessage = fromUtilityString (e.what());
 
     applyStatusMessages (info, statusMessages);
     info.technicalMessage << " [" << info.typeName << "]";
@@ -80,7 +82,7 @@ ApiErrorInfo describeErrorResponse (web::http::http_response response, const Sta
 
     try
     {
-        info.technicalMessage = juce::String::fromUTF8 (response.extract_utf8string (true).get().c_str());
+        info.technicalMessage = fromUtilityString (response.extract_utf8string (true).get());
     }
     catch (...)
     {
@@ -116,7 +118,7 @@ juce::String readErrorMessageFromBody (const org::openapitools::client::api::Api
         bytes.assign (std::istreambuf_iterator<char> (*content), std::istreambuf_iterator<char>());
     }
 
-    const auto json = juce::JSON::parse (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
+    const auto json = juce::JSON::parse (fromUtilityString (bytes));
     const auto meta = json.getProperty ("meta", {});
 
     if (meta.isObject() && meta.hasProperty ("message"))
@@ -133,5 +135,7 @@ juce::String internetHint (const ApiErrorInfo& info)
 }
 
 utility::string_t toUtilityString (const juce::String& text) { return text.toStdString(); }
-juce::String fromUtilityString (const utility::string_t& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
+// Texts from the service and the REST library are not trusted to be UTF-8: the framework's own
+// reader would run past the end of a cut-short sequence.
+juce::String fromUtilityString (const utility::string_t& text) { return velorin::decodeUtf8 (text.data(), text.size()); }
 utility::string_t utf8ToUtilityString (const std::string& text) { return text; }

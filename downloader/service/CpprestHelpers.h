@@ -64,6 +64,8 @@ bool isConnectionError (int statusCode, bool connectionProblem);
 bool isConnectionFailure (const web::http::http_exception& e);
 
 utility::string_t toUtilityString (const juce::String& text);
+/** The REST library's text as a string; bytes that are not well-formed UTF-8 become U+FFFD and
+    the text ends at a zero byte. */
 juce::String fromUtilityString (const utility::string_t& text);
 /** UTF-8 bytes as the REST library's string type (also UTF-8 here). */
 utility::string_t utf8ToUtilityString (const std::string& text);

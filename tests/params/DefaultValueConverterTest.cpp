@@ -69,6 +69,15 @@ TEST (DefaultValueConverter, TextToDouble)
     EXPECT_EQ (run (&DefaultValueConverter::stringToDouble, juce::String ("abc")), 0.0);
     EXPECT_TRUE (std::isinf (run (&DefaultValueConverter::stringToDouble, juce::String ("INF"))));
     EXPECT_TRUE (std::isnan (run (&DefaultValueConverter::stringToDouble, juce::String ("nan"))));
+
+    // Exponents too long for the framework's reader, whose int overflowed on them.
+    const std::pair<const char*, double> longExponents[] = {
+        { "1e-32000000000", 0.0 }, { "-2e+32000000000x", -HUGE_VAL }, { "3E99999999999", HUGE_VAL },
+        { "1e+0000000000003", 1000.0 }, { "5e-400", 0.0 },
+    };
+
+    for (const auto& [text, expected] : longExponents)
+        EXPECT_EQ (run (&DefaultValueConverter::stringToDouble, juce::String (text)), expected) << text;
 }
 
 TEST (DefaultValueConverter, DoubleToTextHasSixSignificantDigits)

@@ -204,6 +204,22 @@ TEST (VelorinPreferencesFile, DestructionWritesWhatIsPending)
     velorin::test::pumpMessagesFor (10); // the callback posted for the object finds it gone
 }
 
+TEST (VelorinPreferencesFile, AWriteStillWaitingWhenTheFileGoesLeavesNoTimerBehind)
+{
+    // The delayed write once went through a framework timer that nobody could stop: when the
+    // message loop ended first it stayed registered, and the leak check of `make sanitize`
+    // reported it with the scheduler it kept.
+    ScratchFolder scratch;
+    const auto path = scratch.file ("Prefs.xml");
+    {
+        VelorinPreferencesFile prefs (path);
+        prefs.setWriteDelayMs (60000);
+        prefs.setValue ("late", "yes");
+    }
+
+    EXPECT_EQ (VelorinPreferencesFile (path).getValue ("late"), "yes");
+}
+
 TEST (VelorinPreferencesFile, DamagedFilesAreKeptAsideAndGiveAnEmptySet)
 {
     const auto text = [] (const char* t) { return juce::MemoryBlock (t, std::strlen (t)); };
@@ -212,6 +228,8 @@ TEST (VelorinPreferencesFile, DamagedFilesAreKeptAsideAndGiveAnEmptySet)
         { "binary", juce::MemoryBlock ("\x00\x01\xff\xfe\x13\x37garbage", 13) },
         { "empty", juce::MemoryBlock() },
         { "other root", text ("<OTHER><VALUE name=\"a\" val=\"1\"/></OTHER>") },
+        // The framework's text reader once ran past the end of the file's last, cut-short sequence.
+        { "not UTF-8", text ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>\n\xf0") },
     };
 
     ScratchFolder scratch;
@@ -233,7 +251,8 @@ TEST (VelorinPreferencesFile, DamagedFilesAreKeptAsideAndGiveAnEmptySet)
 
         juce::MemoryBlock kept;
         keptAside.loadFileAsData (kept);
-        EXPECT_EQ (kept, bytes);
+        // (as text: the framework's comparison hands its empty blocks' null data to memcmp)
+        EXPECT_EQ (std::string (kept.begin(), kept.end()), std::string (bytes.begin(), bytes.end()));
         ASSERT_EQ (log.lines.size(), 1);
         EXPECT_TRUE (log.lines[0].startsWith ("VelorinSettings\tWARN")) << log.lines[0];
 

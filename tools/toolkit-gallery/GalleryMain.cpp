@@ -6,6 +6,7 @@
 #include "GalleryPages.h"
 
 #include <iostream>
+#include <memory>
 
 #include <X11/Xlib.h>
 
@@ -26,7 +27,10 @@ int main (int argc, char** argv)
     // Some pages open windows (alerts). The framework only looks up the window-manager atoms; a
     // private X server without a window manager has none, so they are made first, on a connection
     // that stays open (a server forgets its atoms when its last client goes).
-    if (auto* display = XOpenDisplay (nullptr))
+    // The connection is closed after the framework has shut down (its destructor runs first).
+    const std::unique_ptr<Display, int (*) (Display*)> atomsDisplay (XOpenDisplay (nullptr), XCloseDisplay);
+
+    if (auto* display = atomsDisplay.get())
         for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
             XInternAtom (display, name, False);

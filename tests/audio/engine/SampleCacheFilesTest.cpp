@@ -121,6 +121,7 @@ TEST (SampleCacheFiles, FilesThatDoNotMatchTheirHeadersAreRefused)
         { "headers differ", 2, 4, 2, 3, 0 },
         { "cut short", 2, 4, 2, 4, 1 },
         { "huge count, short file", 2, 0x7fffffff, 2, 0x7fffffff, 0 },
+        { "huge channel count, no samples", 0x10000000, 0, 0x10000000, 0, 0 },
     };
 
     for (const auto& c : cases)
@@ -172,6 +173,13 @@ TEST (SampleCacheFiles, FilesThatDoNotMatchTheirHeadersAreRefused)
     const auto lyingBytes = lying.getMemoryBlock(); // the stream reads it without a copy
     juce::MemoryInputStream in (lyingBytes, false);
     EXPECT_EQ (readCachedAudioBuffer (in), nullptr);
+
+    // A header cut short is not read as zeros.
+    juce::MemoryOutputStream halfHeader;
+    halfHeader.writeInt (2);
+    const auto halfBytes = halfHeader.getMemoryBlock();
+    juce::MemoryInputStream halfIn (halfBytes, false);
+    EXPECT_EQ (readCachedAudioBuffer (halfIn), nullptr);
 
     folder.deleteRecursively();
 }

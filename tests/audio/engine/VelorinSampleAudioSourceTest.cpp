@@ -268,6 +268,28 @@ TEST_F (SampleSourceTest, APlayingLoopSwapsAtItsSnapPositionWithoutAllocatingOrF
     EXPECT_EQ (length(), 100);
 }
 
+TEST_F (SampleSourceTest, ASwapPendingWhenTheSourceGoesBeforeItsQueueIsLetGoOfWithTheSource)
+{
+    source->jobFinished (makeSample (4000, "first"), 0);
+    playing.value.set (true);
+    render (64);
+    source->setSnapPositionProvider ([] { return 1.0e9; });
+    source->jobFinished (makeSample (8000, "pending"), 0);
+
+    // As when an engine closes: the chain lets go of its source before its event queue, so the
+    // swap event outlives the source it swaps samples into.
+    juce::ReferenceCountedObjectPtr<ReplaceSampleEvent> event (source->getReplaceSampleEvent());
+    ASSERT_TRUE (event->isActive());
+    manager->stopThreads();
+    source = nullptr;
+    chain = nullptr; // the source goes here
+
+    EXPECT_FALSE (event->isActive());
+    EXPECT_TRUE (event->describeParameters().contains ("sample=0"));
+    event->perform(); // does nothing
+    event = nullptr;
+}
+
 TEST_F (SampleSourceTest, DeliveriesWhileAnotherThreadRendersAndToggles)
 {
     std::atomic<bool> stop { false };

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,4 +36,31 @@ struct Target
 
 /** Defined by each replay program: the target it drives. */
 extern const Target target;
+
+/** A promise of the code under test: a broken one aborts, so the fuzzer reports it like a crash. */
+inline void check (bool condition, const char* what)
+{
+    if (! condition)
+    {
+        std::fprintf (stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+/** Seeds from texts, named "<prefix>-<number><suffix>". */
+inline Seeds textSeeds (const std::string& prefix, const std::string& suffix, const std::vector<std::string>& texts)
+{
+    Seeds seeds;
+
+    for (const auto& text : texts)
+        seeds.push_back ({ prefix + "-" + std::to_string (seeds.size()) + suffix, Bytes (text.begin(), text.end()) });
+
+    return seeds;
+}
+
+/** The field offsets of a text format: none. */
+inline std::vector<size_t> noFieldOffsets (size_t)
+{
+    return {};
+}
 } // namespace velorin::test::fuzz

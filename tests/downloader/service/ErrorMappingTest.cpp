@@ -134,3 +134,14 @@ TEST (ErrorMapping, StringConversionsKeepUtf8)
     EXPECT_EQ (fromUtilityString (toUtilityString (text)), text);
     EXPECT_EQ (toUtilityString (text).size(), std::string ("Gr\xc3\xbc\xc3\x9f" "e \xe2\x99\xab").size());
 }
+
+TEST (ErrorMapping, TextsFromTheServiceThatAreNotUtf8BecomeReplacementCharacters)
+{
+    // A sequence cut short at the end of a text once made the conversion read past the text.
+    const juce::String replaced (L"caf\ufffd");
+    EXPECT_EQ (fromUtilityString ("caf\xe9"), replaced);
+    EXPECT_EQ (fromUtilityString ("caf\xf0\x9f"), replaced);
+
+    const ApiException failure (401, "error calling listProducts: Unauthorized", body ("{\"meta\": {\"message\": \"caf\xc3\"}}"));
+    EXPECT_TRUE (describeException (failure, {}).technicalMessage.startsWith (replaced));
+}

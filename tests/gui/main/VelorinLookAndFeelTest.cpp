@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+
 namespace
 {
 juce::Image canvas (int w, int h)
@@ -36,14 +38,18 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
     atom 0. So they are made before the framework starts (static initialisation). */
 void makeWindowManagerAtoms()
 {
-    if (auto* display = XOpenDisplay (nullptr))
+    static Display* keptOpen = XOpenDisplay (nullptr);
+
+    if (auto* display = keptOpen)
     {
+        std::atexit ([] { XCloseDisplay (keptOpen); });
+
         for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
             XInternAtom (display, name, False);
 
-        // The connection stays open: an X server resets (and forgets the atoms) when its last
-        // client goes.
+        // The connection stays open to the end of the run: an X server resets (and forgets the
+        // atoms) when its last client goes.
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,7 @@ inline juce::String plistText (const juce::String& title, const juce::String& se
 {
     juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n");
     const auto entry = [&text] (const juce::String& key, const juce::String& value) {
-        text << "  <key>" << key << "</key><string>" << juce::XmlElement::createTextElement (value)->getText() << "</string>\n";
+        text << "  <key>" << key << "</key><string>" << std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (value))->getText() << "</string>\n";
     };
 
     if (title.isNotEmpty())

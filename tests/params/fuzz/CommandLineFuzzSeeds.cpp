@@ -32,6 +32,8 @@ Seeds commandLineSeeds()
     seeds.push_back ({ "numbers.txt", bytesOf ("--loop0.gain=nan --loop0.slices=99999999999 --master.tempo=-1e308 "
                                                "--loop0.snapTimes=inf -0 1e-320") });
     seeds.push_back ({ "empty.txt", {} });
+    // Found by the fuzzer: an exponent too long for the framework's number reader.
+    seeds.push_back ({ "long-exponent.txt", bytesOf ("--master.tempo=-1e308 --loop0.gain=1e-32000000000 --loop0.snapTimes=inf 1E99999999999") });
     return seeds;
 }
 

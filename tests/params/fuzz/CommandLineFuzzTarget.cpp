@@ -6,19 +6,11 @@
 
 #include "tests/params/fuzz/CommandLineFuzzTree.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "tests/common/fuzz/FuzzTarget.h"
 
 namespace
 {
-void check (bool condition, const char* what)
-{
-    if (! condition)
-    {
-        std::fprintf (stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
+using velorin::test::fuzz::check;
 
 /** Whether every text of the tree can be written and read back. */
 bool holdsOnlyLineTexts (velorin::test::fuzz::CommandLineFuzzTree& tree)

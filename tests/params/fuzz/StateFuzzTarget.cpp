@@ -8,8 +8,7 @@
 
 #include "params/XmlStateSerializer.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "tests/common/fuzz/FuzzTarget.h"
 
 namespace
 {
@@ -21,14 +20,7 @@ struct SilentLogger : juce::Logger
     void logMessage (const juce::String&) override {}
 };
 
-void check (bool condition, const char* what)
-{
-    if (! condition)
-    {
-        std::fprintf (stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
+using velorin::test::fuzz::check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

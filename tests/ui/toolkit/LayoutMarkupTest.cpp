@@ -239,9 +239,12 @@ TEST (LayoutMarkup, TextThatIsNotUtf8IsRefusedWhole)
     // A cut-short sequence inside an expression once made the expression reader run past the end.
     const std::string cutShort = "a width=<butt\xf0nHeight * 2>, b";
     const std::map<std::string, std::string> badConstant { { "c", "1\xc3" } };
+    // The framework's own check stops at a NUL byte and passed what followed it.
+    const std::map<std::string, std::string> cutShortAfterNul { { "c", std::string ("1\0\xf0", 3) } };
 
     for (const auto& [markup, constants] : { std::pair (cutShort, std::map<std::string, std::string>()),
-                                             std::pair (std::string ("a width=c"), badConstant) })
+                                             std::pair (std::string ("a width=c"), badConstant),
+                                             std::pair (std::string ("a width=c"), cutShortAfterNul) })
     {
         Section root ("root");
         const auto lines = captureDebugLines ([&] { root.applyMarkupText (markup, constants); });

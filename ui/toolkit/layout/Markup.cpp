@@ -62,7 +62,10 @@ bool parseExpression (const std::string& text, juce::Expression& result)
 
 /** State shared by one top-level expansion: the nesting of constants inside constants and
     a budget of tokens visited at all levels together, so that neither a cycle nor constants
-    that name each other several times per level can make the expansion run without end. */
+    that name each other several times per level can make the expansion run without end.
+    Each constant is split into tokens once, the constants' path is built once per level and
+    expressions share one bound on constant lookups: the work grows with the markup's size,
+    however deep its constants nest. */
 struct Expansion
 {
     const LayoutConstants& constants;
@@ -70,6 +73,22 @@ struct Expansion
     size_t tokensVisited = 0;
     bool budgetReported = false;
     static constexpr size_t budget = 10000;
+    int lookups = 0;
+    std::map<std::string, std::vector<Token>> tokenized;
+    std::string path; // the constants the current level came through, outermost first
+    int32_t line = 1; // the line of the outermost constant's name
+
+    /** A token of the current level on its way out: inside constants it takes their path and
+        the line of the outermost name. */
+    void emit (Token token, std::vector<Token>& out) const
+    {
+        if (depth > 0)
+        {
+            token.line = line;
+            token.constantPath = path;
+        }
+        out.push_back (std::move (token));
+    }
 };
 
 void expandInto (const std::vector<Token>& values, Expansion& expansion, std::vector<Token>& out);
@@ -88,7 +107,7 @@ void evaluateExpression (const Token& token, Expansion& expansion, std::vector<T
         return;
     }
 
-    ConstantsScope scope (expansion.constants);
+    ConstantsScope scope (expansion.constants, expansion.lookups);
     juce::String evaluationError;
     const auto value = expression.evaluate (scope, evaluationError);
 
@@ -102,7 +121,7 @@ void evaluateExpression (const Token& token, Expansion& expansion, std::vector<T
     result.type = TokenType::Word;
     result.text = formatMarkupNumber (value);
     result.line = token.line;
-    out.push_back (std::move (result));
+    expansion.emit (std::move (result), out);
 }
 
 void expandConstant (const Token& word, const std::string& constantText, Expansion& expansion, std::vector<Token>& out)
@@ -115,17 +134,22 @@ void expandConstant (const Token& word, const std::string& constantText, Expansi
         return;
     }
 
+    auto found = expansion.tokenized.find (word.text);
+    if (found == expansion.tokenized.end())
+        found = expansion.tokenized.emplace (word.text, classifyTokens (tokenizeMarkup (constantText), true)).first;
+
+    const auto outerPath = expansion.path;
+    const auto outerLine = expansion.line;
+    expansion.path = outerPath.empty() ? word.text : outerPath + " > " + word.text;
+    if (expansion.depth == 0)
+        expansion.line = word.line;
+
     ++expansion.depth;
-    std::vector<Token> inner;
-    expandInto (classifyTokens (tokenizeMarkup (constantText), true), expansion, inner);
+    expandInto (found->second, expansion, out);
     --expansion.depth;
 
-    for (auto& t : inner)
-    {
-        t.line = word.line;
-        t.constantPath = t.constantPath.empty() ? word.text : word.text + " > " + t.constantPath;
-        out.push_back (std::move (t));
-    }
+    expansion.path = outerPath;
+    expansion.line = outerLine;
 }
 
 void expandInto (const std::vector<Token>& values, Expansion& expansion, std::vector<Token>& out)
@@ -156,7 +180,7 @@ void expandInto (const std::vector<Token>& values, Expansion& expansion, std::ve
             }
         }
 
-        out.push_back (token);
+        expansion.emit (token, out);
     }
 }
 } // namespace
@@ -164,8 +188,9 @@ void expandInto (const std::vector<Token>& values, Expansion& expansion, std::ve
 //==============================================================================
 juce::Expression ConstantsScope::getSymbolValue (const juce::String& symbol) const
 {
-    // Each symbol parses a constant's text; a bound on lookups keeps constants that use
-    // each other several times per level from taking exponential time.
+    // Each symbol parses a constant's text; a bound on lookups (shared by every expression of
+    // one expansion) keeps constants that use each other several times per level from taking
+    // exponential time.
     constexpr int maxLookups = 4096;
 
     if (++lookups <= maxLookups)
@@ -431,9 +456,13 @@ namespace quelmar::Layout
 void Section::applyMarkupText (const std::string& markup, const std::map<std::string, std::string>& constants)
 {
     // Names and expressions become framework strings, whose readers trust them to be valid
-    // UTF-8 and would read past the end of a cut-short sequence.
+    // UTF-8 and would read past the end of a cut-short sequence. The framework's check stops at
+    // the first NUL byte, so text holding one is refused before it looks.
     auto isValidUtf8 = [] (const std::string& text)
-    { return juce::CharPointer_UTF8::isValidString (text.c_str(), (int) text.size()); };
+    {
+        return text.find ('\0') == std::string::npos
+            && juce::CharPointer_UTF8::isValidString (text.c_str(), (int) text.size());
+    };
 
     bool valid = isValidUtf8 (markup);
 

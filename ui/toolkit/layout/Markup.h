@@ -53,6 +53,10 @@ class ConstantsScope : public juce::Expression::Scope
 public:
     explicit ConstantsScope (const LayoutConstants& constantsToUse) : constants (constantsToUse) {}
 
+    /** A scope whose lookups count against a bound shared with other scopes (one expansion's). */
+    ConstantsScope (const LayoutConstants& constantsToUse, int& sharedLookups)
+        : constants (constantsToUse), lookups (sharedLookups) {}
+
     juce::Expression getSymbolValue (const juce::String& symbol) const override;
 
     /** The first symbol that named no constant or whose text did not parse; empty if none. */
@@ -61,7 +65,8 @@ public:
 private:
     const LayoutConstants& constants;
     mutable juce::String unresolved;
-    mutable int lookups = 0;
+    mutable int ownLookups = 0;
+    int& lookups = ownLookups;
 };
 
 /** Splits markup into words and punctuation, each with its line (from 1). */

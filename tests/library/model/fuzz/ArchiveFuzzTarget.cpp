@@ -5,20 +5,11 @@
 
 #include "library/model/KTFileArchive.h"
 #include "library/model/SoundbankMetadata.h"
-
-#include <cstdio>
-#include <cstdlib>
+#include "tests/common/fuzz/FuzzTarget.h"
 
 namespace
 {
-void check (bool condition, const char* what)
-{
-    if (! condition)
-    {
-        std::fprintf (stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
+using velorin::test::fuzz::check;
 
 /** One scratch file per process, removed at exit. */
 struct ScratchFile

@@ -8,6 +8,24 @@ namespace velorin::test::fuzz
 {
 namespace
 {
+/** Constants 64 levels deep that each name the next twice, ending in expressions whose
+    constants again name the next twice: the expansion must stay within its bounds quickly. */
+std::string nestedConstants()
+{
+    std::string text = "a width=d0 margin=[d0 d0 d0 d0]";
+    text += '\0';
+
+    for (int level = 0; level < 63; ++level)
+        text += "d" + std::to_string (level) + "=d" + std::to_string (level + 1) + " d" + std::to_string (level + 1) + "\n";
+
+    text += "d63=<e0>\n";
+
+    for (int level = 0; level < 63; ++level)
+        text += "e" + std::to_string (level) + "=e" + std::to_string (level + 1) + "*e" + std::to_string (level + 1) + "\n";
+
+    return text + "e63=1";
+}
+
 std::vector<std::string> markupTexts()
 {
     const std::string nul (1, '\0');
@@ -29,22 +47,9 @@ std::vector<std::string> markupTexts()
         "x width=c" + nul + "c=d\nd=c",
         // Inputs that once found faults.
         "AddButton width=<butt\xf0nHeight * 2>, Separator1 width=s" + nul + "s=<butt\xc3>",
+        "a width=c" + nul + "c=1\nd=" + nul + "\xf0",
+        nestedConstants(),
     };
-}
-
-Seeds markupSeeds()
-{
-    Seeds seeds;
-
-    for (const auto& text : markupTexts())
-        seeds.push_back ({ "markup-" + std::to_string (seeds.size()) + ".txt", Bytes (text.begin(), text.end()) });
-
-    return seeds;
-}
-
-std::vector<size_t> noFields (size_t)
-{
-    return {};
 }
 
 std::vector<std::string> markupWords()
@@ -55,5 +60,5 @@ std::vector<std::string> markupWords()
 }
 } // namespace
 
-const Target target { markupSeeds, noFields, markupWords };
+const Target target { [] { return textSeeds ("markup", ".txt", markupTexts()); }, noFieldOffsets, markupWords };
 } // namespace velorin::test::fuzz
