@@ -55,6 +55,8 @@ App::App()
 App::~App()
 {
     downloadController.clearQueue();
+    // Imports log from their pool threads: they end before the logger is taken away.
+    importController.finishRunningImports();
 
     // Each start above counted one more user of the type's change timer.
     for (const auto& type : parameterTypes)

@@ -33,9 +33,14 @@ ImportController::ImportController (ServiceHost& newHost)
 
 ImportController::~ImportController()
 {
+    finishRunningImports();
+    *alive = false;
+}
+
+void ImportController::finishRunningImports()
+{
     // Running imports end normally; the ones still waiting are dropped.
     pool.removeAllJobs (false, -1);
-    *alive = false;
 }
 
 void ImportController::startImport (const juce::String& archivePath)

@@ -29,6 +29,9 @@ public:
     void startImport (const juce::String& archivePath);
     /** True from startImport until importFinished has been called for the archive. Message thread. */
     bool isImporting (const juce::File& archive) const;
+    /** Drops the imports still waiting and returns when the running ones have ended, so a host can
+        take down what they use (the logger, the database) after it. Message thread. */
+    void finishRunningImports();
 
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
