@@ -153,4 +153,5 @@ TEST (TransportSourceProvider, StopWhilePlayingRewindsAndClearsPlaying)
 
     transport->removeTransportListener (&counter);
     chain->releaseResources();
+    memory->setBuffer (nullptr, true);
 }

@@ -22,12 +22,23 @@ constexpr int timedOut = -99;
     never closes ends with timedOut after a few seconds instead of hanging the run. */
 int runModally (juce::Component& dialog, std::function<void()> inside)
 {
+    // The watchdog is stopped when the loop ends, so no timer outlives the test.
+    struct Watchdog : juce::Timer
+    {
+        juce::Component::SafePointer<juce::Component> dialog;
+
+        void timerCallback() override
+        {
+            stopTimer();
+            if (dialog != nullptr)
+                dialog->exitModalState (timedOut);
+        }
+    };
+
     juce::MessageManager::callAsync (std::move (inside));
-    juce::Component::SafePointer<juce::Component> safe (&dialog);
-    juce::Timer::callAfterDelay (5000, [safe] {
-        if (safe != nullptr)
-            safe->exitModalState (timedOut);
-    });
+    Watchdog watchdog;
+    watchdog.dialog = &dialog;
+    watchdog.startTimer (5000);
     return dialog.runModalLoop();
 }
 
