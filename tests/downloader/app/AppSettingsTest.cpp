@@ -190,7 +190,7 @@ TEST_F (Settings, WithoutASecretServiceNothingIsStoredAnywhere)
                 nothingFound = settings.loadApiKeys() == Api::ApiKeys();
                 settings.setLastLoginName ("offline@example.com");
             }
-            std::exit (nothingFound ? 0 : 1);
+            std::_Exit (nothingFound ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
 

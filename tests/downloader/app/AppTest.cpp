@@ -138,7 +138,7 @@ TEST_F (AppRun, ADatabaseThatCannotBeWrittenLeavesEverythingUnwired)
             openToEveryone (home.applicationData());
 
             if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
-                std::exit (2);
+                std::_Exit (2);
 
             bool unwired = false;
             {
@@ -146,7 +146,7 @@ TEST_F (AppRun, ADatabaseThatCannotBeWrittenLeavesEverythingUnwired)
                 unwired = ! app.isDatabaseWritable() && app.getSoundbankDatabase() == nullptr;
                 app.shutdown();
             }
-            std::exit (unwired ? 0 : 1);
+            std::_Exit (unwired ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
 
@@ -206,7 +206,7 @@ TEST_F (AppRun, AQuitRequestStopsTheMessageLoop)
                 stopped = juce::MessageManager::getInstance()->hasStopMessageBeenSent();
                 app.shutdown();
             }
-            std::exit (stopped ? 0 : 1);
+            std::_Exit (stopped ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
 }

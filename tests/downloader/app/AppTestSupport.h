@@ -32,7 +32,9 @@ private:
     bool ownsFolder = false;
 };
 
-/** Makes the following death tests start a fresh copy of this program for the child. */
+/** Makes the following death tests start a fresh copy of this program for the child. A child
+    ends with std::_Exit: the framework's timer thread is still running there, and the static
+    destructors std::exit would run take its lock away under it. */
 inline void useFreshChildProcesses()
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");

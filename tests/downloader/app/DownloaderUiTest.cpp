@@ -314,7 +314,7 @@ TEST_F (Window, ClosingTheWindowEndsTheMessageLoop)
     EXPECT_EXIT (
         {
             window().closeButtonPressed();
-            std::exit (juce::MessageManager::getInstance()->hasStopMessageBeenSent() ? 0 : 1);
+            std::_Exit (juce::MessageManager::getInstance()->hasStopMessageBeenSent() ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
 }
