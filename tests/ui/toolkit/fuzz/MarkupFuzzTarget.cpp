@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <iostream>
 
+// Left alive to the end of the process: static destruction order would tear the framework
+// down under it. A global the compiler must keep, so leak checkers find it reachable.
+juce::ScopedJuceInitialiser_GUI* markupFuzzFramework = nullptr;
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const bool quiet = []
@@ -16,10 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         std::cerr.setstate (std::ios::failbit);
         return true;
     }();
-    // Left alive to the end of the process: static destruction order would tear the
-    // framework down under it.
-    static auto* messageThread = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (quiet, messageThread);
+    if (markupFuzzFramework == nullptr)
+        markupFuzzFramework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (quiet);
 
     const std::string input (reinterpret_cast<const char*> (data), size);
     const auto split = input.find ('\0');
