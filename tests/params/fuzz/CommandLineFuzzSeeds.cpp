@@ -1,18 +1,13 @@
 // The program-line target's seed corpus and the words of its format.
 
 #include "tests/common/fuzz/FuzzTarget.h"
+#include "tests/params/fuzz/FuzzText.h"
 #include "tests/params/fuzz/CommandLineFuzzTree.h"
 
 namespace velorin::test::fuzz
 {
 namespace
 {
-Bytes bytesOf (const juce::String& text)
-{
-    const auto* utf8 = text.toRawUTF8();
-    return { utf8, utf8 + text.getNumBytesAsUTF8() };
-}
-
 Seeds commandLineSeeds()
 {
     Seeds seeds;
