@@ -1,4 +1,5 @@
 #include "tests/common/TestSupport.h"
+#include "tests/ui/toolkit/ModalWatchdog.h"
 #include "tests/ui/toolkit/SnapshotSupport.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/toolkit/dialogs/DialogBase.h"
@@ -22,23 +23,8 @@ constexpr int timedOut = -99;
     never closes ends with timedOut after a few seconds instead of hanging the run. */
 int runModally (juce::Component& dialog, std::function<void()> inside)
 {
-    // The watchdog is stopped when the loop ends, so no timer outlives the test.
-    struct Watchdog : juce::Timer
-    {
-        juce::Component::SafePointer<juce::Component> dialog;
-
-        void timerCallback() override
-        {
-            stopTimer();
-            if (dialog != nullptr)
-                dialog->exitModalState (timedOut);
-        }
-    };
-
     juce::MessageManager::callAsync (std::move (inside));
-    Watchdog watchdog;
-    watchdog.dialog = &dialog;
-    watchdog.startTimer (5000);
+    const velorin::test::ModalWatchdog watchdog (dialog, timedOut);
     return dialog.runModalLoop();
 }
 

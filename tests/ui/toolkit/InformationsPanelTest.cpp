@@ -1,5 +1,6 @@
 #include "tests/common/TestHostProcessor.h"
 #include "tests/common/TestSupport.h"
+#include "tests/ui/toolkit/ModalWatchdog.h"
 #include "ui/toolkit/dialogs/InformationsPanel.h"
 #include "ui/toolkit/lookandfeel/KvoxLookAndFeel.h"
 
@@ -56,11 +57,7 @@ constexpr int timedOut = -99;
 int runPanel (InformationsPanel& panel, std::function<void()> inside)
 {
     juce::MessageManager::callAsync (std::move (inside));
-    juce::Component::SafePointer<juce::Component> safe (&panel);
-    juce::Timer::callAfterDelay (5000, [safe] {
-        if (safe != nullptr)
-            safe->exitModalState (timedOut);
-    });
+    const velorin::test::ModalWatchdog watchdog (panel, timedOut);
     return panel.runModal ({});
 }
 

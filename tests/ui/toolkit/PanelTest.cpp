@@ -1,4 +1,5 @@
 #include "tests/common/TestSupport.h"
+#include "tests/ui/toolkit/ModalWatchdog.h"
 #include "tests/ui/toolkit/SnapshotSupport.h"
 #include "ui/toolkit/dialogs/Panel.h"
 
@@ -17,11 +18,7 @@ constexpr int timedOut = -99;
 int runModally (Panel& panel, std::function<void()> inside)
 {
     juce::MessageManager::callAsync (std::move (inside));
-    juce::Component::SafePointer<juce::Component> safe (&panel);
-    juce::Timer::callAfterDelay (5000, [safe] {
-        if (safe != nullptr)
-            safe->exitModalState (timedOut);
-    });
+    const velorin::test::ModalWatchdog watchdog (panel, timedOut);
     return panel.runModal ({});
 }
 
