@@ -201,7 +201,7 @@ TEST_F (LoopsView, PadViewShowsOneRowFromItsOffsetAndTheOverlayFollowsThatRow)
     view->setViewMode (0);
     EXPECT_EQ (visibleSlots (false), range (0, 71));
     EXPECT_TRUE (visibleSlots (true).isEmpty());
-    EXPECT_TRUE (view->getInfoOverlay().isVisible()) << "keys 0 to 35 are empty";
+    EXPECT_FALSE (view->getInfoOverlay().isVisible()) << "loop 27 lies in the keys' first row, 0 to 35";
 }
 
 TEST_F (LoopsView, TheInfoOverlayDimsTheViewAndAsksForADrop)
@@ -483,9 +483,10 @@ TEST_F (LoopsView, ExportsRunThroughTheTaskRunnerAndTheBrowserIsAskedForTheSampl
     give (6, 5);
     select ({ 6, 4 });
 
+    const auto tasksBefore = runner.getTitles().size();
     ASSERT_TRUE (invoke (KeyCommandIds::exportOriginal));
     ASSERT_TRUE (invoke (KeyCommandIds::exportModified));
-    EXPECT_EQ (runner.getTitles().joinIntoString ("|"), "Exporting Loops|Exporting Loops");
+    EXPECT_EQ (runner.getTitles().joinIntoString ("|", tasksBefore), "Exporting Loops|Exporting Loops");
     EXPECT_EQ (user.revealed.size(), 2) << "each export shows its first file";
     for (const auto& file : user.revealed)
         EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
