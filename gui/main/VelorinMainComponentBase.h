@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class LoopsViewComponent;
 class VelorinPlayerInstanceBase;
 
 namespace juce
@@ -46,6 +47,15 @@ public:
     /** A new play cursor of the loop editor for the loop, connected to the engine; null when the
         main component has none to give. */
     virtual std::unique_ptr<juce::Component> createLoopCursor (int loopIndex) = 0;
+
+    // Top bar, menus and tutorial.
+    /** With true, a new tutorial overlay on its first page covers the whole main component
+        (replacing an earlier one); with false the overlay is deleted (it may be the caller: the
+        overlay's close spot asks this from its own mouseDown). Lays the component out again. */
+    virtual void showIntro (bool show) = 0;
+
+    /** The loops view of the key-assignment area, or null while there is none. */
+    virtual LoopsViewComponent* getLoopsView() = 0;
 };
 
 /** The first main component among the component's parents (not the component itself), or null;
