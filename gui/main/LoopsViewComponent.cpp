@@ -37,6 +37,11 @@ LoopsViewComponent::LoopsViewComponent()
     mappingMode->defaultValue.set ("Standard");
     mappingMode->value.set ("Standard");
     setWantsKeyboardFocus (true);
+
+    setNumLoopsPerRow (0, 36);
+    setNumRows (0, 2);
+    setNumLoopsPerRow (1, 6);
+    setNumRows (1, 1);
 }
 
 LoopsViewComponent::~LoopsViewComponent()
@@ -132,6 +137,45 @@ void LoopsViewComponent::setViewMode (int mode)
         slot->setVisible (true);
 
     updateInfoOverlay();
+    resized();
+}
+
+juce::ValueTree LoopsViewComponent::getViewSettings (int view) const
+{
+    return view == 0 ? keyViewSettings : padViewSettings;
+}
+
+int LoopsViewComponent::getOffset (int view) const
+{
+    return getViewSettings (view).getProperty ("offset", 0);
+}
+
+int LoopsViewComponent::getNumRows (int view) const
+{
+    return getViewSettings (view).getProperty ("numRows", 0);
+}
+
+int LoopsViewComponent::getNumLoopsPerRow (int view) const
+{
+    return getViewSettings (view).getProperty ("NumLoopsPerRow", 0);
+}
+
+void LoopsViewComponent::setOffset (int view, int value)
+{
+    getViewSettings (view).setProperty ("offset", value, nullptr);
+    updateInfoOverlay();
+    resized();
+}
+
+void LoopsViewComponent::setNumRows (int view, int value)
+{
+    getViewSettings (view).setProperty ("numRows", value, nullptr);
+    resized();
+}
+
+void LoopsViewComponent::setNumLoopsPerRow (int view, int value)
+{
+    getViewSettings (view).setProperty ("NumLoopsPerRow", value, nullptr);
     resized();
 }
 

@@ -49,6 +49,18 @@ public:
     int getViewMode() const noexcept { return viewMode; }
     void setViewMode (int mode);
 
+    /** The layout settings of view 0 (keys, "KeyViewSettings") or 1 (pads, "PadViewSettings"):
+        "NumLoopsPerRow", "numRows" and "offset" (the first loop shown); an absent one reads 0. */
+    juce::ValueTree getViewSettings (int view) const;
+    int getOffset (int view) const;
+    int getNumRows (int view) const;
+    int getNumLoopsPerRow (int view) const;
+    /** Writes "offset" (no undo), then updates the info overlay and the layout. */
+    void setOffset (int view, int value);
+    /** Write "numRows" / "NumLoopsPerRow" and lay the view out again. */
+    void setNumRows (int view, int value);
+    void setNumLoopsPerRow (int view, int value);
+
     //==============================================================================
     /** Makes the loop the only selected one and the edit loop; an index outside the loops
         empties the selection and leaves the edit loop. */
@@ -111,6 +123,7 @@ private:
     juce::Array<SoloMuteComponent*> soloMutes;
     juce::Array<KeyComponent*> keys;
     juce::Array<PadComponent*> pads;
+    juce::ValueTree keyViewSettings { "KeyViewSettings" }, padViewSettings { "PadViewSettings" };
     std::unique_ptr<kvoxControllableHandle::StringParamDefHandle> mappingMode;
     kvoxControllableAPI::ParameterPtr editLoopIndex, triggerPlayMode;
 
