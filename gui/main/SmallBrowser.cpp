@@ -249,6 +249,9 @@ void SmallBrowser::layoutButtons (bool animate)
 
         const juce::Rectangle<int> bounds (x, 0, juce::jmax (0, width), H);
 
+        if (! animate)
+            animator.cancelAnimation (segments[i], false); // a running move would undo the new place
+
         if (animate)
             animator.animateComponent (segments[i], bounds, 1.0f, animationMs, false, animationStartSpeed, animationEndSpeed);
         else

@@ -56,7 +56,11 @@ struct TopBarGalleryPlayer : VelorinPlayerInstanceBase, juce::ApplicationCommand
 
     ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.addArray (MainCommandIds::getAll()); }
-    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override { info.shortName = MainCommandIds::getShortName (id); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override 
+    {
+        info.shortName = MainCommandIds::getShortName (id);
+        info.flags = 0;
+    }
     bool perform (const InvocationInfo&) override { return true; }
 
     VelorinEnginePtr engine;

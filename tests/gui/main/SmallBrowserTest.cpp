@@ -145,7 +145,9 @@ TEST_F (SmallBrowserSegments, LayoutGivesNaturalWidthsWhenTheyFitElseTheExpanded
         const auto got = widths();
 
         if (c.width > 1)
+        {
             EXPECT_EQ (got, c.expected) << c.width << " hovered " << c.hovered;
+        }
 
         int x = 0;
         for (int i = 0; i < got.size(); ++i)
@@ -160,10 +162,14 @@ TEST_F (SmallBrowserSegments, LayoutGivesNaturalWidthsWhenTheyFitElseTheExpanded
 TEST_F (SmallBrowserSegments, HoverExpandsASegmentLeavingReturnsToTheLastAndAPressRevealsItsAddress)
 {
     browser.setPath ("velorin:Velorin Test Bank/Loops with a long folder name/01bsa120_Groove_c_1.wav");
-    browser.setSize (200, 28);
-    finishAnimations();
     auto& folder = *browser.getSegment (1);
     const int folderWidth = folder.getPreferredWidth();
+    int sum = 0;
+    for (int i = 0; i < 3; ++i)
+        sum += browser.getSegment (i)->getPreferredWidth();
+    const int width = sum - 40;
+    browser.setSize (width, 28);
+    finishAnimations();
     ASSERT_LT (folder.getWidth(), folderWidth);
 
     folder.mouseEnter (mouseAt (folder));
@@ -176,7 +182,7 @@ TEST_F (SmallBrowserSegments, HoverExpandsASegmentLeavingReturnsToTheLastAndAPre
     EXPECT_EQ (browser.getExpandedIndex(), 2);
     finishAnimations();
     EXPECT_LT (folder.getWidth(), folderWidth);
-    EXPECT_EQ (browser.getSegment (2)->getRight(), 200);
+    EXPECT_EQ (browser.getSegment (2)->getRight(), width);
 
     folder.mouseDown (mouseAt (folder));
     EXPECT_EQ (host().itemsShownInBrowser, juce::StringArray ({ "velorin:Velorin Test Bank/Loops with a long folder name" }));

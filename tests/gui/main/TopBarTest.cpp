@@ -9,6 +9,7 @@
 #include "gui/main/MenuAreaComponent.h"
 #include "gui/main/SmallBrowser.h"
 #include "gui/main/TopBarComponent.h"
+#include "audio/engine/VelorinEngineDispatcher.h"
 #include "params/ParameterTypes.h"
 #include "settings/SettingsConverters.h"
 #include "settings/VelorinPreferencesFile.h"
@@ -114,7 +115,10 @@ struct StandInCommands : juce::ApplicationCommandTarget
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
     {
         if (MainCommandIds::getShortName (id).isNotEmpty())
+        {
             info.shortName = MainCommandIds::getShortName (id);
+            info.flags = 0;
+        }
     }
 
     bool perform (const InvocationInfo& info) override
@@ -212,6 +216,7 @@ protected:
             field.keyPressed (juce::KeyPress (character, 0, character));
 
         field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessagesFor (20); // the editor tells its listeners through a message
     }
 
     /** What the preferences file on disk holds for the key, after pending changes are written. */
@@ -249,6 +254,7 @@ TEST_F (TopBar, ANewOutputTempoWithRealtimeStretchingTurnsBpmOrangeAndAClickOnIt
     EXPECT_GT (countPixels (snapshot (bar.getRenderButton()), orangeText), 0);
 
     bar.getRenderButton().triggerClick();
+    pumpMessagesFor (20);
     pumpMessagesFor (30);
     EXPECT_DOUBLE_EQ (number ("master.masterBpm"), 128.0);
     EXPECT_FALSE (flag ("master.renderTrigger"));
@@ -275,10 +281,12 @@ TEST_F (TopBar, TheViewModeButtonTogglesBrowserOnlyMode)
     auto& button = bar.getViewModeButton();
     button.triggerClick();
     pumpMessagesFor (20);
+    pumpMessagesFor (20);
     EXPECT_TRUE (browserOnlyMode->getValue()->getBool());
     EXPECT_TRUE (button.getToggleState());
 
     button.triggerClick();
+    pumpMessagesFor (20);
     pumpMessagesFor (20);
     EXPECT_FALSE (browserOnlyMode->getValue()->getBool());
     EXPECT_FALSE (button.getToggleState());
@@ -349,6 +357,7 @@ TEST_F (TopBar, TheBarsButtonsOpenTheirMenusAttachedToThemAndRunTheChosenItem)
     // Settings: the product menu of the standalone program; the choice reaches the command target.
     user.menuAnswer = choose ("About Velorin");
     bar.getSettingsButton().triggerClick();
+    pumpMessagesFor (20);
     ASSERT_EQ (user.menus.size(), 1u);
     EXPECT_EQ (itemTexts (user.menus[0]), juce::StringArray ({ "Setup", "Preferences", "Audio", "-", "Get Demo Soundbanks",
                                                                "Buy Soundbanks Online", "About Velorin",
@@ -361,8 +370,10 @@ TEST_F (TopBar, TheBarsButtonsOpenTheirMenusAttachedToThemAndRunTheChosenItem)
     auto& tooltips = VelorinSettings::getInstance()->m_bEnableTooltips;
     tooltips.def->getValue()->setBool (true);
     bar.getHelpButton().triggerClick();
+    pumpMessagesFor (20);
     tooltips.def->getValue()->setBool (false);
     bar.getHelpButton().triggerClick();
+    pumpMessagesFor (20);
     ASSERT_EQ (user.menus.size(), 3u);
     EXPECT_EQ (itemTexts (user.menus[1]), juce::StringArray ({ "Show Intro", "Hide Tooltips", "Online Manual", "Video Tutorials" }));
     EXPECT_EQ (itemTexts (user.menus[2])[1], "Show Tooltips");
@@ -385,6 +396,8 @@ TEST_F (TopBar, TheSizeMenuTicksTheStoredWidthAndStoresTheChosenOne)
     {
         user.menuAnswer = choose (choice);
         bar.getWindowSizeButton().triggerClick();
+        pumpMessagesFor (20);
+        ASSERT_FALSE (user.menus.empty());
         EXPECT_EQ (user.menuPlacements.back().targetComponent, &bar.getWindowSizeButton());
         EXPECT_EQ (itemTexts (user.menus.back()), juce::StringArray ({ "Small", "Medium", "Large", "Extra Large" }));
         EXPECT_EQ (width.def->getValue()->getInt(), pixels);
@@ -397,6 +410,7 @@ TEST_F (TopBar, TheSizeMenuTicksTheStoredWidthAndStoresTheChosenOne)
 
         user.menuAnswer = nullptr;
         bar.getWindowSizeButton().triggerClick();
+        pumpMessagesFor (20);
         EXPECT_EQ (tickedTexts (user.menus.back()), juce::StringArray (choice)) << "built anew: only the new size is ticked";
     }
 }
@@ -420,9 +434,13 @@ TEST_F (TopBar, TheMainMenuListsTheCommandsOfItsTableAndRecoloursFromTheEditMenu
 
     // 20002 to 20004 are registered but in no menu.
     for (const auto* name : { "Velorin", "Edit", "Help", "UISize" })
-        for (juce::PopupMenu::MenuItemIterator it (model.getMenuForIndex (0, name), true); it.next();)
+    {
+        const auto menu = model.getMenuForIndex (0, name);
+
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
             EXPECT_FALSE (it.getItem().itemID >= MainCommandIds::loadUserbank && it.getItem().itemID <= MainCommandIds::manageSoundbanks)
                 << name << " " << it.getItem().itemID;
+    }
 
     ASSERT_NE (player->getCommandManager().getCommandForID (MainCommandIds::loadUserbank), nullptr);
 
@@ -464,6 +482,7 @@ TEST (MainMenuInAPlugIn, HasNeitherAudioNorQuitAndTheTempoFieldIsReadOnly)
     const auto before = plugin.engine->getOutputBpmParameter()->getValue()->getFloat();
     field.keyPressed (juce::KeyPress ('9', 0, '9'));
     field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessagesFor (20);
     EXPECT_DOUBLE_EQ (plugin.engine->getOutputBpmParameter()->getValue()->getFloat(), before);
 
     connector->disconnectAll();
@@ -488,6 +507,7 @@ TEST_F (TopBar, AUserLoadsALoopChangesTheTempoPicksASizeAndPagesThroughTheIntro)
     pumpMessagesFor (30);
     EXPECT_GT (countPixels (snapshot (bar.getRenderButton()), orangeText), 0);
     bar.getRenderButton().triggerClick();
+    pumpMessagesFor (20);
     pumpMessagesFor (30);
     EXPECT_DOUBLE_EQ (number ("master.masterBpm"), 128.0);
     EXPECT_EQ (countPixels (snapshot (bar.getRenderButton()), orangeText), 0);
@@ -498,6 +518,7 @@ TEST_F (TopBar, AUserLoadsALoopChangesTheTempoPicksASizeAndPagesThroughTheIntro)
     EXPECT_EQ (storedPreference ("guiWidthOnStartup"), "Extra Large");
     user.menuAnswer = choose ("Medium");
     bar.getWindowSizeButton().triggerClick();
+    pumpMessagesFor (20);
     int stored = 0;
     GuiWidthValueConverter().stringToInt (storedPreference ("guiWidthOnStartup"), stored);
     EXPECT_EQ (stored, 588);
@@ -505,6 +526,7 @@ TEST_F (TopBar, AUserLoadsALoopChangesTheTempoPicksASizeAndPagesThroughTheIntro)
     // "Show Intro" from the help menu, three pages on, and closed.
     user.menuAnswer = choose ("Show Intro");
     bar.getHelpButton().triggerClick();
+    pumpMessagesFor (20);
     auto* intro = dynamic_cast<TutorialOverlay*> (host().intro.get());
     ASSERT_NE (intro, nullptr);
 
