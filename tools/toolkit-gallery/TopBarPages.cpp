@@ -211,6 +211,7 @@ juce::Rectangle<int> drawMenu (juce::Graphics& g, VelorinLookAndFeel& look, cons
     const juce::Rectangle<int> bounds (origin.x, origin.y, width + 2 * border, height + 2 * border);
     juce::Graphics::ScopedSaveState state (g);
     g.setOrigin (bounds.getPosition());
+    g.reduceClipRegion (0, 0, bounds.getWidth(), bounds.getHeight()); // the background fills its whole clip
     look.drawPopupMenuBackground (g, bounds.getWidth(), bounds.getHeight());
 
     int y = border;

@@ -338,6 +338,10 @@ TEST_F (TopBar, MaintainedButtonsKeepTheirEdgeAtAFractionOfTheDiagonalAndTheHelp
     EXPECT_EQ (bar.getWindowSizeButton().getEdgeIndent(), 8);
     EXPECT_EQ (bar.getViewModeButton().getEdgeIndent(), 3) << "no maintainer";
 
+    // The window-size square is an outline: the bar shows through its middle.
+    const auto sizeButton = bar.createComponentSnapshot (bar.getWindowSizeButton().getBounds(), true, 1.0f);
+    EXPECT_EQ (sizeButton.getPixelAt (sizeButton.getWidth() / 2, sizeButton.getHeight() / 2).getARGB(), 0xff292a2bu);
+
     const auto small = boundsOfPixels (snapshot (bar.getHelpButton()), 0xffb9b9a4);
     bar.setSize (3024, 82);
     EXPECT_EQ (bar.getSettingsButton().getEdgeIndent(), (int) ((int) std::hypot (97.0, 82.0) * 0.13f));
