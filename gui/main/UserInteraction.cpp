@@ -13,6 +13,39 @@ int UserInteraction::showMenu (const juce::PopupMenu& menu)
     return shown.show();
 }
 
+int UserInteraction::showMenuWithOptions (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+{
+    auto shown = menu;
+    return shown.showMenu (options);
+}
+
+void UserInteraction::performMenuItem (const juce::PopupMenu& menu, int itemId)
+{
+    if (itemId == 0)
+        return;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.itemID != itemId || item.subMenu != nullptr)
+            continue;
+
+        if (item.commandManager != nullptr)
+        {
+            juce::ApplicationCommandTarget::InvocationInfo info (itemId);
+            info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+            item.commandManager->invoke (info, false);
+        }
+        else if (item.action != nullptr)
+        {
+            item.action();
+        }
+
+        return;
+    }
+}
+
 void UserInteraction::revealFile (const juce::File& file)
 {
     file.revealToUser();

@@ -22,6 +22,15 @@ public:
     /** Shows the menu where the mouse is and returns the chosen item id (0 for none). */
     virtual int showMenu (const juce::PopupMenu& menu);
 
+    /** Shows the menu modally as the options place it (attached to a button, or below an area of
+        the screen) and returns the chosen item id (0 for none). The framework's menu runs the
+        chosen item itself; a replacement answers and then runs it with performMenuItem. */
+    virtual int showMenuWithOptions (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options);
+
+    /** Runs a chosen item the way the framework's menu does: its command through its command
+        manager, else its action; nothing for 0 or an id not in the menu (sub-menus included). */
+    static void performMenuItem (const juce::PopupMenu& menu, int itemId);
+
     /** Shows the file selected in the system's file browser. */
     virtual void revealFile (const juce::File& file);
 

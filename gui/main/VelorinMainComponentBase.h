@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class LoopsViewComponent;
 class VelorinPlayerInstanceBase;
 
 namespace juce
@@ -51,6 +52,15 @@ public:
     /** Reveals the library item with the address (a sample's "fileName") in the browser screen's
         folder view. */
     virtual void showItemInBrowser (const juce::String& address) = 0;
+
+    // Top bar, menus and tutorial.
+    /** With true, a new tutorial overlay on its first page covers the whole main component
+        (replacing an earlier one); with false the overlay is deleted (it may be the caller: the
+        overlay's close spot asks this from its own mouseDown). Lays the component out again. */
+    virtual void showIntro (bool show) = 0;
+
+    /** The loops view of the key-assignment area, or null while there is none. */
+    virtual LoopsViewComponent* getLoopsView() = 0;
 };
 
 /** The first main component among the component's parents (not the component itself), or null;

@@ -1,5 +1,7 @@
 #include "tests/gui/GuiTestFixture.h"
 
+#include "gui/main/LoopsViewComponent.h"
+#include "gui/main/MenuAreaComponent.h"
 #include "library/model/SoundbankArchiveWriter.h"
 #include "params/ParameterTypes.h"
 #include "params/XmlStateSerializer.h"
@@ -153,6 +155,52 @@ int RecordingUserInteraction::showMenu (const juce::PopupMenu& menu)
 {
     menus.push_back (menu);
     return menuAnswer != nullptr ? menuAnswer (menu) : 0;
+}
+
+int RecordingUserInteraction::showMenuWithOptions (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+{
+    menuPlacements.push_back ({ options.getTargetComponent(), options.getTargetScreenArea() });
+    const int chosen = showMenu (menu);
+    performMenuItem (menu, chosen);
+    return chosen;
+}
+
+void TestMainComponent::showIntro (bool show)
+{
+    introCalls.push_back (show);
+    intro.reset();
+
+    if (show)
+    {
+        intro = std::make_unique<TutorialOverlay>();
+        addAndMakeVisible (*intro);
+    }
+
+    resized();
+}
+
+LoopsViewComponent* TestMainComponent::getLoopsView()
+{
+    std::function<LoopsViewComponent* (juce::Component&)> find = [&find] (juce::Component& parent) -> LoopsViewComponent* {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* view = dynamic_cast<LoopsViewComponent*> (child))
+                return view;
+
+            if (auto* inner = find (*child))
+                return inner;
+        }
+
+        return nullptr;
+    };
+
+    return find (*this);
+}
+
+void TestMainComponent::resized()
+{
+    if (intro != nullptr)
+        intro->setBounds (getLocalBounds());
 }
 
 //==============================================================================

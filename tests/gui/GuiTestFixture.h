@@ -83,6 +83,17 @@ public:
 private:
     VelorinPlayerInstanceBase& player;
     std::unique_ptr<quelmar::Layout::LayoutRoot> overlay;
+
+public:
+    // Top bar, menus and tutorial: the intro overlay is made and deleted as the player's main
+    // component does (a new one with true, deleted at once with false); each call is recorded.
+    void showIntro (bool show) override;
+    /** The first loops view among the descendants. */
+    LoopsViewComponent* getLoopsView() override;
+    void resized() override;
+
+    std::vector<bool> introCalls;
+    std::unique_ptr<juce::Component> intro;
 };
 
 /** The player instance of the tests: library front end, engine (standalone build), undo manager
@@ -129,6 +140,18 @@ public:
     std::vector<juce::PopupMenu> menus;
     std::function<int (const juce::PopupMenu&)> menuAnswer;
     juce::Array<juce::File> revealed;
+
+    /** Records the menu and where it was placed, answers with menuAnswer and runs the chosen item
+        as the framework's menu does. */
+    int showMenuWithOptions (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override;
+
+    struct MenuPlacement
+    {
+        juce::Component* targetComponent;
+        juce::Rectangle<int> targetScreenArea;
+    };
+
+    std::vector<MenuPlacement> menuPlacements;
 };
 
 /**

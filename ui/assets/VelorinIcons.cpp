@@ -81,6 +81,7 @@ void setupPathDrawableButton (juce::DrawableButton& button, const juce::Path& of
         }
         else
         {
+            drawable.setFill (juce::Colours::transparentBlack); // an outline: the framework fills black by default
             drawable.setStrokeType (juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
             drawable.setStrokeFill (colour);
         }

@@ -235,6 +235,7 @@ TEST (VelorinIcons, IconButtonStates)
     EXPECT_EQ (stroked->getStrokeType().getJointStyle(), juce::PathStrokeType::curved);
     EXPECT_EQ (stroked->getStrokeType().getEndStyle(), juce::PathStrokeType::butt);
     EXPECT_EQ (stroked->getStrokeFill().colour, juce::Colours::white);
+    EXPECT_TRUE (stroked->getFill().isInvisible()) << "an outline leaves its inside clear";
     EXPECT_EQ (countSubPaths (stroked->getPath()), 2);
 }
 
