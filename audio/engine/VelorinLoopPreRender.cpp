@@ -244,6 +244,7 @@ int VelorinLoopPreRenderJob::work (SamplePoolManager* pool)
         if (auto found = pool->getSample (key))
         {
             resultSample = found;
+            chain->releaseSourceSample();
             return 0;
         }
 

@@ -109,8 +109,9 @@ private:
 /**
     Renders a loop's chain from start to end into a new prepared sample (with its reversed twin,
     a 16-sample fade-in and a 128-sample fade-out), or finds that render in the pool or the disk
-    cache, or hands on the loaded sample itself when the settings ask for no processing.
-    Results: 0, or 1 when the chain has no sample to render from.
+    cache, or hands on the loaded sample itself when the settings ask for no processing; the chain
+    lets go of the loaded sample either way. Results: 0, or 1 when the chain has no sample to
+    render from.
 
     One job per loop sample source, queued again for every preparation; never twice at once.
 */
