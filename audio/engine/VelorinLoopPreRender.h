@@ -47,7 +47,7 @@ public:
 
     /** The text of every setting the render depends on: the settings document of the loop's
         tempo, pitch, formant, crossfade and time-stretch parameters, the master tempo, and
-        "-beatSynched" in the Pitch-Speed resampling mode. */
+        "-beatSynched" in the Pitch-Speed resampling mode. Any thread but the audio thread. */
     juce::String getRenderStateText();
 
     /** The unprocessed sample to render from and its address (null: none). */
@@ -98,7 +98,6 @@ private:
     kvoxControllableHandle::FloatParamDefHandle pitchXyMode { "pitchSemitones.xyMode" };
     kvoxControllableHandle::FloatParamDefHandle pitchFine { "pitchSemitones.fine" };
     kvoxControllableHandle::FloatParamDefHandle formantXyMode { "formantFactor.xyMode" };
-    juce::ReferenceCountedObjectPtr<kvoxControllableLib::ReferencingControllable> stateControllable;
     kvoxControllableAPI::Controllable* parameterSource = nullptr;
     kvoxControllableAPI::ParameterPtr masterTempo;
     juce::ReferenceCountedArray<SliceSequencer> sliceSequencers;
