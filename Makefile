@@ -31,10 +31,11 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/velorin_bench*; do [ -x "$$b" ] && "$$b"; done; true
 
 # The tests under the address and undefined-behaviour sanitizers, and under the thread sanitizer.
-# Every report stops the test; tests/ubsan.supp names the third-party code that is not built with
-# the sanitizer, each entry with its reason.
+# Every report stops the test; tests/ubsan.supp, tests/lsan.supp and tests/tsan.supp name the
+# third-party code that is not built with the sanitizer, each entry with its reason.
 sanitize: setup
 	@UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/ubsan.supp $$UBSAN_OPTIONS" \
+	    LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp $$LSAN_OPTIONS" \
 	    $(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=address,undefined
 tsan: setup

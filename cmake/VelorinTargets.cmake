@@ -42,6 +42,19 @@ function(velorin_add_library name)
     endif()
 endfunction()
 
+# velorin_test_timeout(<out-var> <seconds>)
+# ctest's time limit for a test that needs at most <seconds> in a plain build. Sanitizer builds run
+# tests several times slower (the thread sanitizer most: a screen test takes up to two minutes
+# there instead of seconds), so they allow more.
+function(velorin_test_timeout out seconds)
+    if(VELORIN_SANITIZE MATCHES "thread")
+        math(EXPR seconds "${seconds} * 10")
+    elseif(VELORIN_SANITIZE)
+        math(EXPR seconds "${seconds} * 4")
+    endif()
+    set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
 # velorin_add_tests(<name> SOURCES ... DEPENDS ... [JUCE_PCH | JUCE_GUI_PCH] [DISPLAY] [SECRET_SERVICE])
 # One GoogleTest executable per subsystem; its main comes from velorin_test_main.
 # DISPLAY: the program needs an X display; ctest runs it as one test through
@@ -69,11 +82,14 @@ function(velorin_add_tests name)
         add_test(NAME ${name}
             COMMAND ${launcher} $<TARGET_FILE:${name}>
             WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
-        set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+        velorin_test_timeout(timeout 600)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
         return()
     endif()
+    velorin_test_timeout(timeout 300)
+    velorin_test_timeout(discovery_timeout 60)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+        DISCOVERY_TIMEOUT ${discovery_timeout}
+        PROPERTIES TIMEOUT ${timeout})
 endfunction()

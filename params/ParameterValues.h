@@ -73,9 +73,9 @@ protected:
 
     Parameter* const owner;
     const int role;
-    bool nullFlag = true;
     /** Values are set from any thread (a preparation thread and the message thread may set one
-        flag at the same time), so the index of the matching choice is atomic. */
+        flag at the same time), so the null mark and the index of the matching choice are atomic. */
+    std::atomic<bool> nullFlag { true };
     std::atomic<int> choiceIndex { 0 };
 };
 

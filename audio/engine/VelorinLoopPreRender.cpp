@@ -28,8 +28,7 @@ VelorinLoopPreRenderChain::VelorinLoopPreRenderChain (VelorinEngine* engine, Vel
       adjusting (kvoxControllableLib::sharedBoolType->createParameter ("adjusting")),
       rendering (kvoxControllableLib::sharedBoolType->createParameter ("rendering")),
       memorySource (new kvoxControllableAudio::MemoryAudioSource()),
-      ductaraSource (new kvoxControllableAudio::DuctaraAudioSource (false)),
-      stateControllable (new kvoxControllableLib::ReferencingControllable())
+      ductaraSource (new kvoxControllableAudio::DuctaraAudioSource (false))
 {
     adjusting.value.set (false);
     rendering.value.set (false);
@@ -93,7 +92,6 @@ void VelorinLoopPreRenderChain::addSliceSequencer (kvoxControllableAPI::Paramete
 
 VelorinLoopPreRenderChain::~VelorinLoopPreRenderChain()
 {
-    stateControllable->clear();
     sliceSequencers.clear();
     memorySource->setBuffer (nullptr, false);
     sourceSample = nullptr;
@@ -131,7 +129,10 @@ juce::String VelorinLoopPreRenderChain::getRenderStateText()
     if (source == nullptr && loop != nullptr)
         source = loop->getControllable();
 
-    stateControllable->clear();
+    // A controllable of this call's own: a name change asks for the text on the message thread
+    // while a preparation asks for it on the preparation thread.
+    juce::ReferenceCountedObjectPtr<kvoxControllableLib::ReferencingControllable> stateControllable (
+        new kvoxControllableLib::ReferencingControllable());
 
     auto add = [&] (const char* name) {
         if (auto* p = source != nullptr ? source->getParameter (name) : nullptr)
@@ -244,6 +245,7 @@ int VelorinLoopPreRenderJob::work (SamplePoolManager* pool)
         if (auto found = pool->getSample (key))
         {
             resultSample = found;
+            chain->releaseSourceSample();
             return 0;
         }
 

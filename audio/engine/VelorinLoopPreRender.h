@@ -47,7 +47,7 @@ public:
 
     /** The text of every setting the render depends on: the settings document of the loop's
         tempo, pitch, formant, crossfade and time-stretch parameters, the master tempo, and
-        "-beatSynched" in the Pitch-Speed resampling mode. */
+        "-beatSynched" in the Pitch-Speed resampling mode. Any thread but the audio thread. */
     juce::String getRenderStateText();
 
     /** The unprocessed sample to render from and its address (null: none). */
@@ -98,7 +98,6 @@ private:
     kvoxControllableHandle::FloatParamDefHandle pitchXyMode { "pitchSemitones.xyMode" };
     kvoxControllableHandle::FloatParamDefHandle pitchFine { "pitchSemitones.fine" };
     kvoxControllableHandle::FloatParamDefHandle formantXyMode { "formantFactor.xyMode" };
-    juce::ReferenceCountedObjectPtr<kvoxControllableLib::ReferencingControllable> stateControllable;
     kvoxControllableAPI::Controllable* parameterSource = nullptr;
     kvoxControllableAPI::ParameterPtr masterTempo;
     juce::ReferenceCountedArray<SliceSequencer> sliceSequencers;
@@ -109,8 +108,9 @@ private:
 /**
     Renders a loop's chain from start to end into a new prepared sample (with its reversed twin,
     a 16-sample fade-in and a 128-sample fade-out), or finds that render in the pool or the disk
-    cache, or hands on the loaded sample itself when the settings ask for no processing.
-    Results: 0, or 1 when the chain has no sample to render from.
+    cache, or hands on the loaded sample itself when the settings ask for no processing; the chain
+    lets go of the loaded sample either way. Results: 0, or 1 when the chain has no sample to
+    render from.
 
     One job per loop sample source, queued again for every preparation; never twice at once.
 */

@@ -429,8 +429,22 @@ void VelorinSampleAudioSource::fileNameChanged()
 
     if (name.isEmpty())
     {
-        preRenderChain->setSourceSample ({}, nullptr);
-        samplePrepared (nullptr, 0);
+        // Silence at once. A preparation still on its way is for the sample that was there: its
+        // result is dropped when it arrives, and its render lets go of the loaded sample itself
+        // (the chain is the preparation thread's while a request runs).
+        const double due = getNextSnapPosition();
+
+        PreparedSample* replaced = nullptr;
+
+        {
+            const juce::ScopedLock sl (deliveryLock);
+            ++contentGeneration;
+            replaced = scheduleLocked (nullptr, due);
+        }
+
+        releaseOffRenderThread (replaced);
+        performIfIdle();
+        loading.set (false);
         return;
     }
 
@@ -481,29 +495,80 @@ bool VelorinSampleAudioSource::startPreparationIfDue (juce::uint32 nowMs)
 
     adjustingValue.set (false);
 
-    if (fileName.get().isEmpty() || sampleManager == nullptr)
+    if (sampleManager == nullptr)
+        return false;
+
+    juce::String name;
+
+    {
+        // The name and the generation together: a slot emptied on the restoring thread after this
+        // point makes the request stale; one emptied before leaves nothing to request.
+        const juce::ScopedLock sl (deliveryLock);
+        name = fileName.get();
+        requestGeneration = contentGeneration;
+    }
+
+    if (name.isEmpty())
         return false;
 
     renderingValue.set (true);
-    sampleManager->requestRenderedSample (fileName.get(), preRenderJob.get(), this);
+    sampleManager->requestRenderedSample (name, preRenderJob.get(), this);
     return true;
 }
 
 void VelorinSampleAudioSource::jobFinished (PreparedSample::Ptr sample, int)
 {
-    // The preparation is over when it delivers (here, on one thread), not when the audio thread
-    // swaps the result in: a swap writes no parameter values, only stored ones.
-    renderingValue.set (false);
-    replaceEvent->setTime (getNextSnapPosition());
-    replaceEvent->schedule (std::move (sample));
+    const double due = getNextSnapPosition();
+    PreparedSample* replaced = nullptr;
+    bool current = false;
 
+    {
+        const juce::ScopedLock sl (deliveryLock);
+
+        // A slot emptied since the request keeps its silence.
+        current = requestGeneration == contentGeneration;
+
+        if (current)
+            replaced = scheduleLocked (sample, due);
+    }
+
+    releaseOffRenderThread (replaced);
+
+    if (current)
+        performIfIdle();
+
+    preRenderJob->releaseResultSample();
+
+    // The sample of an emptied slot goes the way of every replaced one (a render to the disk cache
+    // when this is its last reference).
+    if (! current && sample != nullptr)
+    {
+        auto* raw = sample.get();
+        raw->incReferenceCount();
+        sample = nullptr;
+        releaseOffRenderThread (raw);
+    }
+
+    // The preparation is over when it delivers, not when the audio thread swaps the result in: a
+    // swap writes no parameter values, only stored ones.
+    renderingValue.set (false);
+
+    if (current)
+        loading.set (false);
+}
+
+PreparedSample* VelorinSampleAudioSource::scheduleLocked (PreparedSample::Ptr sample, double due)
+{
+    replaceEvent->setTime (due);
+    return replaceEvent->schedule (std::move (sample));
+}
+
+void VelorinSampleAudioSource::performIfIdle()
+{
     // An idle loop takes the sample at once, so that it is there before its first block.
     // (Not marked as performed on the queue: a later swap at the same time must still happen.)
     if (! replaceEvent->isLoopPlayingOrTriggered() || readStored (totalLength.storedValue) == 0)
         replaceEvent->perform();
-
-    preRenderJob->releaseResultSample();
-    loading.set (false);
 }
 
 //==============================================================================
@@ -568,17 +633,16 @@ bool ReplaceSampleEvent::isLoopPlayingOrTriggered() const noexcept
     return playingValue.get() || triggerValue.get();
 }
 
-void ReplaceSampleEvent::schedule (PreparedSample::Ptr sample)
+PreparedSample* ReplaceSampleEvent::schedule (PreparedSample::Ptr sample)
 {
     PreparedSample* incoming = sample.get();
 
     if (incoming != nullptr)
         incoming->incReferenceCount(); // the event's reference
 
-    if (auto* replaced = newSample.exchange (incoming))
-        source->releaseOffRenderThread (replaced);
-
+    auto* replaced = newSample.exchange (incoming);
     armed.store (true, std::memory_order_release);
+    return replaced;
 }
 
 void ReplaceSampleEvent::perform()

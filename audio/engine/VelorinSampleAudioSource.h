@@ -30,7 +30,9 @@ class VelorinSampleManager;
     the buffer lock, which every other holder keeps for a pointer swap and a few values; they
     allocate nothing, and a replaced sample's reference goes to the preparation thread through its
     lock-free retire queue, so no sample dies on the audio thread. Deliveries arrive on the
-    preparation thread. Parameters change on the message thread (or the restoring thread for
+    preparation thread; an emptied name schedules its silence on the thread that set it, under the
+    same short delivery lock (never the audio thread's), and a request on its way then delivers
+    nothing. Parameters change on the message thread (or the restoring thread for
     "fileName"); the timer runs on the message thread. While a job of the source is queued or
     running, the job keeps the source (and so its chain) alive.
 */
@@ -66,7 +68,8 @@ public:
         neither "loading" nor "rendering" is set; true when one was started. Message thread. */
     bool startPreparationIfDue (juce::uint32 nowMs);
 
-    /** A preparation's outcome: schedules the swap (at once while the loop is idle). */
+    /** A preparation's outcome: schedules the swap (at once while the loop is idle). The outcome
+        of a request made before the slot was emptied is dropped: the slot stays silent. */
     void jobFinished (PreparedSample::Ptr sample, int result) override;
     void samplePrepared (PreparedSample::Ptr sample, int result) { jobFinished (std::move (sample), result); }
 
@@ -121,6 +124,8 @@ public:
 
 private:
     void fileNameChanged();
+    PreparedSample* scheduleLocked (PreparedSample::Ptr sample, double due);
+    void performIfIdle();
     void updateStretchFactor();
     bool isPitchSpeedMode();
     juce::AudioBuffer<float>* chooseBufferLocked() const noexcept;
@@ -147,6 +152,13 @@ private:
     juce::AudioBuffer<float>* givenBuffer = nullptr; // the last buffer given to setBuffer; buffer lock
     std::atomic<PreparedSample*> unretired { nullptr }; // an old sample the retire queue did not take
     std::atomic<juce::uint32> adjustStamp { 0 };
+
+    // Deliveries (preparation thread) and the silence of an emptied slot (message or restoring
+    // thread) schedule the swap under this lock, which the audio thread never takes. Emptying
+    // counts up contentGeneration; a request remembers the count, and its result is dropped when
+    // the count moved on meanwhile.
+    juce::CriticalSection deliveryLock;
+    juce::uint32 contentGeneration = 0, requestGeneration = 0; // deliveryLock
     std::function<double()> snapPositionProvider;
 
     JUCE_DECLARE_NON_COPYABLE (VelorinSampleAudioSource)
@@ -180,8 +192,9 @@ public:
     void perform() override;
     void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
 
-    /** Arms the swap with the sample (null: silence), replacing a sample armed before. */
-    void schedule (PreparedSample::Ptr sample);
+    /** Arms the swap with the sample (null: silence), replacing a sample armed before, whose
+        reference it returns (null when none) for the caller to let go of off the audio thread. */
+    PreparedSample* schedule (PreparedSample::Ptr sample);
 
     bool isLoopPlayingOrTriggered() const noexcept;
 

@@ -38,6 +38,31 @@ juce::File prepFolder()
         .getChildFile (juce::String ("velorin-source-test-") + (test != nullptr ? test->name() : "none"));
 }
 
+/** Holds the preparation thread in its work until opened, so that jobs queued behind it wait. */
+class GateJob : public SamplePreparationJob
+{
+public:
+    GateJob() : SamplePreparationJob (nullptr) {}
+
+    int work (SamplePoolManager*) override
+    {
+        started.signal();
+        opened.wait (-1);
+        return 0;
+    }
+
+    int getWeight() override { return 0; }
+
+    juce::WaitableEvent started, opened { true };
+};
+
+/** Opens the gate when the test leaves, however it leaves, so that the thread can stop. */
+struct GateOpener
+{
+    ~GateOpener() { gate.opened.signal(); }
+    GateJob& gate;
+};
+
 /** A sample source without loop, inside a plain chain so that its swap event has a queue. */
 class SampleSourceTest : public ::testing::Test
 {
@@ -410,6 +435,47 @@ TEST_F (SampleSourceTest, ARealFileIsRenderedToTheTempoAndComesBackFromTheDiskCa
     EXPECT_EQ (restored->getKey(), key);
     EXPECT_EQ (restored->getForwardBuffer().getSample (0, 1000), 0.125f);
     restored = nullptr;
+}
+
+TEST_F (SampleSourceTest, ASlotEmptiedWhileItsPreparationIsOnItsWayStaysEmpty)
+{
+    const auto sine = velorin::test::makeSine (44100, 440.0 / 44100.0, 0.5);
+    const auto file = prepFolder().getChildFile ("Loop_120_Sine.wav");
+    ASSERT_TRUE (velorin::test::writeWavFile (file, { sine, sine }, 44100.0));
+    auto* thread = manager->getPreparationThread();
+    auto rendering = source->getPreRenderChain()->getRenderingParameter();
+
+    const auto request = [&] {
+        source->getFileNameParameter()->getValue()->setString (file.getFullPathName());
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return stretch() == 1.2; }));
+        EXPECT_TRUE (source->startPreparationIfDue (juce::Time::getMillisecondCounter() + 1000));
+    };
+    const auto settled = [&] {
+        return pumpMessagesUntil ([&] { return ! rendering->getValue()->getBool() && thread->getNumQueuedJobs() == 0; },
+                                  renderWaitMs);
+    };
+
+    source->stopTimer();
+    juce::ReferenceCountedObjectPtr<GateJob> gate (new GateJob());
+    const GateOpener opener { *gate };
+    thread->addJob (gate.get(), false);
+    ASSERT_TRUE (gate->started.wait (renderWaitMs));
+
+    // The request waits behind the gate while the user empties the slot.
+    request();
+    source->getFileNameParameter()->getValue()->setString ("");
+    EXPECT_EQ (length(), 0) << "silent at once";
+
+    gate->opened.signal();
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (source->getCurrentSample(), nullptr) << "the old request's result is dropped";
+    EXPECT_EQ (length(), 0);
+    EXPECT_EQ (source->getPreRenderChain()->getSourceSample(), nullptr);
+
+    // The slot takes the next sample as ever.
+    request();
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (length(), 52920);
 }
 
 TEST_F (SampleSourceTest, TheRenderStateTextFollowsTheSettingsThatChangeTheRender)

@@ -96,6 +96,7 @@ TEST (RealTimeRendering, CrossThreadEditsCostTheRenderingThreadNoAllocation)
 
     renderer.join();
     chain->getEventQueue()->collectGarbage();
+    memory->setBuffer (nullptr, true); // the source does not own its buffer: before any early return
 
     EXPECT_GE (edits.load(), blocks.load() / blocksPerEdit) << "the edits ran while rendering";
 
@@ -112,6 +113,4 @@ TEST (RealTimeRendering, CrossThreadEditsCostTheRenderingThreadNoAllocation)
     const int locksPerEvent = 2 + 2 * locksPerBlock;
     EXPECT_GT (performed.load(), 0);
     EXPECT_LE (locks, blocks.load() * locksPerBlock + performed.load() * locksPerEvent);
-
-    memory->setBuffer (nullptr, true);
 }
