@@ -37,6 +37,8 @@ App::App()
     : databaseWritable (VelorinLibraryDatabase::getDatabaseFile().hasWriteAccess()),
       api (std::make_unique<Api::Impl> (serviceBaseUrl().toString (false))),
       downloadController (*this),
+      loginController (*this),
+      productController (*this),
       importController (*this)
 {
     logger = std::make_unique<AppLogger> (getApplicationDataFolder().getChildFile ("logs").getChildFile ("Orvane Downloader.log"));
@@ -47,16 +49,30 @@ App::App()
         type->startAsyncUpdates();
 
     if (databaseWritable)
+    {
         soundbankDatabase = std::make_unique<SoundbankDatabase> (*this);
+        loginController.init();
+        productController.addListener (&downloadControllerLink);
+        productController.registerListeners();
+    }
     else
         juce::Logger::writeToLog ("[App] Database file is not writable: " + VelorinLibraryDatabase::getDatabaseFile().getFullPathName());
 }
 
 App::~App()
 {
+    if (databaseWritable)
+    {
+        loginController.deinit();
+        productController.removeListener (&downloadControllerLink);
+    }
     downloadController.clearQueue();
-    // Imports log from their pool threads: they end before the logger is taken away.
+    if (databaseWritable)
+        productController.unregisterListeners();
+
+    // Imports and picture fetches log from their pool threads: they end before the logger is taken away.
     importController.finishRunningImports();
+    productController.finishJobs();
 
     // Each start above counted one more user of the type's change timer.
     for (const auto& type : parameterTypes)

@@ -3,6 +3,8 @@
 #include "downloader/app/AppLogger.h"
 #include "downloader/app/AppModel.h"
 #include "downloader/app/AppSettings.h"
+#include "downloader/app/controllers/LoginController.h"
+#include "downloader/app/controllers/ProductController.h"
 #include "downloader/service/DownloadController.h"
 #include "downloader/service/ImportController.h"
 #include "downloader/service/ServiceHost.h"
@@ -59,6 +61,8 @@ public:
     Api::Impl& getApi() override { return *api; }
     DownloadController& getDownloadController() noexcept { return downloadController; }
     ImportController& getImportController() noexcept { return importController; }
+    LoginController& getLoginController() noexcept { return loginController; }
+    ProductController& getProductController() noexcept { return productController; }
     /** The window; null before initialise and after shutdown. */
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
     /** Null when the database file was not writable. */
@@ -70,6 +74,15 @@ public:
     juce::String getSoundbankFolder() const override;
 
 private:
+    /** Passes the product controller's list changes on to the download controller, which keeps
+        its own copy of the list for the download thread. */
+    struct DownloadControllerLink : ProductController::Listener
+    {
+        explicit DownloadControllerLink (DownloadController& controller) : downloads (controller) {}
+        void productsChanged() override { downloads.productsChanged(); }
+        DownloadController& downloads;
+    };
+
     const bool databaseWritable;
     std::unique_ptr<AppLogger> logger;
     AppSettings settings;
@@ -79,6 +92,9 @@ private:
     // their pools finish running imports, uninstalls and moves before the database goes.
     std::unique_ptr<SoundbankDatabase> soundbankDatabase;
     DownloadController downloadController;
+    DownloadControllerLink downloadControllerLink { downloadController };
+    LoginController loginController;
+    ProductController productController;
     ImportController importController;
     std::unique_ptr<MainWindow> mainWindow;
 

@@ -5,6 +5,8 @@ Serves the three endpoints under /rest from a JSON fixture on 127.0.0.1:
   POST /rest/vendrix/v1/tokens                          sign-in (form fields email, password)
   GET  /rest/downloader/1.0/products                    the signed-in account's products
   GET  /rest/downloader/1.0/download/<serial>/<id>      a package file, with Range support
+  GET  /files/<name>                                    a plain file (product pictures): the fixture's
+                                                        "files" maps the name (URL-decoded) to a path
 
 Usage: account_service.py [fixture.json] [--tls FOLDER]. Listens on a free port, prints it as the
 first line of stdout and exits when stdin closes. Standard library only (with --tls, the openssl
@@ -221,6 +223,8 @@ class Handler(BaseHTTPRequestHandler):
             self.products(hook)
         elif path.startswith("/rest/downloader/1.0/download/") and self.command == "GET":
             self.download(path, hook)
+        elif path.startswith("/files/") and self.command == "GET":
+            self.serve_file(path, hook)
         else:
             self.answer(404, {"meta": {"status": 404, "message": "Not found"}}, hook=hook)
 
@@ -298,6 +302,17 @@ class Handler(BaseHTTPRequestHandler):
                 self.connection.sendfile(source, start, cut)
             self.finish_body(hook, cut, length,
                              lambda begin, end: self.connection.sendfile(source, start + begin, end - begin))
+
+    def serve_file(self, path, hook):
+        from urllib.parse import unquote
+        name = unquote(path[len("/files/"):])
+        with state_lock:
+            source = fixture.get("files", {}).get(name)
+        if source is None or not os.path.isfile(source):
+            self.answer(404, {"meta": {"status": 404, "message": "Not found"}}, hook=hook)
+            return
+        with open(source, "rb") as data:
+            self.answer(200, data.read(), "application/octet-stream", hook)
 
     def control(self, path, body):
         global fixture

@@ -1,5 +1,6 @@
-// Gallery pages of the Orvane Downloader's window: the empty window, every overlay (confirmation,
-// the four message kinds, progress, About) and popups opened at the window's edges. Each picture
+// Gallery pages of the Orvane Downloader's window: the empty window, the sign-in form and the
+// loading view, every overlay (confirmation, the four message kinds, progress, About) and popups
+// opened at the window's edges. Each picture
 // is the real window of a real application object, which lives in a temporary home folder while
 // the page is painted, so its settings, log and library never touch the user's own.
 
@@ -7,6 +8,7 @@
 
 #include "downloader/app/App.h"
 #include "downloader/app/ui/AboutOverlay.h"
+#include "downloader/app/ui/LoginView.h"
 #include "downloader/app/ui/MainWindow.h"
 #include "library/database/SQLiteDatabase.h"
 
@@ -56,6 +58,7 @@ public:
         app.shutdown();
     }
 
+    App& application() { return app; }
     MainWindow& window() { return *app.getMainWindow(); }
     MainWindow::MainComponent& main() { return window().getMainComponent(); }
 
@@ -81,6 +84,30 @@ std::function<juce::Image (float)> windowPage (std::function<void (MainWindow&)>
         show (scene.window());
         return scene.snapshot (scale);
     };
+}
+
+/** The sign-in form with a last login name and "Stay logged in" ticked. */
+juce::Image paintLoginPage (float scale)
+{
+    DownloaderScene scene;
+    scene.application().getModel().lastLoginName = "someone@example.com";
+    auto view = std::make_unique<LoginView> (scene.application());
+    view->passwordEditor.setText ("password");
+    view->stayLoggedInButton->setToggleState (true, juce::dontSendNotification);
+    scene.window().showView (std::move (view));
+    return scene.snapshot (scale);
+}
+
+/** The loading view part-way through the product list. */
+juce::Image paintLoadingPage (float scale)
+{
+    DownloaderScene scene;
+    auto view = std::make_unique<LoginLoadingView>();
+    view->progress = 0.55;
+    scene.window().showView (std::move (view));
+    // The bar moves towards a new value over a few of its timer ticks.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
+    return scene.snapshot (scale);
 }
 
 /** Four windows in a grid, each with a three-button popup opened from a "Menu" button and a
@@ -134,6 +161,8 @@ juce::Image paintPopupsPage (float scale)
 
 const GalleryPageRegistration pages[] = {
     { "downloader window", windowPage ([] (MainWindow&) {}) },
+    { "downloader login", std::function<juce::Image (float)> (paintLoginPage) },
+    { "downloader loading", std::function<juce::Image (float)> (paintLoadingPage) },
     { "downloader confirmation", windowPage ([] (MainWindow& window) {
           window.showOverlay (std::make_unique<ConfirmOverlay> (
               "Move soundbanks", "Move all soundbanks to the new folder?\nThe old folder is removed afterwards.", [] (bool) {}));

@@ -9,7 +9,7 @@
 // sys_s and user_s are the process's CPU seconds per download.
 
 #include "downloader/service/Api.h"
-#include "tests/downloader/service/AccountService.h"
+#include "tests/downloader/common/AccountService.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

@@ -1,5 +1,5 @@
 #include "downloader/app/AppModel.h"
-#include "tests/downloader/service/LogCapture.h"
+#include "tests/downloader/common/LogCapture.h"
 
 #include <gtest/gtest.h>
 

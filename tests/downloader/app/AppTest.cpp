@@ -6,8 +6,8 @@
 #include "params/ParameterTypes.h"
 #include "tests/common/TestSupport.h"
 #include "tests/downloader/app/AppTestSupport.h"
-#include "tests/downloader/service/AccountService.h"
-#include "tests/downloader/service/TestPackages.h"
+#include "tests/downloader/common/AccountService.h"
+#include "tests/downloader/common/TestPackages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "downloader/service/DownloadController.h"
 #include "tests/common/TestSupport.h"
-#include "tests/downloader/service/AccountService.h"
-#include "tests/downloader/service/LogCapture.h"
-#include "tests/downloader/service/TestPackages.h"
+#include "tests/downloader/common/AccountService.h"
+#include "tests/downloader/common/LogCapture.h"
+#include "tests/downloader/common/TestPackages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "downloader/service/CpprestHelpers.h"
-#include "tests/downloader/service/AccountService.h"
+#include "tests/downloader/common/AccountService.h"
 
 #include <gtest/gtest.h>
 

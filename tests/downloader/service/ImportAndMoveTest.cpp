@@ -4,8 +4,8 @@
 #include "library/frontend/ProgressTask.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "tests/common/TestSupport.h"
-#include "tests/downloader/service/LogCapture.h"
-#include "tests/downloader/service/TestPackages.h"
+#include "tests/downloader/common/LogCapture.h"
+#include "tests/downloader/common/TestPackages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "downloader/service/PackageDownload.h"
 #include "downloader/service/SoundbankFiles.h"
 #include "tests/common/TestSupport.h"
-#include "tests/downloader/service/AccountService.h"
-#include "tests/downloader/service/LogCapture.h"
-#include "tests/downloader/service/TestPackages.h"
+#include "tests/downloader/common/AccountService.h"
+#include "tests/downloader/common/LogCapture.h"
+#include "tests/downloader/common/TestPackages.h"
 
 #include <gtest/gtest.h>
 

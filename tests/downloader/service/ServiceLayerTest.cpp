@@ -1,7 +1,7 @@
 #include "downloader/service/Api.h"
 #include "tests/common/TestSupport.h"
-#include "tests/downloader/service/AccountService.h"
-#include "tests/downloader/service/LogCapture.h"
+#include "tests/downloader/common/AccountService.h"
+#include "tests/downloader/common/LogCapture.h"
 
 #include <gtest/gtest.h>
 

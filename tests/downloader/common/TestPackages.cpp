@@ -1,4 +1,4 @@
-#include "tests/downloader/service/TestPackages.h"
+#include "tests/downloader/common/TestPackages.h"
 
 #include "library/model/SoundbankArchiveWriter.h"
 #include "tests/common/TestSupport.h"

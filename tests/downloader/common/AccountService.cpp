@@ -1,4 +1,4 @@
-#include "tests/downloader/service/AccountService.h"
+#include "tests/downloader/common/AccountService.h"
 
 #include <cpprest/http_client.h>
 
