@@ -121,9 +121,22 @@ juce::String readErrorMessageFromBody (const org::openapitools::client::api::Api
     // Read with the REST library's reader, as every other answer is: it bounds how deep a body
     // may nest and takes numbers of any length, where the framework's reader recurses without
     // a limit and overflows on integers of more than 18 digits.
-    std::error_code failure;
-    const auto json = web::json::value::parse (bytes, failure);
-    if (failure || ! json.is_object() || ! json.has_field ("meta"))
+    // Its reader still throws on some escapes (a high surrogate without its low one) despite
+    // the error code: such a body has no readable message either.
+    web::json::value json;
+    try
+    {
+        std::error_code failure;
+        json = web::json::value::parse (bytes, failure);
+        if (failure)
+            return fallback;
+    }
+    catch (const std::exception&)
+    {
+        return fallback;
+    }
+
+    if (! json.is_object() || ! json.has_field ("meta"))
         return fallback;
 
     const auto& meta = json.at ("meta");

@@ -149,7 +149,8 @@ TEST (ErrorMapping, TextsFromTheServiceThatAreNotUtf8BecomeReplacementCharacters
 TEST (ErrorMapping, ErrorBodiesWithLongNumbersOrDeepNestingAreReadSafely)
 {
     // A 40-digit integer once overflowed the JSON reader's arithmetic; a body nested 60000 levels
-    // deep ran its recursion off the stack.
+    // deep ran its recursion off the stack; an escaped high surrogate without its low one made
+    // the next reader throw past its error code.
     const std::string longNumber = R"({"id": )" + std::string (40, '1') + R"(, "meta": {"message": "M"}})";
     const std::string deep = R"({"meta": {"message": "M"}, "x": )" + std::string (60000, '[') + std::string (60000, ']') + "}";
 
@@ -159,6 +160,7 @@ TEST (ErrorMapping, ErrorBodiesWithLongNumbersOrDeepNestingAreReadSafely)
         { R"({"meta": {"message": 42}})", "42" },
         { R"({"meta": {"message": null}})", "" },
         { R"([{"meta": {"message": "M"}}])", "error calling x: Unauthorized" },
+        { R"({"meta": {"message": "\ud83c\ud801"}})", "error calling x: Unauthorized" },
     };
 
     for (const auto& [text, message] : cases)
