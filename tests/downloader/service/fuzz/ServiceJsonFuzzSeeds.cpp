@@ -34,6 +34,7 @@ std::vector<std::string> answers()
         R"({"datasoundbank_":)" + std::string (65, '1') + R"( [{"api_key": "\u00e9", "token": "\ud800"}]})",
         R"({"meta": {"message": "M"}, "x": )" + std::string (60000, '[') + std::string (60000, ']') + "}",
         R"({"data": [{"api_key": "\u00e9\u00e9\ud83c\ud801"}], "meta": {"message": "\ud83c\ud801"}})",
+        R"({"data": [{"product_id": -9.3e18, "soundbanks": [{"id": 2.17778e+126}]}]})",
     };
 }
 
