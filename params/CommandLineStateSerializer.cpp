@@ -1,5 +1,7 @@
 #include "params/CommandLineStateSerializer.h"
 
+#include "params/TextDecoding.h"
+
 #include <string_view>
 
 namespace kvoxControllableToolbox
@@ -17,9 +19,12 @@ namespace
         return text.find_first_of (" \\$") != std::string_view::npos;
     }
 
+    /** Bytes that are not well-formed UTF-8 (an overlong form, a cut-short sequence) become
+        U+FFFD: the framework's reader takes them apart differently each time they pass, so a
+        saved line would not read back as it was written. */
     juce::String fromUtf8 (std::string_view text)
     {
-        return juce::String::fromUTF8 (text.data(), (int) text.size());
+        return velorin::decodeUtf8 (text.data(), text.size());
     }
 
     bool usesIndirectAccess (Parameter& parameter)

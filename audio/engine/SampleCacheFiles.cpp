@@ -4,6 +4,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <limits>
+
 namespace
 {
 constexpr int headerBytes = 8;
@@ -57,6 +59,12 @@ bool isRenderedSampleKey (const juce::String& key)
 juce::int64 expectedCacheFileSize (int channels, juce::int64 samples)
 {
     if (channels < 1 || samples < 0)
+        return -1;
+
+    // Counts read from a damaged header can ask for more bytes than any file holds; the
+    // product must not overflow on the way to saying so.
+    constexpr auto largest = std::numeric_limits<juce::int64>::max() / 2 - headerBytes;
+    if (samples > largest / ((juce::int64) sizeof (float) * channels))
         return -1;
 
     return 2 * (headerBytes + (juce::int64) sizeof (float) * channels * samples);

@@ -1,6 +1,6 @@
 #include "downloader/service/Api.h"
 
-#include "library/model/TextDecoding.h"
+#include "params/TextDecoding.h"
 
 #include <cpprest/astreambuf.h>
 

@@ -1,6 +1,6 @@
 #include "downloader/service/CpprestHelpers.h"
 
-#include "library/model/TextDecoding.h"
+#include "params/TextDecoding.h"
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -118,13 +118,35 @@ juce::String readErrorMessageFromBody (const org::openapitools::client::api::Api
         bytes.assign (std::istreambuf_iterator<char> (*content), std::istreambuf_iterator<char>());
     }
 
-    const auto json = juce::JSON::parse (fromUtilityString (bytes));
-    const auto meta = json.getProperty ("meta", {});
+    // Read with the REST library's reader, as every other answer is: it bounds how deep a body
+    // may nest and takes numbers of any length, where the framework's reader recurses without
+    // a limit and overflows on integers of more than 18 digits.
+    // Its reader still throws on some escapes (a high surrogate without its low one) despite
+    // the error code: such a body has no readable message either.
+    web::json::value json;
+    try
+    {
+        std::error_code failure;
+        json = web::json::value::parse (bytes, failure);
+        if (failure)
+            return fallback;
+    }
+    catch (const std::exception&)
+    {
+        return fallback;
+    }
 
-    if (meta.isObject() && meta.hasProperty ("message"))
-        return meta.getProperty ("message", {}).toString();
+    if (! json.is_object() || ! json.has_field ("meta"))
+        return fallback;
 
-    return fallback;
+    const auto& meta = json.at ("meta");
+    if (! meta.is_object() || ! meta.has_field ("message"))
+        return fallback;
+
+    const auto& message = meta.at ("message");
+    if (message.is_null())
+        return {};
+    return fromUtilityString (message.is_string() ? message.as_string() : message.serialize());
 }
 
 juce::String internetHint (const ApiErrorInfo& info)

@@ -1,6 +1,6 @@
 #include "library/model/KTFileArchive.h"
 
-#include "library/model/TextDecoding.h"
+#include "params/TextDecoding.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "library/model/SoundbankMetadata.h"
 
 #include "library/model/KTFileArchive.h"
-#include "library/model/TextDecoding.h"
+#include "params/TextDecoding.h"
 #include "params/XmlTextChecks.h"
 
 #include <cstring>

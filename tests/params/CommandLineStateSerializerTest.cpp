@@ -2,7 +2,9 @@
 
 #include "params/CommandLineStateSerializer.h"
 #include "params/Controllables.h"
+#include "params/TextDecoding.h"
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -157,6 +159,25 @@ TEST (CommandLineStateSerializer, QuotedValuesAndQuotedTokensKeepTheirBlanks)
     EXPECT_EQ (line.title->getValue()->getString(), "p q");
     EXPECT_EQ (line.slices->getValue()->getInt(), 5);
     EXPECT_DOUBLE_EQ (line.gain->getValue()->getFloat(), 3.0);
+}
+
+TEST (CommandLineStateSerializer, BytesThatAreNotUtf8ReadAsWellFormedTextThatSavesBackUnchanged)
+{
+    // An overlong form once read back shorter each time it was saved and loaded again.
+    for (const char* bytes : { "--loop3.title=\"\xc1\xa9 x\"", "--loop3.title=\"k\xc1\xa9 $1\" --loop3.slices=2",
+                               "--loop3.title=\xe0\x80\xaf", "--loop3.title=\"\xed\xa0\x80 \xf4\x90\x80\x80\"" })
+    {
+        LoopLine line;
+        line.serializer->loadFromString (juce::String::createStringFromData (bytes, (int) std::strlen (bytes)));
+        const auto title = line.title->getValue()->getString();
+        EXPECT_EQ (velorin::decodeUtf8 (title.toRawUTF8(), title.getNumBytesAsUTF8()), title) << bytes;
+
+        const auto saved = line.serializer->saveToString();
+        line.title->getValue()->setString ("Loop");
+        line.serializer->loadFromString (saved);
+        EXPECT_EQ (line.title->getValue()->getString(), title) << bytes;
+        EXPECT_EQ (line.serializer->saveToString(), saved) << bytes;
+    }
 }
 
 TEST (CommandLineStateSerializer, AListIsEmptiedFirstThenFilledFromTheBareTokensThatFollow)

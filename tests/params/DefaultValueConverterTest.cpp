@@ -80,6 +80,14 @@ TEST (DefaultValueConverter, TextToDouble)
         EXPECT_EQ (run (&DefaultValueConverter::stringToDouble, juce::String (text)), expected) << text;
 }
 
+TEST (DefaultValueConverter, LongTextsAreReadInOnePass)
+{
+    // 400000 characters with an exponent mark every other one: the reader once indexed each
+    // character from the start of the text, 10^11 steps for this one.
+    const auto text = "1" + juce::String::repeatedString ("e1", 200000);
+    EXPECT_EQ (run (&DefaultValueConverter::stringToDouble, text), 10.0);
+}
+
 TEST (DefaultValueConverter, DoubleToTextHasSixSignificantDigits)
 {
     const std::pair<double, const char*> cases[] = {

@@ -33,7 +33,23 @@ bool ModelBase::fromJson (const web::json::value& json, int64_t& value)
 {
     // as_number throws json_exception ("not a number") for every other kind.
     const auto number = json.as_number();
-    value = number.is_integral() ? number.to_int64() : static_cast<int64_t> (number.to_double());
+    if (number.is_integral())
+    {
+        value = number.to_int64();
+        return true;
+    }
+
+    // A fraction is cut towards zero; a number beyond the 64-bit range (or not finite) has no
+    // such value and reads as a failed field.
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    const auto real = number.to_double();
+    if (! (real > -limit && real < limit))
+    {
+        value = 0;
+        return false;
+    }
+
+    value = static_cast<int64_t> (real);
     return true;
 }
 

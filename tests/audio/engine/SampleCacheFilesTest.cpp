@@ -106,6 +106,17 @@ TEST (SampleCacheFiles, OneChannelAndEmptySamplesRoundTrip)
     folder.deleteRecursively();
 }
 
+TEST (SampleCacheFiles, CountsTooLargeForAnyFileGiveNoSize)
+{
+    // Counts read from a damaged header once overflowed the size computation.
+    const std::pair<int, juce::int64> tooLarge[] = { { 2147483647, 8589934588LL }, { 2, 1LL << 61 }, { 1, 1LL << 62 } };
+    for (const auto& [channels, samples] : tooLarge)
+        EXPECT_EQ (expectedCacheFileSize (channels, samples), -1) << channels << " x " << samples;
+
+    EXPECT_EQ (expectedCacheFileSize (2, 1000), 2 * (8 + 4 * 2 * 1000));
+    EXPECT_EQ (expectedCacheFileSize (1, (1LL << 60) - 3), 2 * (8 + 4 * ((1LL << 60) - 3)));
+}
+
 TEST (SampleCacheFiles, FilesThatDoNotMatchTheirHeadersAreRefused)
 {
     const auto folder = freshFolder ("velorin-cache-damaged");

@@ -145,3 +145,27 @@ TEST (ErrorMapping, TextsFromTheServiceThatAreNotUtf8BecomeReplacementCharacters
     const ApiException failure (401, "error calling listProducts: Unauthorized", body ("{\"meta\": {\"message\": \"caf\xc3\"}}"));
     EXPECT_TRUE (describeException (failure, {}).technicalMessage.startsWith (replaced));
 }
+
+TEST (ErrorMapping, ErrorBodiesWithLongNumbersOrDeepNestingAreReadSafely)
+{
+    // A 40-digit integer once overflowed the JSON reader's arithmetic; a body nested 60000 levels
+    // deep ran its recursion off the stack; an escaped high surrogate without its low one made
+    // the next reader throw past its error code.
+    const std::string longNumber = R"({"id": )" + std::string (40, '1') + R"(, "meta": {"message": "M"}})";
+    const std::string deep = R"({"meta": {"message": "M"}, "x": )" + std::string (60000, '[') + std::string (60000, ']') + "}";
+
+    const std::pair<std::string, juce::String> cases[] = {
+        { longNumber, "M" },
+        { deep, "error calling x: Unauthorized" },
+        { R"({"meta": {"message": 42}})", "42" },
+        { R"({"meta": {"message": null}})", "" },
+        { R"([{"meta": {"message": "M"}}])", "error calling x: Unauthorized" },
+        { R"({"meta": {"message": "\ud83c\ud801"}})", "error calling x: Unauthorized" },
+    };
+
+    for (const auto& [text, message] : cases)
+    {
+        const ApiException failure (401, "error calling x: Unauthorized", body (text));
+        EXPECT_EQ (readErrorMessageFromBody (failure, "error calling x: Unauthorized"), message) << text.substr (0, 60);
+    }
+}

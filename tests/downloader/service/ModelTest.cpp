@@ -29,6 +29,8 @@ TEST (ModelReading, FieldConversionRules)
     const Case cases[] = {
         { R"({"product_id": 12.7})", true, [] (auto& p) { EXPECT_EQ (p.getProductId(), 12); EXPECT_TRUE (p.productIdIsSetFlag()); } },
         { R"({"product_id": -12.7})", true, [] (auto& p) { EXPECT_EQ (p.getProductId(), -12); } },
+        { R"({"product_id": 2.17778e+126})", false, [] (auto& p) { EXPECT_EQ (p.getProductId(), 0); } },
+        { R"({"product_id": -9.3e18})", false, [] (auto& p) { EXPECT_EQ (p.getProductId(), 0); } },
         { R"({"product_id": 9007199254740993})", true, [] (auto& p) { EXPECT_EQ (p.getProductId(), 9007199254740993LL); } },
         { R"({"product_name": 5})", false, [] (auto& p) { EXPECT_EQ (p.getProductName(), ""); EXPECT_TRUE (p.productNameIsSetFlag()); } },
         { R"({"product_name": null})", true, [] (auto& p) { EXPECT_FALSE (p.productNameIsSetFlag()); } },

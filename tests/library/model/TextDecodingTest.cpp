@@ -1,5 +1,5 @@
 #include "library/model/SoundbankMetadata.h"
-#include "library/model/TextDecoding.h"
+#include "params/TextDecoding.h"
 
 #include <gtest/gtest.h>
 

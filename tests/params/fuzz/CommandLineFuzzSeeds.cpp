@@ -29,6 +29,10 @@ Seeds commandLineSeeds()
     seeds.push_back ({ "empty.txt", {} });
     // Found by the fuzzer: an exponent too long for the framework's number reader.
     seeds.push_back ({ "long-exponent.txt", bytesOf ("--master.tempo=-1e308 --loop0.gain=1e-32000000000 --loop0.snapTimes=inf 1E99999999999") });
+    // Found by the fuzzer: an overlong UTF-8 form in a quoted title, which read back shorter
+    // after each save.
+    const std::string overlong = "--loop0.gain=1.75 --loop0.title=\"C:\\loops\\k\xc1\xa9 $1\" --loop0.tags=\"a b\" \"$x\"";
+    seeds.push_back ({ "overlong-utf8.txt", Bytes (overlong.begin(), overlong.end()) });
     return seeds;
 }
 

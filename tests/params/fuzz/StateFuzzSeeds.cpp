@@ -61,6 +61,12 @@ Seeds stateSeeds()
     // Inputs that once found faults.
     seeds.push_back ({ "instruction-before-text.xml", bytesOf ("<state><state><?xml version=\"1.0\"?>tate><c></c></state>") });
     seeds.push_back ({ "empty.xml", {} });
+    // A number 40000 characters long: its reader once indexed each character from the start.
+    std::string longNumber ("<state><c prefix=\"loop0\"><p name=\"gain\" value=\"1");
+    for (int i = 0; i < 20000; ++i)
+        longNumber += "e1";
+    longNumber += "\"/></c></state>";
+    seeds.push_back ({ "long-number.xml", Bytes (longNumber.begin(), longNumber.end()) });
     return seeds;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using quelmar::Layout::BasicArranger;
 using quelmar::Layout::LayoutRoot;
 using quelmar::Layout::Section;
@@ -345,13 +347,129 @@ TEST (LayoutMarkup, DialogWindowMarkupGivesHandComputedBounds)
     EXPECT_EQ (content->findSection ("*/WINDOWCONTENT/CONTENT")->getBounds(), R (0, 20, 800, 580));
 }
 
+namespace
+{
+/** Constants "<prefix>0" to "<prefix><levels - 1>", each naming the next twice through the
+    given pattern ("[# #]", "# + #"), the last one's text being last. */
+LayoutConstants doublingConstants (const std::string& prefix, int levels, const std::string& pattern, const std::string& last)
+{
+    LayoutConstants constants;
+    for (int level = 0; level + 1 < levels; ++level)
+    {
+        const auto next = prefix + std::to_string (level + 1);
+        auto text = pattern;
+        for (auto at = text.find ('#'); at != std::string::npos; at = text.find ('#', at + next.size()))
+            text.replace (at, 1, next);
+        constants[prefix + std::to_string (level)] = text;
+    }
+    constants[prefix + std::to_string (levels - 1)] = last;
+    return constants;
+}
+
+std::vector<Token> valueTokens (const std::string& text)
+{
+    return classifyTokens (tokenizeMarkup (text), true);
+}
+
+std::vector<std::string> textsOf (const std::vector<Token>& tokens)
+{
+    std::vector<std::string> texts;
+    for (auto& t : tokens)
+        texts.push_back (t.text);
+    return texts;
+}
+} // namespace
+
 TEST (LayoutMarkup, ConstantsNamingEachOtherManyTimesStopAtABudget)
 {
-    // Each level names the next twice: without a budget over all levels the expansion
-    // would visit 2^64 constants.
-    LayoutConstants constants { { "a", "[b b]" }, { "b", "[a a]" } };
+    // 20 levels that each name the next twice stand for a million tokens: refused whole,
+    // once, and the constants stay usable for a value that fits.
+    auto constants = doublingConstants ("d", 20, "[# #]", "1");
     Section root ("root");
-    const auto lines = captureDebugLines ([&] { root.applyMarkup ("s margin=a", constants); });
-    EXPECT_NE (std::find (lines.begin(), lines.end(), error (1, "constants expand to more than 10000 tokens")), lines.end());
-    EXPECT_EQ (treeOf (root), "s");
+    const auto lines = captureDebugLines ([&] { root.applyMarkup ("s margin=d0 padding=d0, t padding=d18", constants); });
+    EXPECT_EQ (lines, (Lines { error (1, "constants expand to more than 10000 tokens"),
+                               error (0, "no value tokens for vector"), error (1, "invalid element count for 'margin'"),
+                               error (0, "no value tokens for vector"), error (1, "invalid element count for 'padding'") }));
+    EXPECT_EQ (treeOf (root), "s,t");
+    EXPECT_EQ (root.findSection ("t")->getPadding(), juce::BorderSize<int> (1));
+
+    // The budget holds for one text as a whole, not per value: d8 stands for 6142 tokens, so
+    // only the first of many values that use it fits.
+    MarkupConstantResolver resolver (constants);
+    size_t written = 0;
+    const auto budgetLines = captureDebugLines ([&]
+    {
+        for (int value = 0; value < 1000; ++value)
+            written += resolver.expand (valueTokens ("d8")).size();
+    });
+    EXPECT_EQ (written, 6142u);
+    EXPECT_EQ (budgetLines, Lines { error (1, "constants expand to more than 10000 tokens") });
+    EXPECT_EQ (resolver.getTextsRead(), 12u); // d8 to d19, once each
+}
+
+TEST (LayoutMarkup, EachConstantIsReadOnceHoweverOftenItIsUsed)
+{
+    // Both sides of each of 64 levels name the next: 2^63 uses of the last constant, which
+    // only finish when each constant is evaluated once and shared.
+    auto constants = doublingConstants ("e", 64, "# + #", "1");
+    MarkupConstantResolver resolver (constants);
+    const auto sum = resolver.expand (valueTokens ("<e0>"));
+    EXPECT_EQ (textsOf (sum), std::vector<std::string> { formatMarkupNumber (std::pow (2.0, 63)) });
+    EXPECT_EQ (resolver.getTextsRead(), 64u);
+
+    // Token lists are shared the same way, and their tokens still name the constants they
+    // came through.
+    const LayoutConstants listConstants { { "n", "2" }, { "d2", "<n * 2>" }, { "d1", "[d2 n]" }, { "d0", "[d1 <n + 4>]" } };
+    MarkupConstantResolver lists (listConstants);
+    const auto lines = captureDebugLines ([&]
+    {
+        EXPECT_EQ (textsOf (lists.expand (valueTokens ("d0"))), (std::vector<std::string> { "[", "[", "4", "2", "]", "6", "]" }));
+        EXPECT_EQ (lists.expand (valueTokens ("d0")).size(), 7u);
+        const auto inner = lists.expand (valueTokens ("d1"));
+        ASSERT_EQ (inner.size(), 4u);
+        EXPECT_EQ (inner[0].constantPath, "d1");
+        EXPECT_EQ (inner[1].constantPath, "d1 > d2");
+        EXPECT_EQ (inner[2].constantPath, "d1 > n");
+    });
+    EXPECT_EQ (lines, Lines {});
+    EXPECT_EQ (lists.getTextsRead(), 5u); // d0, d1, d2 and n as tokens, n as a number
+}
+
+TEST (LayoutMarkup, ConstantsNestedBeyondTheLimitAreRefusedWithoutRetracingEveryPath)
+{
+    // 1000 levels, each naming the next twice: refused at the nesting limit after reading the
+    // 64 levels above it once.
+    const auto constants = doublingConstants ("d", 1000, "[# #]", "1");
+    MarkupConstantResolver resolver (constants);
+    const auto lines = captureDebugLines ([&] { EXPECT_TRUE (resolver.expand (valueTokens ("d0")).empty()); });
+    EXPECT_EQ (lines, Lines { error (1, "constant 'd0' nests deeper than 64 levels (does it refer to itself?)") });
+    EXPECT_EQ (resolver.getTextsRead(), 64u);
+
+    // Nearer the end of the chain the same constants fit.
+    const auto near = resolver.expand (valueTokens ("d995"));
+    EXPECT_EQ (near.size(), 46u); // 16 ones and 15 pairs of brackets
+    EXPECT_EQ (near[1].constantPath, "d995 > d996");
+
+    // The same for expressions: a chain deeper than the limit evaluates to 0 without a report.
+    const auto chain = doublingConstants ("e", 1000, "# + #", "1");
+    MarkupConstantResolver numbers (chain);
+    EXPECT_EQ (captureDebugLines ([&] { EXPECT_EQ (textsOf (numbers.expand (valueTokens ("<e0>"))), std::vector<std::string> { "0" }); }),
+               Lines {});
+    EXPECT_EQ (textsOf (numbers.expand (valueTokens ("<e990>"))), std::vector<std::string> { "512" });
+}
+
+TEST (LayoutMarkup, ConstantsThatReferToThemselvesAreReportedOnce)
+{
+    const LayoutConstants constants { { "a", "[b b]" }, { "b", "[a a]" }, { "x", "<y>" }, { "y", "z + 1" }, { "z", "y" } };
+    MarkupConstantResolver resolver (constants);
+    const auto lines = captureDebugLines ([&]
+    {
+        EXPECT_TRUE (resolver.expand (valueTokens ("a")).empty());
+        EXPECT_TRUE (resolver.expand (valueTokens ("b")).empty());
+        // An expression whose constants loop evaluates to 0, as the framework's own limit did.
+        EXPECT_EQ (textsOf (resolver.expand (valueTokens ("x"))), std::vector<std::string> { "0" });
+    });
+    EXPECT_EQ (lines, (Lines { error (1, "constant 'a' nests deeper than 64 levels (does it refer to itself?)"),
+                               error (1, "constant 'b' nests deeper than 64 levels (does it refer to itself?)") }));
+    EXPECT_EQ (resolver.getTextsRead(), 2u + 3u);
 }

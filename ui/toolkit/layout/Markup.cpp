@@ -3,7 +3,9 @@
 #include "ui/toolkit/layout/MarkupAttributes.h"
 #include "ui/toolkit/layout/Section.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -60,151 +62,344 @@ bool parseExpression (const std::string& text, juce::Expression& result)
     return parseError.isEmpty();
 }
 
-/** State shared by one top-level expansion: the nesting of constants inside constants and
-    a budget of tokens visited at all levels together, so that neither a cycle nor constants
-    that name each other several times per level can make the expansion run without end.
-    Each constant is split into tokens once, the constants' path is built once per level and
-    expressions share one bound on constant lookups: the work grows with the markup's size,
-    however deep its constants nest. */
-struct Expansion
+void reportUnknownSymbol (const std::string& symbol, const Token& expression)
 {
-    const LayoutConstants& constants;
-    int depth = 0;
-    size_t tokensVisited = 0;
-    bool budgetReported = false;
-    static constexpr size_t budget = 10000;
-    int lookups = 0;
-    std::map<std::string, std::vector<Token>> tokenized;
-    std::string path; // the constants the current level came through, outermost first
-    int32_t line = 1; // the line of the outermost constant's name
-
-    /** A token of the current level on its way out: inside constants it takes their path and
-        the line of the outermost name. */
-    void emit (Token token, std::vector<Token>& out) const
-    {
-        if (depth > 0)
-        {
-            token.line = line;
-            token.constantPath = path;
-        }
-        out.push_back (std::move (token));
-    }
-};
-
-void expandInto (const std::vector<Token>& values, Expansion& expansion, std::vector<Token>& out);
-
-void evaluateExpression (const Token& token, Expansion& expansion, std::vector<Token>& out)
-{
-    const auto unknown = [&token] (const std::string& symbol)
-    {
-        error ("unknown symbol '" + symbol + "' in expression <" + token.text + ">!", token.line);
-    };
-
-    juce::Expression expression;
-    if (! parseExpression (token.text, expression))
-    {
-        unknown (token.text);
-        return;
-    }
-
-    ConstantsScope scope (expansion.constants, expansion.lookups);
-    juce::String evaluationError;
-    const auto value = expression.evaluate (scope, evaluationError);
-
-    if (scope.getUnresolvedSymbol().isNotEmpty())
-    {
-        unknown (scope.getUnresolvedSymbol().toStdString());
-        return;
-    }
-
-    Token result;
-    result.type = TokenType::Word;
-    result.text = formatMarkupNumber (value);
-    result.line = token.line;
-    expansion.emit (std::move (result), out);
-}
-
-void expandConstant (const Token& word, const std::string& constantText, Expansion& expansion, std::vector<Token>& out)
-{
-    if (expansion.depth >= maxMarkupNesting)
-    {
-        error ("constant '" + word.text + "' nests deeper than " + std::to_string (maxMarkupNesting)
-                   + " levels (does it refer to itself?)",
-               word.line);
-        return;
-    }
-
-    auto found = expansion.tokenized.find (word.text);
-    if (found == expansion.tokenized.end())
-        found = expansion.tokenized.emplace (word.text, classifyTokens (tokenizeMarkup (constantText), true)).first;
-
-    const auto outerPath = expansion.path;
-    const auto outerLine = expansion.line;
-    expansion.path = outerPath.empty() ? word.text : outerPath + " > " + word.text;
-    if (expansion.depth == 0)
-        expansion.line = word.line;
-
-    ++expansion.depth;
-    expandInto (found->second, expansion, out);
-    --expansion.depth;
-
-    expansion.path = outerPath;
-    expansion.line = outerLine;
-}
-
-void expandInto (const std::vector<Token>& values, Expansion& expansion, std::vector<Token>& out)
-{
-    for (const auto& token : values)
-    {
-        if (++expansion.tokensVisited > Expansion::budget)
-        {
-            if (! expansion.budgetReported)
-                error ("constants expand to more than " + std::to_string (Expansion::budget) + " tokens", token.line);
-            expansion.budgetReported = true;
-            return;
-        }
-
-        if (token.type == TokenType::Expression)
-        {
-            evaluateExpression (token, expansion, out);
-            continue;
-        }
-
-        if (token.type == TokenType::Word)
-        {
-            const auto found = expansion.constants.find (token.text);
-            if (found != expansion.constants.end())
-            {
-                expandConstant (token, found->second, expansion, out);
-                continue;
-            }
-        }
-
-        expansion.emit (token, out);
-    }
+    error ("unknown symbol '" + symbol + "' in expression <" + expression.text + ">!", expression.line);
 }
 } // namespace
 
 //==============================================================================
-juce::Expression ConstantsScope::getSymbolValue (const juce::String& symbol) const
+/** A constant's text as tokens, with the constants it names kept as references to their own
+    expansions: shared, never copied per reference. */
+struct MarkupConstantResolver::Expansion
 {
-    // Each symbol parses a constant's text; a bound on lookups (shared by every expression of
-    // one expansion) keeps constants that use each other several times per level from taking
-    // exponential time.
-    constexpr int maxLookups = 4096;
-
-    if (++lookups <= maxLookups)
+    struct Item
     {
-        const auto found = constants.find (symbol.toStdString());
-        if (found != constants.end())
+        Token token;                        // a token of the text, or an expression's result
+        const Constant* constant = nullptr; // or a constant the text names
+    };
+
+    std::vector<Item> items;
+    size_t size = 0; // tokens it writes out, at most maxExpandedTokens + 1
+};
+
+struct MarkupConstantResolver::Constant
+{
+    enum class State { open, working, done, failed };
+
+    Constant (std::string constantName, const std::string& constantText) : name (std::move (constantName)), text (constantText) {}
+
+    const std::string name;
+    const std::string& text;
+
+    State tokens = State::open;
+    int tokensCutFrom = std::numeric_limits<int>::max(); // depths from which the expansion is cut at the limit
+    Expansion expansion;
+
+    State value = State::open;
+    int valueCutFrom = std::numeric_limits<int>::max();
+    double number = 0;
+    juce::String cause; // of a failed value: the symbol to report, empty when nothing is reported
+};
+
+/** One level of the chain of constants a token comes through, innermost last; lives on the stack. */
+struct MarkupConstantResolver::PathLink
+{
+    const std::string& name;
+    const PathLink* outer = nullptr;
+
+    std::string text() const
+    {
+        std::vector<const std::string*> names;
+        for (auto* link = this; link != nullptr; link = link->outer)
+            names.push_back (&link->name);
+
+        std::string path;
+        for (auto it = names.rbegin(); it != names.rend(); ++it)
+            path += (path.empty() ? "" : " > ") + **it;
+        return path;
+    }
+};
+
+MarkupConstantResolver::MarkupConstantResolver (const LayoutConstants& constantsToUse) : constants (constantsToUse) {}
+
+MarkupConstantResolver::~MarkupConstantResolver() = default;
+
+MarkupConstantResolver::Constant* MarkupConstantResolver::find (const std::string& name)
+{
+    if (const auto known = resolved.find (name); known != resolved.end())
+        return known->second.get();
+
+    const auto given = constants.find (name);
+    if (given == constants.end())
+        return nullptr;
+
+    return resolved.emplace (name, std::make_unique<Constant> (name, given->second)).first->second.get();
+}
+
+std::vector<Token> MarkupConstantResolver::expand (const std::vector<Token>& values)
+{
+    std::vector<Token> out;
+    for (const auto& token : values)
+    {
+        if (token.type == TokenType::Expression)
         {
-            juce::Expression value;
-            if (parseExpression (found->second, value))
-                return value;
+            Token result;
+            if (evaluate (token, 0, result))
+                out.push_back (std::move (result));
+            continue;
         }
 
-        if (unresolved.isEmpty())
-            unresolved = symbol;
+        auto* constant = token.type == TokenType::Word ? find (token.text) : nullptr;
+        if (constant == nullptr)
+        {
+            out.push_back (token);
+            continue;
+        }
+
+        if (expandConstant (*constant, 0) != Outcome::expanded)
+        {
+            error ("constant '" + token.text + "' nests deeper than " + std::to_string (maxMarkupNesting)
+                       + " levels (does it refer to itself?)",
+                   token.line);
+            continue;
+        }
+
+        if (constant->expansion.size > maxExpandedTokens - tokensExpanded)
+        {
+            if (! budgetReported)
+                error ("constants expand to more than " + std::to_string (maxExpandedTokens) + " tokens", token.line);
+            budgetReported = true;
+            continue;
+        }
+
+        tokensExpanded += constant->expansion.size;
+        const PathLink path { constant->name };
+        emitExpansion (constant->expansion, path, token.line, out);
+    }
+    return out;
+}
+
+MarkupConstantResolver::Outcome MarkupConstantResolver::expandConstant (Constant& constant, int depth)
+{
+    using State = Constant::State;
+
+    switch (constant.tokens)
+    {
+        case State::done: return Outcome::expanded;
+        case State::failed:
+        case State::working: return Outcome::cycle; // every constant between here and its first use fails for good
+        case State::open: break;
+    }
+
+    if (depth >= constant.tokensCutFrom)
+        return Outcome::cutAtLimit;
+
+    if (depth >= maxMarkupNesting)
+    {
+        constant.tokensCutFrom = depth;
+        return Outcome::cutAtLimit;
+    }
+
+    constant.tokens = State::working;
+    ++textsRead;
+
+    Expansion expansion;
+    auto outcome = Outcome::expanded;
+    const auto add = [&expansion] (size_t count) { expansion.size = std::min (expansion.size + count, maxExpandedTokens + 1); };
+
+    for (auto& token : classifyTokens (tokenizeMarkup (constant.text), true))
+    {
+        if (token.type == TokenType::Expression)
+        {
+            // An expression starts its own chain of constants, so the expansion does not
+            // depend on how deep it is used.
+            Token result;
+            if (evaluate (token, 0, result))
+            {
+                expansion.items.push_back ({ std::move (result), nullptr });
+                add (1);
+            }
+            continue;
+        }
+
+        if (auto* inner = token.type == TokenType::Word ? find (token.text) : nullptr)
+        {
+            outcome = expandConstant (*inner, depth + 1);
+            if (outcome != Outcome::expanded)
+                break;
+
+            expansion.items.push_back ({ {}, inner });
+            add (inner->expansion.size);
+            continue;
+        }
+
+        expansion.items.push_back ({ std::move (token), nullptr });
+        add (1);
+    }
+
+    switch (outcome)
+    {
+        case Outcome::expanded:
+            constant.expansion = std::move (expansion);
+            constant.tokens = State::done;
+            break;
+        case Outcome::cycle:
+            constant.tokens = State::failed;
+            break;
+        case Outcome::cutAtLimit:
+            // Nearer the top of a chain the same constant may still fit.
+            constant.tokens = State::open;
+            constant.tokensCutFrom = depth;
+            break;
+    }
+    return outcome;
+}
+
+void MarkupConstantResolver::emitExpansion (const Expansion& expansion, const PathLink& path, int line, std::vector<Token>& out)
+{
+    std::string pathText; // built once for the tokens of this level
+
+    for (const auto& item : expansion.items)
+    {
+        if (item.constant != nullptr)
+        {
+            // Constants that write nothing are passed over, so every level entered writes a token.
+            if (item.constant->expansion.size > 0)
+                emitExpansion (item.constant->expansion, PathLink { item.constant->name, &path }, line, out);
+            continue;
+        }
+
+        if (pathText.empty())
+            pathText = path.text();
+
+        auto token = item.token;
+        token.line = line;
+        token.constantPath = pathText;
+        out.push_back (std::move (token));
+    }
+}
+
+bool MarkupConstantResolver::evaluate (const Token& token, int depth, Token& result)
+{
+    juce::Expression expression;
+    if (! parseExpression (token.text, expression))
+    {
+        reportUnknownSymbol (token.text, token);
+        return false;
+    }
+
+    ConstantsScope scope (*this, depth);
+    juce::String evaluationError;
+    const auto value = expression.evaluate (scope, evaluationError);
+
+    // A framework error (an unknown function, a dotted symbol) or a chain of constants cut at
+    // the limit evaluates to 0 without a report, as the framework's own limits do.
+    if (scope.getUnresolvedSymbol().isNotEmpty())
+    {
+        reportUnknownSymbol (scope.getUnresolvedSymbol().toStdString(), token);
+        return false;
+    }
+
+    result.type = TokenType::Word;
+    result.text = formatMarkupNumber (value);
+    result.line = token.line;
+    return true;
+}
+
+MarkupConstantResolver::Lookup MarkupConstantResolver::valueOf (const std::string& name, int depth, double& value,
+                                                                juce::String& cause)
+{
+    using State = Constant::State;
+
+    auto* constant = find (name);
+    if (constant == nullptr)
+    {
+        cause = juce::String::fromUTF8 (name.c_str(), (int) name.size());
+        return Lookup::unresolved;
+    }
+
+    switch (constant->value)
+    {
+        case State::done:
+            value = constant->number;
+            return Lookup::found;
+        case State::failed:
+            cause = constant->cause;
+            return cause.isEmpty() ? Lookup::failedSilently : Lookup::unresolved;
+        case State::working:
+            return Lookup::failedSilently; // refers to itself: every constant of the loop fails for good
+        case State::open:
+            break;
+    }
+
+    if (depth >= constant->valueCutFrom)
+        return Lookup::cutAtLimit;
+
+    if (depth > maxMarkupNesting)
+    {
+        constant->valueCutFrom = depth;
+        return Lookup::cutAtLimit;
+    }
+
+    ++textsRead;
+    juce::Expression expression;
+    if (! parseExpression (constant->text, expression))
+    {
+        constant->value = State::failed;
+        constant->cause = cause = juce::String::fromUTF8 (name.c_str(), (int) name.size());
+        return Lookup::unresolved;
+    }
+
+    constant->value = State::working;
+    ConstantsScope scope (*this, depth);
+    juce::String evaluationError;
+    const auto result = expression.evaluate (scope, evaluationError);
+
+    if (scope.getUnresolvedSymbol().isNotEmpty())
+    {
+        constant->value = State::failed;
+        constant->cause = cause = scope.getUnresolvedSymbol();
+        return Lookup::unresolved;
+    }
+
+    if (scope.stoppedAtNestingLimit())
+    {
+        constant->value = State::open;
+        constant->valueCutFrom = depth;
+        return Lookup::cutAtLimit;
+    }
+
+    if (evaluationError.isNotEmpty())
+    {
+        constant->value = State::failed;
+        return Lookup::failedSilently;
+    }
+
+    constant->value = State::done;
+    constant->number = value = result;
+    return Lookup::found;
+}
+
+//==============================================================================
+juce::Expression ConstantsScope::getSymbolValue (const juce::String& symbol) const
+{
+    double value = 0;
+    juce::String cause;
+
+    // Only the first failure counts: the framework's scope throws, which ends the evaluation.
+    switch (resolver.valueOf (symbol.toStdString(), scopeDepth + 1, value, cause))
+    {
+        case MarkupConstantResolver::Lookup::found:
+            return juce::Expression (value);
+        case MarkupConstantResolver::Lookup::unresolved:
+            unresolved = cause;
+            break;
+        case MarkupConstantResolver::Lookup::cutAtLimit:
+            cutAtLimit = true;
+            break;
+        case MarkupConstantResolver::Lookup::failedSilently:
+            break;
     }
 
     // The framework's scope throws its own evaluation error for a non-empty symbol.
@@ -430,10 +625,7 @@ std::vector<Token> classifyTokens (const std::vector<Token>& tokens, bool startI
 
 std::vector<Token> expandConstants (const std::vector<Token>& values, const LayoutConstants& constants)
 {
-    Expansion expansion { constants };
-    std::vector<Token> out;
-    expandInto (values, expansion, out);
-    return out;
+    return MarkupConstantResolver (constants).expand (values);
 }
 
 void reportMarkupProblem (const std::string& message, int line, bool isError)
@@ -481,6 +673,7 @@ void Section::applyMarkupText (const std::string& markup, const std::map<std::st
 
     const auto classified = classifyTokens (tokens);
     const auto& registry = getAttributeRegistry();
+    MarkupConstantResolver resolver (constants); // each constant resolved once for the whole text
 
     Section* current = this;
     Section* lastNamed = nullptr;
@@ -529,7 +722,7 @@ void Section::applyMarkupText (const std::string& markup, const std::map<std::st
                 }
 
                 if (lastNamed != nullptr)
-                    handler->second->apply (*lastNamed, token, expandConstants (values, constants));
+                    handler->second->apply (*lastNamed, token, resolver.expand (values));
                 break;
             }
 

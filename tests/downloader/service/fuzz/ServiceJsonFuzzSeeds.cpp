@@ -29,6 +29,12 @@ std::vector<std::string> answers()
         // Text that is not UTF-8 inside strings: the conversions must not read past it.
         "{\"data\": [{\"product_name\": \"\xf0\x9f\", \"soundbank_properties\": [\"\xc3\"]}]}",
         "{\"meta\": {\"message\": \"caf\xe9\"}}",
+        // Inputs that once found faults: an integer too long for the framework's JSON reader,
+        // and nesting deep enough to run its recursion off the stack.
+        R"({"datasoundbank_":)" + std::string (65, '1') + R"( [{"api_key": "\u00e9", "token": "\ud800"}]})",
+        R"({"meta": {"message": "M"}, "x": )" + std::string (60000, '[') + std::string (60000, ']') + "}",
+        R"({"data": [{"api_key": "\u00e9\u00e9\ud83c\ud801"}], "meta": {"message": "\ud83c\ud801"}})",
+        R"({"data": [{"product_id": -9.3e18, "soundbanks": [{"id": 2.17778e+126}]}]})",
     };
 }
 

@@ -26,6 +26,29 @@ std::string nestedConstants()
     return text + "e63=1";
 }
 
+/** The short form of the same: one constant that names itself twice per level and an
+    expression that does, used by every attribute of a long markup. */
+std::string selfNamingConstants()
+{
+    std::string markup = "a";
+    for (int attribute = 0; attribute < 400; ++attribute)
+        markup += " margin=[c c c c] width=<e>";
+    return markup + '\0' + "c=[c c]\ne=e*e+d0\nd0=[d1 d1]";
+}
+
+/** Many values that each use constants just under the token budget. */
+std::string manyLargeValues()
+{
+    std::string text = "a";
+    for (int attribute = 0; attribute < 1000; ++attribute)
+        text += " childSpacerPlacement=d0";
+    text += '\0';
+
+    for (int level = 0; level < 12; ++level)
+        text += "d" + std::to_string (level) + "=[d" + std::to_string (level + 1) + " d" + std::to_string (level + 1) + "]\n";
+    return text + "d12=all";
+}
+
 std::vector<std::string> markupTexts()
 {
     const std::string nul (1, '\0');
@@ -49,6 +72,8 @@ std::vector<std::string> markupTexts()
         "AddButton width=<butt\xf0nHeight * 2>, Separator1 width=s" + nul + "s=<butt\xc3>",
         "a width=c" + nul + "c=1\nd=" + nul + "\xf0",
         nestedConstants(),
+        selfNamingConstants(),
+        manyLargeValues(),
     };
 }
 

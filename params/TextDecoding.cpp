@@ -1,4 +1,4 @@
-#include "library/model/TextDecoding.h"
+#include "params/TextDecoding.h"
 
 namespace velorin
 {
