@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class LoopsViewComponent;
 class VelorinPlayerInstanceBase;
 
 namespace juce
@@ -46,6 +47,16 @@ public:
     /** A new play cursor of the loop editor for the loop, connected to the engine; null when the
         main component has none to give. */
     virtual std::unique_ptr<juce::Component> createLoopCursor (int loopIndex) = 0;
+
+    //==============================================================================
+    // What the loop editor reaches through the main component.
+
+    /** The screen-mode bits: bit 0 (1) the loop-editor screen shown, bit 1 (2) the browser screen. */
+    virtual int getScreenMode() const = 0;
+
+    /** The key-assignment area's loops view, whose selection names the loops an edit in the loop
+        editor also goes to; null while there is none. */
+    virtual LoopsViewComponent* getLoopsView() = 0;
 };
 
 /** The first main component among the component's parents (not the component itself), or null;

@@ -143,9 +143,22 @@ quelmar::Layout::Section* TestMainComponent::showOverlay (std::unique_ptr<quelma
     return content != nullptr ? content->addChild (std::move (section)) : nullptr;
 }
 
+void TestMainComponent::setScreenMode (int bit, bool on)
+{
+    screenModes.push_back ({ bit, on });
+    const int changed = on ? (screenMode | (1 << bit)) : (screenMode & ~(1 << bit));
+
+    if (changed != 0)
+        screenMode = changed;
+}
+
 std::unique_ptr<juce::Component> TestMainComponent::createLoopCursor (int loopIndex)
 {
     cursorsMade.add (loopIndex);
+
+    if (loopCursorFactory != nullptr)
+        return loopCursorFactory (loopIndex);
+
     return std::make_unique<juce::Component> ("cursor " + juce::String (loopIndex));
 }
 

@@ -54,11 +54,14 @@ public:
     ~TestMainComponent() override;
 
     VelorinPlayerInstanceBase& getPlayerInstance() override { return player; }
-    void setScreenMode (int bit, bool on) override { screenModes.push_back ({ bit, on }); }
+    /** Records the call and keeps the bits (a change that would clear both is undone). */
+    void setScreenMode (int bit, bool on) override;
     quelmar::Layout::Section* showOverlay (std::unique_ptr<quelmar::Layout::Section> section, int flags, bool coversAll) override;
     quelmar::Layout::LayoutRoot& getOverlayManager() override { return *overlay; }
     void resetAllParameterEditors() override { ++parameterEditorResets; }
     std::unique_ptr<juce::Component> createLoopCursor (int loopIndex) override;
+    int getScreenMode() const override { return screenMode; }
+    LoopsViewComponent* getLoopsView() override { return loopsView; }
 
     struct ScreenMode
     {
@@ -77,6 +80,11 @@ public:
     std::vector<OverlayShown> overlays;
     int parameterEditorResets = 0;
     juce::Array<int> cursorsMade;
+    int screenMode = 1;
+    LoopsViewComponent* loopsView = nullptr;
+
+    /** Makes the pads' play cursors when set (a plain component otherwise). */
+    std::function<std::unique_ptr<juce::Component> (int loopIndex)> loopCursorFactory;
 
 private:
     VelorinPlayerInstanceBase& player;
