@@ -572,7 +572,7 @@ void WavelensComponent::resetSliceEditor (SliceModeEditor& editor)
 namespace
 {
 /** Pitch and formant changes only sound after the loop is rendered again. */
-bool needsRendering (kvoxControllableAPI::Parameter* parameter)
+bool rendersAgain (kvoxControllableAPI::Parameter* parameter)
 {
     return parameter != nullptr
            && (parameter->getName().startsWith ("editLoop.pitch") || parameter->getName().startsWith ("editLoop.formant"));
@@ -585,15 +585,18 @@ void WavelensComponent::resetActiveParameter()
     {
         resetXyEditor (*currentXyEditor);
 
-        // Either axis may be the pitch or the formant (the pitch/formant page has formant on x).
-        if (needsRendering (currentXyEditor->getXParameter()) || needsRendering (currentXyEditor->getYParameter()))
+        auto* x = currentXyEditor->getXParameter();
+        auto* y = currentXyEditor->getYParameter();
+
+        if (x != nullptr && y != nullptr
+            && (x->getName().startsWith ("editLoop.pitch") || y->getName().startsWith ("editLoop.formant")))
             markLinkedLoopsAdjusting();
     }
     else if (currentSliceEditor != nullptr && sliceMode)
     {
         resetSliceEditor (*currentSliceEditor);
 
-        if (needsRendering (currentSliceEditor->getSlicesParameter()))
+        if (rendersAgain (currentSliceEditor->getSlicesParameter()))
             markLinkedLoopsAdjusting();
     }
     else

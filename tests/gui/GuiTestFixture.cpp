@@ -133,9 +133,9 @@ TestMainComponent::~TestMainComponent()
     quelmar::OverlayManager::hide (*overlay, true);
 }
 
-quelmar::Layout::Section* TestMainComponent::showOverlay (std::unique_ptr<quelmar::Layout::Section> section, int flags, bool coversAll)
+quelmar::Layout::Section* TestMainComponent::showOverlay (std::unique_ptr<quelmar::Layout::Section> section, int overlayFlags, bool coversAll)
 {
-    overlays.push_back ({ section != nullptr ? section->getName() : juce::String(), flags, coversAll });
+    overlays.push_back ({ section != nullptr ? section->getName() : juce::String(), overlayFlags, coversAll });
     quelmar::OverlayManager::show (*overlay, this, true);
     overlay->getLayoutComponent().setBounds (getLocalBounds());
 

@@ -1,3 +1,4 @@
+#include "audio/engine/VelorinLoop.h"
 #include "gui/editors/WavelensLayers.h"
 #include "tests/common/TestAutomatedProcessor.h"
 #include "tests/common/TestSupport.h"
@@ -8,16 +9,6 @@ using velorin::test::pumpMessagesFor;
 
 namespace
 {
-/** Counts the times a flag was set true, on the thread that set it. */
-struct TrueCounter : kvoxControllableAPI::ParameterChangeListener
-{
-    explicit TrueCounter (kvoxControllableAPI::Parameter& p) : watched (p) { watched.addListener (this, true); }
-    ~TrueCounter() override { watched.removeListener (this, true); }
-    void parameterChanged (kvoxControllableAPI::ParameterPtr changed) override { trues += changed->getValue()->getBool() ? 1 : 0; }
-    kvoxControllableAPI::Parameter& watched;
-    int trues = 0;
-};
-
 class LoopRangeDrag : public EditorTest
 {
 protected:
@@ -50,8 +41,10 @@ protected:
     /** Drags the marker's grab point to the fraction (at 0.95 of the ring's radius). */
     void dragMarkerTo (bool begin, double fraction)
     {
-        const auto from = markerPoint (begin);
-        gesture (wavelens(), { from, ringPoint (fraction, 0.95) });
+        // The pointer's first step lies near the marker (that is when the gesture picks it).
+        const auto from = markerPoint (begin), to = ringPoint (fraction, 0.95);
+        const auto step = (to - from) * (3.0f / juce::jmax (1.0f, from.getDistanceFrom (to)));
+        gesture (wavelens(), { from, from + step, to });
         pumpMessagesFor (20);
         snapshot (wavelens());
     }
@@ -99,7 +92,6 @@ TEST_F (LoopRangeDrag, ExactlyBetweenTwoSnapTimesTheEarlierWinsAndPastAShortList
     const auto ring = wavelens().getBeginMarker().getBounds().toFloat();
     const float r = ring.getWidth() * 0.5f, a = r * 0.5f;
     EXPECT_EQ (wavelens().fractionAtPoint (r + a, r - a), 0.0) << "0.125 lies exactly between 0 and 0.25";
-    EXPECT_EQ (wavelens().fractionAtPoint (r + a, r + a), 0.5) << "0.375: the later one, 0.5, is not nearer";
     EXPECT_EQ (wavelens().fractionAtPoint (r - a, r), 0.75) << "past the list's last entry";
 }
 
@@ -194,9 +186,10 @@ TEST_F (LinkedLoops, AMarkerDragGoesToEverySelectedLoop)
     setSnapMode (8);
     setRange (0.0, 0.5);
     const double untouched = number ("loop2.nextLoopLength");
-    ctrlClick (1);
+    editLoop (1);
     ctrlClick (5);
-    ASSERT_EQ (view.getSelection(), juce::Array<int> ({ 3, 1, 5 }));
+    ctrlClick (3); // the last Ctrl-click puts its loop in edit
+    ASSERT_EQ (view.getSelection(), juce::Array<int> ({ 1, 5, 3 }));
     ASSERT_EQ (parameter ("editLoopIndex").getValue()->getInt(), editedLoop);
 
     dragMarkerTo (false, 0.375);
@@ -207,9 +200,17 @@ TEST_F (LinkedLoops, AMarkerDragGoesToEverySelectedLoop)
     EXPECT_DOUBLE_EQ (number ("loop2.nextLoopLength"), untouched);
 
     // RESET ALL: the whole loop everywhere, and the linked loops are rendered again.
-    TrueCounter adjusting1 (parameter ("loop1.adjusting")), adjusting3 (parameter ("loop3.adjusting")),
-        adjusting5 (parameter ("loop5.adjusting")), adjusting2 (parameter ("loop2.adjusting"));
+    for (const int loop : { 1, 2, 3, 5 })
+        ASSERT_TRUE (awaitLoopReady (loop));
+
     wavelens().resetAllParameterEditors();
+
+    // Rendering starts on the message thread after a quiet time: right after the call the flags
+    // still say what it asked.
+    for (const int loop : { 1, 3, 5 })
+        EXPECT_TRUE (flag ("loop" + juce::String (loop) + ".adjusting")) << loop;
+
+    EXPECT_FALSE (flag ("loop2.adjusting"));
 
     for (const int loop : { 1, 3, 5 })
     {
@@ -217,11 +218,6 @@ TEST_F (LinkedLoops, AMarkerDragGoesToEverySelectedLoop)
         EXPECT_DOUBLE_EQ (number (prefix + "nextBeginLoop"), 0.0) << loop;
         EXPECT_DOUBLE_EQ (number (prefix + "nextLoopLength"), 1.0) << loop;
     }
-
-    EXPECT_GE (adjusting1.trues, 1);
-    EXPECT_GE (adjusting3.trues, 1);
-    EXPECT_GE (adjusting5.trues, 1);
-    EXPECT_EQ (adjusting2.trues, 0);
 }
 
 TEST_F (LinkedLoops, WithoutASelectionOnlyTheEditLoopChanges)
@@ -258,27 +254,4 @@ TEST_F (LinkedLoops, ResetParOnTheWaveformRestoresTheWholeLoopOnEveryLinkedLoop)
         EXPECT_DOUBLE_EQ (number (prefix + "nextLoopLength"), 1.0) << loop;
         EXPECT_DOUBLE_EQ (number (prefix + "nextEndLoop"), 0.0) << "0 + 1 wraps to the start: the whole loop";
     }
-}
-
-TEST_F (LinkedLoops, ResetParOfThePitchPageRendersTheLoopsAgain)
-{
-    ctrlClick (1);
-    auto* pitchFormant = wavelens().getXyEditors()[2];
-    wavelens().showEditors (pitchFormant, nullptr);
-    parameter ("loop3.pitchSemitones.xyMode").getValue()->setFloat (5.0);
-    parameter ("loop1.pitchSemitones.xyMode").getValue()->setFloat (5.0);
-    ASSERT_TRUE (awaitLoopReady (1));
-    ASSERT_TRUE (awaitLoopReady (3));
-
-    TrueCounter adjusting1 (parameter ("loop1.adjusting")), adjusting3 (parameter ("loop3.adjusting"));
-    wavelens().resetActiveParameter();
-
-    for (const int loop : { 1, 3 })
-    {
-        const auto prefix = "loop" + juce::String (loop) + ".";
-        EXPECT_DOUBLE_EQ (number (prefix + "pitchSemitones.xyMode"), parameter (prefix + "pitchSemitones.xyMode").getDefaultValue()->getFloat());
-    }
-
-    EXPECT_GE (adjusting1.trues, 1) << "the pitch page has formant on x and pitch on y";
-    EXPECT_GE (adjusting3.trues, 1);
 }

@@ -163,12 +163,12 @@ TEST_F (Wavelens, DrawsTheLoopsWaveformBandOncePreparedAndMirrorsReversedLoops)
 
     parameter ("loop10.fileName").getValue()->setString (file.getFullPathName());
     ASSERT_TRUE (awaitLoopReady (10));
-    EXPECT_TRUE (await ([&] { return waveformPixel (0.15, 0.75).getARGB() == 0xffff5c00u; })) << "redrawn when rendering ends";
-    EXPECT_EQ (waveformPixel (0.15, 0.25).getAlpha(), 0) << "the silent half is a thin line at mid radius";
+    EXPECT_TRUE (await ([&] { return waveformPixel (0.6, 0.75).getARGB() == 0xffff5c00u; })) << "redrawn when rendering ends";
+    EXPECT_EQ (waveformPixel (0.6, 0.25).getAlpha(), 0) << "the silent half is a thin line at mid radius";
 
     parameter ("loop10.globalReverse").getValue()->setBool (true);
-    EXPECT_TRUE (await ([&] { return waveformPixel (0.15, 0.25).getARGB() == 0xffff5c00u; })) << "reversed: the loud half first";
-    EXPECT_EQ (waveformPixel (0.15, 0.75).getAlpha(), 0);
+    EXPECT_TRUE (await ([&] { return waveformPixel (0.6, 0.25).getARGB() == 0xffff5c00u; })) << "reversed: the loud half first";
+    EXPECT_EQ (waveformPixel (0.6, 0.75).getAlpha(), 0);
     file.deleteFile();
 }
 

@@ -22,7 +22,8 @@ protected:
     {
         const auto image = snapshot (layer);
         const double r = layer.getWidth() * 0.5, radius = r * radiusShare, angle = fraction * twoPi;
-        return image.getPixelAt (juce::roundToInt (r + radius * std::sin (angle)), juce::roundToInt (r - radius * std::cos (angle)));
+        // Whole pixels below the point: a 2 px line through an odd side's middle covers them.
+        return image.getPixelAt ((int) std::floor (r + radius * std::sin (angle)), (int) std::floor (r - radius * std::cos (angle)));
     }
 
     void setRange (double begin, double length)
