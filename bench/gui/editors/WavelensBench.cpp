@@ -12,6 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <map>
 #include <memory>
 
@@ -82,10 +86,11 @@ struct Setup
     bool prepared = false;
 };
 
+/** The players, released by main while the framework still runs. */
+std::map<int, std::unique_ptr<Setup>> setups;
+
 Setup& setupFor (int seconds)
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
-    static std::map<int, std::unique_ptr<Setup>> setups;
     auto& setup = setups[seconds];
 
     if (setup == nullptr)
@@ -116,3 +121,33 @@ void updateWaveformImage (benchmark::State& state)
 } // namespace
 
 BENCHMARK (updateWaveformImage)->ArgNames ({ "px", "seconds" })->ArgsProduct ({ { 600, 1200 }, { 1, 60 } })->Unit (benchmark::kMicrosecond);
+
+// Like the shared main (a private home folder for the run), plus the framework around the runs.
+int main (int argc, char** argv)
+{
+    std::string home = (std::filesystem::temp_directory_path() / "velorin-bench-home-XXXXXX").string();
+
+    if (mkdtemp (home.data()) == nullptr)
+        return 1;
+
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        benchmark::Initialize (&argc, argv);
+
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            result = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
+
+        benchmark::Shutdown();
+        setups.clear();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // what the engines let go of
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+    return result;
+}
