@@ -59,7 +59,14 @@ public:
         overlay's close spot asks this from its own mouseDown). Lays the component out again. */
     virtual void showIntro (bool show) = 0;
 
-    /** The loops view of the key-assignment area, or null while there is none. */
+    //==============================================================================
+    // What the loop editor reaches through the main component.
+
+    /** The screen-mode bits: bit 0 (1) the loop-editor screen shown, bit 1 (2) the browser screen. */
+    virtual int getScreenMode() const = 0;
+
+    /** The key-assignment area's loops view, whose selection names the loops an edit in the loop
+        editor also goes to; null while there is none. */
     virtual LoopsViewComponent* getLoopsView() = 0;
 };
 

@@ -135,9 +135,9 @@ TestMainComponent::~TestMainComponent()
     quelmar::OverlayManager::hide (*overlay, true);
 }
 
-quelmar::Layout::Section* TestMainComponent::showOverlay (std::unique_ptr<quelmar::Layout::Section> section, int flags, bool coversAll)
+quelmar::Layout::Section* TestMainComponent::showOverlay (std::unique_ptr<quelmar::Layout::Section> section, int overlayFlags, bool coversAll)
 {
-    overlays.push_back ({ section != nullptr ? section->getName() : juce::String(), flags, coversAll });
+    overlays.push_back ({ section != nullptr ? section->getName() : juce::String(), overlayFlags, coversAll });
     quelmar::OverlayManager::show (*overlay, this, true);
     overlay->getLayoutComponent().setBounds (getLocalBounds());
 
@@ -145,9 +145,22 @@ quelmar::Layout::Section* TestMainComponent::showOverlay (std::unique_ptr<quelma
     return content != nullptr ? content->addChild (std::move (section)) : nullptr;
 }
 
+void TestMainComponent::setScreenMode (int bit, bool on)
+{
+    screenModes.push_back ({ bit, on });
+    const int changed = on ? (screenMode | (1 << bit)) : (screenMode & ~(1 << bit));
+
+    if (changed != 0)
+        screenMode = changed;
+}
+
 std::unique_ptr<juce::Component> TestMainComponent::createLoopCursor (int loopIndex)
 {
     cursorsMade.add (loopIndex);
+
+    if (loopCursorFactory != nullptr)
+        return loopCursorFactory (loopIndex);
+
     return std::make_unique<juce::Component> ("cursor " + juce::String (loopIndex));
 }
 
@@ -181,6 +194,9 @@ void TestMainComponent::showIntro (bool show)
 
 LoopsViewComponent* TestMainComponent::getLoopsView()
 {
+    if (loopsView != nullptr)
+        return loopsView;
+
     std::function<LoopsViewComponent* (juce::Component&)> find = [&find] (juce::Component& parent) -> LoopsViewComponent* {
         for (auto* child : parent.getChildren())
         {

@@ -54,12 +54,14 @@ public:
     ~TestMainComponent() override;
 
     VelorinPlayerInstanceBase& getPlayerInstance() override { return player; }
-    void setScreenMode (int bit, bool on) override { screenModes.push_back ({ bit, on }); }
+    /** Records the call and keeps the bits (a change that would clear both is undone). */
+    void setScreenMode (int bit, bool on) override;
     quelmar::Layout::Section* showOverlay (std::unique_ptr<quelmar::Layout::Section> section, int flags, bool coversAll) override;
     quelmar::Layout::LayoutRoot& getOverlayManager() override { return *overlay; }
     void resetAllParameterEditors() override { ++parameterEditorResets; }
     std::unique_ptr<juce::Component> createLoopCursor (int loopIndex) override;
     void showItemInBrowser (const juce::String& address) override { itemsShownInBrowser.add (address); }
+    int getScreenMode() const override { return screenMode; }
 
     struct ScreenMode
     {
@@ -79,6 +81,12 @@ public:
     int parameterEditorResets = 0;
     juce::Array<int> cursorsMade;
     juce::StringArray itemsShownInBrowser;
+    int screenMode = 1;
+    /** The loops view the editor tests name; without one, the first among the descendants. */
+    LoopsViewComponent* loopsView = nullptr;
+
+    /** Makes the pads' play cursors when set (a plain component otherwise). */
+    std::function<std::unique_ptr<juce::Component> (int loopIndex)> loopCursorFactory;
 
 private:
     VelorinPlayerInstanceBase& player;
@@ -88,7 +96,7 @@ public:
     // Top bar, menus and tutorial: the intro overlay is made and deleted as the player's main
     // component does (a new one with true, deleted at once with false); each call is recorded.
     void showIntro (bool show) override;
-    /** The first loops view among the descendants. */
+    /** `loopsView` when set, else the first loops view among the descendants. */
     LoopsViewComponent* getLoopsView() override;
     void resized() override;
 

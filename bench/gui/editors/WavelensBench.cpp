@@ -1,0 +1,153 @@
+// Rendering the loop editor's waveform ring (WavelensComponent::updateWaveformImage) at the sizes
+// the editor is shown at, for a short and a long stereo loop. Goal: below 16 ms (one frame at
+// 60 Hz). Run under a display (scripts/with-display).
+
+#include "audio/engine/VelorinEngine.h"
+#include "audio/engine/VelorinSampleAudioSource.h"
+#include "gui/editors/WavelensComponent.h"
+#include "gui/main/VelorinPlayerInstanceBase.h"
+#include "params/ParameterTypes.h"
+#include "ui/toolkit/binding/ControllableComponentConnector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <map>
+#include <memory>
+
+namespace
+{
+struct BenchPlayer : VelorinPlayerInstanceBase
+{
+    BenchPlayer() : engine (new VelorinEngine (nullptr, true))
+    {
+        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+    }
+
+    VelorinEngine& getEngine() override { return *engine; }
+    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
+    juce::UndoManager& getUndoManager() override { return undoManager; }
+    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
+    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
+
+    VelorinEnginePtr engine;
+    juce::UndoManager undoManager { undoUnits, undoTransactions };
+    juce::ApplicationCommandManager commandManager;
+};
+
+/** A stereo loop of the given length: a sine under a slow swell (the two channels differ). */
+juce::File writeLoop (int seconds)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("loop-" + juce::String (seconds) + "s.wav");
+    const int frames = seconds * 44100;
+    juce::AudioBuffer<float> buffer (2, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const float position = (float) i / (float) frames;
+        const float swell = 0.2f + 0.7f * std::abs (std::sin (juce::MathConstants<float>::pi * 3.0f * position));
+        const float value = swell * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
+        buffer.setSample (0, i, value);
+        buffer.setSample (1, i, 0.8f * value);
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+
+/** One prepared player per loop length, made on first use and kept for the run. */
+struct Setup
+{
+    explicit Setup (int seconds)
+    {
+        auto* controllable = player.getEngine().getControllable();
+        controllable->getParameter ("loop0.fileName")->getValue()->setString (writeLoop (seconds).getFullPathName());
+        player.getEngine().getEditLoopIndexParameter()->getValue()->setInt (0);
+        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+
+        while (player.getEngine().getLoops()[0]->getSampleSource()->getCurrentSample() == nullptr
+               && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        prepared = player.getEngine().getLoops()[0]->getSampleSource()->getCurrentSample() != nullptr;
+        component.connectToEngine (*connector, player);
+    }
+
+    BenchPlayer player;
+    kvoxControllableToolbox::ControllableComponentConnector::Ptr connector { new kvoxControllableToolbox::ControllableComponentConnector() };
+    WavelensComponent component;
+    bool prepared = false;
+};
+
+/** The players, released by main while the framework still runs. */
+std::map<int, std::unique_ptr<Setup>> setups;
+
+Setup& setupFor (int seconds)
+{
+    auto& setup = setups[seconds];
+
+    if (setup == nullptr)
+        setup = std::make_unique<Setup> (seconds);
+
+    return *setup;
+}
+
+void updateWaveformImage (benchmark::State& state)
+{
+    const int side = (int) state.range (0), seconds = (int) state.range (1);
+    auto& setup = setupFor (seconds);
+
+    if (! setup.prepared)
+    {
+        state.SkipWithError ("the loop was not prepared");
+        return;
+    }
+
+    setup.component.setSize (side, side); // renders once
+
+    for (auto _ : state)
+    {
+        setup.component.updateWaveformImage();
+        benchmark::DoNotOptimize (setup.component.getWaveformImage().getPixelAt (side / 2, side / 4));
+    }
+}
+} // namespace
+
+BENCHMARK (updateWaveformImage)->ArgNames ({ "px", "seconds" })->ArgsProduct ({ { 600, 1200 }, { 1, 60 } })->Unit (benchmark::kMicrosecond);
+
+// Like the shared main (a private home folder for the run), plus the framework around the runs.
+int main (int argc, char** argv)
+{
+    std::string home = (std::filesystem::temp_directory_path() / "velorin-bench-home-XXXXXX").string();
+
+    if (mkdtemp (home.data()) == nullptr)
+        return 1;
+
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        benchmark::Initialize (&argc, argv);
+
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            result = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
+
+        benchmark::Shutdown();
+        setups.clear();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // what the engines let go of
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+    return result;
+}

@@ -1,0 +1,129 @@
+// Gallery page "wavelens screen": the loop editor over a real engine whose edit loop holds a
+// swelling sine, with a requested range, the 1/8 snap grid and the play cursor of a playing loop.
+
+#include "GalleryPages.h"
+
+#include "audio/engine/VelorinEngine.h"
+#include "audio/engine/VelorinSampleAudioSource.h"
+#include "gui/editors/WavelensComponent.h"
+#include "gui/main/VelorinPlayerInstanceBase.h"
+#include "params/ParameterTypes.h"
+#include "ui/toolkit/binding/ControllableComponentConnector.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr int screenWidth = 560, screenHeight = 520;
+
+/** The player behind the page: an engine without library, and the two managers. */
+struct WavelensGalleryPlayer : VelorinPlayerInstanceBase
+{
+    WavelensGalleryPlayer() : engine (new VelorinEngine (nullptr, true))
+    {
+        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+    }
+
+    ~WavelensGalleryPlayer() override
+    {
+        engine = nullptr;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+            kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
+    }
+
+    VelorinEngine& getEngine() override { return *engine; }
+    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
+    juce::UndoManager& getUndoManager() override { return undoManager; }
+    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
+    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
+
+    VelorinEnginePtr engine;
+    juce::UndoManager undoManager { undoUnits, undoTransactions };
+    juce::ApplicationCommandManager commandManager;
+};
+
+/** Two seconds of a 110 Hz sine under a swell that rises and falls twice. */
+juce::File writeSwell()
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-wavelens.wav");
+    constexpr int frames = 88200;
+    juce::AudioBuffer<float> buffer (2, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const float position = (float) i / frames;
+        const float swell = 0.2f + 0.75f * std::abs (std::sin (juce::MathConstants<float>::twoPi * position));
+        const float value = swell * std::sin (juce::MathConstants<float>::twoPi * 110.0f * (float) i / 44100.0f);
+        buffer.setSample (0, i, value);
+        buffer.setSample (1, i, value);
+    }
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+
+    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0)))
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+
+    return file;
+}
+
+juce::Image paintWavelensPage (float scale)
+{
+    // The engine reads preferences: keep them out of the user's own.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    WavelensGalleryPlayer player;
+    auto& engine = player.getEngine();
+    auto* controllable = engine.getControllable();
+    const auto set = [controllable] (const juce::String& path, double value) {
+        if (auto* parameter = controllable->getParameter (path))
+            parameter->getValue()->setFloat (value);
+    };
+
+    const auto sine = writeSwell();
+    controllable->getParameter ("loop0.fileName")->getValue()->setString (sine.getFullPathName());
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (engine.getLoops()[0]->getSampleSource()->getCurrentSample() == nullptr && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    engine.getEditLoopIndexParameter()->getValue()->setInt (0);
+    controllable->getParameter ("loop0.loopSnapMode")->getValue()->setInt (8);
+    set ("loop0.nextLoopLength", 0.625);
+    set ("loop0.nextBeginLoop", 0.125);
+    controllable->getParameter ("loop0.playing")->getValue()->setBool (true);
+    set ("loop0.currentTime", 0.4);
+
+    WavelensScreen screen;
+    screen.setSize (screenWidth, screenHeight);
+    kvoxControllableToolbox::ControllableComponentConnector::Ptr connector (new kvoxControllableToolbox::ControllableComponentConnector());
+    screen.getComponent().connectToEngine (*connector, player);
+
+    // On screen for a moment, so the cursor's timer draws the hand at the position.
+    screen.addToDesktop (0);
+    screen.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    screen.getComponent().updateWaveformImage();
+
+    juce::Image page (juce::Image::ARGB, juce::roundToInt (screenWidth * scale), juce::roundToInt (screenHeight * scale), true);
+    {
+        juce::Graphics g (page);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        screen.paintEntireComponent (g, true);
+    }
+
+    screen.removeFromDesktop();
+    connector->disconnectAll();
+    controllable->getParameter ("loop0.playing")->getValue()->setBool (false);
+    sine.deleteFile();
+    return page;
+}
+
+GalleryPageRegistration wavelensPage { "wavelens screen", std::function<juce::Image (float)> (paintWavelensPage) };
+} // namespace
