@@ -9,6 +9,11 @@ namespace juce
 class Component;
 }
 
+namespace kvoxControllableAPI
+{
+class Parameter;
+}
+
 namespace quelmar::Layout
 {
 class LayoutRoot;
@@ -46,6 +51,17 @@ public:
     /** A new play cursor of the loop editor for the loop, connected to the engine; null when the
         main component has none to give. */
     virtual std::unique_ptr<juce::Component> createLoopCursor (int loopIndex) = 0;
+
+    //==============================================================================
+    // What the key-assignment area reaches in the loop editor.
+
+    /** The loop editor's string parameter "activeSnapMode" (the snap grid); null without a loop
+        editor. */
+    virtual kvoxControllableAPI::Parameter* getActiveSnapModeParameter() = 0;
+
+    /** Copies the value of the edit-loop parameter to the same parameter of every other selected
+        loop; nothing without a loop editor. */
+    virtual void applyParameterToLinkedLoops (kvoxControllableAPI::Parameter* parameter) = 0;
 };
 
 /** The first main component among the component's parents (not the component itself), or null;

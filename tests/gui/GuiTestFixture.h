@@ -78,17 +78,25 @@ public:
     int parameterEditorResets = 0;
     juce::Array<int> cursorsMade;
 
+    // The loop editor as the key-assignment area sees it: its snap grid, and the parameters
+    // copied to the linked loops (by name).
+    kvoxControllableAPI::Parameter* getActiveSnapModeParameter() override { return activeSnapMode.def; }
+    void applyParameterToLinkedLoops (kvoxControllableAPI::Parameter* parameter) override;
+    kvoxControllableHandle::StringParamDefHandle activeSnapMode;
+    juce::StringArray parametersAppliedToLinkedLoops;
+
 private:
     VelorinPlayerInstanceBase& player;
     std::unique_ptr<quelmar::Layout::LayoutRoot> overlay;
 };
 
-/** The player instance of the tests: library front end, engine (standalone build), undo manager
-    (30000 units, 30 transactions) and command manager, and a TestMainComponent. */
+/** The player instance of the tests: library front end, engine (standalone build unless asked
+    for a plug-in's), undo manager (30000 units, 30 transactions) and command manager, and a
+    TestMainComponent. */
 class TestPlayer : public VelorinPlayerInstanceBase
 {
 public:
-    TestPlayer();
+    explicit TestPlayer (bool standaloneBuild = true);
     ~TestPlayer() override;
 
     VelorinEngine& getEngine() override { return *engine; }
