@@ -7,7 +7,8 @@ class VelorinPlayerInstanceBase;
 namespace juce
 {
 class Component;
-}
+class String;
+} // namespace juce
 
 namespace kvoxControllableAPI
 {
@@ -51,6 +52,10 @@ public:
     /** A new play cursor of the loop editor for the loop, connected to the engine; null when the
         main component has none to give. */
     virtual std::unique_ptr<juce::Component> createLoopCursor (int loopIndex) = 0;
+
+    /** Reveals the library item with the address (a sample's "fileName") in the browser screen's
+        folder view. */
+    virtual void showItemInBrowser (const juce::String& address) = 0;
 
     //==============================================================================
     // What the key-assignment area reaches in the loop editor.

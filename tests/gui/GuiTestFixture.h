@@ -59,6 +59,7 @@ public:
     quelmar::Layout::LayoutRoot& getOverlayManager() override { return *overlay; }
     void resetAllParameterEditors() override { ++parameterEditorResets; }
     std::unique_ptr<juce::Component> createLoopCursor (int loopIndex) override;
+    void showItemInBrowser (const juce::String& address) override { itemsShownInBrowser.add (address); }
 
     struct ScreenMode
     {
@@ -77,6 +78,7 @@ public:
     std::vector<OverlayShown> overlays;
     int parameterEditorResets = 0;
     juce::Array<int> cursorsMade;
+    juce::StringArray itemsShownInBrowser;
 
     // The loop editor as the key-assignment area sees it: its snap grid, and the parameters
     // copied to the linked loops (by name).
