@@ -1,0 +1,137 @@
+// One full repaint of the loops view at the main screen's size (1512 x 212) with all 72 loops
+// loaded: the keys in one row with their solo/mute strips and the loop info line, and 12 pads.
+// Run with a display (scripts/with-display).
+
+#include "audio/engine/VelorinEngine.h"
+#include "audio/engine/VelorinLoop.h"
+#include "audio/engine/VelorinSampleAudioSource.h"
+#include "gui/main/LoopsViewComponent.h"
+#include "gui/main/VelorinPlayerInstanceBase.h"
+#include "params/ParameterTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+struct BenchPlayer : VelorinPlayerInstanceBase
+{
+    BenchPlayer() : engine (new VelorinEngine (nullptr, true))
+    {
+        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+    }
+
+    ~BenchPlayer() override
+    {
+        undoManager.clearUndoHistory();
+        engine = nullptr;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+            kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
+    }
+
+    VelorinEngine& getEngine() override { return *engine; }
+    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
+    juce::UndoManager& getUndoManager() override { return undoManager; }
+    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
+    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
+
+    VelorinEnginePtr engine;
+    juce::UndoManager undoManager { undoUnits, undoTransactions };
+    juce::ApplicationCommandManager commandManager;
+};
+
+juce::File writeSine()
+{
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-bench-sine", ".wav");
+    constexpr int frames = 44100;
+    juce::AudioBuffer<float> buffer (2, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const float value = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
+        buffer.setSample (0, i, value);
+        buffer.setSample (1, i, value);
+    }
+
+    juce::WavAudioFormat wav;
+
+    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0)))
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+
+    return file;
+}
+
+/** The view at 1512 x 212 over an engine whose 72 loops hold a sine; keys or pads. */
+void benchmarkRepaint (benchmark::State& state, bool pads)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    {
+        BenchPlayer player;
+        auto& engine = player.getEngine();
+        LoopsViewComponent view;
+        view.setBounds (0, 0, 1512, 212);
+        view.connectToEngine (player);
+
+        const auto sine = writeSine();
+
+        for (int i = 0; i < VelorinEngine::numLoops; ++i)
+            engine.getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (sine.getFullPathName());
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+        for (auto* loop : engine.getLoops())
+            while (loop->getSampleSource()->getCurrentSample() == nullptr && juce::Time::getMillisecondCounter() < deadline)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+        if (pads)
+        {
+            view.setViewMode (1);
+            view.setNumLoopsPerRow (1, 12);
+        }
+        else
+        {
+            view.setNumRows (0, 1);
+            view.setNumLoopsPerRow (0, 72);
+        }
+
+        view.selectLoop (3);
+        view.addToSelection (5, false, false, false); // several selected: outlines drawn
+
+        int loaded = 0;
+
+        for (auto* loop : engine.getLoops())
+            loaded += loop->getSampleSource()->getCurrentSample() != nullptr ? 1 : 0;
+
+        state.counters["loadedLoops"] = loaded;
+        juce::Image image (juce::Image::ARGB, 1512, 212, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            view.paintEntireComponent (g, true);
+            benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+        }
+
+        sine.deleteFile();
+    }
+}
+} // namespace
+
+static void BM_RepaintKeysOneRowWithSoloMuteAndLoopInfo (benchmark::State& state)
+{
+    benchmarkRepaint (state, false);
+}
+
+static void BM_RepaintTwelvePads (benchmark::State& state)
+{
+    benchmarkRepaint (state, true);
+}
+
+BENCHMARK (BM_RepaintKeysOneRowWithSoloMuteAndLoopInfo)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RepaintTwelvePads)->Unit (benchmark::kMillisecond);
