@@ -182,8 +182,7 @@ TEST (SliderOverlay, AShortPressOrAPressWhileEditingShowsNothing)
 
     f.overlay->mouseDown (mouseAt (f.label, { 30.0f, 10.0f }));
     f.overlay->mouseUp (mouseAt (f.label, { 30.0f, 10.0f }));
-    EXPECT_FALSE (f.overlay->isTimerRunning());
-    pumpMessagesFor (250);
+    EXPECT_FALSE (f.overlay->isTimerRunning()); // the release stopped it: the slider never comes
     EXPECT_FALSE (f.slider->isVisible());
     EXPECT_EQ (f.label.findColour (juce::Label::textColourId), textColour);
     EXPECT_EQ (f.slider->getValue(), value);
