@@ -103,8 +103,8 @@ public:
     /** Repaints the slot's bounds grown by one pixel, then updates the info overlay. */
     void repaintSlot (BaseLoopComponent& slot);
     void repaintLoops (const juce::Array<int>& loops);
-    /** Shows the info overlay while the first visible row of slots is empty (the view's layout
-        gives it its place); nothing before connecting. */
+    /** Shows the info overlay exactly while no loop of the current view's first row (offset to
+        offset + "NumLoopsPerRow" − 1) has a sample "fileName"; nothing before connecting. */
     void updateInfoOverlay();
 
     /** Selects (appends) every loop whose current slot holds a sample; the edit loop stays. */

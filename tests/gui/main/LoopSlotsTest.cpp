@@ -130,7 +130,7 @@ TEST_F (LoopSlots, ConnectingMakesOneKeyPadAndSoloMuteControlPerLoopOnlyOnce)
     ASSERT_EQ (view.getKeys().size(), VelorinEngine::numLoops);
     EXPECT_EQ (view.getPads().size(), VelorinEngine::numLoops);
     EXPECT_EQ (view.getSoloMuteComponents().size(), VelorinEngine::numLoops);
-    EXPECT_EQ (view.getNumChildComponents(), 3 * VelorinEngine::numLoops) << "the second call adds nothing";
+    EXPECT_EQ (view.getNumChildComponents(), 3 * VelorinEngine::numLoops + 2) << "the second call adds nothing (+ loop info, overlay)";
     EXPECT_EQ (host().cursorsMade.size(), VelorinEngine::numLoops) << "one play cursor per pad";
 
     for (const int i : { 0, 2, 4, 5, 7, 9, 11, 12, 71 })
