@@ -11,6 +11,11 @@ class Component;
 class String;
 } // namespace juce
 
+namespace kvoxControllableAPI
+{
+class Parameter;
+}
+
 namespace quelmar::Layout
 {
 class LayoutRoot;
@@ -68,6 +73,17 @@ public:
     /** The key-assignment area's loops view, whose selection names the loops an edit in the loop
         editor also goes to; null while there is none. */
     virtual LoopsViewComponent* getLoopsView() = 0;
+
+    //==============================================================================
+    // What the key-assignment area reaches in the loop editor.
+
+    /** The loop editor's string parameter "activeSnapMode" (the snap grid); null without a loop
+        editor. */
+    virtual kvoxControllableAPI::Parameter* getActiveSnapModeParameter() = 0;
+
+    /** Copies the value of the edit-loop parameter to the same parameter of every other selected
+        loop; nothing without a loop editor. */
+    virtual void applyParameterToLinkedLoops (kvoxControllableAPI::Parameter* parameter) = 0;
 };
 
 /** The first main component among the component's parents (not the component itself), or null;

@@ -104,9 +104,9 @@ double rmsLevel (const std::vector<float>& signal, std::size_t first)
 }
 
 //==============================================================================
-TestPlayer::TestPlayer()
+TestPlayer::TestPlayer (bool standaloneBuild)
     : library (std::make_unique<VelorinLibraryDatabase>()),
-      engine (new VelorinEngine (library.get(), true))
+      engine (new VelorinEngine (library.get(), standaloneBuild))
 {
     // As the player's processor does: changes made on other threads reach the message thread.
     for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
@@ -126,8 +126,14 @@ TestPlayer::~TestPlayer()
 }
 
 TestMainComponent::TestMainComponent (VelorinPlayerInstanceBase& playerToShow)
-    : player (playerToShow), overlay (quelmar::OverlayManager::create())
+    : activeSnapMode (kvoxControllableLib::sharedStringType->createParameter ("activeSnapMode")),
+      player (playerToShow),
+      overlay (quelmar::OverlayManager::create())
 {
+    for (auto* grid : { "Off", "Bar", "1/4 Note", "1/8 Note", "1/16 Note" })
+        activeSnapMode.choices.add (grid);
+
+    activeSnapMode.set ("Bar");
 }
 
 TestMainComponent::~TestMainComponent()
@@ -152,6 +158,11 @@ void TestMainComponent::setScreenMode (int bit, bool on)
 
     if (changed != 0)
         screenMode = changed;
+}
+
+void TestMainComponent::applyParameterToLinkedLoops (kvoxControllableAPI::Parameter* parameter)
+{
+    parametersAppliedToLinkedLoops.add (parameter != nullptr ? parameter->getName() : juce::String());
 }
 
 std::unique_ptr<juce::Component> TestMainComponent::createLoopCursor (int loopIndex)

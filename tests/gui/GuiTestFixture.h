@@ -88,6 +88,13 @@ public:
     /** Makes the pads' play cursors when set (a plain component otherwise). */
     std::function<std::unique_ptr<juce::Component> (int loopIndex)> loopCursorFactory;
 
+    // The loop editor as the key-assignment area sees it: its snap grid, and the parameters
+    // copied to the linked loops (by name).
+    kvoxControllableAPI::Parameter* getActiveSnapModeParameter() override { return activeSnapMode.def; }
+    void applyParameterToLinkedLoops (kvoxControllableAPI::Parameter* parameter) override;
+    kvoxControllableHandle::StringParamDefHandle activeSnapMode;
+    juce::StringArray parametersAppliedToLinkedLoops;
+
 private:
     VelorinPlayerInstanceBase& player;
     std::unique_ptr<quelmar::Layout::LayoutRoot> overlay;
@@ -104,12 +111,13 @@ public:
     std::unique_ptr<juce::Component> intro;
 };
 
-/** The player instance of the tests: library front end, engine (standalone build), undo manager
-    (30000 units, 30 transactions) and command manager, and a TestMainComponent. */
+/** The player instance of the tests: library front end, engine (standalone build unless asked
+    for a plug-in's), undo manager (30000 units, 30 transactions) and command manager, and a
+    TestMainComponent. */
 class TestPlayer : public VelorinPlayerInstanceBase
 {
 public:
-    TestPlayer();
+    explicit TestPlayer (bool standaloneBuild = true);
     ~TestPlayer() override;
 
     VelorinEngine& getEngine() override { return *engine; }

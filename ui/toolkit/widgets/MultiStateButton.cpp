@@ -55,6 +55,11 @@ void MultiStateButton::timerCallback()
     repaint();
 
     auto* current = states[currentStateIndex];
+
+    // Animations advance with time, not with painting: a hidden button still finishes them.
+    if (current != nullptr)
+        current->advanceAnimation();
+
     if (transitionPending && current != nullptr && current->getAnimationPosition() == 1.0f)
     {
         transitionPending = false;

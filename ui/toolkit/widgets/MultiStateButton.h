@@ -23,6 +23,10 @@ public:
         /** 1.0 when the closing animation has finished. */
         virtual float getAnimationPosition() { return 0.0f; }
         virtual void finishAnimation() {}
+
+        /** One step of the animation, at every tick of the button's timer while the state is
+            current (whether or not the button is painted). */
+        virtual void advanceAnimation() {}
         virtual void stateEntered() {}
         virtual void stateLeft() {}
     };

@@ -1,0 +1,221 @@
+// Gallery page "key assignment area": the area in keys and pads at normal and double size, the
+// INSPIRE button's states (empty pool, ready, one frame of the working animation) and the master
+// gain's pop-up slider, over a real engine whose loops hold a generated sine.
+
+#include "GalleryPages.h"
+
+#include "audio/engine/VelorinEngine.h"
+#include "audio/engine/VelorinEngineDispatcher.h"
+#include "audio/engine/VelorinSampleAudioSource.h"
+#include "gui/main/InspireButtonStates.h"
+#include "gui/main/JobQueueProgressBar.h"
+#include "gui/main/KeyAssignmentArea.h"
+#include "gui/main/LoopsViewComponent.h"
+#include "gui/main/MasterGainControls.h"
+#include "gui/main/OctaveSelector.h"
+#include "gui/main/VelorinPlayerInstanceBase.h"
+#include "params/ParameterTypes.h"
+#include "settings/VelorinColours.h"
+#include "settings/VelorinSettings.h"
+#include "ui/assets/VelorinFonts.h"
+#include "ui/toolkit/binding/ControllableComponentConnector.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr int margin = 20, captionHeight = 24, normalWidth = 1008, normalHeight = 330, doubleWidth = 1512, doubleHeight = 260;
+
+/** The player behind the page: an engine without library, and the two managers. */
+struct AreaPlayer : VelorinPlayerInstanceBase
+{
+    AreaPlayer() : engine (new VelorinEngine (nullptr, true))
+    {
+        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+
+        engine->getDispatcher()->addParameter (doubleSize.def, false);
+    }
+
+    ~AreaPlayer() override
+    {
+        undoManager.clearUndoHistory();
+        engine = nullptr;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+            kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
+    }
+
+    VelorinEngine& getEngine() override { return *engine; }
+    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
+    juce::UndoManager& getUndoManager() override { return undoManager; }
+    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
+    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
+
+    VelorinEnginePtr engine;
+    kvoxControllableHandle::BoolParamDefHandle doubleSize { kvoxControllableLib::sharedBoolType->createParameter ("DoubleSizeScreenMode") };
+    juce::UndoManager undoManager { undoUnits, undoTransactions };
+    juce::ApplicationCommandManager commandManager;
+};
+
+juce::File writeSine()
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-area-sine.wav");
+    constexpr int frames = 44100;
+    juce::AudioBuffer<float> buffer (2, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const float value = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
+        buffer.setSample (0, i, value);
+        buffer.setSample (1, i, value);
+    }
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+
+    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0)))
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+
+    return file;
+}
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** One area, connected, with some loaded loops. */
+struct AreaScene
+{
+    AreaScene (bool doubled, bool pads)
+    {
+        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-home");
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        auto& settings = *VelorinSettings::getInstance();
+        settings.showPadView = pads;
+        settings.enableMasterRealtimeStretching = false;
+        player.doubleSize = doubled;
+
+        area.setSize (doubled ? doubleWidth : normalWidth, doubled ? doubleHeight : normalHeight);
+        auto& view = *area.getLoopsViewComponent();
+        view.connectToEngine (player);
+        view.createKeyComponents();
+        area.getProgressBar()->connectToEngine (player);
+        area.connectToEngine (*connector, player);
+
+        const auto sine = writeSine();
+        auto& engine = player.getEngine();
+
+        for (const int i : { 0, 2, 4, 5, 7, 12, 14, 16, 24, 26, 27, 60, 61, 62, 64 })
+            engine.getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (sine.getFullPathName());
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+        while (engine.getLoops()[64]->getSampleLength() <= 0 && juce::Time::getMillisecondCounter() < deadline)
+            pump (5);
+
+        view.selectLoop (2);
+        area.getOctaveSelector()->getSelectedViewOctaveParameter()->getValue()->setInt (pads && doubled ? 5 : 0);
+        pump (80);
+        sine.deleteFile();
+    }
+
+    ~AreaScene() { connector->disconnectAll(); }
+
+    AreaPlayer player;
+    kvoxControllableToolbox::ControllableComponentConnector::Ptr connector { new kvoxControllableToolbox::ControllableComponentConnector() };
+    KeyAssignmentArea area;
+};
+
+void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
+{
+    g.setColour (juce::Colour (VelorinColours::lightBeige));
+    g.setFont (getRegularFont2 (13.0f));
+    g.drawFittedText (text, area, juce::Justification::centredLeft, 1, 0.8f);
+}
+
+void paintAt (juce::Graphics& g, juce::Component& component, juce::Point<int> at)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (at);
+    g.reduceClipRegion (component.getLocalBounds());
+    component.paintEntireComponent (g, true);
+}
+
+juce::Image startPage (int width, int height, float scale, juce::Graphics*& graphics, std::unique_ptr<juce::Graphics>& holder)
+{
+    juce::Image page (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
+    holder = std::make_unique<juce::Graphics> (page);
+    graphics = holder.get();
+    graphics->addTransform (juce::AffineTransform::scale (scale));
+    graphics->fillAll (juce::Colour (VelorinColours::nearBlack));
+    return page;
+}
+
+juce::Image paintAreaPage (bool doubled, bool pads, float scale)
+{
+    AreaScene scene (doubled, pads);
+    const int width = scene.area.getWidth() + 2 * margin, height = scene.area.getHeight() + 2 * margin + captionHeight;
+    juce::Graphics* g = nullptr;
+    std::unique_ptr<juce::Graphics> holder;
+    auto page = startPage (width, height, scale, g, holder);
+    caption (*g, juce::String (pads ? "pads" : "keys") + (doubled ? ", double size" : ", normal size"),
+             { margin, margin, width - 2 * margin, captionHeight });
+    paintAt (*g, scene.area, { margin, margin + captionHeight });
+    holder.reset();
+    return page;
+}
+
+juce::Image paintInspireAndGainPage (float scale)
+{
+    AreaScene scene (false, false);
+    auto& button = scene.area.getInspireButton();
+    const int buttonWidth = 240, buttonHeight = 40, sliderSpace = 160;
+    const int width = 3 * (buttonWidth + margin) + margin + sliderSpace, height = 2 * margin + captionHeight + 120;
+    juce::Graphics* g = nullptr;
+    std::unique_ptr<juce::Graphics> holder;
+    auto page = startPage (width, height, scale, g, holder);
+
+    button.setSize (buttonWidth, buttonHeight);
+    const std::pair<int, const char*> states[] = { { 0, "INSPIRE: empty pool" }, { 1, "INSPIRE: ready" }, { 2, "INSPIRE: working" } };
+    int x = margin;
+
+    for (const auto& [state, text] : states)
+    {
+        button.setCurrentState (state, false);
+
+        if (state == KeyAssignmentArea::inspireWorking)
+            for (int step = 0; step < 12; ++step) // a frame from the middle of the intro
+                if (auto* animation = dynamic_cast<InspireAnimationState*> (button.getState (state)))
+                    animation->advanceAnimation();
+
+        caption (*g, text, { x, margin, buttonWidth, captionHeight });
+        paintAt (*g, button, { x, margin + captionHeight });
+        x += buttonWidth + margin;
+    }
+
+    // The gain label and its pop-up slider as the held press shows them.
+    auto& label = *scene.area.getGainLabel();
+    auto& slider = *scene.area.getGainSlider();
+    scene.player.getEngine().getControllable()->getParameter ("master.gainDb")->getValue()->setFloat (-3.5);
+    pump (40);
+    label.setSize (60, 18);
+    slider.setSize (90, 60);
+    caption (*g, "gain pop-up", { x, margin, sliderSpace, captionHeight });
+    paintAt (*g, label, { x, margin + captionHeight + 21 });
+    paintAt (*g, slider, { x + 5, margin + captionHeight });
+    holder.reset();
+    return page;
+}
+
+const GalleryPageRegistration keysNormal { "key area keys", [] (float scale) { return paintAreaPage (false, false, scale); } };
+const GalleryPageRegistration keysDouble { "key area keys double", [] (float scale) { return paintAreaPage (true, false, scale); } };
+const GalleryPageRegistration padsNormal { "key area pads", [] (float scale) { return paintAreaPage (false, true, scale); } };
+const GalleryPageRegistration padsDouble { "key area pads double", [] (float scale) { return paintAreaPage (true, true, scale); } };
+const GalleryPageRegistration inspireAndGain { "key area inspire and gain", [] (float scale) { return paintInspireAndGainPage (scale); } };
+} // namespace
