@@ -3,6 +3,7 @@
 // gain's pop-up slider, over a real engine whose loops hold a generated sine.
 
 #include "GalleryPages.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinEngineDispatcher.h"
@@ -13,7 +14,6 @@
 #include "gui/main/LoopsViewComponent.h"
 #include "gui/main/MasterGainControls.h"
 #include "gui/main/OctaveSelector.h"
-#include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/ParameterTypes.h"
 #include "settings/VelorinColours.h"
 #include "settings/VelorinSettings.h"
@@ -27,59 +27,23 @@ namespace
 {
 constexpr int margin = 20, captionHeight = 24, normalWidth = 1008, normalHeight = 330, doubleWidth = 1512, doubleHeight = 260;
 
-/** The player behind the page: an engine without library, and the two managers. */
-struct AreaPlayer : VelorinPlayerInstanceBase
+/** The player behind the page, with the main component's "DoubleSizeScreenMode". */
+struct AreaPlayer : EnginePlayer
 {
-    AreaPlayer() : engine (new VelorinEngine (nullptr, true))
-    {
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+    AreaPlayer() { engine->getDispatcher()->addParameter (doubleSize.def, false); }
+    ~AreaPlayer() override { releaseEngine(); }
 
-        engine->getDispatcher()->addParameter (doubleSize.def, false);
-    }
-
-    ~AreaPlayer() override
-    {
-        undoManager.clearUndoHistory();
-        engine = nullptr;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
-    }
-
-    VelorinEngine& getEngine() override { return *engine; }
-    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
-    juce::UndoManager& getUndoManager() override { return undoManager; }
-    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
-    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
-
-    VelorinEnginePtr engine;
     kvoxControllableHandle::BoolParamDefHandle doubleSize { kvoxControllableLib::sharedBoolType->createParameter ("DoubleSizeScreenMode") };
-    juce::UndoManager undoManager { undoUnits, undoTransactions };
-    juce::ApplicationCommandManager commandManager;
 };
 
 juce::File writeSine()
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-area-sine.wav");
     constexpr int frames = 44100;
-    juce::AudioBuffer<float> buffer (2, frames);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const float value = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
-        buffer.setSample (0, i, value);
-        buffer.setSample (1, i, value);
-    }
-
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-
-    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0)))
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-
-    return file;
+    return writeStereoWav (file, frames, [&] (int i) {
+            const float value = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
+        return value;
+    });
 }
 
 void pump (int ms)

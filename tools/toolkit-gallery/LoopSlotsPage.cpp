@@ -3,13 +3,13 @@
 // shows when pitch correction was refused for loops).
 
 #include "GalleryPages.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinLoopMixer.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
 #include "gui/main/LoopSlotComponents.h"
 #include "gui/main/LoopsViewComponent.h"
-#include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/ParameterTypes.h"
 #include "settings/VelorinColours.h"
 #include "ui/assets/VelorinFonts.h"
@@ -22,59 +22,17 @@ namespace
 {
 constexpr int margin = 20, captionHeight = 34, keyWidth = 44, keyHeight = 150, padWidth = 110, padHeight = 140, gap = 12;
 
-/** The player behind the pages: an engine without library, and the two managers. */
-struct GalleryPlayer : VelorinPlayerInstanceBase
-{
-    GalleryPlayer() : engine (new VelorinEngine (nullptr, true))
-    {
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
-    }
-
-    ~GalleryPlayer() override
-    {
-        undoManager.clearUndoHistory();
-        engine = nullptr;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
-    }
-
-    VelorinEngine& getEngine() override { return *engine; }
-    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
-    juce::UndoManager& getUndoManager() override { return undoManager; }
-    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
-    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
-
-    VelorinEnginePtr engine;
-    juce::UndoManager undoManager { undoUnits, undoTransactions };
-    juce::ApplicationCommandManager commandManager;
-};
-
 /** A two-second stereo sine with a swell, so the waveform ring has a shape. */
 juce::File writeSine()
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-sine.wav");
     constexpr int frames = 88200;
-    juce::AudioBuffer<float> buffer (2, frames);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const float rise = (float) i / frames; // grows towards the end, so reversing shows
-        const float swell = 0.15f + 0.8f * rise * std::abs (std::sin (juce::MathConstants<float>::pi * 3.0f * rise));
-        const float value = swell * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
-        buffer.setSample (0, i, value);
-        buffer.setSample (1, i, value);
-    }
-
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-
-    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0)))
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-
-    return file;
+    return writeStereoWav (file, frames, [&] (int i) {
+            const float rise = (float) i / frames; // grows towards the end, so reversing shows
+            const float swell = 0.15f + 0.8f * rise * std::abs (std::sin (juce::MathConstants<float>::pi * 3.0f * rise));
+            const float value = swell * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
+        return value;
+    });
 }
 
 void setFlag (VelorinEngine& engine, const juce::String& path, bool value)
@@ -118,7 +76,7 @@ juce::Image paintLoopSlotsPage (float scale)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    GalleryPlayer player;
+    EnginePlayer player;
     auto& engine = player.getEngine();
     LoopsViewComponent view;
     view.connectToEngine (player);

@@ -4,6 +4,7 @@
 // export drag source; over a real engine whose loops hold a generated sine.
 
 #include "GalleryPages.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 #include "audio/engine/SamplePoolManager.h"
 #include "audio/engine/SamplePreparationThread.h"
@@ -14,7 +15,6 @@
 #include "gui/main/ExportDragSource.h"
 #include "gui/main/JobQueueProgressBar.h"
 #include "gui/main/LoopsViewComponent.h"
-#include "gui/main/VelorinPlayerInstanceBase.h"
 #include "library/frontend/ProgressTask.h"
 #include "params/ParameterTypes.h"
 #include "settings/VelorinColours.h"
@@ -27,56 +27,14 @@ namespace
 {
 constexpr int margin = 20, captionHeight = 26, viewWidth = 1512, viewHeight = 212, gap = 16;
 
-/** The player behind the page: an engine without library, and the two managers. */
-struct PagePlayer : VelorinPlayerInstanceBase
-{
-    PagePlayer() : engine (new VelorinEngine (nullptr, true))
-    {
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
-    }
-
-    ~PagePlayer() override
-    {
-        undoManager.clearUndoHistory();
-        engine = nullptr;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
-    }
-
-    VelorinEngine& getEngine() override { return *engine; }
-    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
-    juce::UndoManager& getUndoManager() override { return undoManager; }
-    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
-    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
-
-    VelorinEnginePtr engine;
-    juce::UndoManager undoManager { undoUnits, undoTransactions };
-    juce::ApplicationCommandManager commandManager;
-};
-
 juce::File writeSine()
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-loops-sine.wav");
     constexpr int frames = 44100;
-    juce::AudioBuffer<float> buffer (2, frames);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const float value = 0.6f * std::sin (juce::MathConstants<float>::twoPi * 330.0f * (float) i / 44100.0f);
-        buffer.setSample (0, i, value);
-        buffer.setSample (1, i, value);
-    }
-
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-
-    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0)))
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-
-    return file;
+    return writeStereoWav (file, frames, [&] (int i) {
+            const float value = 0.6f * std::sin (juce::MathConstants<float>::twoPi * 330.0f * (float) i / 44100.0f);
+        return value;
+    });
 }
 
 kvoxControllableAPI::Parameter& parameterOf (VelorinEngine& engine, const juce::String& path)
@@ -120,7 +78,7 @@ juce::Image paintLoopsViewPage (float scale)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    PagePlayer player;
+    EnginePlayer player;
     auto& engine = player.getEngine();
     LoopsViewComponent view;
     view.setBounds (0, 0, viewWidth, viewHeight);

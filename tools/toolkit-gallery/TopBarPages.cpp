@@ -4,6 +4,7 @@
 // "Help" and "UISize" as the application look-and-feel draws them).
 
 #include "GalleryPages.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 #include "audio/engine/VelorinEngine.h"
 #include "gui/main/MainCommandIds.h"
@@ -11,7 +12,6 @@
 #include "gui/main/MenuAreaComponent.h"
 #include "gui/main/SmallBrowser.h"
 #include "gui/main/TopBarComponent.h"
-#include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/ParameterTypes.h"
 #include "settings/VelorinColours.h"
 #include "settings/VelorinSettings.h"
@@ -25,47 +25,25 @@ namespace
 constexpr int margin = 20, captionHeight = 22, barWidth = 1512, barHeight = 41, gap = 14;
 constexpr int standardItemHeight = 24, columnGap = 12;
 
-/** The player behind the pages: an engine of the standalone build without library, the two
-    managers, and the application's commands with their menu names. */
-struct TopBarGalleryPlayer : VelorinPlayerInstanceBase, juce::ApplicationCommandTarget
+/** The player behind the pages, with the application's commands and their menu names. */
+struct TopBarGalleryPlayer : EnginePlayer, juce::ApplicationCommandTarget
 {
-    TopBarGalleryPlayer() : engine (new VelorinEngine (nullptr, true))
+    TopBarGalleryPlayer()
     {
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
-
         commandManager.registerAllCommandsForTarget (this);
         commandManager.setFirstCommandTarget (this);
     }
 
-    ~TopBarGalleryPlayer() override
-    {
-        commandManager.setFirstCommandTarget (nullptr);
-        engine = nullptr;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
-    }
-
-    VelorinEngine& getEngine() override { return *engine; }
-    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
-    juce::UndoManager& getUndoManager() override { return undoManager; }
-    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
-    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
+    ~TopBarGalleryPlayer() override { commandManager.setFirstCommandTarget (nullptr); }
 
     ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.addArray (MainCommandIds::getAll()); }
-    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override 
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
     {
         info.shortName = MainCommandIds::getShortName (id);
         info.flags = 0;
     }
     bool perform (const InvocationInfo&) override { return true; }
-
-    VelorinEnginePtr engine;
-    juce::UndoManager undoManager { undoUnits, undoTransactions };
-    juce::ApplicationCommandManager commandManager;
 };
 
 /** Keeps the engine's preferences out of the user's own. */

@@ -2,11 +2,11 @@
 // swelling sine, with a requested range, the 1/8 snap grid and the play cursor of a playing loop.
 
 #include "GalleryPages.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
 #include "gui/editors/WavelensComponent.h"
-#include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/ParameterTypes.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
 
@@ -17,58 +17,17 @@ namespace
 {
 constexpr int screenWidth = 560, screenHeight = 520;
 
-/** The player behind the page: an engine without library, and the two managers. */
-struct WavelensGalleryPlayer : VelorinPlayerInstanceBase
-{
-    WavelensGalleryPlayer() : engine (new VelorinEngine (nullptr, true))
-    {
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
-    }
-
-    ~WavelensGalleryPlayer() override
-    {
-        engine = nullptr;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
-    }
-
-    VelorinEngine& getEngine() override { return *engine; }
-    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
-    juce::UndoManager& getUndoManager() override { return undoManager; }
-    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
-    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
-
-    VelorinEnginePtr engine;
-    juce::UndoManager undoManager { undoUnits, undoTransactions };
-    juce::ApplicationCommandManager commandManager;
-};
-
 /** Two seconds of a 110 Hz sine under a swell that rises and falls twice. */
 juce::File writeSwell()
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-wavelens.wav");
     constexpr int frames = 88200;
-    juce::AudioBuffer<float> buffer (2, frames);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const float position = (float) i / frames;
-        const float swell = 0.2f + 0.75f * std::abs (std::sin (juce::MathConstants<float>::twoPi * position));
-        const float value = swell * std::sin (juce::MathConstants<float>::twoPi * 110.0f * (float) i / 44100.0f);
-        buffer.setSample (0, i, value);
-        buffer.setSample (1, i, value);
-    }
-
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-
-    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0)))
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-
-    return file;
+    return writeStereoWav (file, frames, [&] (int i) {
+            const float position = (float) i / frames;
+            const float swell = 0.2f + 0.75f * std::abs (std::sin (juce::MathConstants<float>::twoPi * position));
+            const float value = swell * std::sin (juce::MathConstants<float>::twoPi * 110.0f * (float) i / 44100.0f);
+        return value;
+    });
 }
 
 juce::Image paintWavelensPage (float scale)
@@ -78,7 +37,7 @@ juce::Image paintWavelensPage (float scale)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    WavelensGalleryPlayer player;
+    EnginePlayer player;
     auto& engine = player.getEngine();
     auto* controllable = engine.getControllable();
     const auto set = [controllable] (const juce::String& path, double value) {

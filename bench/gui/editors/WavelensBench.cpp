@@ -5,9 +5,9 @@
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
 #include "gui/editors/WavelensComponent.h"
-#include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/ParameterTypes.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,45 +21,17 @@
 
 namespace
 {
-struct BenchPlayer : VelorinPlayerInstanceBase
-{
-    BenchPlayer() : engine (new VelorinEngine (nullptr, true))
-    {
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
-    }
-
-    VelorinEngine& getEngine() override { return *engine; }
-    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
-    juce::UndoManager& getUndoManager() override { return undoManager; }
-    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
-    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
-
-    VelorinEnginePtr engine;
-    juce::UndoManager undoManager { undoUnits, undoTransactions };
-    juce::ApplicationCommandManager commandManager;
-};
-
 /** A stereo loop of the given length: a sine under a slow swell (the two channels differ). */
 juce::File writeLoop (int seconds)
 {
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("loop-" + juce::String (seconds) + "s.wav");
     const int frames = seconds * 44100;
-    juce::AudioBuffer<float> buffer (2, frames);
-
-    for (int i = 0; i < frames; ++i)
-    {
+    const auto sample = [frames] (int i) {
         const float position = (float) i / (float) frames;
         const float swell = 0.2f + 0.7f * std::abs (std::sin (juce::MathConstants<float>::pi * 3.0f * position));
-        const float value = swell * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
-        buffer.setSample (0, i, value);
-        buffer.setSample (1, i, 0.8f * value);
-    }
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0));
-    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-    return file;
+        return swell * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
+    };
+    return writeStereoWav (file, frames, sample, [&sample] (int i) { return 0.8f * sample (i); });
 }
 
 /** One prepared player per loop length, made on first use and kept for the run. */
@@ -80,7 +52,7 @@ struct Setup
         component.connectToEngine (*connector, player);
     }
 
-    BenchPlayer player;
+    EnginePlayer player;
     kvoxControllableToolbox::ControllableComponentConnector::Ptr connector { new kvoxControllableToolbox::ControllableComponentConnector() };
     WavelensComponent component;
     bool prepared = false;

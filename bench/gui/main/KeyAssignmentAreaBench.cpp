@@ -7,10 +7,10 @@
 #include "gui/main/JobQueueProgressBar.h"
 #include "gui/main/KeyAssignmentArea.h"
 #include "gui/main/LoopsViewComponent.h"
-#include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/ParameterTypes.h"
 #include "settings/VelorinSettings.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,35 +18,13 @@
 
 namespace
 {
-struct BenchPlayer : VelorinPlayerInstanceBase
+/** The player behind the benchmark, with the main component's "DoubleSizeScreenMode". */
+struct BenchPlayer : EnginePlayer
 {
-    BenchPlayer() : engine (new VelorinEngine (nullptr, true))
-    {
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+    BenchPlayer() { engine->getDispatcher()->addParameter (doubleSize.def, false); }
+    ~BenchPlayer() override { releaseEngine(); }
 
-        engine->getDispatcher()->addParameter (doubleSize.def, false);
-    }
-
-    ~BenchPlayer() override
-    {
-        engine = nullptr;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
-    }
-
-    VelorinEngine& getEngine() override { return *engine; }
-    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
-    juce::UndoManager& getUndoManager() override { return undoManager; }
-    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
-    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
-
-    VelorinEnginePtr engine;
     kvoxControllableHandle::BoolParamDefHandle doubleSize { kvoxControllableLib::sharedBoolType->createParameter ("DoubleSizeScreenMode") };
-    juce::UndoManager undoManager { undoUnits, undoTransactions };
-    juce::ApplicationCommandManager commandManager;
 };
 
 /** Every loop of the player holds a one-second sine. */
@@ -54,16 +32,7 @@ void fillAllLoops (BenchPlayer& player)
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-bench-area-sine.wav");
     constexpr int frames = 44100;
-    juce::AudioBuffer<float> buffer (2, frames);
-
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < 2; ++c)
-            buffer.setSample (c, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f));
-
-    juce::WavAudioFormat wav;
-
-    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0)))
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    writeStereoWav (file, frames, [] (int i) { return 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f); });
 
     auto& engine = player.getEngine();
 

@@ -6,8 +6,8 @@
 #include "audio/engine/VelorinLoop.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
 #include "gui/main/LoopsViewComponent.h"
-#include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/ParameterTypes.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,54 +15,14 @@
 
 namespace
 {
-struct BenchPlayer : VelorinPlayerInstanceBase
-{
-    BenchPlayer() : engine (new VelorinEngine (nullptr, true))
-    {
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
-    }
-
-    ~BenchPlayer() override
-    {
-        undoManager.clearUndoHistory();
-        engine = nullptr;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-        for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-            kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
-    }
-
-    VelorinEngine& getEngine() override { return *engine; }
-    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
-    juce::UndoManager& getUndoManager() override { return undoManager; }
-    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
-    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
-
-    VelorinEnginePtr engine;
-    juce::UndoManager undoManager { undoUnits, undoTransactions };
-    juce::ApplicationCommandManager commandManager;
-};
-
 juce::File writeSine()
 {
     auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-bench-sine", ".wav");
     constexpr int frames = 44100;
-    juce::AudioBuffer<float> buffer (2, frames);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const float value = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
-        buffer.setSample (0, i, value);
-        buffer.setSample (1, i, value);
-    }
-
-    juce::WavAudioFormat wav;
-
-    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0)))
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-
-    return file;
+    return writeStereoWav (file, frames, [&] (int i) {
+            const float value = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
+        return value;
+    });
 }
 
 /** The view at 1512 x 212 over an engine whose 72 loops hold a sine; keys or pads. */
@@ -70,7 +30,7 @@ void benchmarkRepaint (benchmark::State& state, bool pads)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     {
-        BenchPlayer player;
+        EnginePlayer player;
         auto& engine = player.getEngine();
         LoopsViewComponent view;
         view.setBounds (0, 0, 1512, 212);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "audio/engine/VelorinEngine.h"
+#include "gui/main/VelorinPlayerInstanceBase.h"
+
+#include <functional>
+
+/** A player over a real engine of the standalone build without a library, for the gallery pages
+    and the screen benchmarks: asynchronous parameter updates run while it lives. */
+class EnginePlayer : public VelorinPlayerInstanceBase
+{
+public:
+    EnginePlayer();
+    ~EnginePlayer() override;
+
+    VelorinEngine& getEngine() override { return *engine; }
+    VelorinLibraryDatabase* getLibraryDatabase() override { return nullptr; }
+    juce::UndoManager& getUndoManager() override { return undoManager; }
+    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
+    VelorinMainComponentBase* getMainComponent() override { return nullptr; }
+
+    /** Forgets the undo history and lets the engine go while the message loop still runs; the
+        destructor does it too. A subclass whose members the engine refers to calls it first. */
+    void releaseEngine();
+
+    VelorinEnginePtr engine;
+    juce::UndoManager undoManager { undoUnits, undoTransactions };
+    juce::ApplicationCommandManager commandManager;
+};
+
+/** Writes a 16-bit stereo WAV at 44.1 kHz of `frames` frames, each channel's sample from its
+    function of the frame index (the right channel repeats the left without one). */
+juce::File writeStereoWav (const juce::File& file, int frames, const std::function<float (int)>& left,
+                           const std::function<float (int)>& right = {});
