@@ -32,3 +32,14 @@ struct GalleryPageRegistration
         galleryPages().push_back ({ name, std::move (paint), true });
     }
 };
+
+/** Points HOME at the gallery's own folder in the temporary folder, so that the engine's
+    preferences stay out of the user's own. */
+void useGalleryHome();
+
+/** A caption in the screens' light beige, fitted into the area. */
+void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float fontHeight = 13.0f,
+                  juce::Justification justification = juce::Justification::centredLeft, int maximumLines = 1);
+
+/** Paints the component with its children with its top left at the point. */
+void paintComponentAt (juce::Graphics& g, juce::Component& component, juce::Point<int> at);

@@ -56,9 +56,7 @@ struct AreaScene
 {
     AreaScene (bool doubled, bool pads)
     {
-        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-home");
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        useGalleryHome();
 
         auto& settings = *VelorinSettings::getInstance();
         settings.showPadView = pads;
@@ -96,21 +94,6 @@ struct AreaScene
     KeyAssignmentArea area;
 };
 
-void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
-{
-    g.setColour (juce::Colour (VelorinColours::lightBeige));
-    g.setFont (getRegularFont2 (13.0f));
-    g.drawFittedText (text, area, juce::Justification::centredLeft, 1, 0.8f);
-}
-
-void paintAt (juce::Graphics& g, juce::Component& component, juce::Point<int> at)
-{
-    juce::Graphics::ScopedSaveState state (g);
-    g.setOrigin (at);
-    g.reduceClipRegion (component.getLocalBounds());
-    component.paintEntireComponent (g, true);
-}
-
 juce::Image startPage (int width, int height, float scale, juce::Graphics*& graphics, std::unique_ptr<juce::Graphics>& holder)
 {
     juce::Image page (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
@@ -128,9 +111,9 @@ juce::Image paintAreaPage (bool doubled, bool pads, float scale)
     juce::Graphics* g = nullptr;
     std::unique_ptr<juce::Graphics> holder;
     auto page = startPage (width, height, scale, g, holder);
-    caption (*g, juce::String (pads ? "pads" : "keys") + (doubled ? ", double size" : ", normal size"),
+    drawCaption (*g, juce::String (pads ? "pads" : "keys") + (doubled ? ", double size" : ", normal size"),
              { margin, margin, width - 2 * margin, captionHeight });
-    paintAt (*g, scene.area, { margin, margin + captionHeight });
+    paintComponentAt (*g, scene.area, { margin, margin + captionHeight });
     holder.reset();
     return page;
 }
@@ -158,8 +141,8 @@ juce::Image paintInspireAndGainPage (float scale)
                 if (auto* animation = dynamic_cast<InspireAnimationState*> (button.getState (state)))
                     animation->advanceAnimation();
 
-        caption (*g, text, { x, margin, buttonWidth, captionHeight });
-        paintAt (*g, button, { x, margin + captionHeight });
+        drawCaption (*g, text, { x, margin, buttonWidth, captionHeight });
+        paintComponentAt (*g, button, { x, margin + captionHeight });
         x += buttonWidth + margin;
     }
 
@@ -170,9 +153,9 @@ juce::Image paintInspireAndGainPage (float scale)
     pump (40);
     label.setSize (60, 18);
     slider.setSize (90, 60);
-    caption (*g, "gain pop-up", { x, margin, sliderSpace, captionHeight });
-    paintAt (*g, label, { x, margin + captionHeight + 21 });
-    paintAt (*g, slider, { x + 5, margin + captionHeight });
+    drawCaption (*g, "gain pop-up", { x, margin, sliderSpace, captionHeight });
+    paintComponentAt (*g, label, { x, margin + captionHeight + 21 });
+    paintComponentAt (*g, slider, { x + 5, margin + captionHeight });
     holder.reset();
     return page;
 }

@@ -54,27 +54,9 @@ void loadInto (VelorinEngine& engine, const juce::File& file, std::initializer_l
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
-void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
-{
-    g.setColour (juce::Colour (VelorinColours::lightBeige));
-    g.setFont (getRegularFont2 (12.0f));
-    g.drawFittedText (text, area, juce::Justification::centredTop, 2, 0.8f);
-}
-
-void paintAt (juce::Graphics& g, juce::Component& component, juce::Point<int> at)
-{
-    juce::Graphics::ScopedSaveState state (g);
-    g.setOrigin (at);
-    g.reduceClipRegion (component.getLocalBounds());
-    component.paintEntireComponent (g, true);
-}
-
 juce::Image paintLoopSlotsPage (float scale)
 {
-    // The engine reads preferences: keep them out of the user's own.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    useGalleryHome();
 
     EnginePlayer player;
     auto& engine = player.getEngine();
@@ -103,8 +85,8 @@ juce::Image paintLoopSlotsPage (float scale)
         auto& key = *view.getKeys()[index];
         key.setSize (keyWidth, keyHeight);
         engine.getEditLoopIndexParameter()->getValue()->setInt (index >= 36 ? index : 60);
-        caption (g, text, { x - 20, y - captionHeight, keyWidth + 40, captionHeight });
-        paintAt (g, key, { x, y });
+        drawCaption (g, text, { x - 20, y - captionHeight, keyWidth + 40, captionHeight }, 12.0f, juce::Justification::centredTop, 2);
+        paintComponentAt (g, key, { x, y });
         x += padWidth + gap;
     }
 
@@ -133,8 +115,8 @@ juce::Image paintLoopSlotsPage (float scale)
 
         while (pad.updateVarCache()) {}
         pad.updateImage();
-        caption (g, text, { x, y - captionHeight, padWidth, captionHeight });
-        paintAt (g, pad, { x, y });
+        drawCaption (g, text, { x, y - captionHeight, padWidth, captionHeight }, 12.0f, juce::Justification::centredTop, 2);
+        paintComponentAt (g, pad, { x, y });
         x += padWidth + gap;
     }
 
@@ -147,10 +129,10 @@ juce::Image paintLoopSlotsPage (float scale)
     {
         auto& control = *view.getSoloMuteComponents()[index];
         control.setSize (keyWidth, 60);
-        caption (g, text, { x - 30, y - captionHeight, keyWidth + 60, captionHeight });
+        drawCaption (g, text, { x - 30, y - captionHeight, keyWidth + 60, captionHeight }, 12.0f, juce::Justification::centredTop, 2);
         g.setColour (juce::Colour (VelorinColours::darkerGrey));
         g.fillRect (x, y, keyWidth, 60);
-        paintAt (g, control, { x, y });
+        paintComponentAt (g, control, { x, y });
         x += padWidth + gap;
     }
 

@@ -57,26 +57,9 @@ void loadInto (VelorinEngine& engine, const juce::File& file, const juce::Array<
     juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
 }
 
-void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
-{
-    g.setColour (juce::Colour (VelorinColours::lightBeige));
-    g.setFont (getRegularFont2 (13.0f));
-    g.drawFittedText (text, area, juce::Justification::centredLeft, 1, 0.8f);
-}
-
-void paintAt (juce::Graphics& g, juce::Component& component, juce::Point<int> at)
-{
-    juce::Graphics::ScopedSaveState state (g);
-    g.setOrigin (at);
-    g.reduceClipRegion (component.getLocalBounds());
-    component.paintEntireComponent (g, true);
-}
-
 juce::Image paintLoopsViewPage (float scale)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    useGalleryHome();
 
     EnginePlayer player;
     auto& engine = player.getEngine();
@@ -102,10 +85,10 @@ juce::Image paintLoopsViewPage (float scale)
     int y = margin;
 
     const auto panel = [&] (const juce::String& text, juce::Component& component, int x = margin) {
-        caption (g, text, { x, y, viewWidth, captionHeight });
+        drawCaption (g, text, { x, y, viewWidth, captionHeight });
         g.setColour (juce::Colour (VelorinColours::darkerGrey));
         g.fillRect (juce::Rectangle<int> (x, y + captionHeight, component.getWidth(), component.getHeight()));
-        paintAt (g, component, { x, y + captionHeight });
+        paintComponentAt (g, component, { x, y + captionHeight });
     };
 
     // Keys, two rows of 36: three selected keys outlined, a soloed and a muted one.

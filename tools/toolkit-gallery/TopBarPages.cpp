@@ -47,28 +47,6 @@ struct TopBarGalleryPlayer : EnginePlayer, juce::ApplicationCommandTarget
 };
 
 /** Keeps the engine's preferences out of the user's own. */
-void useGalleryHome()
-{
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-}
-
-void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
-{
-    g.setColour (juce::Colour (VelorinColours::lightBeige));
-    g.setFont (getRegularFont2 (13.0f));
-    g.drawFittedText (text, area, juce::Justification::centredLeft, 1, 0.8f);
-}
-
-void paintAt (juce::Graphics& g, juce::Component& component, juce::Point<int> at)
-{
-    juce::Graphics::ScopedSaveState state (g);
-    g.setOrigin (at);
-    g.reduceClipRegion (component.getLocalBounds());
-    component.paintEntireComponent (g, true);
-}
-
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -102,8 +80,8 @@ juce::Image paintTopBarPage (float scale)
 
     int y = margin;
     const auto row = [&] (const juce::String& text) {
-        caption (g, text, { margin, y, barWidth, captionHeight });
-        paintAt (g, bar, { margin, y + captionHeight });
+        drawCaption (g, text, { margin, y, barWidth, captionHeight });
+        paintComponentAt (g, bar, { margin, y + captionHeight });
         y += captionHeight + barHeight + gap;
     };
 
@@ -133,13 +111,13 @@ juce::Image paintMenuAreaPage (float scale)
     juce::Graphics g (page);
     g.addTransform (juce::AffineTransform::scale (scale));
     g.fillAll (juce::Colour (VelorinColours::charcoal));
-    caption (g, "menu area at 49 x 41 and 98 x 82", { margin, margin, width - 2 * margin, captionHeight });
+    drawCaption (g, "menu area at 49 x 41 and 98 x 82", { margin, margin, width - 2 * margin, captionHeight });
 
     int x = margin;
     for (const int w : sizes)
     {
         area.setSize (w, w * barHeight / 49);
-        paintAt (g, area, { x, margin + captionHeight });
+        paintComponentAt (g, area, { x, margin + captionHeight });
         x += w + columnGap;
     }
 
@@ -222,7 +200,7 @@ juce::Image paintMainMenuPage (float scale)
     int x = margin;
     for (const auto* name : { "Velorin", "Edit", "Help", "UISize" })
     {
-        caption (g, juce::String ("\"") + name + "\"", { x, margin, 200, captionHeight });
+        drawCaption (g, juce::String ("\"") + name + "\"", { x, margin, 200, captionHeight });
         x = drawMenu (g, look, model.getMenuForIndex (0, name), { x, margin + captionHeight }).getRight() + columnGap;
     }
 

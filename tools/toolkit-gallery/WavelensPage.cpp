@@ -32,10 +32,7 @@ juce::File writeSwell()
 
 juce::Image paintWavelensPage (float scale)
 {
-    // The engine reads preferences: keep them out of the user's own.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    useGalleryHome();
 
     EnginePlayer player;
     auto& engine = player.getEngine();

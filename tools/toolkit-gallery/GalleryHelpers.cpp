@@ -1,0 +1,29 @@
+#include "GalleryPages.h"
+
+#include "settings/VelorinColours.h"
+#include "ui/assets/VelorinFonts.h"
+
+#include <cstdlib>
+
+void useGalleryHome()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+}
+
+void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float fontHeight,
+                  juce::Justification justification, int maximumLines)
+{
+    g.setColour (juce::Colour (VelorinColours::lightBeige));
+    g.setFont (getRegularFont2 (fontHeight));
+    g.drawFittedText (text, area, justification, maximumLines, 0.8f);
+}
+
+void paintComponentAt (juce::Graphics& g, juce::Component& component, juce::Point<int> at)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (at);
+    g.reduceClipRegion (component.getLocalBounds());
+    component.paintEntireComponent (g, true);
+}
