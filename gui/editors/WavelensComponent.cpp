@@ -18,6 +18,7 @@
 #include "settings/VelorinColours.h"
 #include "ui/assets/VelorinIcons.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
+#include "gui/main/SampleWaveformOverview.h"
 
 #include <cmath>
 
@@ -369,17 +370,8 @@ void WavelensComponent::updateWaveformImage()
 
     if (sample != nullptr)
     {
-        LoopWaveformOverview::Point forward[LoopWaveformOverview::numPoints], reversed[LoopWaveformOverview::numPoints];
-        const float* forwardPairs = sample->getForwardOverview();
-        const float* reversedPairs = sample->getReversedOverview();
-
-        for (int i = 0; i < LoopWaveformOverview::numPoints; ++i)
-        {
-            forward[i] = { forwardPairs[2 * i], forwardPairs[2 * i + 1] };
-            reversed[i] = { reversedPairs[2 * i], reversedPairs[2 * i + 1] };
-        }
-
-        const LoopWaveformOverview overview { forward, reversed };
+        const SampleWaveformOverview points (*sample);
+        const auto overview = points.get();
         const float cx = (float) (w / 2), cy = (float) (h / 2);
         const float radius = (float) (juce::jmin (w, h) * waveformProportion);
         const bool reversedLoop = globalReverse != nullptr && globalReverse->getValue()->getBool();

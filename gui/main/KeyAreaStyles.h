@@ -14,22 +14,12 @@
 class ComboBoxStyle : public VelorinLookAndFeel
 {
 public:
-    /** Rewrites a text for display. */
-    class ComboBoxStringModifier
-    {
-    public:
-        virtual ~ComboBoxStringModifier() = default;
-
-        /** The text to show for the text. */
-        virtual juce::String modify (const juce::String& text) = 0;
-    };
+    /** Rewrites a text for display (the player's one modifier interface, shared with the
+        combo-box look-and-feel). */
+    using ComboBoxStringModifier = ComboBoxLookAndFeel::ComboBoxStringModifier;
 
     /** Shows every text in upper case. */
-    class ToUpperCaseModifier : public ComboBoxStringModifier
-    {
-    public:
-        juce::String modify (const juce::String& text) override { return text.toUpperCase(); }
-    };
+    using ToUpperCaseModifier = ComboBoxLookAndFeel::ToUpperCaseModifier;
 
     /** The title is stored upper-cased; the modifier (may be null) becomes the style's. */
     ComboBoxStyle (const juce::String& title, juce::Colour textColour, std::unique_ptr<ComboBoxStringModifier> modifier);

@@ -5,6 +5,7 @@
 #include "audio/engine/VelorinLoopMixer.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
 #include "gui/main/LoopsViewComponent.h"
+#include "gui/main/SampleWaveformOverview.h"
 #include "gui/main/VelorinMainComponentBase.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
@@ -218,17 +219,8 @@ void PadComponent::updateImage()
     {
         image = juce::Image (juce::Image::ARGB, (int) inner, (int) inner, true);
 
-        LoopWaveformOverview::Point forward[LoopWaveformOverview::numPoints], reversed[LoopWaveformOverview::numPoints];
-        const float* forwardPairs = sample->getForwardOverview();
-        const float* reversedPairs = sample->getReversedOverview();
-
-        for (int i = 0; i < LoopWaveformOverview::numPoints; ++i)
-        {
-            forward[i] = { forwardPairs[2 * i], forwardPairs[2 * i + 1] };
-            reversed[i] = { reversedPairs[2 * i], reversedPairs[2 * i + 1] };
-        }
-
-        const LoopWaveformOverview overview { forward, reversed };
+        const SampleWaveformOverview points (*sample);
+        const auto overview = points.get();
         const float centre = inner * 0.5f, radius = 0.75f * (inset + inner * 0.5f);
         juce::Path waveform;
 

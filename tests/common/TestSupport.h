@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace juce { class File; }
+namespace juce { class File; class Image; }
 
 namespace velorin::test
 {
@@ -16,4 +16,7 @@ void pumpMessagesFor (int milliseconds);
 
 /** The temporary home folder the test run uses (HOME points at it for the whole run). */
 juce::File testHomeFolder();
+
+/** True when both images have the same size and every pixel alike. */
+bool samePixels (const juce::Image& a, const juce::Image& b);
 } // namespace velorin::test

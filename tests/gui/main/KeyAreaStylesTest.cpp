@@ -1,3 +1,4 @@
+#include "tests/common/TestSupport.h"
 #include "audio/engine/VelorinEngine.h"
 #include "gui/main/KeyAreaStyles.h"
 #include "gui/main/VelorinPlayerGUI.h"
@@ -13,19 +14,6 @@ namespace
 juce::Image canvas (int w, int h)
 {
     return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 /** The bounds of the pixels that differ from the colour (empty when none). */
@@ -146,7 +134,7 @@ TEST (ComboBoxStyle, UpperCaseModifierChangesWhatIsShownNotTheItems)
         styled.style().drawLabel (g, styled.label());
         return image;
     };
-    EXPECT_TRUE (samePixels (drawLabel (modified), drawLabel (plain)));
+    EXPECT_TRUE (velorin::test::samePixels (drawLabel (modified), drawLabel (plain)));
 
     // The popup rows as well.
     const auto drawRow = [] (StyledBox& styled, const juce::String& text) {
@@ -155,8 +143,8 @@ TEST (ComboBoxStyle, UpperCaseModifierChangesWhatIsShownNotTheItems)
         styled.style().drawPopupMenuItem (g, { 0, 0, 160, 24 }, false, true, false, false, false, text, {}, nullptr, nullptr);
         return image;
     };
-    EXPECT_TRUE (samePixels (drawRow (modified, "bar"), drawRow (plain, "BAR")));
-    EXPECT_FALSE (samePixels (drawRow (plain, "bar"), drawRow (plain, "BAR")));
+    EXPECT_TRUE (velorin::test::samePixels (drawRow (modified, "bar"), drawRow (plain, "BAR")));
+    EXPECT_FALSE (velorin::test::samePixels (drawRow (plain, "bar"), drawRow (plain, "BAR")));
 }
 
 TEST (ImageButtonStyle, ScalesImagesDownOnlyAndCentresThem)

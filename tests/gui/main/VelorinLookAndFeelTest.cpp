@@ -20,19 +20,6 @@ juce::uint32 argb (const juce::Image& image, int x, int y)
     return image.getPixelAt (x, y).getARGB();
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 /** The framework only looks these atoms up, once, when it first opens the display; a private X
     server without a window manager has none of them yet, and a window's set-up would then fail on
     atom 0. So they are made before the framework starts (static initialisation). */
@@ -182,7 +169,7 @@ TEST (VelorinLookAndFeel, PopupMenuItems)
     };
 
     const auto highlighted = item (true, false, false);
-    EXPECT_TRUE (samePixels (item (false, true, false), highlighted));
+    EXPECT_TRUE (velorin::test::samePixels (item (false, true, false), highlighted));
     EXPECT_EQ (argb (highlighted, 0, 0), 0u);
     EXPECT_EQ (argb (highlighted, 1, 1), 0xffbfbbb0u);
     EXPECT_TRUE (hasColour (highlighted, 0xff0d0d0d));
@@ -442,5 +429,5 @@ TEST (VelorinLookAndFeel, DestroyingALookEmptiesTheSlotsAndTextStaysRobotoMono)
         g.setFont (getRegularFont2 (14.0f));
         g.drawSingleLineText ("Roboto Mono 123", 2, 20);
     }
-    EXPECT_TRUE (samePixels (earlier, later));
+    EXPECT_TRUE (velorin::test::samePixels (earlier, later));
 }

@@ -1,3 +1,4 @@
+#include "tests/common/TestSupport.h"
 #include "ui/assets/VelorinImages.h"
 
 #include <VelorinAssetData.h>
@@ -6,19 +7,6 @@
 
 namespace
 {
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 juce::Image embedded (const char* resourceName)
 {
     int size = 0;
@@ -39,20 +27,20 @@ TEST (VelorinImages, InspireFramesAndTheirRelations)
         EXPECT_EQ (frame.getHeight(), 72);
     }
 
-    EXPECT_TRUE (samePixels (frames[1], frames[2]));
-    EXPECT_TRUE (samePixels (frames[1], frames[45]));
-    EXPECT_FALSE (samePixels (frames[0], frames[1]));
+    EXPECT_TRUE (velorin::test::samePixels (frames[1], frames[2]));
+    EXPECT_TRUE (velorin::test::samePixels (frames[1], frames[45]));
+    EXPECT_FALSE (velorin::test::samePixels (frames[0], frames[1]));
 
     for (int loopFrame = 17; loopFrame <= 26; ++loopFrame)
-        EXPECT_FALSE (samePixels (frames[loopFrame], frames[1])) << loopFrame;
+        EXPECT_FALSE (velorin::test::samePixels (frames[loopFrame], frames[1])) << loopFrame;
 
     for (int loopFrame = 17; loopFrame < 26; ++loopFrame)
-        EXPECT_FALSE (samePixels (frames[loopFrame], frames[loopFrame + 1])) << loopFrame;
+        EXPECT_FALSE (velorin::test::samePixels (frames[loopFrame], frames[loopFrame + 1])) << loopFrame;
 
     // Every call decodes anew: drawing into one result leaves the next one as it was.
     const auto untouched = frames[1].createCopy();
     juce::Graphics (frames[1]).fillAll (juce::Colours::red);
-    EXPECT_TRUE (samePixels (getInspireButtonImages()[1], untouched));
+    EXPECT_TRUE (velorin::test::samePixels (getInspireButtonImages()[1], untouched));
 }
 
 TEST (VelorinImages, DecoderRefusesWhatIsNoPng)

@@ -1,3 +1,4 @@
+#include "tests/common/TestSupport.h"
 #include "ui/assets/VelorinFonts.h"
 
 #include <VelorinAssetData.h>
@@ -14,16 +15,6 @@ juce::Image render (const juce::Font& font, const juce::String& text = "Velorin 
     g.setFont (font);
     g.drawSingleLineText (text, 2, 30);
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 bool hasInk (const juce::Image& image)
@@ -61,8 +52,8 @@ TEST (VelorinFonts, SlotsHoldOneRobotoMonoObjectEach)
     EXPECT_NE (getMediumTypeface(), getRegularTypeface());
     const auto medium = render (getMediumFont2 (18.0f));
     EXPECT_TRUE (hasInk (medium));
-    EXPECT_TRUE (samePixels (medium, render (getRegularFont2 (18.0f))));
-    EXPECT_FALSE (samePixels (medium, render (getBoldFont (18.0f))));
+    EXPECT_TRUE (velorin::test::samePixels (medium, render (getRegularFont2 (18.0f))));
+    EXPECT_FALSE (velorin::test::samePixels (medium, render (getBoldFont (18.0f))));
 
     const auto bold = getBoldFont (20.0f);
     EXPECT_EQ (bold.getHeight(), 20.0f);
@@ -83,8 +74,8 @@ TEST (VelorinFonts, EmptiedSlotsMakeNewFacesAndEarlierFontsStillDraw)
     ASSERT_NE (newTypeface, nullptr);
     EXPECT_NE (newTypeface, oldTypeface);
     EXPECT_EQ (newTypeface->getName(), "Roboto Mono");
-    EXPECT_TRUE (samePixels (render (oldFont), before));
-    EXPECT_TRUE (samePixels (render (getBoldFont (16.0f)), before));
+    EXPECT_TRUE (velorin::test::samePixels (render (oldFont), before));
+    EXPECT_TRUE (velorin::test::samePixels (render (getBoldFont (16.0f)), before));
 }
 
 TEST (VelorinFonts, BytesThatAreNoFontNeverReachAFont)
