@@ -91,6 +91,9 @@ void LoginController::login (const juce::String& email, const juce::String& pass
     // The address is personal data and stays out of the log, as the password does.
     log ("Logging in");
     app.getModel().userName = {};
+    // A newer sign-in overtakes whatever the last one is still loading: from now on its progress
+    // and its results reach no one.
+    app.getProductController().cancelLoading();
     callListeners ([] (Listener& l) { l.loginStarted(); });
 
     app.getApi().login (email, password, whileAlive<Api::LoginResult, Api::ApiKeys, juce::String> (
