@@ -1,3 +1,4 @@
+#include "tests/gui/MouseEvents.h"
 #include "audio/engine/VelorinEngineDispatcher.h"
 #include "audio/engine/VelorinLoop.h"
 #include "gui/main/InspireButtonStates.h"
@@ -25,15 +26,6 @@ namespace
 using namespace velorin::test;
 using quelmar::Layout::Section;
 using quelmar::Layout::Visibility;
-
-juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods = {},
-                          int clicks = 1)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, position, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position,
-                             now, clicks, false);
-}
 
 VelorinSettings& settings()
 {

@@ -1,3 +1,4 @@
+#include "tests/gui/MouseEvents.h"
 #include "gui/main/LoopActions.h"
 #include "gui/main/MasterGainControls.h"
 #include "gui/main/OctaveSelector.h"
@@ -9,15 +10,6 @@
 namespace
 {
 using namespace velorin::test;
-
-juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods = {},
-                          int clicks = 1)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, position, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position,
-                             now, clicks, false);
-}
 
 class OctaveSelectorTest : public GuiTest
 {
