@@ -32,12 +32,12 @@ public:
     void setMarksAdjusting (bool shouldMark = true) noexcept { marksAdjusting = shouldMark; }
     bool isMarkingAdjusting() const noexcept { return marksAdjusting; }
 
+private:
     /** The number a typed text begins with (after blanks and an optional sign: digits, or a point
         or comma followed by a digit), converted by the parameter's converter; false when the text
         begins with no number. */
-    static bool readTypedNumber (kvoxControllableAPI::Parameter& parameter, const juce::String& text, double& value);
+    static bool readTypedNumber (kvoxControllableAPI::Parameter& target, const juce::String& text, double& value);
 
-private:
     WavelensComponent* wavelens = nullptr;
     kvoxControllableAPI::Parameter* parameter = nullptr;
     bool marksAdjusting = false;
