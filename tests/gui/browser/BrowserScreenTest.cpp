@@ -172,20 +172,14 @@ TEST_F (Screen, FindsItselfAmongTheParentsOfItsAreas)
 TEST_F (Screen, TheGeneratedBankImportsWithEverySample)
 {
     constexpr int numSamples = 250, perFolder = 100;
-    const auto archive = testHomeFolder().getChildFile ("generated").getChildFile ("Generated Bank.velorin");
-    ASSERT_TRUE (LibraryGenerator::writeBank (archive, "Generated Bank", numSamples, perFolder));
-
-    const auto result = library().addSoundbankWithProgress (archive.getFullPathName());
-    ASSERT_NE (std::get_if<juce::int64> (&result), nullptr);
+    ASSERT_TRUE (importGeneratedBank (numSamples, perFolder));
 
     for (int index : { 0, 99, 100, 249 })
-    {
-        const auto url = "velorin:Generated Bank/" + LibraryGenerator::samplePath (index, perFolder);
-        EXPECT_NE (library().createSampleForUrl (url), nullptr) << url;
-    }
+        EXPECT_NE (library().createSampleForUrl (generatedUrl (index)), nullptr) << generatedUrl (index);
 
+    EXPECT_EQ (library().createSampleForUrl (generatedUrl (numSamples)), nullptr);
     EXPECT_EQ (LibraryGenerator::sampleFileName (0), "01drm100_A_1.wav");
     EXPECT_EQ (LibraryGenerator::samplePath (250, perFolder), "Loops/Folder 003/53drm100_JQ_1.wav");
-    archive.getParentDirectory().deleteRecursively();
 }
+
 } // namespace velorin::test

@@ -6,6 +6,7 @@
 #include "gui/browser/LibraryFilterArea.h"
 #include "params/ParameterTypes.h"
 #include "tests/common/TestSupport.h"
+#include "tools/engine-player/LibraryGenerator.h"
 
 namespace velorin::test
 {
@@ -43,6 +44,28 @@ void BrowserTest::setBrowserOnly (bool on)
 {
     browserOnlyMode.set (on);
     pumpMessagesFor (20);
+}
+
+::testing::AssertionResult BrowserTest::importGeneratedBank (int numSamples, int samplesPerFolder)
+{
+    generatedTitle = "Generated Bank";
+    generatedPerFolder = samplesPerFolder;
+    const auto archive = LibraryGenerator::cachedBank (juce::File (VELORIN_GENERATED_BANKS_DIR), generatedTitle, numSamples, samplesPerFolder);
+
+    if (! archive.existsAsFile())
+        return ::testing::AssertionFailure() << "the bank could not be written";
+
+    const auto result = library().addSoundbankWithProgress (archive.getFullPathName());
+
+    if (std::get_if<juce::int64> (&result) == nullptr)
+        return ::testing::AssertionFailure() << "the bank did not import";
+
+    return ::testing::AssertionSuccess();
+}
+
+juce::String BrowserTest::generatedUrl (int index) const
+{
+    return "velorin:" + generatedTitle + "/" + LibraryGenerator::samplePath (index, generatedPerFolder);
 }
 
 juce::Image BrowserTest::snapshot (juce::Component& component)

@@ -30,11 +30,23 @@ protected:
     /** Sets "BrowserOnlyMode" and pumps until the screen has heard of it. */
     void setBrowserOnly (bool on);
 
+    /** A made-up bank "Generated Bank" of that many samples in folders of samplesPerFolder, kept
+        in the build folder and written only the first time; imported into the library. Its
+        samples' addresses come from generatedUrl. */
+    ::testing::AssertionResult importGeneratedBank (int numSamples, int samplesPerFolder);
+
+    /** The library address of a sample of the generated bank last imported. */
+    juce::String generatedUrl (int index) const;
+
     /** The sync area as it would show on screen. */
     juce::Image snapshot (juce::Component& component);
 
     kvoxControllableHandle::BoolParamDefHandle browserOnlyMode;
     kvoxControllableToolbox::ControllableComponentConnector::Ptr connector { new kvoxControllableToolbox::ControllableComponentConnector() };
     std::unique_ptr<BrowserScreen> screen;
+
+private:
+    juce::String generatedTitle;
+    int generatedPerFolder = 0;
 };
 } // namespace velorin::test
