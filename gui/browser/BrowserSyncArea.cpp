@@ -202,7 +202,7 @@ void BrowserSyncArea::connectParameters (kvoxControllableToolbox::ControllableCo
 
     mapPointParameters.clear();
 
-    for (int i = 0; i < CorvelMapping().getNumEntries(); ++i)
+    for (int i = 0; i < mapping.getNumEntries(); ++i)
     {
         kvoxControllableAPI::ParameterPtr point = prelisten != nullptr ? prelisten->getParameter ("corvel.mapPoint" + juce::String (i)) : nullptr;
         mapPointParameters.push_back (point);
