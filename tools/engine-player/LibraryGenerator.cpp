@@ -1,0 +1,111 @@
+#include "LibraryGenerator.h"
+
+#include "library/model/SoundbankArchiveWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace LibraryGenerator
+{
+namespace
+{
+/** Frames of every generated sample: a short click, then silence. */
+constexpr int framesPerSample = 120;
+constexpr double sampleRate = 44100.0;
+
+/** Letters for the index, as columns are named: A … Z, BA, BB, … */
+juce::String lettersFor (int index)
+{
+    juce::String letters;
+
+    do
+    {
+        letters = juce::String::charToString ((juce::juce_wchar) ('A' + index % 26)) + letters;
+        index /= 26;
+    } while (index > 0);
+
+    return letters;
+}
+
+juce::MemoryBlock tinyWav()
+{
+    juce::AudioBuffer<float> buffer (1, framesPerSample);
+    buffer.clear();
+    buffer.setSample (0, 0, 0.5f);
+
+    juce::MemoryBlock block;
+    juce::WavAudioFormat wav;
+
+    if (std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (block, false), sampleRate, 1, 16, {}, 0));
+        writer != nullptr)
+        writer->writeFromAudioSampleBuffer (buffer, 0, framesPerSample);
+
+    return block;
+}
+
+juce::String infoPlist (const juce::String& title)
+{
+    return juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n")
+         + "  <key>title</key><string>" + title + "</string>\n</dict>\n</plist>\n";
+}
+} // namespace
+
+juce::String sampleFileName (int index)
+{
+    return juce::String (index % 99 + 1).paddedLeft ('0', 2) + "drm100_" + lettersFor (index) + "_1.wav";
+}
+
+juce::String samplePath (int index, int samplesPerFolder)
+{
+    const int folder = samplesPerFolder > 0 ? index / samplesPerFolder + 1 : 1;
+    return "Loops/Folder " + juce::String (folder).paddedLeft ('0', 3) + "/" + sampleFileName (index);
+}
+
+bool writeBank (const juce::File& archive, const juce::String& title, int numSamples, int samplesPerFolder)
+{
+    const auto source = archive.getSiblingFile (archive.getFileNameWithoutExtension() + " source");
+    source.deleteRecursively();
+
+    const auto wav = tinyWav();
+    bool written = wav.getSize() > 0;
+
+    for (int i = 0; i < numSamples && written; ++i)
+    {
+        const auto file = source.getChildFile (samplePath (i, samplesPerFolder));
+        written = file.getParentDirectory().createDirectory() && file.replaceWithData (wav.getData(), wav.getSize());
+    }
+
+    written = written && source.getChildFile ("Info.plist").replaceWithText (infoPlist (title));
+
+    if (written)
+    {
+        KTArchive::ArchiveWriteRequest request;
+        request.sourceFolder = source;
+        request.targetFile = archive;
+        written = KTArchive::writeSoundbankArchive (request).wasWritten();
+    }
+
+    source.deleteRecursively();
+    return written;
+}
+
+juce::File cachedBank (const juce::File& folder, const juce::String& title, int numSamples, int samplesPerFolder)
+{
+    const auto archive = folder.getChildFile (title + " " + juce::String (numSamples) + " by " + juce::String (samplesPerFolder)
+                                              + ".velorin");
+
+    if (archive.existsAsFile())
+        return archive;
+
+    // Written under another name first, so a run stopped half-way leaves no damaged bank behind.
+    const auto partial = archive.getSiblingFile (archive.getFileName() + ".partial");
+
+    if (! folder.createDirectory() || ! writeBank (partial, title, numSamples, samplesPerFolder) || ! partial.moveFileTo (archive))
+    {
+        partial.deleteFile();
+        return {};
+    }
+
+    return archive;
+}
+} // namespace LibraryGenerator
