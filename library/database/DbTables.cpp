@@ -4,6 +4,8 @@
 #include "library/database/SQLiteStatement.h"
 #include "library/database/SQLiteTransaction.h"
 
+#include <utility>
+
 DbTableSoundbank::DbTableSoundbank()
     : SQLiteTable ("Soundbank")
 {
@@ -155,4 +157,58 @@ void analyzeLibrary (SQLiteTransaction& transaction)
     constexpr int analysisRowLimit = 1000;
     SQLiteStatement (transaction, "PRAGMA analysis_limit=" + juce::String (analysisRowLimit) + ";").executeSelect();
     SQLiteStatement (transaction, "ANALYZE;").execute();
+}
+
+//==============================================================================
+namespace
+{
+/** A name read from the schema, written as an SQL identifier. */
+juce::String quotedName (const juce::String& name)
+{
+    return "\"" + name.replace ("\"", "\"\"") + "\"";
+}
+} // namespace
+
+SuspendedIndexes::SuspendedIndexes (SQLiteTransaction& owner, const juce::StringArray& tables)
+    : transaction (owner)
+{
+    juce::StringArray names;
+
+    {
+        SQLiteStatement indexes (transaction, "SELECT name,sql FROM sqlite_master WHERE type='index' AND tbl_name=?"
+                                              " AND sql IS NOT NULL ORDER BY rowid;");
+
+        for (const auto& table : tables)
+        {
+            indexes.reset();
+            indexes.bindText (1, table);
+            auto& row = indexes.executeQuery();
+
+            while (row.next())
+            {
+                names.add (row.getString (0));
+                definitions.add (row.getString (1));
+            }
+        }
+    }
+
+    for (const auto& name : names)
+        SQLiteStatement (transaction, "DROP INDEX " + quotedName (name) + ";").execute();
+}
+
+void SuspendedIndexes::restore()
+{
+    if (std::exchange (restored, true))
+        return;
+
+    for (const auto& definition : definitions)
+        SQLiteStatement (transaction, definition + ";").execute();
+}
+
+int SuspendedIndexes::countRows (SQLiteTransaction& transaction, const juce::String& table, int limit)
+{
+    SQLiteStatement count (transaction, "SELECT count(*) FROM (SELECT 1 FROM " + quotedName (table)
+                                            + " LIMIT " + juce::String (juce::jmax (0, limit)) + ");");
+    auto& row = count.executeQuery();
+    return row.next() ? row.getInt (0) : 0;
 }

@@ -89,3 +89,31 @@ class SQLiteTransaction;
     any open transaction (after its commit): a sampled ANALYZE that takes milliseconds, so
     every import and schema change can afford it. Failures are collected on the connection. */
 void analyzeLibrary (SQLiteTransaction& transaction);
+
+/**
+    The indexes of some tables taken away for a bulk insert inside one transaction and built
+    again before it commits: sorting all rows once is cheaper than keeping many indexes in order
+    row by row when most of the rows are new. The drop and the rebuild belong to the caller's
+    transaction, so a rollback, a failed commit or a process that dies half-way (its journal is
+    played back by the next connection) leaves every index as it was.
+*/
+class SuspendedIndexes
+{
+public:
+    /** Drops every index of the tables that has a definition of its own (the automatic ones of
+        UNIQUE and PRIMARY KEY constraints stay); errors are collected on the connection. */
+    SuspendedIndexes (SQLiteTransaction& transaction, const juce::StringArray& tables);
+
+    /** Builds the dropped indexes again from their saved definitions, before the commit;
+        errors are collected on the connection, and the caller must then not commit. Runs only
+        once. A transaction that is rolled back instead needs no call. */
+    void restore();
+
+    /** How many rows the table holds, counting no further than limit. */
+    static int countRows (SQLiteTransaction& transaction, const juce::String& table, int limit);
+
+private:
+    SQLiteTransaction& transaction;
+    juce::StringArray definitions;
+    bool restored = false;
+};

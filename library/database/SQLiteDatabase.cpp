@@ -25,6 +25,12 @@ ProcessWidePath& processWidePath()
 
 std::atomic<int> busyTimeoutMs { SQLiteDatabase::defaultBusyTimeoutMs };
 
+// SQLite keeps memory statistics behind one process-wide lock that every allocation and free
+// takes; nothing here reads them, and on an import they cost a few percent of its time. Set
+// while the program starts, before any thread can be using SQLite (it must precede SQLite's
+// own initialisation; a process that set it up already keeps its choice).
+[[maybe_unused]] const int memoryStatisticsOff = sqlite3_config (SQLITE_CONFIG_MEMSTATUS, 0);
+
 constexpr const char* notOpenMessage = "the database is not open";
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "library/model/SoundbankIdentity.h"
 #include "library/model/SoundbankMetadata.h"
 
+#include <optional>
+
 namespace
 {
 constexpr double progressOpening = 0.05;
@@ -20,6 +22,34 @@ constexpr double samplesProgressSpan = 0.7;
     about a third more processor time than with 8 MiB; with 2 MiB it spills pages to the file
     all the time. */
 constexpr int importCacheKiB = -8192;
+
+/** The tables whose indexes a bulk import builds afresh. */
+const juce::StringArray& bulkTables()
+{
+    static const juce::StringArray tables { "Sample", "SampleAncestor" };
+    return tables;
+}
+
+int countAudioFiles (const KTArchive::KTFileArchive& archive)
+{
+    int count = 0;
+
+    for (int i = 0; i < archive.getNumFiles(); ++i)
+        if (archive.getEntryInfo (i).path.endsWithIgnoreCase (".wav"))
+            ++count;
+
+    return count;
+}
+
+/** True when the bank brings at least as many samples as the library holds: then building the
+    sample indexes once over all rows costs less than keeping them in order row by row, which
+    gets dearer the larger the tables. Measured through the import tool: 1.5 to 2 times as fast
+    into an empty library, a little faster for 100,000 samples into 100,000, two to three times
+    slower for 20,000 samples into 100,000. */
+bool importInBulk (SQLiteTransaction& transaction, int samplesInBank)
+{
+    return samplesInBank > 0 && SuspendedIndexes::countRows (transaction, "Sample", samplesInBank + 1) <= samplesInBank;
+}
 
 void report (std::atomic<double>* progress, double value)
 {
@@ -83,7 +113,13 @@ SoundbankImportResult importSoundbank (const juce::String& archivePath, std::ato
 
     report (progress, progressSamples);
 
-    SampleStatementCache statements (transaction);
+    // Part of the transaction: whatever ends it early leaves the indexes as they were.
+    std::optional<SuspendedIndexes> suspended;
+
+    if (importInBulk (transaction, countAudioFiles (archive)))
+        suspended.emplace (transaction, bulkTables());
+
+    auto statements = std::make_unique<SampleStatementCache> (transaction);
     juce::String currentFolderPath;
     SoundbankFolder* currentFolder = nullptr;
     bool inMixFolder = false;
@@ -108,7 +144,7 @@ SoundbankImportResult importSoundbank (const juce::String& archivePath, std::ato
         if (folderChanged)
             currentFolder = slash >= 0 ? bank->getOrCreateFolder (folderPath, transaction) : bank->getRootFolder();
 
-        SoundbankSample::Ptr sample = new SoundbankSample (fileName, bank.get(), currentFolder, transaction, {}, &statements);
+        SoundbankSample::Ptr sample = new SoundbankSample (fileName, bank.get(), currentFolder, transaction, {}, statements.get());
 
         // The first file of each run of files in one folder decides whether they are mixes.
         if (folderChanged)
@@ -119,7 +155,7 @@ SoundbankImportResult importSoundbank (const juce::String& archivePath, std::ato
 
         sample->setFromMixFolder (inMixFolder);
 
-        const auto sampleError = sample->insertIntoDatabase (transaction, &statements);
+        const auto sampleError = sample->insertIntoDatabase (transaction, statements.get());
 
         if (sampleError.isNotEmpty())
         {
@@ -128,6 +164,11 @@ SoundbankImportResult importSoundbank (const juce::String& archivePath, std::ato
             return databaseError (sampleError);
         }
     }
+
+    statements.reset();
+
+    if (suspended.has_value())
+        suspended->restore();
 
     DbTableInstrument::addUnknownInstruments (transaction);
 

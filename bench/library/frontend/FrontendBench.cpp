@@ -33,7 +33,9 @@ struct BenchHome
     ~BenchHome() { folder.deleteRecursively(); }
 
     juce::File folder { juce::File::createTempFile ("velorin-frontend-bench") };
-    juce::ScopedJuceInitialiser_GUI framework;
+    // Left to the end of the process: shutting the framework down from this object's
+    // destructor, after the framework's own statics made later are gone, crashed at exit.
+    juce::ScopedJuceInitialiser_GUI* framework = new juce::ScopedJuceInitialiser_GUI();
     HeadlessTaskRunner runner;
     ScopedTaskRunner scopedRunner { runner };
 };

@@ -52,6 +52,9 @@ juce::StringArray bankRows (const velorin::test::ScratchDatabase& db)
     return rows;
 }
 
+/** Tables, indexes and triggers; the planner's statistics, which every import refreshes, aside. */
+constexpr const char* schemaQuery = "SELECT type,name,sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_stat%' ORDER BY name";
+
 /** Every address the database holds for the samples of a bank, with the entry path that the
     stream opener would derive from it. */
 juce::StringArray entryPathsOfSamples (const velorin::test::ScratchDatabase& db)
@@ -244,6 +247,7 @@ TEST (SoundbankImport, DatabaseErrorAtTheTenthSampleRollsEverythingBack)
                           " BEGIN SELECT RAISE (ABORT, 'tenth sample refused'); END;");
 
     const auto instrumentsBefore = library.scratch.rows ("SELECT * FROM Instrument");
+    const auto schemaBefore = library.scratch.rows (schemaQuery);
     auto imported = runImport (archive);
 
     EXPECT_EQ (imported.bank, nullptr);
@@ -253,6 +257,111 @@ TEST (SoundbankImport, DatabaseErrorAtTheTenthSampleRollsEverythingBack)
     EXPECT_EQ (library.scratch.rows ("SELECT * FROM Instrument"), instrumentsBefore);
     EXPECT_EQ (library.scratch.rows ("SELECT name FROM SoundbankGenre WHERE serialPrefix='987'"),
                (juce::StringArray { "Dub" }));
+    // The bank was larger than the (empty) library: its indexes were dropped for a bulk
+    // insert, and came back with the rollback.
+    EXPECT_EQ (library.scratch.rows (schemaQuery), schemaBefore);
+}
+
+namespace
+{
+/** What a process that dies at this point leaves on disk: the database file and its journal,
+    read through the connection's own file handles (opening the files again would drop the
+    process's locks on them), copied next to the live file. */
+struct LeftOnDisk
+{
+    static inline juce::File target;
+    static inline int takeAtCall = 0;
+    static inline int calls = 0;
+
+    static void copy (sqlite3_file* file, const juce::File& to)
+    {
+        sqlite3_int64 size = 0;
+
+        if (file == nullptr || file->pMethods == nullptr || file->pMethods->xFileSize (file, &size) != SQLITE_OK)
+            return;
+
+        juce::MemoryBlock bytes ((size_t) size);
+
+        if (size > 0 && file->pMethods->xRead (file, bytes.getData(), (int) size, 0) != SQLITE_OK)
+            return;
+
+        to.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    static void take (sqlite3_context* context, int, sqlite3_value**)
+    {
+        if (++calls != takeAtCall)
+            return;
+
+        auto* db = sqlite3_context_db_handle (context);
+        sqlite3_file* main = nullptr;
+        sqlite3_file* journal = nullptr;
+        sqlite3_file_control (db, "main", SQLITE_FCNTL_FILE_POINTER, &main);
+        sqlite3_file_control (db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal);
+        copy (main, target);
+        copy (journal, target.withFileExtension ("db-journal"));
+    }
+
+    static int install (sqlite3* db, const char**, const sqlite3_api_routines*)
+    {
+        return sqlite3_create_function (db, "left_on_disk", 0, SQLITE_UTF8, nullptr, take, nullptr, nullptr);
+    }
+};
+} // namespace
+
+TEST (SoundbankImport, AnImportCutOffHalfWayLeavesTheLibraryAsItWas)
+{
+    // Into an empty library the indexes are dropped and built again around the inserts; into
+    // one larger than the bank they are kept. Either way a process that dies with the
+    // transaction open leaves a file whose journal restores the library as it was.
+    struct
+    {
+        const char* what;
+        int samplesBefore;
+    } cases[] = { { "bulk insert", 0 }, { "indexes kept", 60 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibraryFile library;
+        ScratchFolder scratch;
+
+        const auto bank = [&scratch] (const juce::String& title, int samples) {
+            velorin::test::ArchiveContents files { { "Info.plist", plistText (title) } };
+
+            for (int i = 0; i < samples; ++i)
+                files.push_back ({ juce::String::formatted ("Loops/Set%d/%02ddrm%03d_Take_C_1.wav", i % 3, 1 + i % 99, 60 + i), "x" });
+
+            return buildArchive (scratch, title, files);
+        };
+
+        if (c.samplesBefore > 0)
+        {
+            ASSERT_NE (runImport (bank ("Before", c.samplesBefore)).bank, nullptr);
+        }
+
+        library.scratch.exec ("CREATE TRIGGER leftOnDisk AFTER INSERT ON Sample BEGIN SELECT left_on_disk(); END;");
+        const auto schemaBefore = library.scratch.rows (schemaQuery);
+        const auto rowsBefore = bankRows (library.scratch);
+
+        LeftOnDisk::target = scratch.get().getChildFile ("left-on-disk.db");
+        LeftOnDisk::takeAtCall = 25;
+        LeftOnDisk::calls = 0;
+        sqlite3_auto_extension ((void (*)()) LeftOnDisk::install);
+        auto imported = runImport (bank ("Cut Off", 40));
+        sqlite3_cancel_auto_extension ((void (*)()) LeftOnDisk::install);
+
+        ASSERT_NE (imported.bank, nullptr) << imported.error.text;
+        ASSERT_TRUE (LeftOnDisk::target.existsAsFile());
+        EXPECT_EQ (library.scratch.value ("SELECT count(*) FROM Sample"), juce::String (c.samplesBefore + 40));
+
+        // The next connection to open what was left plays the journal back.
+        const velorin::test::ScratchDatabase left (LeftOnDisk::target);
+        EXPECT_EQ (left.value ("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ (left.rows (schemaQuery), schemaBefore);
+        EXPECT_EQ (bankRows (left), rowsBefore);
+        EXPECT_EQ (library.scratch.rows (schemaQuery), schemaBefore);
+    }
 }
 
 TEST (SoundbankImport, AFailedCommitIsAnError)
