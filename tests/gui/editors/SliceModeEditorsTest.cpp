@@ -318,7 +318,8 @@ TEST_F (SliceEditors, PitchAndFormantReleasesRenderTheLoopsAgainWithDimmedCaps)
         EXPECT_EQ (editor.getBarColour().getARGB(), 0xffb64100u);
         EXPECT_EQ (editorPixel (editor, capPoint (editor, 0, 8, editor.getDisplayValue (0))).getARGB(), 0xffb64100u);
 
-        ASSERT_TRUE (await ([&] { return ! editor.isAdjusting() && ! editor.isRendering(); }));
+        // Three loops are rendered again: as long as a loop's preparation may take.
+        ASSERT_TRUE (velorin::test::pumpMessagesUntil ([&] { return ! editor.isAdjusting() && ! editor.isRendering(); }, 30000));
         EXPECT_EQ (editor.getBarColour().getARGB(), 0xffff5c00u);
         EXPECT_EQ (editorPixel (editor, capPoint (editor, 0, 8, editor.getDisplayValue (0))).getARGB(), 0xffff5c00u);
     }
