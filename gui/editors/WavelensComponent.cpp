@@ -99,11 +99,11 @@ WavelensComponent::WavelensComponent()
     addTab ("FORMANT", 3, pitchFormant, sliceEditors.add (new SliceModeEditorFormant (*this)));
 
     auto* volumePan = xyEditors.add (new XyModeEditorVolumePan ("editLoop.gain.xyMode", "editLoop.balance.xyMode", "Volume", "Panorama"));
-    auto* volumeSlices = sliceEditors.add (new SliceModeEditor (*this, "editLoop.gain"));
+    auto* volumeSlices = sliceEditors.add (new SliceModeEditor ("editLoop.gain", *this));
     addTab ("VOLUME", 4, volumePan, volumeSlices);
     defaultXyEditor = volumePan;
     defaultSliceEditor = volumeSlices;
-    addTab ("PANORAMA", 5, volumePan, sliceEditors.add (new SliceModeEditor (*this, "editLoop.balance")));
+    addTab ("PANORAMA", 5, volumePan, sliceEditors.add (new SliceModeEditor ("editLoop.balance", *this)));
 
     auto* filter = xyEditors.add (new XyModeEditorCutoffResonance());
     addTab ("CUTOFF", 6, filter, sliceEditors.add (new SliceModeEditorCutoff (*this)));

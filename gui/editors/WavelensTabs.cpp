@@ -4,6 +4,8 @@
 #include "settings/VelorinColours.h"
 #include "ui/assets/VelorinFonts.h"
 
+#include <cmath>
+
 namespace
 {
 /** The segment leaves 5 % of its width free to each neighbour and spans 0.9 … 1.0 of the radius. */
@@ -14,11 +16,16 @@ constexpr float fontDivisor = 26.0f;
     height). */
 constexpr float labelTop = 0.038f, labelBottom = 0.982f;
 constexpr float labelStroke = 0.3667f;
+/** A point this near the segment's outline (pixels) still belongs to the tab. */
+constexpr float hitTolerance = 1.0f;
+/** repaintTab's margin around the segment (pixels). */
+constexpr float repaintMargin = 2.0f;
 } // namespace
 
 WavelensTab::WavelensTab (WavelensComponent& ownerToUse, const juce::String& labelText, float centreAngle, XyModeEditor* xy,
                           SliceModeEditor* slice, bool isFlipped)
-    : owner (ownerToUse), xyEditor (xy), sliceEditor (slice), label (labelText), angle (centreAngle), flipped (isFlipped)
+    : owner (ownerToUse), xyEditor (xy), sliceEditor (slice), label (labelText), angle (centreAngle), flipped (isFlipped),
+      font (velorin::assets::fontOnTypeface (getRegularTypeface(), 1.0f))
 {
     setOpaque (false);
 }
@@ -47,7 +54,8 @@ bool WavelensTab::isHighlighted()
 void WavelensTab::repaintTab()
 {
     const auto bounds = shapePath.getBounds();
-    repaint ((int) (bounds.getX() - 2.0f), (int) (bounds.getY() - 2.0f), (int) (bounds.getWidth() + 4.0f), (int) (bounds.getHeight() + 4.0f));
+    repaint ((int) (bounds.getX() - repaintMargin), (int) (bounds.getY() - repaintMargin), (int) (bounds.getWidth() + 2.0f * repaintMargin),
+             (int) (bounds.getHeight() + 2.0f * repaintMargin));
 }
 
 juce::String WavelensTab::getText()
@@ -103,7 +111,17 @@ void WavelensTab::mouseUp (const juce::MouseEvent&)
 
 bool WavelensTab::hitTest (int x, int y)
 {
-    return shapePath.contains ((float) x, (float) y, 1.0f);
+    const juce::Point<float> point ((float) x, (float) y);
+
+    if (! shapePath.getBounds().expanded (hitTolerance).contains (point))
+        return false;
+
+    if (shapePath.contains (point, hitTolerance))
+        return true;
+
+    juce::Point<float> nearest;
+    shapePath.getNearestPoint (point, nearest);
+    return nearest.getDistanceFrom (point) <= hitTolerance;
 }
 
 void WavelensTab::resized()
@@ -111,9 +129,44 @@ void WavelensTab::resized()
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
+    const float width = (float) getWidth(), height = (float) getHeight();
+    font.setHeight (height / fontDivisor);
+
     const float half = angularWidth * segmentShare * 0.5f;
     shapePath.clear();
-    shapePath.addPieSegment (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f, angle - half, angle + half, innerProportion);
+    shapePath.addPieSegment (1.0f, 1.0f, width - 2.0f, height - 2.0f, angle - half, angle + half, innerProportion);
+
+    // The label on one line, centred on the tab's angle at the top of the square (at the bottom,
+    // turned half a circle further, when flipped) ...
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, getText(), 0.0f, 0.0f);
+    juce::Path line;
+    glyphs.createPath (line);
+    const float textWidth = line.getBounds().getWidth();
+    const float r = width * 0.5f;
+    const auto placement = juce::AffineTransform::translation (r - textWidth * 0.5f, (flipped ? labelBottom : labelTop) * height)
+                               .rotated (flipped ? angle + juce::MathConstants<float>::pi : angle, r, r);
+
+    // ... with each glyph turned and lowered (raised when flipped) onto the circle of radius r.
+    textPath.clear();
+
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+    {
+        const auto& glyph = glyphs.getGlyph (i);
+
+        if (glyph.isWhitespace())
+            continue;
+
+        juce::Path outline;
+        glyph.createPath (outline);
+        const float u = glyph.getBounds().getCentreX();
+        const float bend = (u - textWidth * 0.5f) / r;
+        const float drop = r * (1.0f - std::cos (bend));
+        textPath.addPath (outline, juce::AffineTransform::rotation (flipped ? -bend : bend, u, glyph.getBaselineY())
+                                       .translated (0.0f, flipped ? -drop : drop)
+                                       .followedBy (placement));
+    }
+
     repaint();
 }
 
@@ -132,21 +185,12 @@ void WavelensTab::paint (juce::Graphics& g)
     if (! isAvailable())
         colour = colour.withAlpha ((juce::uint8) 0x80);
 
-    // The label stands upright at the segment's middle; bending it along the circle is the tab
-    // look's own work.
-    const float r = (float) getWidth() * 0.5f;
-    const float y = (flipped ? labelBottom : labelTop) * (float) getHeight();
-    const float height = (float) getHeight() / fontDivisor;
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (getRegularFont (height), getText(), 0.0f, 0.0f);
-    juce::Path text;
-    glyphs.createPath (text);
-    const float textWidth = text.getBounds().getWidth();
-    text.applyTransform (juce::AffineTransform::translation (r - textWidth * 0.5f, flipped ? y : y + height)
-                             .rotated (flipped ? angle + juce::MathConstants<float>::pi : angle, r, r));
+    if (g.getClipBounds().isEmpty() || textPath.isEmpty())
+        return;
+
     g.setColour (colour);
-    g.fillPath (text);
-    g.strokePath (text, juce::PathStrokeType (labelStroke, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.fillPath (textPath);
+    g.strokePath (textPath, juce::PathStrokeType (labelStroke, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 //==============================================================================

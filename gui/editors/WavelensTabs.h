@@ -8,12 +8,13 @@ class XyModeEditor;
 
 /**
     A tab on the ring around the loop editor: a segment of the outer ring, a sixteenth of the
-    circle wide, centred on its angle (radians clockwise from twelve o'clock). A parameter tab
-    chooses an XY editor and, in slice sequence mode, a slice editor; the action tabs below derive
-    from ParameterEditorTab. Every tab gets the same square as the ring and takes presses only in
-    its own segment.
+    circle wide, centred on its angle (radians clockwise from twelve o'clock), with its label bent
+    along the circle (on the lower part of the ring, flipped so that it reads upright). A parameter
+    tab chooses an XY editor and, in slice sequence mode, a slice editor; the action tabs below
+    derive from ParameterEditorTab. Every tab gets the same square as the ring and draws and takes
+    presses only in its own segment (and within a pixel of its outline).
 
-    Threads: message thread only.
+    The tab's look follows the owner's state at every paint. Threads: message thread only.
 */
 class WavelensTab : public juce::Component, public juce::SettableTooltipClient
 {
@@ -38,9 +39,12 @@ public:
     void resized() override;
 
     float getAngle() const noexcept { return angle; }
+    bool isFlipped() const noexcept { return flipped; }
     XyModeEditor* getXyEditor() const noexcept { return xyEditor; }
     SliceModeEditor* getSliceEditor() const noexcept { return sliceEditor; }
     const juce::Path& getShapePath() const noexcept { return shapePath; }
+    /** The bent label's outline, glyph after glyph in reading order. */
+    const juce::Path& getTextPath() const noexcept { return textPath; }
 
     /** A tab's width: a sixteenth of the circle. */
     static constexpr float angularWidth = 0.3926991f;
@@ -50,20 +54,24 @@ protected:
     XyModeEditor* const xyEditor;
     SliceModeEditor* const sliceEditor;
     const juce::String label;
+    juce::Path textPath;
     juce::Path shapePath;
     const float angle;
     const bool flipped;
     bool mouseOver = false;
+    juce::Font font;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelensTab)
 };
 
-/** The base of the five action tabs on the lower part of the ring (labels read upright). */
+/** The base of the five action tabs on the lower part of the ring (labels read upright); each
+    kind says what a press does. */
 class ParameterEditorTab : public WavelensTab
 {
 public:
     ParameterEditorTab (WavelensComponent& owner, const juce::String& label, float angle);
+    void mouseDown (const juce::MouseEvent&) override = 0;
 };
 
 /** RESET PAR: resets the chosen parameter (or the loop range on the waveform). */

@@ -57,21 +57,45 @@ TEST_F (Wavelens, LaysOutRingTabsAndCentreButtonAndStacksItsChildren)
     EXPECT_EQ (wavelens().getTabs()[0]->getBounds(), square (d * 0.48));
     EXPECT_EQ (wavelens().getTriggerSwitch().getBounds(), square (d * 0.021));
 
+    // What kind each tab is: a parameter tab or one of the five action tabs.
+    const auto kindOf = [] (WavelensTab* tab) -> juce::String {
+        if (dynamic_cast<ResetActiveParamTab*> (tab) != nullptr)
+            return "ResetActiveParamTab";
+        if (dynamic_cast<SequenceTab*> (tab) != nullptr)
+            return "SequenceTab";
+        if (dynamic_cast<BackToWaveformTab*> (tab) != nullptr)
+            return "BackToWaveformTab";
+        if (dynamic_cast<EditTab*> (tab) != nullptr)
+            return "EditTab";
+        if (dynamic_cast<ResetAllParamsTab*> (tab) != nullptr)
+            return "ResetAllParamsTab";
+        return dynamic_cast<ParameterEditorTab*> (tab) != nullptr ? "ParameterEditorTab" : "WavelensTab";
+    };
+
     struct Tab
     {
         const char* label;
         double angleOverPi;
+        const char* kind;
+        bool flipped;
         const char* tooltip;
     };
     const Tab expected[] = {
-        { "CORVEL", 1.4375, "" },     { "TIME", 1.5625, "" },      { "PITCH", 1.6875, "" },       { "FORMANT", 1.8125, "" },
-        { "VOLUME", 1.9375, "" },     { "PANORAMA", 2.0625, "" },  { "CUTOFF", 2.1875, "" },      { "RESONANCE", 2.3125, "" },
-        { "REVERSE", 2.4375, "" },    { "ENVELOPE", 2.5625, "" },
-        { "RESET PAR", 2.75, "Reset settings of selected parameter" },
-        { "SEQUENCE", 2.875, "Edit selected sample on a per-slice basis" },
-        { "WAVELENS", 3.0, "View waveform of selected sample" },
-        { "EDIT", 3.125, "Edit selected sample" },
-        { "RESET ALL", 3.25, "Reset all changes and restore original loop" },
+        { "CORVEL", 1.4375, "WavelensTab", false, "" },
+        { "TIME", 1.5625, "WavelensTab", false, "" },
+        { "PITCH", 1.6875, "WavelensTab", false, "" },
+        { "FORMANT", 1.8125, "WavelensTab", false, "" },
+        { "VOLUME", 1.9375, "WavelensTab", false, "" },
+        { "PANORAMA", 2.0625, "WavelensTab", false, "" },
+        { "CUTOFF", 2.1875, "WavelensTab", false, "" },
+        { "RESONANCE", 2.3125, "WavelensTab", false, "" },
+        { "REVERSE", 2.4375, "WavelensTab", false, "" },
+        { "ENVELOPE", 2.5625, "WavelensTab", false, "" },
+        { "RESET PAR", 2.75, "ResetActiveParamTab", true, "Reset settings of selected parameter" },
+        { "SEQUENCE", 2.875, "SequenceTab", true, "Edit selected sample on a per-slice basis" },
+        { "WAVELENS", 3.0, "BackToWaveformTab", true, "View waveform of selected sample" },
+        { "EDIT", 3.125, "EditTab", true, "Edit selected sample" },
+        { "RESET ALL", 3.25, "ResetAllParamsTab", true, "Reset all changes and restore original loop" },
     };
     ASSERT_EQ (wavelens().getTabs().size(), (int) std::size (expected));
 
@@ -80,6 +104,8 @@ TEST_F (Wavelens, LaysOutRingTabsAndCentreButtonAndStacksItsChildren)
         auto* tab = wavelens().getTabs()[i];
         EXPECT_EQ (tab->getText(), expected[i].label);
         EXPECT_NEAR (tab->getAngle(), expected[i].angleOverPi * pi, 1.0e-5) << expected[i].label;
+        EXPECT_EQ (kindOf (tab), expected[i].kind) << expected[i].label;
+        EXPECT_EQ (tab->isFlipped(), expected[i].flipped) << expected[i].label;
         EXPECT_EQ (tab->getTooltip(), expected[i].tooltip) << expected[i].label;
     }
 
