@@ -93,6 +93,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     onsetRotation.init (3, H, false);
     onsetFramesLeft.init (1, H, false);
     onsetAge.init (1, H, false);
+    steadyPartial.init (1, H, false);
 
     fillCosineTable (cosineTable[0], N, sinCosScratch[0], sinCosScratch[1]);
     for (int i = 0; i < F; ++i)
@@ -135,6 +136,8 @@ void CPhaseVocoderV3::reset() noexcept
     peakScratch.clear();
     onsetFramesLeft.clear();
     std::fill (onsetAge[0], onsetAge[0] + fftSize / 2, historyRows);
+    steadyPartial.clear();
+    tonalHighBand = false;
 }
 
 void CPhaseVocoderV3::buildSideWindowUpper (int hop) noexcept
@@ -764,6 +767,14 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             }
             if (carriedBins)
                 kvoxfKernelTable.kvoxfSinCos (onsetRotation[1], onsetRotation[2], turn, nb);
+
+            // Noise substitution is for noise: a steady partial (a region that hardly changed
+            // since the reference frame, whose peak and both neighbours share one frequency) keeps
+            // its own bins, and a band above the noise start held mostly by steady partials is not
+            // substituted at all. The side signal follows one period; over the partials of a chord
+            // it put energy between them and the partials of the other notes.
+            if (fresh && markNoise)
+                findSteadyPartials (nb);
         }
 
         float* phase = synthesisPhase[c];
@@ -805,7 +816,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
                     held[i] = mag[i];
                 rotateBin (out, in, i, rotCos[p], rotSin[p]);
                 if (markNoise && i >= noiseStartBin && prevStates[i] != kvoxOnset && s != kvoxCompressedChange
-                    && centroid[p] < 0.3f)
+                    && centroid[p] < 0.3f && steadyPartial[0][p] == 0 && ! tonalHighBand)
                 {
                     ++marked;
                     markNoiseBin (i);
@@ -831,10 +842,17 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
 
     if (markNoise && noiseStartBin < nb)
     {
-        const float span = static_cast<float> (nb - noiseStartBin);
-        if ((span - static_cast<float> (marked)) / span < 0.25f)
+        int kept = 0;
+        const int* steady = steadyPartial[0];
+        const int* owner = peakOfBin[0];
+        if (peakCount != 0)
+            for (int i = std::max (noiseStartBin, 1); i < nb; ++i)
+                kept += steady[owner[i]];
+        const float span = static_cast<float> (nb - noiseStartBin - kept);
+        if (! tonalHighBand && span > 0.0f && (span - static_cast<float> (marked)) / span < 0.25f)
             for (int i = std::max (noiseStartBin, 0); i < nb; ++i)
-                markNoiseBin (i);
+                if (peakCount == 0 || i == 0 || steady[owner[i]] == 0)
+                    markNoiseBin (i);
     }
 
     if (c == numChannels - 1)
@@ -866,6 +884,38 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         factorInForce = factor;
         hopOfFactorInForce = analysisHop;
     }
+}
+
+void CPhaseVocoderV3::findSteadyPartials (int nb) noexcept
+{
+    const float toBins = static_cast<float> (fftSize) / (twoPi * static_cast<float> (std::max (analysisHop, 1)));
+    const float* inc = phaseIncrement[0];
+    const float* flux = regionFlux[0];
+    const int* pk = peaks[0];
+    int* steady = steadyPartial[0];
+    for (int k = 0; k < peakCount; ++k)
+    {
+        const int b = pk[k];
+        bool partial = b >= 2 && b + 1 < nb && flux[k] < 0.1f;
+        if (partial)
+        {
+            const float own = inc[b] * toBins;
+            partial = std::fabs (own - static_cast<float> (b)) < 1.0f && std::fabs (inc[b - 1] * toBins - own) < 0.5f
+                      && std::fabs (inc[b + 1] * toBins - own) < 0.5f;
+        }
+        steady[b] = partial ? 1 : 0;
+    }
+    float steadyEnergy = 0.0f, bandEnergy = 1e-24f;
+    const float* m = magnitudes[0];
+    const int* owner = peakOfBin[0];
+    for (int i = std::max (noiseStartBin, 1); i < nb; ++i)
+    {
+        const float e = m[i] * m[i];
+        bandEnergy += e;
+        if (steady[owner[i]] != 0)
+            steadyEnergy += e;
+    }
+    tonalHighBand = steadyEnergy > 0.3f * bandEnergy;
 }
 
 void CPhaseVocoderV3::synthesise (int c) noexcept

@@ -106,6 +106,7 @@ private:
     void buildSideWindowUpper (int hop) noexcept;
     void mirrorSideWindow (int hop) noexcept;
     void markNoiseBin (int bin) noexcept;
+    void findSteadyPartials (int numBinsInUse) noexcept;
 
     CTBuffer<float> inputFrames, spectra, sideFrames, outputAccumulator, analysisPhase, synthesisPhase,
         heldMagnitude, sideOverlap, magnitudes, magnitudeHistory, synthesisSpectrum;
@@ -120,6 +121,7 @@ private:
     CTBuffer<int> peaks, peakOfBin, peakScratch;
     CTBuffer<int> onsetFramesLeft; // per bin: fresh frames that still carry the onset it took part in
     CTBuffer<int> onsetAge;        // per bin: the history row of the last frame it was an onset in
+    CTBuffer<int> steadyPartial;   // per peak bin: 1 when the peak is a steady partial (kept from noise marking)
     CScopedPtr<CFFT> fft;
 
     int32_t frameLength = 0, halfFrame = 0, outputHop = 0, analysisHop = 0, synthesisHop = 0, numChannels = 0,
@@ -130,5 +132,6 @@ private:
     float factorInForce = 0.0f, factor = 1.0f, transientGain = 1.0f;
     int32_t markedPosition = 0, markedOffset = 0, transientOffset = 0;
     uint8_t allPeaks = 0, noiseSubstitution = 0, sideInputEnabled = 0, passThrough = 1, markEnabled = 1;
-    bool carriedBins = false; // this frame has bins of an earlier onset advancing on their own
+    bool carriedBins = false;   // this frame has bins of an earlier onset advancing on their own
+    bool tonalHighBand = false; // the band above the noise start is held mostly by steady partials
 };

@@ -95,6 +95,28 @@ TEST (LoopPreRender, EachPitchSliceRendersAtItsPitchWhereverTheStretchPutsIt)
     }
 }
 
+TEST (LoopPreRender, SevenSemitonesUpAreAFifthInEveryModeAndAtEveryStretch)
+{
+    // The engines round stretch x pitch to whole hops; what the loop hears must still be the
+    // pitch asked for, in every mode the render offers.
+    const double fifth = toneHz * std::pow (2.0, 7.0 / 12.0);
+
+    for (const char* mode : { "Pro V3", "Efficient V3", "Pro", "Efficient", "Transient" })
+        for (const double stretch : { 0.5, 1.25, 2.0 })
+        {
+            SCOPED_TRACE (testing::Message() << mode << ", stretch " << stretch);
+            PreRender fixture;
+            fixture.chain->getDuctaraSource()->getParameter ("ductaraProcMode")->getValue()->setString (mode);
+            fixture.chain->getPitchXyModeParameter()->getValue()->setFloat (7.0);
+            const auto out = fixture.render (stretch);
+            ASSERT_EQ ((int) out.size(), (int) std::nearbyint (sampleLength * stretch));
+
+            const size_t first = out.size() / 4;
+            const double measured = velorin::test::zeroCrossingFrequency (out, first, out.size() / 2) * rate;
+            EXPECT_NEAR (centsBetween (measured, fifth), 0.0, 1.0);
+        }
+}
+
 TEST (LoopPreRender, SliceValuesAddToTheBaseAndCountAsSettings)
 {
     PreRender fixture;

@@ -390,3 +390,26 @@ TEST (GenerationThreeEngine, DrumDecayFollowsTheStretchedInputAfterEveryHit)
                 }
         }
 }
+
+TEST (GenerationThreeEngine, HighQualityModeKeepsAChordsPartialsAsWellAsTheEfficientMode)
+{
+    // C E G B of eight partials each, held: above its noise start the high-quality mode gave the
+    // steady partials of the chord to its one-period high band and kept up to 5 dB less between
+    // the partials and everything else than the efficient mode, whose core it runs.
+    const double rate = 44100.0;
+    const std::vector<double> notes { 261.63, 329.63, 392.00, 493.88 };
+    const auto chord = makeChord (notes, 8, rate, static_cast<std::size_t> (3.0 * rate));
+    const struct { float stretch; double semitones; } cases[] = { { 1.0f, 3.0 }, { 1.5f, 3.0 }, { 0.8f, -5.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << c.stretch << " semitones " << c.semitones);
+        double db[2] {};
+        for (int mode : { 0, 1 })
+        {
+            auto engine = makeGenerationThree (mode, rate);
+            const auto run = runEngine (*engine, { chord, chord }, c.stretch, static_cast<float> (std::pow (2.0, c.semitones / 12.0)));
+            db[mode] = partialsToRestDb (run.output[0], notes, 8, run.pitch, rate);
+        }
+        EXPECT_GE (db[0], db[1] - 0.5) << "high quality " << db[0] << " dB, efficient " << db[1] << " dB";
+    }
+}
