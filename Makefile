@@ -59,10 +59,12 @@ check-all:
 	@$(MAKE) --no-print-directory tsan
 	@$(MAKE) --no-print-directory fuzz
 
-# Draws the player's artwork into assets/images (committed; a test checks it still matches).
+# Draws the player's artwork into assets/images and typesets the licence agreement's PDF into
+# assets/documents (both committed; tests check they still match).
 assets: configure
 	@cmake --build $(BUILD_DIR) --target velorin_asset_generator --parallel $(JOBS)
 	@$(BUILD_DIR)/tools/asset-generator/velorin_asset_generator assets/fonts assets/images
+	@$(BUILD_DIR)/tools/asset-generator/velorin_asset_generator --agreement assets/documents/license_agreement.txt assets/documents/license_agreement.pdf
 
 # Paints every screen, overlay and toolkit page (screens at 1x and 2x) into $(BUILD_DIR)/gallery,
 # with an index.html to look at them.

@@ -37,6 +37,7 @@ App::App()
     : databaseWritable (VelorinLibraryDatabase::getDatabaseFile().hasWriteAccess()),
       api (std::make_unique<Api::Impl> (serviceBaseUrl().toString (false))),
       downloadController (*this),
+      licenseAgreementController (*this),
       loginController (*this),
       productController (*this),
       importController (*this)
@@ -51,6 +52,7 @@ App::App()
     if (databaseWritable)
     {
         soundbankDatabase = std::make_unique<SoundbankDatabase> (*this);
+        loginController.addListener (&licenseAgreementController);
         loginController.init();
         productController.addListener (&downloadControllerLink);
         productController.registerListeners();
@@ -63,6 +65,7 @@ App::~App()
 {
     if (databaseWritable)
     {
+        loginController.removeListener (&licenseAgreementController);
         loginController.deinit();
         productController.removeListener (&downloadControllerLink);
     }

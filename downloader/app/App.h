@@ -3,6 +3,7 @@
 #include "downloader/app/AppLogger.h"
 #include "downloader/app/AppModel.h"
 #include "downloader/app/AppSettings.h"
+#include "downloader/app/controllers/LicenseAgreementController.h"
 #include "downloader/app/controllers/LoginController.h"
 #include "downloader/app/controllers/ProductController.h"
 #include "downloader/service/DownloadController.h"
@@ -61,6 +62,7 @@ public:
     Api::Impl& getApi() override { return *api; }
     DownloadController& getDownloadController() noexcept { return downloadController; }
     ImportController& getImportController() noexcept { return importController; }
+    LicenseAgreementController& getLicenseAgreementController() noexcept { return licenseAgreementController; }
     LoginController& getLoginController() noexcept { return loginController; }
     ProductController& getProductController() noexcept { return productController; }
     /** The window; null before initialise and after shutdown. */
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<SoundbankDatabase> soundbankDatabase;
     DownloadController downloadController;
     DownloadControllerLink downloadControllerLink { downloadController };
+    LicenseAgreementController licenseAgreementController;
     LoginController loginController;
     ProductController productController;
     ImportController importController;

@@ -99,7 +99,7 @@ void DownloadThread::setQueue (const std::vector<int64_t>& ids)
     ensureRunning();
 }
 
-void DownloadThread::removeFromQueue (const std::vector<int64_t>& ids)
+void DownloadThread::removeFromQueue (const std::vector<int64_t>& ids, bool stopThread)
 {
     const juce::ScopedLock guard (queueLock);
 
@@ -112,12 +112,16 @@ void DownloadThread::removeFromQueue (const std::vector<int64_t>& ids)
         }
     }
 
-    // Only a download the caller named is cancelled; the queue goes on after it.
-    if (const auto current = currentPackage.load(); current != noPackage && contains (ids, current))
+    // Without stopThread only a download the caller named is cancelled and the queue goes on.
+    if (const auto current = currentPackage.load(); current != noPackage && (stopThread || contains (ids, current)))
     {
         logDownloadEvent ("stopping download", current, products());
         stopRequested = true;
     }
+
+    // Told while the lock is held, so the thread cannot take the next id off the queue in between.
+    if (stopThread)
+        signalThreadShouldExit();
 }
 
 void DownloadThread::clearQueue()
@@ -170,7 +174,8 @@ void DownloadThread::run()
         int64_t id = noPackage;
         {
             const juce::ScopedLock guard (queueLock);
-            if (queue.empty())
+            // A stop told while this thread waited for the lock leaves the queue as it is.
+            if (queue.empty() || threadShouldExit())
                 break;
 
             id = queue.front();
@@ -440,7 +445,10 @@ void DownloadController::forceDownload (const std::vector<int64_t>& packageIds)
     impl->thread->setQueue (impl->filterPackagesToDownload (packageIds));
 }
 
-void DownloadController::removeFromQueue (const std::vector<int64_t>& packageIds) { impl->thread->removeFromQueue (packageIds); }
+void DownloadController::removeFromQueue (const std::vector<int64_t>& packageIds, bool stopThread)
+{
+    impl->thread->removeFromQueue (packageIds, stopThread);
+}
 void DownloadController::clearQueue() { impl->thread->clearQueue(); }
 PackageState DownloadController::getPackageState (int64_t packageId) const { return impl->getPackageState (packageId); }
 float DownloadController::getDownloadProgress (int64_t packageId) const { return impl->getDownloadProgress (packageId); }

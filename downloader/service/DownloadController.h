@@ -48,7 +48,10 @@ public:
 
     void download (const std::vector<int64_t>& packageIds);
     void forceDownload (const std::vector<int64_t>& packageIds);
-    void removeFromQueue (const std::vector<int64_t>& packageIds);
+    /** Takes the ids out of the queue. With stopThread the download thread is also told to end,
+        under the same hold of the queue's lock: the running download is cancelled and the ids
+        still queued wait for the next download request. */
+    void removeFromQueue (const std::vector<int64_t>& packageIds, bool stopThread = false);
     void clearQueue();
 
     PackageState getPackageState (int64_t packageId) const;
@@ -91,8 +94,10 @@ public:
     void addToQueue (const std::vector<int64_t>& ids);
     /** Puts the ids at the head, last first; stops a running download not among them (waiting for it). */
     void setQueue (const std::vector<int64_t>& ids);
-    /** Takes the ids out of the queue; cancels the running download only when it is among them. */
-    void removeFromQueue (const std::vector<int64_t>& ids);
+    /** Takes the ids out of the queue; cancels the running download only when it is among them.
+        With stopThread the thread is told to end as well (not waited for): the running download
+        is cancelled whatever it is, and the queue stays for the next start. */
+    void removeFromQueue (const std::vector<int64_t>& ids, bool stopThread = false);
     /** Empties the queue and stops the running download, waiting for it to end. */
     void clearQueue();
 

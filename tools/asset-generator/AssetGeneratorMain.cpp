@@ -2,8 +2,11 @@
 //   velorin_asset_generator <folder with the Roboto Mono fonts> <output folder>
 // or compares two such folders (PNG pixels, SVG text), answering 0 when they are equal:
 //   velorin_asset_generator --compare <folder> <folder>
-// `make assets` runs the first form into assets/images.
+// or typesets the licence agreement's text as the PDF the programs ship:
+//   velorin_asset_generator --agreement <text file> <pdf file>
+// `make assets` runs the first form into assets/images and the last into assets/documents.
 
+#include "AgreementPdf.h"
 #include "ArtworkPainter.h"
 
 #include <iostream>
@@ -108,6 +111,30 @@ int compare (const juce::File& first, const juce::File& second)
 
     return differences == 0 ? 0 : 1;
 }
+
+int typesetAgreement (const juce::File& text, const juce::File& pdf)
+{
+    if (! text.existsAsFile())
+    {
+        std::cerr << "asset generator: no agreement text at " << text.getFullPathName() << "\n";
+        return 1;
+    }
+
+    juce::String error;
+    const auto document = AgreementPdf::typeset (text.loadFileAsString(), error);
+    if (document.isEmpty())
+    {
+        std::cerr << "asset generator: " << error << "\n";
+        return 1;
+    }
+
+    if (! pdf.replaceWithData (document.getData(), document.getSize()))
+    {
+        std::cerr << "asset generator: cannot write " << pdf.getFullPathName() << "\n";
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -118,10 +145,14 @@ int main (int argc, char** argv)
     if (argc == 4 && juce::String (argv[1]) == "--compare")
         return compare (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
 
+    if (argc == 4 && juce::String (argv[1]) == "--agreement")
+        return typesetAgreement (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
+
     if (argc == 3)
         return generate (cwd.getChildFile (argv[1]), cwd.getChildFile (argv[2]));
 
     std::cerr << "usage: velorin_asset_generator <fonts folder> <output folder>\n"
-                 "       velorin_asset_generator --compare <folder> <folder>\n";
+                 "       velorin_asset_generator --compare <folder> <folder>\n"
+                 "       velorin_asset_generator --agreement <text file> <pdf file>\n";
     return 2;
 }

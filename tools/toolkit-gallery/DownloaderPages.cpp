@@ -1,5 +1,6 @@
 // Gallery pages of the Orvane Downloader's window: the empty window, the sign-in form and the
-// loading view, every overlay (confirmation, the four message kinds, progress, About) and popups
+// loading view, every overlay (confirmation, the four message kinds, progress, About, the licence
+// agreement in both modes), the title header signed out and in with its two menus, and popups
 // opened at the window's edges. Each picture
 // is the real window of a real application object, which lives in a temporary home folder while
 // the page is painted, so its settings, log and library never touch the user's own.
@@ -8,6 +9,7 @@
 
 #include "downloader/app/App.h"
 #include "downloader/app/ui/AboutOverlay.h"
+#include "downloader/app/ui/LicenseAgreementOverlay.h"
 #include "downloader/app/ui/LoginView.h"
 #include "downloader/app/ui/MainWindow.h"
 #include "library/database/SQLiteDatabase.h"
@@ -84,6 +86,23 @@ std::function<juce::Image (float)> windowPage (std::function<void (MainWindow&)>
         show (scene.window());
         return scene.snapshot (scale);
     };
+}
+
+/** A page of the whole scene after `prepare` has set it up. */
+std::function<juce::Image (float)> scenePage (std::function<void (DownloaderScene&)> prepare)
+{
+    return [prepare] (float scale) {
+        DownloaderScene scene;
+        prepare (scene);
+        return scene.snapshot (scale);
+    };
+}
+
+/** The header as it is while someone is signed in. */
+void signIn (DownloaderScene& scene)
+{
+    scene.application().getModel().userName = "someone@example.com";
+    scene.main().header.loggedIn();
 }
 
 /** The sign-in form with a last login name and "Stay logged in" ticked. */
@@ -188,5 +207,21 @@ const GalleryPageRegistration pages[] = {
       }) },
     { "downloader about", windowPage ([] (MainWindow& window) { window.showOverlay (std::make_unique<AboutOverlay>()); }) },
     { "downloader popups at the edges", std::function<juce::Image (float)> (paintPopupsPage) },
+    { "downloader header signed out", scenePage ([] (DownloaderScene&) {}) },
+    { "downloader header signed in", scenePage (signIn) },
+    { "downloader options menu", scenePage ([] (DownloaderScene& scene) {
+          signIn (scene);
+          scene.main().header.showOptionsMenu();
+      }) },
+    { "downloader help menu", scenePage ([] (DownloaderScene& scene) {
+          signIn (scene);
+          scene.main().header.showHelpMenu();
+      }) },
+    { "downloader agreement question", windowPage ([] (MainWindow& window) {
+          window.showOverlay (std::make_unique<LicenseAgreementOverlay> ([] (bool) {}));
+      }) },
+    { "downloader agreement view", windowPage ([] (MainWindow& window) {
+          window.showOverlay (std::make_unique<LicenseAgreementOverlay> (nullptr));
+      }) },
 };
 } // namespace

@@ -1,6 +1,7 @@
 #include "downloader/app/controllers/ProductController.h"
 
 #include "downloader/app/App.h"
+#include "downloader/app/controllers/LicenseAgreementController.h"
 #include "downloader/app/controllers/ProductImageCache.h"
 #include "downloader/service/SoundbankDatabase.h"
 
@@ -345,10 +346,7 @@ void ProductController::downloadFinished (int64_t packageId, std::vector<juce::S
 
     // The last archive of the product has arrived: its import starts by itself.
     if (getProductStatus (productId) == ProductStatus::notImported)
-    {
-        for (const auto& archive : getArchiveFiles (*product))
-            app.getImportController().startImport (archive.getFullPathName());
-    }
+        importProduct (productId);
 
     refreshProductStatus (productId);
 }
@@ -371,4 +369,197 @@ void ProductController::importFinished (const juce::File& archive, const Soundba
             return;
         }
     }
+}
+
+//==============================================================================
+void ProductController::downloadProduct (int64_t productId)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    const std::weak_ptr<bool> weakAlive (alive);
+    app.getLicenseAgreementController().ensureAccepted ([this, weakAlive, productId] (bool accepted)
+    {
+        if (const auto stillAlive = weakAlive.lock(); accepted && stillAlive != nullptr && *stillAlive)
+            startDownload (productId);
+    });
+}
+
+void ProductController::downloadAll()
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    const std::weak_ptr<bool> weakAlive (alive);
+    app.getLicenseAgreementController().ensureAccepted ([this, weakAlive] (bool accepted)
+    {
+        const auto stillAlive = weakAlive.lock();
+        if (! accepted || stillAlive == nullptr || ! *stillAlive)
+            return;
+
+        // The ids first: a download request may not change the list, but nothing here relies on it.
+        std::vector<int64_t> ids;
+        for (const auto& product : app.getModel().products)
+            ids.push_back (product.productId);
+        for (const auto id : ids)
+            downloadProduct (id);
+    });
+}
+
+void ProductController::startDownload (int64_t productId)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    const auto* product = productWithId (app.getModel(), productId);
+    if (product == nullptr)
+    {
+        log ("Error downloading soundbanks for product (id: " + juce::String (productId) + "): could not find product in model");
+        return;
+    }
+
+    if (allTitlesDownloaded (productId))
+        return;
+
+    log ("Downloading soundbanks for product (id: " + juce::String (productId) + ", name: " + product->productName + ")...");
+
+    std::vector<int64_t> ids;
+    for (const auto& package : product->packages)
+        ids.push_back (package.id);
+    app.getDownloadController().download (ids);
+
+    postRefresh (productId);
+}
+
+void ProductController::forceDownload (int64_t productId)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    const auto* product = productWithId (app.getModel(), productId);
+    if (product == nullptr)
+    {
+        log ("WARNING: no product with ID " + juce::String (productId));
+        return;
+    }
+
+    // The download controller keeps the pending packages (none, queued or partly downloaded).
+    std::vector<int64_t> ids;
+    for (const auto& package : product->packages)
+        ids.push_back (package.id);
+    app.getDownloadController().forceDownload (ids);
+}
+
+void ProductController::stopDownloads (int64_t productId)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    log ("stopping downloads for product (id: " + juce::String (productId) + ")");
+
+    const auto* product = productWithId (app.getModel(), productId);
+    if (product == nullptr)
+    {
+        log ("WARNING: no product with ID " + juce::String (productId));
+        return;
+    }
+
+    std::vector<int64_t> ids;
+    for (const auto& package : product->packages)
+        ids.push_back (package.id);
+    // One hold of the queue's lock, taken by the download controller: the ids leave the queue and
+    // the thread is told to end, so no other product's package starts in between.
+    app.getDownloadController().removeFromQueue (ids, true);
+}
+
+void ProductController::importProduct (int64_t productId)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    const auto* product = productWithId (app.getModel(), productId);
+    if (product == nullptr)
+    {
+        log ("Error importing soundbanks for product (id: " + juce::String (productId) + "): could not find product in model");
+        return;
+    }
+
+    log ("Importing soundbanks for product (id: " + juce::String (productId) + ", name: " + product->productName + ")...");
+
+    for (const auto& archive : getArchiveFiles (*product))
+        app.getImportController().startImport (archive.getFullPathName());
+
+    postRefresh (productId);
+}
+
+void ProductController::uninstallProduct (int64_t productId)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    callListeners ([productId] (Listener& l) { l.uninstallStarted (productId); });
+
+    const auto* product = productWithId (app.getModel(), productId);
+    if (product == nullptr)
+    {
+        log ("Error uninstalling soundbanks of product (id: " + juce::String (productId) + "): could not find product in model");
+        return;
+    }
+
+    log ("Uninstalling soundbanks of product (id: " + juce::String (productId) + ", name: " + product->productName + ")...");
+
+    for (const auto& package : product->packages)
+        app.getDownloadController().forgetDownloadedPackage (package.id);
+
+    const std::weak_ptr<bool> weakAlive (alive);
+    pool.addJob ([this, weakAlive, productId, titles = product->soundbankTitles]
+    {
+        const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+        const auto errors = uninstallJob (titles, [job] { return job != nullptr && job->shouldExit(); });
+
+        juce::MessageManager::callAsync ([this, weakAlive, productId, errors]
+        {
+            if (const auto stillAlive = weakAlive.lock(); stillAlive != nullptr && *stillAlive)
+                finishUninstall (productId, errors);
+        });
+    });
+}
+
+juce::String ProductController::uninstallJob (const std::vector<juce::String>& titles, const std::function<bool()>& shouldExit)
+{
+    const auto archives = app.getDownloadController().getDownloadedSoundbanks();
+    auto* database = app.getSoundbankDatabase();
+    juce::StringArray errors;
+
+    for (const auto& title : titles)
+    {
+        const auto entry = archives.find (title);
+        if (entry == archives.end())
+            continue;
+
+        const auto& file = entry->second;
+        if (database != nullptr)
+            if (const auto removed = database->removeSoundbank (file.getFullPathName()); removed.failed())
+                errors.add (file.getFullPathName() + ": " + removed.getErrorMessage());
+
+        // Deleted whether or not the library knew it. A file that lingers after a successful
+        // delete (a pending delete on some systems) is waited for, but not for ever.
+        bool gone = file.deleteFile();
+        for (int waitedMs = 0; gone && file.existsAsFile(); waitedMs += deletionPollMs)
+        {
+            if (waitedMs >= deletionTimeoutMs || shouldExit())
+                gone = false;
+            else
+                juce::Thread::sleep (deletionPollMs);
+        }
+
+        if (! gone)
+            errors.add (file.getFullPathName() + ": Could not delete file.");
+    }
+
+    return errors.joinIntoString ("\n");
+}
+
+void ProductController::finishUninstall (int64_t productId, const juce::String& errors)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    app.getDownloadController().rescanSoundbankFolder();
+    callListeners ([productId, errors] (Listener& l) { l.uninstallFinished (productId, errors); });
+    refreshProductStatus (productId);
+}
+
+void ProductController::postRefresh (int64_t productId)
+{
+    const std::weak_ptr<bool> weakAlive (alive);
+    juce::MessageManager::callAsync ([this, weakAlive, productId]
+    {
+        if (const auto stillAlive = weakAlive.lock(); stillAlive != nullptr && *stillAlive)
+            refreshProductStatus (productId);
+    });
 }

@@ -108,6 +108,42 @@ public:
         without one. Any thread. */
     std::vector<juce::File> getArchiveFiles (const UserProduct& product) const;
 
+    //==============================================================================
+    // What a user starts on one product (or all of them) from the product table. Message thread.
+
+    /** Asks for the licence agreement when needed; once accepted, startDownload. */
+    void downloadProduct (int64_t productId);
+    /** Asks for the licence agreement once; once accepted, downloadProduct for every product in
+        the list's order (the first with pending packages starts the idle queue, the others append). */
+    void downloadAll();
+    /** Queues the product's pending packages (none when every title is downloaded); reached only
+        through the agreement. */
+    void startDownload (int64_t productId);
+    /** Puts the product's pending packages at the head of the queue; another product's running
+        download stops and stays partly downloaded. */
+    void forceDownload (int64_t productId);
+    /** Takes the product's packages out of the queue and ends the download thread: the running
+        download is cancelled (its partial file stays for a resume), other products stay queued
+        until the next download request. */
+    void stopDownloads (int64_t productId);
+    /** Starts an import of every downloaded archive of the product. */
+    void importProduct (int64_t productId);
+    /** Tells uninstallStarted, forgets the product's packages as downloaded and removes its banks
+        from the library and deletes their archives on the pool; uninstallFinished follows. */
+    void uninstallProduct (int64_t productId);
+
+    /** The pool's part of an uninstall: for each title with an archive in the sound-bank folder,
+        removes the bank from the library and deletes the archive (waiting at most
+        deletionTimeoutMs for it to be gone). Returns one line per failure ("path: reason"),
+        joined with newlines; empty on full success. Any thread. */
+    juce::String uninstallJob (const std::vector<juce::String>& titles, const std::function<bool()>& shouldExit);
+    /** Rescans the sound-bank folder, tells uninstallFinished and refreshes the status. */
+    void finishUninstall (int64_t productId, const juce::String& errors);
+
+    /** How long an uninstall waits for a deleted archive to disappear, and how often it looks. */
+    static constexpr int deletionTimeoutMs = 5000;
+    static constexpr int deletionPollMs = 200;
+
     /** Forgets the product's status and tells productStatusChanged. */
     void refreshProductStatus (int64_t productId);
     /** True when every title of the product has an archive in the sound-bank folder (also for a
@@ -139,6 +175,8 @@ private:
     void postForLoad (int generation, std::function<void (ProductController&)> call);
     bool isCurrentLoad (int generation) const { return generation == loadGeneration.load(); }
     void callListeners (const std::function<void (Listener&)>& call);
+    /** Posts refreshProductStatus; it runs only while this controller exists. */
+    void postRefresh (int64_t productId);
 
     App& app;
 

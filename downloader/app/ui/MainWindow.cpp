@@ -139,7 +139,7 @@ void MainWindow::closeButtonPressed()
 }
 
 //==============================================================================
-MainWindow::MainComponent::MainComponent (App& app) : footer (app.getApplicationVersion())
+MainWindow::MainComponent::MainComponent (App& app) : header (app), footer (app.getApplicationVersion())
 {
     addAndMakeVisible (header);
     addAndMakeVisible (footer);

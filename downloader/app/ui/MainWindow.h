@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloader/app/ui/Header.h"
 #include "downloader/app/ui/Overlays.h"
 
 class App;
@@ -117,8 +118,8 @@ public:
     /** Closes the popup, unless the press was on the popup itself (not one of its buttons). */
     void mouseUp (const juce::MouseEvent&) override;
 
-    /** The 35-high strip at the top that holds the title header. */
-    juce::Component header;
+    /** The 35-high title header at the top. */
+    Header header;
     Footer footer;
 
     int popupWidth = 0, popupHeight = 0;

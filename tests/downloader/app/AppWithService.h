@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloader/app/App.h"
+#include "downloader/app/ui/MainWindow.h"
 #include "library/database/SQLiteDatabase.h"
 #include "library/frontend/ProgressTask.h"
 #include "platform/secrets/SecretStore.h"
@@ -103,10 +104,24 @@ struct AppWithService : ::testing::Test
         return *app;
     }
 
+    /** Opens the application's main window at the design size (after openApp). */
+    MainWindow& openWindow()
+    {
+        juce::Font (14.0f).getTypefacePtr(); // a face looked up before the window opens
+        app->initialise ({});
+        app->getMainWindow()->setSize (1067, 600);
+        return *app->getMainWindow();
+    }
+
     void closeApp()
     {
         if (app == nullptr)
             return;
+        if (app->getMainWindow() != nullptr)
+        {
+            app->shutdown();
+            juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        }
         app->getLoginController().removeListener (&recorder);
         app->getProductController().removeListener (&recorder);
         app.reset();
