@@ -44,7 +44,10 @@ state_lock = threading.Lock()
 fixture = {"accounts": [], "products": [], "packages": {}}
 hooks = []
 request_log = []
-release_event = threading.Event()
+# Every release counts up; an answer stalls only until a release later than its request's
+# arrival, so a release that comes while the answer is still on its way to the stall is not lost.
+release_lock = threading.Condition()
+release_count = 0
 
 
 class Hook:
@@ -76,8 +79,21 @@ def take_hook(path):
     return None
 
 
-def stall():
-    release_event.wait(STALL_LIMIT_SECONDS)
+def releases_so_far():
+    with release_lock:
+        return release_count
+
+
+def release_stalls():
+    global release_count
+    with release_lock:
+        release_count += 1
+        release_lock.notify_all()
+
+
+def stall(arrived_after):
+    with release_lock:
+        release_lock.wait_for(lambda: release_count > arrived_after, STALL_LIMIT_SECONDS)
 
 
 def parse_multipart(content_type, body):
@@ -127,7 +143,7 @@ class Handler(BaseHTTPRequestHandler):
         reason = None
         if hook is not None:
             if hook.stall_before_headers:
-                stall()
+                stall(self.arrived_after)
             if hook.status is not None:
                 status = hook.status
             if hook.body is not None:
@@ -161,7 +177,7 @@ class Handler(BaseHTTPRequestHandler):
             self.drop()
             return
         if hook is not None and hook.stall_after_bytes is not None and sent < length:
-            stall()
+            stall(self.arrived_after)
         if sent < length:
             send_range(sent, length)
 
@@ -212,6 +228,7 @@ class Handler(BaseHTTPRequestHandler):
             self.control(path, body)
             return
 
+        self.arrived_after = releases_so_far()
         self.record(body)
         hook = take_hook(path)
 
@@ -293,7 +310,7 @@ class Handler(BaseHTTPRequestHandler):
             headers.append(("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size)))
 
         if hook is not None and hook.stall_before_headers:
-            stall()
+            stall(self.arrived_after)
         self.start(status, None, headers)
         length = size - start
         with open(package["file"], "rb") as source:
@@ -327,14 +344,12 @@ class Handler(BaseHTTPRequestHandler):
             with state_lock:
                 hooks.append(Hook(json.loads(body)))
         elif path == "/control/release":
-            release_event.set()
-            release_event.clear()
+            release_stalls()
         elif path == "/control/reset":
             with state_lock:
                 hooks.clear()
                 request_log.clear()
-            release_event.set()
-            release_event.clear()
+            release_stalls()
         else:
             self.answer(404, {"error": "unknown control " + path})
             return

@@ -90,6 +90,15 @@ struct Actions : AppWithService
                                                   + std::to_string (packageId) + "\", \"times\": 1, \"stallAfterBytes\": 1200000}"));
     }
 
+    /** Lets a stalled package go once its request has reached the service: a release that came
+        before the request would be past when the answer stalls. */
+    void releaseOnceRequested (int packageId, int productId)
+    {
+        const auto path = "/rest/downloader/1.0/download/" + juce::String (productId * 100) + "/" + juce::String (packageId);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! requestsTo (path).empty(); }, serviceTimeoutMs));
+        service.release();
+    }
+
     ProductController& products() { return app->getProductController(); }
     DownloadController& downloads() { return app->getDownloadController(); }
     MainWindow::MainComponent& main() { return app->getMainWindow()->getMainComponent(); }
@@ -198,7 +207,7 @@ TEST_F (Actions, TheAgreementGateAsksUntilYesAndAgainAfterASignOut)
     EXPECT_EQ (countLines (acceptedLine), 1);
 
     // The answer arrives after the panel has gone.
-    service.release();
+    releaseOnceRequested (21, 2);
     ASSERT_TRUE (waitForIdle());
     recorder.events.clear();
     app->getLoginController().logout();
@@ -327,7 +336,7 @@ TEST_F (Actions, DownloadAllAsksOnceAndQueuesEveryProductInListOrder)
         EXPECT_EQ (state (id), PackageState::queued);
     EXPECT_EQ (countLines (acceptedLine), 1);
 
-    service.release();
+    releaseOnceRequested (11, 1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return status (4) == ProductStatus::installed; }, serviceTimeoutMs));
 
     // Everything downloaded: nothing logged, queued or told.
