@@ -514,7 +514,8 @@ juce::File VelorinPreferencesFile::getDefaultLocation()
 
 namespace
 {
-// The framework's own saving stays off: every write goes through the merging write.
+// The framework's own saving stays off: every write goes through the merging write. Its base
+// object is given no file, so it never reads one either: its reader trusts what it reads.
 juce::PropertiesFile::Options withoutFrameworkSaving (juce::PropertiesFile::Options fileOptions)
 {
     fileOptions.doNotSave = true;
@@ -525,12 +526,12 @@ juce::PropertiesFile::Options withoutFrameworkSaving (juce::PropertiesFile::Opti
 } // namespace
 
 VelorinPreferencesFile::VelorinPreferencesFile (const juce::File& fileToUse, const juce::PropertiesFile::Options& fileOptions)
-    : juce::PropertiesFile (fileToUse, withoutFrameworkSaving (fileOptions)),
+    : juce::PropertiesFile (juce::File(), withoutFrameworkSaving (fileOptions)),
+      file (fileToUse),
       preferenceOptions (fileOptions),
       scheduler (std::make_shared<WriteScheduler>()),
       lastWritten (fileOptions.ignoreCaseOfKeyNames)
 {
-    // The framework has read the file already, without the lock; it is read again under it.
     scheduler->owner = this;
     scheduler->delayMs = fileOptions.millisecondsBeforeSaving;
     loadFromDisk();

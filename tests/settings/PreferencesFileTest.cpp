@@ -230,6 +230,11 @@ TEST (VelorinPreferencesFile, DamagedFilesAreKeptAsideAndGiveAnEmptySet)
         { "other root", text ("<OTHER><VALUE name=\"a\" val=\"1\"/></OTHER>") },
         // The framework's text reader once ran past the end of the file's last, cut-short sequence.
         { "not UTF-8", text ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>\n\xf0") },
+        // The framework's properties object once parsed the file itself before the checked read,
+        // and its XML reader read past its buffer on this one.
+        { "read past its end by the framework",
+          text ("\xef\xbb\xbf<PROPERTIES>N10__cxxabiv\xef\xbb\xbf<PROPERTIES><LVAUE nqme=\"a\" val=\"1\"/></PR117__class"
+                "\xff\xffype_infoOPEETIERTIESS>>") },
     };
 
     ScratchFolder scratch;
