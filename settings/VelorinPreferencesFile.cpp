@@ -130,6 +130,23 @@ bool isReadableText (const juce::MemoryBlock& bytes)
     return std::memchr (data, 0, size) == nullptr && juce::CharPointer_UTF8::isValidString (data, (int) size);
 }
 
+/** The text of bytes isReadableText accepted. A UTF-8 byte-order mark is skipped here: the
+    framework's own decoder reads one byte past a file that holds nothing else. */
+juce::String decodeText (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = (int) bytes.getSize();
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+        return juce::String::fromUTF8 (data + 3, size - 3);
+
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return juce::String::createStringFromData (data, size);
+
+    return juce::String::fromUTF8 (data, size);
+}
+
 /** The framework's binary forms: a four-byte mark, then (compressed with GZIP for the compressed
     form) the number of values and each key and value as a zero-terminated UTF-8 text. */
 constexpr int binaryMark = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
@@ -255,8 +272,7 @@ ReadResult readDocument (const juce::File& file, juce::PropertiesFile::StorageFo
         return ReadResult::damaged;
     }
 
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    juce::XmlDocument parser (text);
+    juce::XmlDocument parser (decodeText (bytes));
     const auto document = parser.getDocumentElement();
 
     if (document == nullptr)

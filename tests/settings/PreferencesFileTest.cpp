@@ -235,6 +235,8 @@ TEST (VelorinPreferencesFile, DamagedFilesAreKeptAsideAndGiveAnEmptySet)
         { "read past its end by the framework",
           text ("\xef\xbb\xbf<PROPERTIES>N10__cxxabiv\xef\xbb\xbf<PROPERTIES><LVAUE nqme=\"a\" val=\"1\"/></PR117__class"
                 "\xff\xffype_infoOPEETIERTIESS>>") },
+        // The framework's text decoder read one byte past a file holding only a byte-order mark.
+        { "byte-order mark only", text ("\xef\xbb\xbf") },
     };
 
     ScratchFolder scratch;

@@ -37,6 +37,8 @@ std::vector<std::string> preferenceTexts()
         // the framework's properties object still read the file itself.
         "\xef\xbb\xbf<PROPERTIES>N10__cxxabiv\xef\xbb\xbf<PROPERTIES><LVAUE nqme=\"a\" val=\"1\"/></PR117__class"
         "\xff\xffype_infoOPEETIERTIESS>>",
+        // Found by the replay: a byte-order mark and nothing else, read one byte past its end.
+        "\xef\xbb\xbf",
     };
 }
 
