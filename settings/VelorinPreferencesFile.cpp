@@ -1,6 +1,7 @@
 #include "settings/VelorinPreferencesFile.h"
 
 #include "params/CategoryLogger.h"
+#include "params/XmlTextChecks.h"
 
 #include <cerrno>
 #include <cstring>
@@ -147,6 +148,23 @@ juce::String decodeText (const juce::MemoryBlock& bytes)
     return juce::String::fromUTF8 (data, size);
 }
 
+/** The deepest nesting of a document: "PROPERTIES", "VALUE" and the document a value holds. */
+constexpr int maximumNestingDepth = 64;
+
+/** Why the framework's XML reader must not be given this text, or empty when it may: it would
+    loop for ever, read past the text's end or, descending once per nested element, run out of
+    stack. */
+juce::String findReaderHazard (const juce::String& text)
+{
+    if (const auto hazard = kvoxControllableToolbox::findXmlParserHazard (text); hazard.isNotEmpty())
+        return hazard;
+
+    if (kvoxControllableToolbox::nestsDeeperThan ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, maximumNestingDepth))
+        return "elements nested deeper than " + juce::String (maximumNestingDepth) + " levels";
+
+    return {};
+}
+
 /** The framework's binary forms: a four-byte mark, then (compressed with GZIP for the compressed
     form) the number of values and each key and value as a zero-terminated UTF-8 text. */
 constexpr int binaryMark = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
@@ -272,7 +290,15 @@ ReadResult readDocument (const juce::File& file, juce::PropertiesFile::StorageFo
         return ReadResult::damaged;
     }
 
-    juce::XmlDocument parser (decodeText (bytes));
+    const auto text = decodeText (bytes);
+
+    if (const auto hazard = findReaderHazard (text); hazard.isNotEmpty())
+    {
+        problem = "it holds " + hazard;
+        return ReadResult::damaged;
+    }
+
+    juce::XmlDocument parser (text);
     const auto document = parser.getDocumentElement();
 
     if (document == nullptr)
@@ -294,10 +320,19 @@ ReadResult readDocument (const juce::File& file, juce::PropertiesFile::StorageFo
         if (name.isEmpty())
             continue;
 
-        if (auto* child = element->getFirstChildElement())
-            pairs.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
-        else
-            pairs.set (name, element->getStringAttribute (valueAttribute));
+        const auto value = element->getFirstChildElement() != nullptr
+                               ? element->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                               : element->getStringAttribute (valueAttribute);
+
+        // Values are read as XML too (the writer tries each): an escaped one must be as safe.
+        if (const auto hazard = findReaderHazard (value); hazard.isNotEmpty())
+        {
+            problem = "its value \"" + name + "\" holds " + hazard;
+            pairs.clear();
+            return ReadResult::damaged;
+        }
+
+        pairs.set (name, value);
     }
 
     return ReadResult::loaded;
@@ -379,7 +414,7 @@ juce::MemoryBlock xmlDocument (const juce::StringPairArray& pairs)
         element->setAttribute (nameAttribute, pairs.getAllKeys()[i]);
 
         // A value that is itself an XML document (the audio-device state) is kept as an element.
-        if (auto child = juce::parseXML (pairs.getAllValues()[i]))
+        if (auto child = findReaderHazard (pairs.getAllValues()[i]).isEmpty() ? juce::parseXML (pairs.getAllValues()[i]) : nullptr)
             element->addChildElement (child.release());
         else
             element->setAttribute (valueAttribute, pairs.getAllValues()[i]);

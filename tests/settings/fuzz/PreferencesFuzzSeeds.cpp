@@ -39,6 +39,9 @@ std::vector<std::string> preferenceTexts()
         "\xff\xffype_infoOPEETIERTIESS>>",
         // Found by the replay: a byte-order mark and nothing else, read one byte past its end.
         "\xef\xbb\xbf",
+        // Found by the fuzzer: a processing instruction followed by text inside an element, on
+        // which the framework's XML reader looped for ever.
+        "\xef\xbb\xbf<PROPERTIES><VALUE name=\"a\" val=\"<?xml version=\"1.0\" encoding=\"UTF-8<?xml version=\"?>\"1.",
     };
 }
 
