@@ -1,6 +1,7 @@
 #include "params/XmlTextChecks.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace kvoxControllableToolbox
 {
@@ -48,6 +49,72 @@ bool instructionLeadsToText (const char* p)
     }
 }
 } // namespace
+
+bool nestsDeeperThan (std::string_view text, int limit)
+{
+    const auto skipPast = [&text] (size_t from, std::string_view terminator) {
+        const auto found = text.find (terminator, from);
+        return found == std::string_view::npos ? text.size() : found + terminator.size();
+    };
+
+    const auto startsAt = [&text] (size_t position, std::string_view what) {
+        return text.compare (position, what.size(), what) == 0;
+    };
+
+    int depth = 0;
+    size_t i = 0;
+
+    while ((i = text.find ('<', i)) != std::string_view::npos)
+    {
+        if (startsAt (i, "<!--"))
+            i = skipPast (i + 4, "-->");
+        else if (startsAt (i, "<![CDATA["))
+            i = skipPast (i + 9, "]]>");
+        else if (startsAt (i, "<?"))
+            i = skipPast (i + 2, "?>");
+        else if (startsAt (i, "<!"))
+            i = skipPast (i + 2, ">");
+        else if (startsAt (i, "</"))
+        {
+            --depth;
+            i = skipPast (i + 2, ">");
+        }
+        else
+        {
+            auto end = i + 1;
+            char quote = 0;
+
+            for (; end < text.size(); ++end)
+            {
+                const auto c = text[end];
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    break;
+                }
+            }
+
+            if (end >= text.size())
+                return false;
+
+            if (text[end - 1] != '/' && ++depth > limit)
+                return true;
+
+            i = end + 1;
+        }
+    }
+
+    return false;
+}
 
 juce::String findXmlParserHazard (const juce::String& text)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string_view>
+
 namespace kvoxControllableToolbox
 {
 /** Why the framework's XML parser must not be given this text, or empty when it may.
@@ -14,4 +16,10 @@ namespace kvoxControllableToolbox
     check. Any thread.
 */
 juce::String findXmlParserHazard (const juce::String& text);
+
+/** True when elements nest deeper than the limit. The framework's XML reader descends one level
+    of recursion per element (and so do copying and deleting the tree), so an absurdly deep
+    document would exhaust the stack. Comments, CDATA, declarations and quoted attribute values
+    are stepped over. Any thread. */
+bool nestsDeeperThan (std::string_view text, int limit);
 } // namespace kvoxControllableToolbox

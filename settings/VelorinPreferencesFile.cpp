@@ -1,6 +1,7 @@
 #include "settings/VelorinPreferencesFile.h"
 
 #include "params/CategoryLogger.h"
+#include "params/XmlTextChecks.h"
 
 #include <cerrno>
 #include <cstring>
@@ -130,6 +131,40 @@ bool isReadableText (const juce::MemoryBlock& bytes)
     return std::memchr (data, 0, size) == nullptr && juce::CharPointer_UTF8::isValidString (data, (int) size);
 }
 
+/** The text of bytes isReadableText accepted. A UTF-8 byte-order mark is skipped here: the
+    framework's own decoder reads one byte past a file that holds nothing else. */
+juce::String decodeText (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = (int) bytes.getSize();
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+        return juce::String::fromUTF8 (data + 3, size - 3);
+
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return juce::String::createStringFromData (data, size);
+
+    return juce::String::fromUTF8 (data, size);
+}
+
+/** The deepest nesting of a document: "PROPERTIES", "VALUE" and the document a value holds. */
+constexpr int maximumNestingDepth = 64;
+
+/** Why the framework's XML reader must not be given this text, or empty when it may: it would
+    loop for ever, read past the text's end or, descending once per nested element, run out of
+    stack. */
+juce::String findReaderHazard (const juce::String& text)
+{
+    if (const auto hazard = kvoxControllableToolbox::findXmlParserHazard (text); hazard.isNotEmpty())
+        return hazard;
+
+    if (kvoxControllableToolbox::nestsDeeperThan ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, maximumNestingDepth))
+        return "elements nested deeper than " + juce::String (maximumNestingDepth) + " levels";
+
+    return {};
+}
+
 /** The framework's binary forms: a four-byte mark, then (compressed with GZIP for the compressed
     form) the number of values and each key and value as a zero-terminated UTF-8 text. */
 constexpr int binaryMark = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
@@ -255,7 +290,14 @@ ReadResult readDocument (const juce::File& file, juce::PropertiesFile::StorageFo
         return ReadResult::damaged;
     }
 
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    const auto text = decodeText (bytes);
+
+    if (const auto hazard = findReaderHazard (text); hazard.isNotEmpty())
+    {
+        problem = "it holds " + hazard;
+        return ReadResult::damaged;
+    }
+
     juce::XmlDocument parser (text);
     const auto document = parser.getDocumentElement();
 
@@ -278,10 +320,19 @@ ReadResult readDocument (const juce::File& file, juce::PropertiesFile::StorageFo
         if (name.isEmpty())
             continue;
 
-        if (auto* child = element->getFirstChildElement())
-            pairs.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
-        else
-            pairs.set (name, element->getStringAttribute (valueAttribute));
+        const auto value = element->getFirstChildElement() != nullptr
+                               ? element->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                               : element->getStringAttribute (valueAttribute);
+
+        // Values are read as XML too (the writer tries each): an escaped one must be as safe.
+        if (const auto hazard = findReaderHazard (value); hazard.isNotEmpty())
+        {
+            problem = "its value \"" + name + "\" holds " + hazard;
+            pairs.clear();
+            return ReadResult::damaged;
+        }
+
+        pairs.set (name, value);
     }
 
     return ReadResult::loaded;
@@ -363,7 +414,7 @@ juce::MemoryBlock xmlDocument (const juce::StringPairArray& pairs)
         element->setAttribute (nameAttribute, pairs.getAllKeys()[i]);
 
         // A value that is itself an XML document (the audio-device state) is kept as an element.
-        if (auto child = juce::parseXML (pairs.getAllValues()[i]))
+        if (auto child = findReaderHazard (pairs.getAllValues()[i]).isEmpty() ? juce::parseXML (pairs.getAllValues()[i]) : nullptr)
             element->addChildElement (child.release());
         else
             element->setAttribute (valueAttribute, pairs.getAllValues()[i]);
@@ -514,7 +565,8 @@ juce::File VelorinPreferencesFile::getDefaultLocation()
 
 namespace
 {
-// The framework's own saving stays off: every write goes through the merging write.
+// The framework's own saving stays off: every write goes through the merging write. Its base
+// object is given no file, so it never reads one either: its reader trusts what it reads.
 juce::PropertiesFile::Options withoutFrameworkSaving (juce::PropertiesFile::Options fileOptions)
 {
     fileOptions.doNotSave = true;
@@ -525,12 +577,12 @@ juce::PropertiesFile::Options withoutFrameworkSaving (juce::PropertiesFile::Opti
 } // namespace
 
 VelorinPreferencesFile::VelorinPreferencesFile (const juce::File& fileToUse, const juce::PropertiesFile::Options& fileOptions)
-    : juce::PropertiesFile (fileToUse, withoutFrameworkSaving (fileOptions)),
+    : juce::PropertiesFile (juce::File(), withoutFrameworkSaving (fileOptions)),
+      file (fileToUse),
       preferenceOptions (fileOptions),
       scheduler (std::make_shared<WriteScheduler>()),
       lastWritten (fileOptions.ignoreCaseOfKeyNames)
 {
-    // The framework has read the file already, without the lock; it is read again under it.
     scheduler->owner = this;
     scheduler->delayMs = fileOptions.millisecondsBeforeSaving;
     loadFromDisk();

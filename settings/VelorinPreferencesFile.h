@@ -23,8 +23,10 @@
 
     Changes are written once, a delay after the last change (3000 ms), on the message thread;
     save and saveIfNeeded write at once on the calling thread, and so does the destructor for
-    what is pending. The framework's own save paths are switched off (its save() through a
-    juce::PropertiesFile pointer writes nothing and returns false): use this class's functions.
+    what is pending. The framework's own load and save paths are switched off: its base object
+    knows no file (through a juce::PropertiesFile pointer getFile() is empty, reload() reads
+    nothing, save() writes nothing and returns false), since its reader trusts the file's bytes
+    and a damaged file could make it read past its buffers. Use this class's functions.
 
     Any thread may read and set values (the framework's lock guards them) and save. Deleting the
     object may happen on any thread; nobody may use it meanwhile.
@@ -60,6 +62,9 @@ public:
     /** The delay between the last change and the write (a test may shorten it); message thread. */
     void setWriteDelayMs (int newDelayMs);
 
+    /** The preferences file (hides the base's, which is empty). */
+    const juce::File& getFile() const noexcept { return file; }
+
     /** The file whose flock serialises every load and write of the preferences file. */
     juce::File getLockFile() const;
 
@@ -80,6 +85,7 @@ private:
     void loadFromDisk();
     bool writeMerged();
 
+    const juce::File file;
     const juce::PropertiesFile::Options preferenceOptions;
     std::shared_ptr<WriteScheduler> scheduler;
     std::mutex writeMutex;              // one write at a time within the process

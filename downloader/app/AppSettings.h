@@ -1,10 +1,9 @@
 #pragma once
 
 #include "downloader/service/Api.h"
+#include "settings/VelorinPreferencesFile.h"
 
 #include <memory>
-
-class VelorinPreferencesFile;
 
 /** The names of the downloader's settings keys. Values are texts; booleans are "1" and "0". */
 namespace AppSettingsKeys
@@ -85,7 +84,7 @@ private:
 public:
     /** The settings file itself, for reading a key directly (the key names above, the same text
         forms); never null. */
-    juce::PropertiesFile* const properties;
+    VelorinPreferencesFile* const properties;
 
     JUCE_DECLARE_NON_COPYABLE (AppSettings)
 };

@@ -36,6 +36,22 @@ std::unique_ptr<juce::XmlElement> readXml (const juce::File& file)
     return juce::parseXML (file);
 }
 
+/** A properties document whose one value holds elements nested the given number of levels. */
+juce::MemoryBlock deeplyNested (int levels)
+{
+    juce::MemoryOutputStream out;
+    out << "<PROPERTIES><VALUE name=\"a\">";
+
+    for (int i = 0; i < levels; ++i)
+        out << "<a>";
+
+    for (int i = 0; i < levels; ++i)
+        out << "</a>";
+
+    out << "</VALUE></PROPERTIES>";
+    return out.getMemoryBlock();
+}
+
 const char* deviceSetup = "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"default\"/>";
 } // namespace
 
@@ -230,6 +246,20 @@ TEST (VelorinPreferencesFile, DamagedFilesAreKeptAsideAndGiveAnEmptySet)
         { "other root", text ("<OTHER><VALUE name=\"a\" val=\"1\"/></OTHER>") },
         // The framework's text reader once ran past the end of the file's last, cut-short sequence.
         { "not UTF-8", text ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>\n\xf0") },
+        // The framework's properties object once parsed the file itself before the checked read,
+        // and its XML reader read past its buffer on this one.
+        { "read past its end by the framework",
+          text ("\xef\xbb\xbf<PROPERTIES>N10__cxxabiv\xef\xbb\xbf<PROPERTIES><LVAUE nqme=\"a\" val=\"1\"/></PR117__class"
+                "\xff\xffype_infoOPEETIERTIESS>>") },
+        // The framework's text decoder read one byte past a file holding only a byte-order mark.
+        { "byte-order mark only", text ("\xef\xbb\xbf") },
+        // The framework's XML reader looped for ever on a processing instruction followed by
+        // text, and ran out of stack on deep nesting; the writer reads each value as XML too.
+        { "processing instruction before text",
+          text ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\" val=\"1\"/><?x?>text</PROPERTIES>") },
+        { "escaped processing instruction in a value",
+          text ("<PROPERTIES><VALUE name=\"a\" val=\"&lt;a&gt;&lt;?x?&gt;text&lt;/a&gt;\"/></PROPERTIES>") },
+        { "nested 100,000 levels", deeplyNested (100000) },
     };
 
     ScratchFolder scratch;

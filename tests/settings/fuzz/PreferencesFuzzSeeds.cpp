@@ -33,6 +33,15 @@ std::vector<std::string> preferenceTexts()
         "<OTHER><VALUE name=\"a\" val=\"1\"/></OTHER>",
         "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>\n\xf0",
         "",
+        // Found by the fuzzer: the framework's XML reader read past its buffer on this file when
+        // the framework's properties object still read the file itself.
+        "\xef\xbb\xbf<PROPERTIES>N10__cxxabiv\xef\xbb\xbf<PROPERTIES><LVAUE nqme=\"a\" val=\"1\"/></PR117__class"
+        "\xff\xffype_infoOPEETIERTIESS>>",
+        // Found by the replay: a byte-order mark and nothing else, read one byte past its end.
+        "\xef\xbb\xbf",
+        // Found by the fuzzer: a processing instruction followed by text inside an element, on
+        // which the framework's XML reader looped for ever.
+        "\xef\xbb\xbf<PROPERTIES><VALUE name=\"a\" val=\"<?xml version=\"1.0\" encoding=\"UTF-8<?xml version=\"?>\"1.",
     };
 }
 
