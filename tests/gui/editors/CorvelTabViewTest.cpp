@@ -171,12 +171,16 @@ TEST_F (CorvelPage, RootAndTranspositionSetTheMatrixLabels)
 {
     auto& tabView = openPage();
     auto& matrix = tabView.getPitchMatrix();
+    EXPECT_EQ (tabView.getTransposeBox().getText(), "0") << "no transposition yet";
+    EXPECT_EQ (tabView.getRootPitchBox().getText(), "C");
 
     parameter ("editLoop.corvel.rootPitch").getValue()->setInt (5);
     parameter ("editLoop.corvel.pitchOffsetInSemitones").getValue()->setInt (-7);
     ASSERT_TRUE (await ([&] { return matrix.getRootPitch() == 5 && matrix.getPitchOffset() == 10; }));
     EXPECT_EQ (matrix.getInputLabel (0)->getText(), "F");
     EXPECT_EQ (matrix.getTargetLabel (0)->getText(), "A#");
+    ASSERT_TRUE (await ([&] { return tabView.getTransposeBox().getText() == "-7"; }));
+    EXPECT_EQ (tabView.getRootPitchBox().getText(), "F");
 
     // The root box lists the note names; a pick reaches every selected loop.
     parameter ("editLoop.corvel.isEnabled").getValue()->setBool (true);
