@@ -99,6 +99,31 @@ TEST (CorvelTabViewAlone, AFreshViewListsTheTableAndShowsCustom)
     EXPECT_EQ (page.getTabs().getNumTabs(), 2);
 }
 
+TEST (CorvelTabViewAlone, ButtonsShowTheirStates)
+{
+    CorvelTabView page (makeValueFont());
+    page.setSize (300, 450);
+    page.getOnButton().setToggleState (true, juce::sendNotification);
+
+    const auto pixel = [] (juce::Component& c, int x, int y) {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f).getPixelAt (x, y).getARGB();
+    };
+
+    EXPECT_FALSE (page.getOffButton().getToggleState()) << "one radio group";
+    EXPECT_EQ (pixel (page.getOnButton(), 1, 1), OnOffButtonLookAndFeel::onFaceColour);
+    EXPECT_EQ (pixel (page.getOffButton(), 1, 1), OnOffButtonLookAndFeel::offFaceColour);
+    EXPECT_EQ (page.getOnButton().getButtonText(), "ON");
+    EXPECT_EQ (page.getOffButton().getButtonText(), "OFF");
+
+    // Discs: the shown tab light, the other grey, nothing in the corners.
+    auto& shown = *page.getTabs().getTabButton (0);
+    auto& other = *page.getTabs().getTabButton (1);
+    const int c = shown.getWidth() / 2;
+    EXPECT_EQ (pixel (shown, c, c), TabButtonLookAndFeel::onColour);
+    EXPECT_EQ (pixel (other, c, c), TabButtonLookAndFeel::offColour);
+    EXPECT_EQ (juce::Colour (pixel (shown, 0, 0)).getAlpha(), 0);
+}
+
 TEST_F (CorvelPage, PickingAScaleWritesItsPointsToEverySelectedLoop)
 {
     const auto untouched = mapPoints (2);
