@@ -48,12 +48,20 @@ public:
     /** Notification mode that changes an entry without telling anybody. */
     static constexpr int silentNotification = 2;
 
+    /** Notification mode of a user's change. */
+    static constexpr int userChange = 0;
+    /** Notification mode of a change taken over from a parameter. */
+    static constexpr int changeFromParameter = 1;
+
+    /** Hears the map. Called on the thread that changed the map, after its lock is released. */
     class Listener
     {
     public:
         virtual ~Listener() = default;
+        /** Editing of the pitch class begins (notifyEditBegan). */
         virtual void firstValueChanged (int) {}
         virtual void entryChanged (const Entry& newEntry, const Entry& oldEntry, int notificationMode) = 0;
+        /** Editing of the pitch class ends (notifyEditEnded). */
         virtual void secondValueChanged (int) {}
     };
 
@@ -87,6 +95,11 @@ public:
     void removeListener (Listener* listener);
     void broadcastFirstValue (int value);
     void broadcastSecondValue (int value);
+
+    /** Tells the listeners that the user starts editing the pitch class (firstValueChanged). */
+    void notifyEditBegan (int pitchClass) { broadcastFirstValue (pitchClass); }
+    /** Tells the listeners that the user's edit of the pitch class ends (secondValueChanged). */
+    void notifyEditEnded (int pitchClass) { broadcastSecondValue (pitchClass); }
 
 private:
     template <typename Callback>

@@ -67,6 +67,12 @@ CorvelParameterSet::CorvelParameterSet (bool withChainDisplay)
         pitchOffsetInSemitones.choices.add (semitones);
     pitchOffsetInSemitones.defaultValue.set (0);
 
+    // The current values came before their choices: match them now, so a box bound to the
+    // transposition shows "0" (its value), not the first choice "-12".
+    for (auto* def : { rootPitch.def, pitchOffsetInSemitones.def })
+        if (auto* current = def->getValue())
+            current->updateChoiceIndex();
+
     if (withChainDisplay)
     {
         chroma = std::make_unique<kvoxControllableHandle::FloatParamDefHandle> ("corvel.chroma");

@@ -19,6 +19,13 @@ int UserInteraction::showMenuWithOptions (const juce::PopupMenu& menu, const juc
     return shown.showMenu (options);
 }
 
+void UserInteraction::showMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                     std::function<void (int)> callback)
+{
+    auto shown = menu;
+    shown.showMenuAsync (options, std::move (callback));
+}
+
 void UserInteraction::performMenuItem (const juce::PopupMenu& menu, int itemId)
 {
     if (itemId == 0)

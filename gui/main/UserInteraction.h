@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 
 /**
     The one step through which the main screen's code asks the user something or shows them
@@ -26,6 +27,13 @@ public:
         the screen) and returns the chosen item id (0 for none). The framework's menu runs the
         chosen item itself; a replacement answers and then runs it with performMenuItem. */
     virtual int showMenuWithOptions (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options);
+
+    /** Shows the menu as the options place it and returns at once; the callback gets the chosen
+        item id (0 for none) later, on the message thread, after the menu has closed. The
+        framework's menu runs the chosen item itself; a replacement answers and then runs it with
+        performMenuItem before calling back. */
+    virtual void showMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                std::function<void (int)> callback);
 
     /** Runs a chosen item the way the framework's menu does: its command through its command
         manager, else its action; nothing for 0 or an id not in the menu (sub-menus included). */

@@ -189,6 +189,18 @@ int RecordingUserInteraction::showMenuWithOptions (const juce::PopupMenu& menu, 
     return chosen;
 }
 
+void RecordingUserInteraction::showMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                              std::function<void (int)> callback)
+{
+    menuPlacements.push_back ({ options.getTargetComponent(), options.getTargetScreenArea() });
+    const int chosen = showMenu (menu);
+    juce::MessageManager::callAsync ([menu, chosen, callback = std::move (callback)] {
+        performMenuItem (menu, chosen);
+        if (callback != nullptr)
+            callback (chosen);
+    });
+}
+
 void TestMainComponent::showIntro (bool show)
 {
     introCalls.push_back (show);

@@ -168,6 +168,11 @@ public:
     };
 
     std::vector<MenuPlacement> menuPlacements;
+
+    /** Records the menu as showMenuWithOptions does and posts the answer: the callback runs on
+        the message thread once messages are pumped, as after a real menu. */
+    void showMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                        std::function<void (int)> callback) override;
 };
 
 /**

@@ -55,6 +55,77 @@ TEST (CorvelMapping, TablesHoldTheNamesAndTheNineteenScales)
     EXPECT_EQ (CorvelMapping::findScaleIndex ({ "fifth", { 0, 6 } }), -1);
 }
 
+TEST (CorvelMapping, TablesListEveryNameAndScaleInOrder)
+{
+    const std::vector<juce::String> names { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    EXPECT_EQ (std::vector<juce::String> (noteNames.begin(), noteNames.end()), names);
+
+    // Written out independently of the table's source: the scale index is what the combo boxes
+    // store (id = index + 1) and what saved sets are matched against.
+    const std::vector<std::pair<juce::String, std::set<int>>> rows {
+        { "major", { 0, 2, 4, 5, 7, 9, 11 } },       { "minor", { 0, 2, 3, 5, 7, 8, 10 } },
+        { "penta maj", { 0, 2, 4, 7, 9 } },          { "penta min", { 0, 3, 5, 7, 10 } },
+        { "maj min", { 0, 2, 3, 4, 5, 7, 9, 10, 11 } }, { "harmonic", { 0, 2, 3, 5, 7, 8, 11 } },
+        { "melodic", { 0, 2, 3, 5, 7, 9, 11 } },     { "dorian", { 0, 2, 3, 5, 7, 9, 10 } },
+        { "phrygian", { 0, 1, 3, 5, 7, 8, 10 } },    { "lydian", { 0, 2, 4, 6, 7, 9, 11 } },
+        { "mixolydian", { 0, 2, 4, 5, 7, 9, 10 } },  { "locrian", { 0, 1, 3, 5, 6, 8, 10 } },
+        { "gypsy I", { 0, 2, 3, 6, 7, 8, 11 } },     { "gypsy II", { 0, 1, 4, 5, 7, 8, 11 } },
+        { "japanese", { 0, 1, 5, 7, 8 } },           { "east asia", { 0, 1, 3, 7, 8 } },
+        { "fourth", { 0, 5 } },                      { "fifth", { 0, 7 } },
+        { "one note", { 0 } },
+    };
+    ASSERT_EQ (scaleTable.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_EQ (scaleTable[i].name, rows[i].first) << i;
+        EXPECT_EQ (scaleTable[i].pitchClasses, rows[i].second) << rows[i].first;
+    }
+
+    // The name of the entry looked up plays no part, only its set.
+    EXPECT_EQ (CorvelMapping::findScaleIndex ({ "major", { 0, 7 } }), 17);
+}
+
+TEST (CorvelMapping, TheCurrentScaleComesFromTheEnabledTargetsOnly)
+{
+    CorvelMapping map;
+    map.applyScale (scaleNamed ("one note"));
+    map.setEnabled (3, false, 0);
+    map.applyScale (scaleNamed ("major"));
+    EXPECT_EQ (targets (map), (std::vector<int> { 0, 0, 2, 2, 4, 5, 5, 7, 7, 9, 9, 11 }));
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE (map.getEntry (i).enabled) << "applying a scale enables entry " << i;
+    EXPECT_EQ (map.getCurrentScale().name, "major");
+
+    // Without the 11 the set {0, 2, 4, 5, 7, 9} is no row: no name, the set kept.
+    map.setEnabled (11, false, 0);
+    const auto custom = map.getCurrentScale();
+    EXPECT_EQ (custom.name, "");
+    EXPECT_EQ (custom.pitchClasses, (std::set<int> { 0, 2, 4, 5, 7, 9 }));
+    EXPECT_EQ (CorvelMapping::findScaleIndex (custom), -1);
+
+    for (const auto& [name, expected] : std::vector<std::pair<juce::String, std::vector<int>>> {
+             { "penta maj", { 0, 0, 2, 2, 4, 4, 4, 7, 7, 9, 9, 9 } },
+             { "fourth", { 0, 0, 0, 0, 0, 5, 5, 5, 5, 5, 5, 5 } } })
+    {
+        map.applyScale (scaleNamed (name));
+        EXPECT_EQ (targets (map), expected) << name;
+        EXPECT_EQ (map.getCurrentScale().name, name) << "applying a row gives it back";
+    }
+}
+
+TEST (CorvelMapping, EditNotificationsAreTheFirstAndSecondValues)
+{
+    CorvelMapping map;
+    RecordingListener listener;
+    map.addListener (&listener);
+    map.notifyEditBegan (4);
+    map.notifyEditEnded (4);
+    map.notifyEditEnded (7);
+    EXPECT_EQ (listener.firstValues, std::vector<int> { 4 });
+    EXPECT_EQ (listener.secondValues, (std::vector<int> { 4, 7 }));
+    EXPECT_TRUE (listener.changes.empty());
+}
+
 TEST (CorvelMapping, ScalesMapEachPitchClassDownToTheNearestScalePitch)
 {
     CorvelMapping map;
