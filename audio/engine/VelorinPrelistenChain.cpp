@@ -142,7 +142,7 @@ void VelorinPrelistenChain::detachDatabase()
 void VelorinPrelistenChain::onSampleLoaded (const juce::String& address)
 {
     sampleTempo = parseTempoFromFileName (address);
-    sampleUrl.def->getValue()->setString (address);
+    publishSampleUrl (address);
 
     if (address.isEmpty())
         return;
@@ -157,6 +157,25 @@ void VelorinPrelistenChain::onSampleLoaded (const juce::String& address)
 
     if (syncShortcut.get())
         resyncPending = true;
+}
+
+void VelorinPrelistenChain::publishSampleUrl (const juce::String& address)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messages == nullptr || messages->isThisTheMessageThread())
+    {
+        sampleUrl.def->getValue()->setString (address);
+        return;
+    }
+
+    // The chain is destroyed on the message thread, so the check and the write cannot race it.
+    std::weak_ptr<VelorinPrelistenChain*> chain = lifetime;
+    juce::MessageManager::callAsync ([chain, address]
+    {
+        if (const auto alive = chain.lock())
+            (*alive)->sampleUrl.def->getValue()->setString (address);
+    });
 }
 
 void VelorinPrelistenChain::parameterChanged (kvoxControllableAPI::ParameterPtr parameter)

@@ -54,8 +54,9 @@ public:
     /** The pitch-correction defaults of the library item at the address. */
     void applyCorvelDefaultsForUrl (const juce::String& address);
 
-    /** The end of each load, on the loader thread: tempo, "sampleUrl", pitch correction on or off
-        for the item, and a resynchronisation when syncing. */
+    /** The end of each load, on the loader thread: tempo, pitch correction on or off for the item,
+        a resynchronisation when syncing, and "sampleUrl" (written on the message thread, like
+        every text, so screens reading it never race the loader; at once when called there). */
     void onSampleLoaded (const juce::String& address);
 
     /** Forgets the library database (before it goes away), waiting for a load or look-up that
@@ -80,6 +81,10 @@ private:
     kvoxControllableHandle::BoolParamDefHandle syncToMaster;
     kvoxControllableHandle::BoolParamDefHandle enableCorvel;
     kvoxControllableHandle::StringParamDefHandle sampleUrl;
+
+    /** Lets a "sampleUrl" write posted by the loader find out whether the chain still exists. */
+    std::shared_ptr<VelorinPrelistenChain*> lifetime { std::make_shared<VelorinPrelistenChain*> (this) };
+    void publishSampleUrl (const juce::String& address);
     kvoxControllableAPI::ParameterPtr procMode;
 
     kvoxControllableLib::FloatShortcutValue stretchFactor { 1.0 };
