@@ -1,8 +1,10 @@
 #include "GalleryPages.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 #include "settings/VelorinColours.h"
 #include "ui/assets/VelorinFonts.h"
 
+#include <cmath>
 #include <cstdlib>
 
 void useGalleryHome()
@@ -26,4 +28,14 @@ void paintComponentAt (juce::Graphics& g, juce::Component& component, juce::Poin
     g.setOrigin (at);
     g.reduceClipRegion (component.getLocalBounds());
     component.paintEntireComponent (g, true);
+}
+
+juce::File writeSwellingSine (const juce::String& fileName, int frames, float frequency, float floor, float depth)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (fileName);
+    return writeStereoWav (file, frames, [=] (int i) {
+        const float position = (float) i / (float) frames;
+        const float swell = floor + depth * std::abs (std::sin (juce::MathConstants<float>::twoPi * position));
+        return swell * std::sin (juce::MathConstants<float>::twoPi * frequency * (float) i / 44100.0f);
+    });
 }

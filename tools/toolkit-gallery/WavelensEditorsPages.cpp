@@ -20,16 +20,7 @@ namespace
 constexpr int margin = 16, captionHeight = 22;
 
 /** One second of a 150 Hz sine under a swell. */
-juce::File writeSwell()
-{
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-wavelens-editors.wav");
-    constexpr int frames = 44100;
-    return writeStereoWav (file, frames, [&] (int i) {
-        const float position = (float) i / frames;
-        const float swell = 0.25f + 0.7f * std::abs (std::sin (juce::MathConstants<float>::pi * 2.0f * position));
-        return swell * std::sin (juce::MathConstants<float>::twoPi * 150.0f * (float) i / 44100.0f);
-    });
-}
+juce::File writeSwell() { return writeSwellingSine ("velorin-gallery-wavelens-editors.wav", 44100, 150.0f, 0.25f, 0.7f); }
 
 /** A player whose loop 0 holds the swell and is in edit, and a connected loop editor screen. */
 struct EditorScene

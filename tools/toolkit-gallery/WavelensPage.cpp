@@ -18,17 +18,7 @@ namespace
 constexpr int screenWidth = 560, screenHeight = 520;
 
 /** Two seconds of a 110 Hz sine under a swell that rises and falls twice. */
-juce::File writeSwell()
-{
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-wavelens.wav");
-    constexpr int frames = 88200;
-    return writeStereoWav (file, frames, [&] (int i) {
-            const float position = (float) i / frames;
-            const float swell = 0.2f + 0.75f * std::abs (std::sin (juce::MathConstants<float>::twoPi * position));
-            const float value = swell * std::sin (juce::MathConstants<float>::twoPi * 110.0f * (float) i / 44100.0f);
-        return value;
-    });
-}
+juce::File writeSwell() { return writeSwellingSine ("velorin-gallery-wavelens.wav", 88200, 110.0f, 0.2f, 0.75f); }
 
 juce::Image paintWavelensPage (float scale)
 {

@@ -32,6 +32,14 @@ const UserProduct* productOfPackage (const AppModel& model, int64_t packageId)
     return nullptr;
 }
 
+std::vector<int64_t> packageIdsOf (const UserProduct& product)
+{
+    std::vector<int64_t> ids;
+    for (const auto& package : product.packages)
+        ids.push_back (package.id);
+    return ids;
+}
+
 UserProduct* productWithId (AppModel& model, int64_t productId)
 {
     for (auto& product : model.products)
@@ -417,10 +425,7 @@ void ProductController::startDownload (int64_t productId)
 
     log ("Downloading soundbanks for product (id: " + juce::String (productId) + ", name: " + product->productName + ")...");
 
-    std::vector<int64_t> ids;
-    for (const auto& package : product->packages)
-        ids.push_back (package.id);
-    app.getDownloadController().download (ids);
+    app.getDownloadController().download (packageIdsOf (*product));
 
     postRefresh (productId);
 }
@@ -436,10 +441,7 @@ void ProductController::forceDownload (int64_t productId)
     }
 
     // The download controller keeps the pending packages (none, queued or partly downloaded).
-    std::vector<int64_t> ids;
-    for (const auto& package : product->packages)
-        ids.push_back (package.id);
-    app.getDownloadController().forceDownload (ids);
+    app.getDownloadController().forceDownload (packageIdsOf (*product));
 }
 
 void ProductController::stopDownloads (int64_t productId)
@@ -454,9 +456,7 @@ void ProductController::stopDownloads (int64_t productId)
         return;
     }
 
-    std::vector<int64_t> ids;
-    for (const auto& package : product->packages)
-        ids.push_back (package.id);
+    const auto ids = packageIdsOf (*product);
     // One hold of the queue's lock, taken by the download controller: the ids leave the queue and
     // the thread is told to end, so no other product's package starts in between.
     app.getDownloadController().removeFromQueue (ids, true);

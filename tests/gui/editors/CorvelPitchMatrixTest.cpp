@@ -153,10 +153,7 @@ TEST_F (PitchMatrix, AClickRetargetsItsColumnAndRepaintsOnlyWhatChanged)
 
     const juce::Array<juce::Component*> expected { matrix.getCell (4, 2), matrix.getCell (4, 4), matrix.getInputLabel (4),
                                                    matrix.getTargetLabel (4), matrix.getTargetLabel (2) };
-    const auto repainted = repaints.repainted();
-    EXPECT_EQ (repainted.size(), expected.size());
-    for (auto* component : expected)
-        EXPECT_TRUE (repainted.contains (component));
+    EXPECT_TRUE (repaints.repaintedExactly (expected));
 
     EXPECT_TRUE (matrix.getCell (4, 2)->isLit());
     EXPECT_FALSE (matrix.getCell (4, 4)->isLit());
@@ -199,8 +196,5 @@ TEST_F (PitchMatrix, AChangeFromAWorkerRepaintsThroughPostedMessagesOnly)
     pumpMessagesFor (20);
 
     EXPECT_FALSE (repaints.anyOffMessageThread());
-    const auto repainted = repaints.repainted();
-    EXPECT_EQ (repainted.size(), expected.size());
-    for (auto* component : expected)
-        EXPECT_TRUE (repainted.contains (component));
+    EXPECT_TRUE (repaints.repaintedExactly (expected));
 }

@@ -258,10 +258,7 @@ TEST_F (CorvelPage, AMatrixClickReachesEverySelectedLoopAndRepaintsOnlyWhatChang
     pumpMessagesFor (20);
     const juce::Array<juce::Component*> expected { matrix.getCell (4, 2), matrix.getCell (4, 4), matrix.getInputLabel (4),
                                                    matrix.getTargetLabel (4), matrix.getTargetLabel (2) };
-    const auto repainted = repaints.repainted();
-    EXPECT_EQ (repainted.size(), expected.size());
-    for (auto* component : expected)
-        EXPECT_TRUE (repainted.contains (component));
+    EXPECT_TRUE (repaints.repaintedExactly (expected));
 }
 
 TEST_F (CorvelPage, ResetRestoresTheEngineDefaults)

@@ -69,6 +69,18 @@ public:
         return result;
     }
 
+    /** True when exactly these components, and no others, were asked to repaint. */
+    bool repaintedExactly (const juce::Array<juce::Component*>& expected) const
+    {
+        const auto actual = repainted();
+        if (actual.size() != expected.size())
+            return false;
+        for (auto* component : expected)
+            if (! actual.contains (component))
+                return false;
+        return true;
+    }
+
     bool anyOffMessageThread() const
     {
         for (auto& [component, counter] : counters)
