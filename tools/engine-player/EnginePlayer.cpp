@@ -1,5 +1,7 @@
 #include "EnginePlayer.h"
 
+#include "audio/engine/VelorinLoop.h"
+#include "audio/engine/VelorinSampleAudioSource.h"
 #include "params/ParameterTypes.h"
 
 EnginePlayer::EnginePlayer() : engine (new VelorinEngine (nullptr, true))
@@ -24,6 +26,25 @@ void EnginePlayer::releaseEngine()
     undoManager.clearUndoHistory();
     engine = nullptr;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+bool EnginePlayer::loadIntoLoops (const juce::File& file, const juce::Array<int>& loops, int timeoutMs)
+{
+    for (const int i : loops)
+        engine->getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (file.getFullPathName());
+
+    const auto holds = [this] (int i) { return engine->getLoops()[i]->getSampleSource()->getCurrentSample() != nullptr; };
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    bool all = true;
+
+    for (const int i : loops)
+    {
+        while (! holds (i) && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        all = all && holds (i);
+    }
+
+    return all;
 }
 
 juce::File writeStereoWav (const juce::File& file, int frames, const std::function<float (int)>& left,

@@ -23,6 +23,10 @@ public:
         destructor does it too. A subclass whose members the engine refers to calls it first. */
     void releaseEngine();
 
+    /** Sets the file on the loops and runs the message loop until every one holds its prepared
+        sample or the time is up; true when all of them do. */
+    bool loadIntoLoops (const juce::File& file, const juce::Array<int>& loops, int timeoutMs = 10000);
+
     VelorinEnginePtr engine;
     juce::UndoManager undoManager { undoUnits, undoTransactions };
     juce::ApplicationCommandManager commandManager;

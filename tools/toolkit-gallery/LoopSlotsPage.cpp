@@ -41,19 +41,6 @@ void setFlag (VelorinEngine& engine, const juce::String& path, bool value)
         parameter->getValue()->setBool (value);
 }
 
-/** Loads the file into the loops and waits (at most ten seconds) until they hold it. */
-void loadInto (VelorinEngine& engine, const juce::File& file, std::initializer_list<int> loops)
-{
-    for (const int i : loops)
-        engine.getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (file.getFullPathName());
-
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    for (const int i : loops)
-        while (engine.getLoops()[i]->getSampleSource()->getCurrentSample() == nullptr && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
-
 juce::Image paintLoopSlotsPage (float scale)
 {
     useGalleryHome();
@@ -65,7 +52,7 @@ juce::Image paintLoopSlotsPage (float scale)
     view.selectLoop (60);
 
     const auto sine = writeSine();
-    loadInto (engine, sine, { 12, 13, 24, 25, 36, 37, 38, 39, 40, 41, 42, 43, 44 });
+    player.loadIntoLoops (sine, { 12, 13, 24, 25, 36, 37, 38, 39, 40, 41, 42, 43, 44 });
 
     constexpr int width = 2 * margin + 8 * (padWidth + gap), height = 2 * margin + 3 * captionHeight + keyHeight + padHeight + 60 + 2 * gap;
     juce::Image page (juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), true);

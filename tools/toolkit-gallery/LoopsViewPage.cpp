@@ -42,21 +42,6 @@ kvoxControllableAPI::Parameter& parameterOf (VelorinEngine& engine, const juce::
     return *engine.getControllable()->getParameter (path);
 }
 
-/** Loads the file into the loops and waits (at most twenty seconds) until they hold it. */
-void loadInto (VelorinEngine& engine, const juce::File& file, const juce::Array<int>& loops)
-{
-    for (const int i : loops)
-        parameterOf (engine, "loop" + juce::String (i) + ".fileName").getValue()->setString (file.getFullPathName());
-
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-    for (const int i : loops)
-        while (engine.getLoops()[i]->getSampleSource()->getCurrentSample() == nullptr && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-}
-
 juce::Image paintLoopsViewPage (float scale)
 {
     useGalleryHome();
@@ -74,7 +59,8 @@ juce::Image paintLoopsViewPage (float scale)
         if (i % 5 != 4)
             loaded.add (i);
 
-    loadInto (engine, sine, loaded);
+    player.loadIntoLoops (sine, loaded, 20000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
 
     constexpr int rows = 6;
     constexpr int width = 2 * margin + viewWidth, height = 2 * margin + rows * (captionHeight + viewHeight + gap);

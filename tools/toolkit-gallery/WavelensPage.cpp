@@ -33,11 +33,7 @@ juce::Image paintWavelensPage (float scale)
     };
 
     const auto sine = writeSwell();
-    controllable->getParameter ("loop0.fileName")->getValue()->setString (sine.getFullPathName());
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    while (engine.getLoops()[0]->getSampleSource()->getCurrentSample() == nullptr && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    player.loadIntoLoops (sine, { 0 });
 
     engine.getEditLoopIndexParameter()->getValue()->setInt (0);
     controllable->getParameter ("loop0.loopSnapMode")->getValue()->setInt (8);

@@ -39,16 +39,8 @@ struct Setup
 {
     explicit Setup (int seconds)
     {
-        auto* controllable = player.getEngine().getControllable();
-        controllable->getParameter ("loop0.fileName")->getValue()->setString (writeLoop (seconds).getFullPathName());
         player.getEngine().getEditLoopIndexParameter()->getValue()->setInt (0);
-        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
-
-        while (player.getEngine().getLoops()[0]->getSampleSource()->getCurrentSample() == nullptr
-               && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        prepared = player.getEngine().getLoops()[0]->getSampleSource()->getCurrentSample() != nullptr;
+        prepared = player.loadIntoLoops (writeLoop (seconds), { 0 }, 120000);
         component.connectToEngine (*connector, player);
     }
 

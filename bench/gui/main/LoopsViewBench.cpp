@@ -38,14 +38,10 @@ void benchmarkRepaint (benchmark::State& state, bool pads)
 
         const auto sine = writeSine();
 
+        juce::Array<int> everyLoop;
         for (int i = 0; i < VelorinEngine::numLoops; ++i)
-            engine.getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (sine.getFullPathName());
-
-        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-
-        for (auto* loop : engine.getLoops())
-            while (loop->getSampleSource()->getCurrentSample() == nullptr && juce::Time::getMillisecondCounter() < deadline)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            everyLoop.add (i);
+        player.loadIntoLoops (sine, everyLoop, 60000);
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
