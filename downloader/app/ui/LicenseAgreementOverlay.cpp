@@ -1,7 +1,7 @@
 #include "downloader/app/ui/LicenseAgreementOverlay.h"
 
 #include "downloader/app/ui/DesktopSeams.h"
-#include "ui/assets/VelorinDocuments.h"
+#include "settings/VelorinDocuments.h"
 
 namespace
 {

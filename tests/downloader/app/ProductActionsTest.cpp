@@ -4,7 +4,7 @@
 #include "downloader/service/SoundbankDatabase.h"
 #include "tests/downloader/app/AppWithService.h"
 #include "tests/downloader/common/TestPackages.h"
-#include "ui/assets/VelorinDocuments.h"
+#include "settings/VelorinDocuments.h"
 
 using namespace velorin::test;
 

@@ -1,6 +1,6 @@
-#include "ui/assets/VelorinDocuments.h"
+#include "settings/VelorinDocuments.h"
 
-#include <VelorinAssetData.h>
+#include <VelorinDocumentData.h>
 
 namespace
 {
@@ -9,12 +9,12 @@ constexpr int writeBufferBytes = 16384;
 
 juce::String getLicenseAgreementText()
 {
-    return juce::String::fromUTF8 (VelorinAssetData::license_agreement_txt, VelorinAssetData::license_agreement_txtSize);
+    return juce::String::fromUTF8 (VelorinDocumentData::license_agreement_txt, VelorinDocumentData::license_agreement_txtSize);
 }
 
 juce::MemoryBlock getLicenseAgreementPdf()
 {
-    return { VelorinAssetData::license_agreement_pdf, (size_t) VelorinAssetData::license_agreement_pdfSize };
+    return { VelorinDocumentData::license_agreement_pdf, (size_t) VelorinDocumentData::license_agreement_pdfSize };
 }
 
 juce::Result saveLicenseAgreementPdf (const juce::File& folder)
