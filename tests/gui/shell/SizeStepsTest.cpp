@@ -1,0 +1,114 @@
+#include "tests/gui/shell/ShellTestFixture.h"
+
+#include "gui/main/VelorinLookAndFeel.h"
+#include "gui/shell/VelorinBoundsConstrainer.h"
+#include "settings/VelorinSettings.h"
+#include "tests/common/TestSupport.h"
+
+namespace velorin::test
+{
+namespace
+{
+/** A constrainer set up as the main component sets it for the preferred width. */
+std::unique_ptr<VelorinBoundsConstrainer> constrainerFor (int preferredWidth, juce::Rectangle<int> userArea, bool application)
+{
+    auto constrainer = std::make_unique<VelorinBoundsConstrainer> (nullptr);
+    constrainer->allowedWidths = VelorinBoundsConstrainer::getSizeStepWidths();
+    constrainer->setMaximumWidth (2 * preferredWidth);
+    constrainer->setFixedAspectRatio (VelorinBoundsConstrainer::aspectRatio);
+    constrainer->findUserArea = [userArea] { return userArea; };
+    constrainer->isStandaloneProgram = [application] { return application; };
+    return constrainer;
+}
+
+juce::Rectangle<int> checked (VelorinBoundsConstrainer& constrainer, juce::Rectangle<int> bounds)
+{
+    constrainer.checkBounds (bounds, bounds, {}, false, false, false, false);
+    return bounds;
+}
+} // namespace
+
+TEST (BoundsConstrainerTest, TakesTheLargestSizeStepThePreferenceAndTheScreenAllow)
+{
+    struct Case
+    {
+        int preferredWidth;
+        juce::Rectangle<int> area;
+        juce::Rectangle<int> expected;
+    };
+
+    const juce::Rectangle<int> largeScreen (0, 0, 1920, 1080);
+    const Case cases[] = {
+        { 504, largeScreen, { 10, 20, 1008, 673 } },
+        { 588, largeScreen, { 10, 20, 1176, 785 } },
+        { 672, largeScreen, { 10, 20, 1344, 897 } },
+        { 756, largeScreen, { 10, 20, 1512, 1009 } },
+        { 756, { 0, 0, 1400, 900 }, { 10, 20, 1344, 897 } }, // the next smaller size that fits
+        { 756, { 0, 0, 1000, 600 }, { 10, 20, 300, 200 } },   // nothing fits: unchanged
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.preferredWidth) + " on " + c.area.toString());
+        auto constrainer = constrainerFor (c.preferredWidth, c.area, true);
+        EXPECT_EQ (checked (*constrainer, { 10, 20, 300, 200 }), c.expected);
+    }
+
+    // Without allowed widths nothing changes.
+    auto empty = constrainerFor (588, largeScreen, true);
+    empty->allowedWidths.clear();
+    EXPECT_EQ (checked (*empty, { 10, 20, 300, 200 }), juce::Rectangle<int> (10, 20, 300, 200));
+}
+
+TEST (BoundsConstrainerTest, MovesAWindowOutsideTheScreenBackOnlyInTheStandaloneProgram)
+{
+    const juce::Rectangle<int> area (100, 50, 1920, 1080);
+
+    auto standalone = constrainerFor (588, area, true);
+    EXPECT_EQ (checked (*standalone, { -500, 20, 10, 10 }), juce::Rectangle<int> (100, 50, 1176, 785));
+    EXPECT_EQ (checked (*standalone, { 3000, 2000, 10, 10 }), juce::Rectangle<int> (100 + 1920 - 1176, 50 + 1080 - 785, 1176, 785));
+    EXPECT_EQ (checked (*standalone, { 200, 60, 10, 10 }), juce::Rectangle<int> (200, 60, 1176, 785)) << "inside: stays";
+
+    auto plugin = constrainerFor (588, area, false);
+    EXPECT_EQ (checked (*plugin, { -500, 20, 10, 10 }), juce::Rectangle<int> (-500, 20, 1176, 785)) << "a host's window keeps its place";
+}
+
+using SizeStepsTest = ShellTest;
+
+TEST_F (SizeStepsTest, ThePreferredWidthResizesTheWindowAtOnceAndScalesTheLookAndFeel)
+{
+    // The window: a document window showing the main component as its content, as the program's.
+    juce::DocumentWindow window ("Velorin", juce::Colours::black, juce::DocumentWindow::closeButton, false);
+    window.setUsingNativeTitleBar (true);
+    window.setTitleBarHeight (0);
+    window.setResizable (false, false);
+    window.setContentNonOwned (&main(), true);
+
+    settings().guiWidthOnStartup = 756;
+    auto constrainer = makeWindowBoundsConstrainer (main(), {});
+    constrainer->findUserArea = [] { return juce::Rectangle<int> (0, 0, 1920, 1080); };
+    main().updateBoundsConstrainer();
+    EXPECT_EQ (window.getWidth(), 1512);
+    EXPECT_EQ (main().getBounds().getWidth(), 1512);
+    EXPECT_EQ (main().getHeight(), 1009);
+
+    settings().guiWidthOnStartup = 504;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.getWidth() == 1008; }));
+    EXPECT_EQ (main().getWidth(), 1008);
+    EXPECT_EQ (main().getHeight(), 673);
+
+    auto* lookAndFeel = dynamic_cast<VelorinLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    ASSERT_NE (lookAndFeel, nullptr);
+    EXPECT_FLOAT_EQ (lookAndFeel->menuFontHeight, (float) (673 * 0.019908117));
+
+    // preferredView 0 made by the constrainer's maker: the browser alone.
+    main().setBoundsConstrainer (nullptr);
+    settings().preferredView = 0;
+    auto browserOnly = makeWindowBoundsConstrainer (main(), { 1, 2, 3, 4 });
+    EXPECT_EQ (main().getScreenMode(), 2);
+    EXPECT_EQ (browserOnly->frameBorder, juce::BorderSize<int> (1, 2, 3, 4));
+
+    main().setBoundsConstrainer (nullptr);
+    window.clearContentComponent();
+}
+} // namespace velorin::test
