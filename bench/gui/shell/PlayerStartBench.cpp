@@ -63,8 +63,12 @@ juce::File writeFullUserbank (const juce::File& folder)
     return bank;
 }
 
+/** Stages of the start, each including the ones before: the goal is the last. */
+enum Stage { instanceBuilt = 0, bankLoaded = 1, treeConnected = 2, firstPaint = 3 };
+
 void playerToFirstPaint (benchmark::State& state)
 {
+    const auto lastStage = (int) state.range (0);
     juce::ScopedJuceInitialiser_GUI gui;
     AsyncUpdates updates;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-bench-player-start");
@@ -74,14 +78,21 @@ void playerToFirstPaint (benchmark::State& state)
     {
         VelorinPlayerInstance::Ptr player (new VelorinPlayerInstance (true));
         std::unique_ptr<VelorinMainComponent> main (player->getVelorinMainComponent());
-        loadUserbankFromFile (*player, bank);
-
         VelorinComponentConnector::Ptr connector (new VelorinComponentConnector (player.get()));
-        connector->connectComponentTree (player->engine->getControllable(), main.get());
-        main->setSize (1176, 785);
-        pump (1); // the bindings' first notices arrive before the first paint
-        auto image = main->createComponentSnapshot (main->getLocalBounds(), true, 1.0f);
-        benchmark::DoNotOptimize (image);
+
+        if (lastStage >= bankLoaded)
+            loadUserbankFromFile (*player, bank);
+
+        if (lastStage >= treeConnected)
+            connector->connectComponentTree (player->engine->getControllable(), main.get());
+
+        if (lastStage >= firstPaint)
+        {
+            main->setSize (1176, 785);
+            pump (1); // the bindings' first notices arrive before the first paint
+            auto image = main->createComponentSnapshot (main->getLocalBounds(), true, 1.0f);
+            benchmark::DoNotOptimize (image);
+        }
 
         state.PauseTiming();
         connector->disconnectAll();
@@ -95,4 +106,5 @@ void playerToFirstPaint (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (playerToFirstPaint)->Unit (benchmark::kMillisecond)->Iterations (10);
+// Argument: the last stage timed (3, the whole start, is the goal's measure).
+BENCHMARK (playerToFirstPaint)->Unit (benchmark::kMillisecond)->Iterations (10)->DenseRange (instanceBuilt, firstPaint);
