@@ -26,6 +26,8 @@ FrequencyResponsePanel::~FrequencyResponsePanel()
 
 void FrequencyResponsePanel::connectToEngine (kvoxControllableToolbox::ControllableComponentConnector& connector, VelorinEngine& newEngine)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (engine != nullptr)
         return;
 

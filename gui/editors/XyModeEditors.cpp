@@ -124,6 +124,8 @@ void XyModeEditor::bindAxis (AxisBinding& axis, kvoxControllableAPI::Controllabl
 
 void XyModeEditor::connectParameters (kvoxControllableToolbox::ControllableComponentConnector& connector, VelorinPlayerInstanceBase& player)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (connected)
         return;
 

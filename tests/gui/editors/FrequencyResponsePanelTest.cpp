@@ -3,6 +3,9 @@
 #include "tests/gui/editors/CorvelTestSupport.h"
 #include "tests/gui/editors/EditorTestFixture.h"
 
+#include <memory>
+#include <thread>
+
 using namespace velorin::test;
 
 namespace
@@ -72,5 +75,24 @@ TEST_F (ResponsePanel, AFilterTypeChangeRepaintsItAndTheTextFollowsTheEditLoop)
     EXPECT_TRUE (panel.getText().contains ("q=" + text ("loop3.filterQ")));
     EXPECT_TRUE (text ("loop3.filterQ").startsWith ("2"));
     panel.setCachedComponentImage (nullptr);
+}
+
+TEST_F (ResponsePanel, ItStopsListeningWhenItGoesEvenBeforeTheConnectorLetsGo)
+{
+    auto gone = std::make_unique<FrequencyResponsePanel>();
+    host().addAndMakeVisible (*gone);
+    gone->connectToEngine (*connector, engine());
+    gone.reset(); // the connector still holds its rows
+
+    std::thread worker ([this] {
+        for (const auto* path : { "loop3.filterFrequency", "loop3.filterQ", "loop3.filterGain" })
+            engine().getControllable()->getParameter (path)->getValue()->setFloat (0.5);
+
+        engine().getControllable()->getParameter ("loop3.filterType")->getValue()->setString ("Band");
+    });
+    worker.join();
+    pumpMessagesFor (60);
+    connector->disconnectAll();
+    SUCCEED();
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinLoop.h"
+#include "gui/main/LoopActions.h"
 #include "gui/editors/XyModeEditors.h"
 #include "tests/common/TestAutomatedProcessor.h"
 #include "tests/common/TestSupport.h"
@@ -242,6 +243,16 @@ TEST_F (XyPage, ShownValuesFollowEveryChangeAndAnEqualOneRepaintsNothing)
     pumpMessagesFor (60);
     EXPECT_EQ (counter->count.load(), 0);
 
+    // Undo: a loop action's snapshot holds volume 0.5; a later 1.75 is undone back to it.
+    parameter ("loop3.gain.xyMode").getValue()->setFloat (0.5);
+    auto& undo = player->getUndoManager();
+    undo.beginNewTransaction();
+    ASSERT_TRUE (undo.perform (new ChromaticMapAction (engine(), editedLoop, editedLoop, 2)));
+    parameter ("loop3.gain.xyMode").getValue()->setFloat (1.75);
+    ASSERT_TRUE (await ([&] { return page.getYAxis().value == 1.75f; }));
+    ASSERT_TRUE (undo.undo());
+    EXPECT_TRUE (await ([&] { return page.getYAxis().value == 0.5f; }));
+
     // The reset tab, with the volume page shown.
     clickTab ("VOLUME");
     ASSERT_EQ (wavelens().getCurrentXyEditor(), wavelens().getDefaultXyEditor());
@@ -387,6 +398,17 @@ TEST_F (FilterPage, ACutoffDragGivesEverySelectedLoopTheSameValuesOnTheirCurves)
     }
 
     EXPECT_EQ (number ("loop2.filterFrequency.xyMode"), loop2Frequency);
+
+    // Picking "off" in the box: a press and a drag on the pad change nothing on any loop.
+    pick (filter->getFilterTypeBox(), "Off");
+    gesture (wavelens(), { inEditor (padPixel (0.9f, 0.1f)), inEditor (padPixel (0.8f, 0.2f)) });
+
+    for (const int index : { 1, 3, 5 })
+    {
+        EXPECT_EQ (text (loop (index, "filterType")), "Off") << index;
+        EXPECT_NEAR (number (loop (index, "filterFrequency.xyMode")), frequency, frequency * 1e-4) << index;
+        EXPECT_NEAR (number (loop (index, "filterQ.xyMode")), q, q * 1e-4) << index;
+    }
 
     for (const auto& [hertz, text] : { std::pair (1000.0f, "1000 Hz"), std::pair (1000.9f, "1000 Hz"), std::pair (1500.0f, "1.50 kHz"),
                                        std::pair (20000.0f, "20.00 kHz"), std::pair (20.0f, "20 Hz") })
