@@ -84,6 +84,8 @@ void updateWaveformImage (benchmark::State& state)
 }
 } // namespace
 
+void releaseFilterPageSetups(); // FilterXyPageBench.cpp
+
 BENCHMARK (updateWaveformImage)->ArgNames ({ "px", "seconds" })->ArgsProduct ({ { 600, 1200 }, { 1, 60 } })->Unit (benchmark::kMicrosecond);
 
 // Like the shared main (a private home folder for the run), plus the framework around the runs.
@@ -108,6 +110,7 @@ int main (int argc, char** argv)
 
         benchmark::Shutdown();
         setups.clear();
+        releaseFilterPageSetups();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // what the engines let go of
     }
 
