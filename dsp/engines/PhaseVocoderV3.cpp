@@ -766,7 +766,10 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
                     turn[i] = 0.0f;
             }
             if (carriedBins)
+            {
                 kvoxfKernelTable.kvoxfSinCos (onsetRotation[1], onsetRotation[2], turn, nb);
+                carriedDecayGains (advanceFactor);
+            }
 
             // Noise substitution is for noise: a steady partial (a region that hardly changed
             // since the reference frame, whose peak and both neighbours share one frequency) keeps
@@ -801,7 +804,8 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
                 phase[i] += onsetRotation[0][i];
                 if (prevStates[i] != kvoxOnset)
                     held[i] = mag[i];
-                rotateBin (out, in, i, onsetRotation[2][i], onsetRotation[1][i]);
+                const float gain = carriedGain[std::clamp (onsetAge[0][i], 0, maxCarriedAge)];
+                rotateBin (out, in, i, onsetRotation[2][i] * gain, onsetRotation[1][i] * gain);
                 continue;
             }
             phase[i] += rot[p];
@@ -883,6 +887,59 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         }
         factorInForce = factor;
         hopOfFactorInForce = analysisHop;
+    }
+}
+
+// A carried bin keeps its onset in place by advancing at its own frequency, which plays the
+// frame at the input's speed: at output offset t from its centre it sounds what the input holds
+// at offset age x (synthesis hop - analysis hop) + t, where the stretched output should sound the
+// input at offset t / factor. Over a decay the first is quieter, and the frames after an onset
+// left a hole in it. The carried bins are raised by the ratio of the two, each summed over the
+// frame with the weight the synthesis gives it (read from the windowed frame of channel 0).
+// Never lowered, and at most 2x: the bins' own frequencies keep the frame only partly in step
+// with the input, so part of its louder beginning already reaches the centre (raised further,
+// a hat's decay came out up to 6 dB above the input's at stretch 2), and a frame whose later
+// part is silent has nothing to raise.
+void CPhaseVocoderV3::carriedDecayGains (float advanceFactor) noexcept
+{
+    const int N = frameLength, F = fftSize, half = N / 2;
+    const float* frame = fftWork[1]; // zero-phase layout: offset k at k, offset -k at F - k
+    const float* window = analysisWindow[0] + half;
+    const float* product = windowProduct[0] + half;
+    const auto sampleAt = [&] (int offset, float& value) {
+        if (offset <= -half || offset >= half || window[std::abs (offset)] < 1e-2f)
+            return false;
+        value = frame[offset >= 0 ? offset : F + offset] / window[std::abs (offset)];
+        return true;
+    };
+    const float perAge = static_cast<float> (analysisHop) * (advanceFactor - 1.0f);
+    const float inverseFactor = 1.0f / std::max (advanceFactor, 1e-3f);
+    constexpr int stride = 4;
+    constexpr float maxCarriedGain = 2.0f;
+    // Bins are carried for at most half a frame of synthesis hops after their onset.
+    const int oldest = std::min (maxCarriedAge, halfFrame / std::max (synthesisHop, 1) + 1);
+    std::fill (carriedGain, carriedGain + maxCarriedAge + 1, 1.0f);
+    for (int age = 1; age <= oldest; ++age)
+    {
+        const int later = static_cast<int> (std::lround (perAge * static_cast<float> (age)));
+        float gain = 1.0f;
+        if (later > 0 && later < half)
+        {
+            double sounded = 0.0, wanted = 0.0;
+            for (int t = -half + 1; t < half; t += stride)
+            {
+                const float weight = product[t] * product[t];
+                float heard = 0.0f, meant = 0.0f;
+                if (weight < 1e-6f || ! sampleAt (later + t, heard)
+                    || ! sampleAt (static_cast<int> (std::lround (static_cast<float> (t) * inverseFactor)), meant))
+                    continue;
+                sounded += static_cast<double> (weight) * heard * heard;
+                wanted += static_cast<double> (weight) * meant * meant;
+            }
+            if (wanted > 0.0)
+                gain = sounded > 0.0 ? static_cast<float> (std::sqrt (wanted / sounded)) : maxCarriedGain;
+        }
+        carriedGain[age] = std::clamp (gain, 1.0f, maxCarriedGain);
     }
 }
 

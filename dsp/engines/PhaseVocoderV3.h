@@ -107,6 +107,7 @@ private:
     void mirrorSideWindow (int hop) noexcept;
     void markNoiseBin (int bin) noexcept;
     void findSteadyPartials (int numBinsInUse) noexcept;
+    void carriedDecayGains (float advanceFactor) noexcept;
 
     CTBuffer<float> inputFrames, spectra, sideFrames, outputAccumulator, analysisPhase, synthesisPhase,
         heldMagnitude, sideOverlap, magnitudes, magnitudeHistory, synthesisSpectrum;
@@ -133,5 +134,9 @@ private:
     int32_t markedPosition = 0, markedOffset = 0, transientOffset = 0;
     uint8_t allPeaks = 0, noiseSubstitution = 0, sideInputEnabled = 0, passThrough = 1, markEnabled = 1;
     bool carriedBins = false;   // this frame has bins of an earlier onset advancing on their own
+    // Per onset age (fresh frames since the onset): the gain that brings a carried frame's centre
+    // to the level the input has at the frame centre (see carriedDecayGains).
+    static constexpr int maxCarriedAge = 64;
+    float carriedGain[maxCarriedAge + 1] {};
     bool tonalHighBand = false; // the band above the noise start is held mostly by steady partials
 };

@@ -391,6 +391,53 @@ TEST (GenerationThreeEngine, DrumDecayFollowsTheStretchedInputAfterEveryHit)
         }
 }
 
+TEST (GenerationThreeEngine, HatDecayFollowsTheStretchedInputAfterEveryHit)
+{
+    // The frames after a hat kept its attack in place by playing at the input's speed, so its
+    // 15 ms decay came out unstretched and fell 6 to 9 dB below the stretched input 15 to 45 ms
+    // after the attack; raised too far, it came out louder than the input instead. Hats alone
+    // (the next hit's attack reaches back into a decay's last milliseconds on this measure),
+    // both high-quality modes, stretch without pitch (a pitch shift up cuts the hat's top).
+    const double rate = 44100.0;
+    std::vector<DrumHit> all, hats;
+    auto pattern = makeDrumPattern (rate, 2, all);
+    const auto hitLength = static_cast<std::size_t> (0.24 * rate);
+    for (const auto& hit : all)
+        if (hit.kind == DrumHit::hat)
+            hats.push_back (hit);
+        else
+            std::fill (pattern.begin() + static_cast<long> (hit.at), pattern.begin() + static_cast<long> (hit.at + hitLength), 0.0f);
+    const auto inputEnvelope = amplitudeEnvelope (pattern, rate);
+    const auto dB = [] (double v) { return 20.0 * std::log10 (std::max (v, 1e-9)); };
+    for (int mode : { 0, 1 })
+        for (float stretch : { 1.25f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << stretch);
+            auto engine = makeGenerationThree (mode, rate);
+            const auto run = runEngine (*engine, { pattern, pattern }, stretch, 1.0f);
+            auto holes = decayHoles (pattern, run.output[0], hats, stretch, rate);
+            std::sort (holes.begin(), holes.end());
+            EXPECT_LT (holes[holes.size() / 2], 5.0) << "median hole, worst " << holes.back() << " dB";
+
+            // Not louder than the input either: the mean level 10 to 60 ms after each attack.
+            const auto outputEnvelope = amplitudeEnvelope (run.output[0], rate);
+            double rise = 0.0;
+            int counted = 0;
+            for (const auto& hat : hats)
+                for (double t = 0.010 * rate; t < 0.060 * rate; t += 1.0)
+                {
+                    const double at = static_cast<double> (hat.at) * stretch + t;
+                    if (at >= static_cast<double> (outputEnvelope.size()))
+                        break;
+                    rise += dB (outputEnvelope[static_cast<std::size_t> (at)])
+                            - dB (inputEnvelope[static_cast<std::size_t> (at / stretch)]);
+                    ++counted;
+                }
+            ASSERT_GT (counted, 0);
+            EXPECT_LT (rise / counted, 2.0) << "the decay comes out louder than the input's";
+        }
+}
+
 TEST (GenerationThreeEngine, HighQualityModeKeepsAChordsPartialsAsWellAsTheEfficientMode)
 {
     // C E G B of eight partials each, held: above its noise start the high-quality mode gave the
