@@ -7,6 +7,7 @@
 #include "gui/browser/BrowserScreen.h"
 #include "gui/browser/BrowserSyncArea.h"
 #include "gui/browser/LibraryFilterArea.h"
+#include "gui/editors/FrequencyResponsePanel.h"
 #include "gui/editors/WavelensComponent.h"
 #include "gui/main/ExportDragSource.h"
 #include "gui/main/JobQueueProgressBar.h"
@@ -52,6 +53,12 @@ bool VelorinComponentConnector::connectCustom (kvoxControllableAPI::Controllable
     if (auto* editor = dynamic_cast<WavelensComponent*> (component))
     {
         editor->connectToEngine (*this, player);
+        return true;
+    }
+
+    if (auto* panel = dynamic_cast<FrequencyResponsePanel*> (component))
+    {
+        panel->connectToEngine (*this, engine);
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include "audio/engine/SamplePoolManager.h"
 #include "audio/engine/SamplePreparationThread.h"
+#include "gui/editors/FrequencyResponsePanel.h"
 #include "gui/main/ExportDragSource.h"
 #include "gui/main/JobQueueProgressBar.h"
 #include "gui/main/KeyAssignmentArea.h"
@@ -62,6 +63,14 @@ TEST_F (ComponentConnectorTest, WiresThePlayersComponentsWhereTheyLand)
     connect();
     EXPECT_EQ (dragSource.getTask(), task);
     main().getKeyAssignmentArea()->removeChildComponent (&dragSource);
+
+    // The filter's diagnostic panel is placed by no screen; wherever it is, the walk binds it.
+    FrequencyResponsePanel panel;
+    main().getKeyAssignmentArea()->addChildComponent (panel);
+    connect();
+    EXPECT_TRUE (panel.isConnected());
+    EXPECT_TRUE (panel.getText().startsWith ("freq=")) << panel.getText();
+    main().getKeyAssignmentArea()->removeChildComponent (&panel);
 }
 
 TEST_F (ComponentConnectorTest, JobQueueBarFollowsProgressUntilDisconnected)
