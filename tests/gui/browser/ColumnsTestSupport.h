@@ -71,7 +71,7 @@ protected:
         const auto buttons = mods.isRightButtonDown() ? mods : mods.withFlags (juce::ModifierKeys::leftButtonModifier);
         holder->mouseDown (mouseAt (*holder, at, buttons));
         if (safe != nullptr)
-            safe->mouseUp (mouseAt (*safe, at, mods.withoutMouseButtons()));
+            safe->mouseUp (mouseAt (*safe, at, buttons)); // an up event names the button released
         pumpMessagesFor (5);
     }
 
