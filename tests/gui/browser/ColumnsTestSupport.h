@@ -97,18 +97,22 @@ protected:
         it closes with. */
     void answerNextDialog (std::function<int (juce::Component&)> answer)
     {
+        // Polls until a dialog runs; gives up after a few seconds so a test never hangs.
         auto step = std::make_shared<std::function<void()>>();
-        *step = [this, answer, step] {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        std::weak_ptr<std::function<void()>> weakStep = step;
+        *step = [this, answer, weakStep, deadline] {
             auto* modal = juce::Component::getCurrentlyModalComponent();
             if (modal == nullptr)
             {
-                juce::MessageManager::callAsync (*step);
+                if (auto again = weakStep.lock(); again != nullptr && juce::Time::getMillisecondCounter() < deadline)
+                    juce::Timer::callAfterDelay (pollMs, [again] { (*again)(); }); // paced: a flood starves the modal loop
                 return;
             }
             dialogsSeen.add (headlineOf (*modal));
             modal->exitModalState (answer (*modal));
         };
-        juce::MessageManager::callAsync (*step);
+        juce::MessageManager::callAsync ([step] { (*step)(); });
     }
 
     /** The headline and message texts of a dialog, joined by " | ". */
@@ -148,5 +152,6 @@ protected:
     }
 
     juce::StringArray dialogsSeen;
+    static constexpr int pollMs = 5;
 };
 } // namespace velorin::test

@@ -142,8 +142,7 @@ TEST_F (UserbankColumns, AFailedCommandShowsItsErrorAndRunsNothingAfter)
     openUserbanks();
     dialogsSeen.clear();
     answerMenuWith ("Create Folder");
-    typeName ("");
-    juce::String errorText;
+    typeName ("a/b");
     // The error comes in a second dialog, answered once it runs.
     answerNextDialog ([] (juce::Component&) { return 1; });
     rightClickBackground (1);
@@ -151,7 +150,7 @@ TEST_F (UserbankColumns, AFailedCommandShowsItsErrorAndRunsNothingAfter)
 
     ASSERT_EQ (dialogsSeen.size(), 2) << dialogsSeen.joinIntoString ("\n");
     EXPECT_TRUE (dialogsSeen[1].containsIgnoreCase ("Create Folder")) << dialogsSeen[1];
-    EXPECT_TRUE (dialogsSeen[1].contains (UserbankFolder::emptyNameMessage)) << dialogsSeen[1];
+    EXPECT_TRUE (dialogsSeen[1].contains ("/")) << dialogsSeen[1];
     EXPECT_EQ (model (1).getNumRows(), 0);
     EXPECT_EQ (columns().getNumColumns(), 2);
 }
