@@ -11,7 +11,6 @@
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "ui/assets/VelorinFonts.h"
-#include "ui/toolkit/dialogs/ComponentOwnedObjects.h"
 
 #include <cmath>
 
@@ -31,19 +30,6 @@ constexpr double tickBoxRows = 1.5;
 
 /** The screen-mode bit of the browser, as a value of getScreenMode. */
 constexpr int browserModeBit = 1;
-
-/** A closed column on its way out: the list goes first, then the model it used. */
-struct ClosedColumn
-{
-    std::unique_ptr<LibraryItemListBoxModel> model;
-    std::unique_ptr<HoverEffectListBox> list;
-
-    ~ClosedColumn()
-    {
-        list.reset();
-        model.reset();
-    }
-};
 
 bool isUserbankFolderOrBank (const VelorinLibraryItem* item)
 {
@@ -184,6 +170,19 @@ void UserbankHintComponent::componentMovedOrResized (juce::Component& component,
 }
 
 //==============================================================================
+/** A closed column on its way out: the list goes first, then the model it used. */
+struct FolderContainer::ClosedColumn
+{
+    std::unique_ptr<LibraryItemListBoxModel> model;
+    std::unique_ptr<HoverEffectListBox> list;
+
+    ~ClosedColumn()
+    {
+        list.reset();
+        model.reset();
+    }
+};
+
 FolderContainer::FolderContainer() = default;
 
 FolderContainer::~FolderContainer()
@@ -193,9 +192,17 @@ FolderContainer::~FolderContainer()
     if (showAliasNamesParameter != nullptr)
         showAliasNamesParameter->removeListener (this, false);
 
+    cancelPendingUpdate();
+    closedColumns.clear();
+
     // The lists use their models until they are gone.
     listBoxes.clear();
     models.clear();
+}
+
+void FolderContainer::handleAsyncUpdate()
+{
+    closedColumns.clear();
 }
 
 void FolderContainer::fillContextMenu (juce::Array<int>&, juce::StringArray&, VelorinLibraryItem::Ptr, VelorinLibraryItem::Ptr) {}
@@ -274,10 +281,12 @@ void FolderContainer::closeColumnsFrom (int first)
 
         // The column may be the one whose callback is running: it leaves now and is deleted
         // once the event has returned.
-        auto* closed = new ClosedColumn();
+        auto closed = std::make_unique<ClosedColumn>();
         closed->list.reset (listBoxes.removeAndReturn (i));
         closed->model.reset (models.removeAndReturn (i));
-        quelmar::deleteAsync (closed);
+        closed->list->setVisible (false);
+        closedColumns.push_back (std::move (closed));
+        triggerAsyncUpdate();
     }
 }
 

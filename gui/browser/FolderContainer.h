@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 class FolderContainer;
 class LibraryItemListBoxModel;
@@ -102,7 +103,9 @@ private:
 
     Message thread only, including the parameter callbacks.
 */
-class FolderContainer : public juce::Component, public kvoxControllableAPI::ParameterChangeListener
+class FolderContainer : public juce::Component,
+                        public kvoxControllableAPI::ParameterChangeListener,
+                        private juce::AsyncUpdater
 {
 public:
     FolderContainer();
@@ -230,8 +233,15 @@ protected:
     kvoxControllableAPI::ParameterPtr showAliasNamesParameter;
 
 private:
+    struct ClosedColumn;
+
+    /** Deletes the closed columns, lists before their models. */
+    void handleAsyncUpdate() override;
     void resetFilters();
     bool isSelectedInLastColumn (const juce::String& url) const;
+
+    /** Columns closed inside an event, deleted once it has returned (or with the container). */
+    std::vector<std::unique_ptr<ClosedColumn>> closedColumns;
 
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FolderContainer)
