@@ -64,6 +64,11 @@ public:
         overlay's close spot asks this from its own mouseDown). Lays the component out again. */
     virtual void showIntro (bool show) = 0;
 
+    /** Shows the dialog modally over the whole main component, runs its modal loop and returns
+        its result; the dialog stays the caller's. The default lays it over this object when it is
+        a component (else over nothing) and takes it away again afterwards. */
+    virtual int showModalDialog (juce::Component& dialog);
+
     //==============================================================================
     // What the loop editor reaches through the main component.
 
