@@ -246,3 +246,43 @@ TEST_F (FilterBar, AnAuditionedSampleKeptByAFilterGoesOnPlaying)
     EXPECT_GT (rmsLevel (renderBlocks (40), 0), 0.01) << "still sounding after the filter change";
 }
 } // namespace velorin::test
+
+namespace velorin::test
+{
+TEST_F (FilterBar, TheScreenPaintsWhileTheTaskChangesTheFilters)
+{
+    // While the task's thread changes the filters the message loop runs on: the screen paints and
+    // the tree is read (the thread sanitizer build checks these meet without a race).
+    struct Painter : juce::Timer
+    {
+        Painter (BrowserScreen& screenToPaint, VelorinLibraryDatabase& libraryToRead) : screen (screenToPaint), library (libraryToRead) {}
+
+        void timerCallback() override
+        {
+            auto picture = screen.createComponentSnapshot (screen.getLocalBounds(), true, 1.0f);
+            topItems = library.getRootItem()->getChildren().size();
+            ++paints;
+        }
+
+        BrowserScreen& screen;
+        VelorinLibraryDatabase& library;
+        int paints = 0, topItems = 0;
+    };
+
+    Painter painter (*screen, library());
+    painter.startTimer (1);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        chooseFilter ({ "Sample Type", "Loops" });
+        chooseFilter ({ "Key" });
+        click (*bar().getFilterItem (0));
+        click (*bar().getFilterItem (0));
+    }
+
+    painter.stopTimer();
+    EXPECT_GT (painter.paints, 0);
+    EXPECT_EQ (filterTasksRun(), 12);
+    EXPECT_TRUE (options().getActiveFilters().isEmpty());
+}
+} // namespace velorin::test
