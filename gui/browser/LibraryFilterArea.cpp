@@ -118,6 +118,14 @@ LibraryFilterArea::~LibraryFilterArea()
 {
     poolManager.reset();
 
+    // The overlay's pool-size label follows the library, which may go before the main window.
+    if (shownOverlayPart != nullptr)
+        if (auto* main = playerInstance != nullptr ? playerInstance->getMainComponent() : nullptr)
+        {
+            quelmar::OverlayManager::reset (main->getOverlayManager());
+            main->getOverlayManager().attachTo (nullptr);
+        }
+
     if (searchParameter != nullptr)
         searchParameter->removeListener (this, false);
 
