@@ -42,8 +42,8 @@ void ComboBoxStyle::drawComboBox (juce::Graphics& g, int width, int height, bool
 {
     g.fillAll (box.findColour (juce::ComboBox::backgroundColourId));
 
-    const juce::Rectangle<float> area (textAreaX * (float) width, textAreaY * (float) height, textAreaWidth * (float) width,
-                                       textAreaHeight * (float) height);
+    const juce::Rectangle<float> area (relativeTextArea.getX() * (float) width, relativeTextArea.getY() * (float) height,
+                                       relativeTextArea.getWidth() * (float) width, relativeTextArea.getHeight() * (float) height);
     const auto font = getComboBoxFont (box);
     auto colour = box.findColour (juce::ComboBox::textColourId);
 
@@ -83,9 +83,9 @@ void ComboBoxStyle::positionComboBoxText (juce::ComboBox& box, juce::Label& labe
 {
     const float w = (float) box.getWidth(), h = (float) box.getHeight();
     const int titleWidth = (int) std::ceil (getComboBoxFont (box).getStringWidthFloat (title));
-    const int labelHeight = juce::roundToInt (textAreaHeight * h);
-    label.setBounds (titleWidth + juce::roundToInt (textAreaX * w), juce::roundToInt (textAreaY * h),
-                     juce::jmax (0, juce::roundToInt (textAreaWidth * w) - (int) (chevronShareOfFont * (float) labelHeight)
+    const int labelHeight = juce::roundToInt (relativeTextArea.getHeight() * h);
+    label.setBounds (titleWidth + juce::roundToInt (relativeTextArea.getX() * w), juce::roundToInt (relativeTextArea.getY() * h),
+                     juce::jmax (0, juce::roundToInt (relativeTextArea.getWidth() * w) - (int) (chevronShareOfFont * (float) labelHeight)
                                         - titleWidth),
                      labelHeight);
 }

@@ -35,6 +35,11 @@ public:
     /** The text area relative to the box: x, y, width and height as fractions. */
     static constexpr float textAreaX = 0.1f, textAreaY = 0.2f, textAreaWidth = 0.8f, textAreaHeight = 0.6f;
 
+    /** Replaces the text area (fractions of the box: x, y, width, height); the box's next layout
+        and paint use it. */
+    void setRelativeTextArea (juce::Rectangle<float> area) noexcept { relativeTextArea = area; }
+    juce::Rectangle<float> getRelativeTextArea() const noexcept { return relativeTextArea; }
+
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
                        int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
@@ -50,6 +55,7 @@ public:
 private:
     juce::String title;
     std::unique_ptr<ComboBoxStringModifier> modifier;
+    juce::Rectangle<float> relativeTextArea { textAreaX, textAreaY, textAreaWidth, textAreaHeight };
 
     JUCE_DECLARE_NON_COPYABLE (ComboBoxStyle)
 };
