@@ -114,6 +114,9 @@ struct Table : Actions,
     {
         if (! start (specs))
             return false;
+        // The table stands alone in the window: the view controller would put the sound-bank
+        // view in its place at the next list change.
+        products().removeListener (&app->getViewController());
         auto owned = std::make_unique<ProductTable> (*app);
         table = owned.get();
         table->setProducts (app->getModel().products);
