@@ -274,6 +274,10 @@ void SoundbankFolderController::Impl::checkForPartialMove()
     if (target == juce::File() || target == app.getModel().soundbankFolder)
         return;
 
+    // The target of the move that runs now is not an interrupted one.
+    if (pool.getNumJobs() > 0)
+        return;
+
     log ("Soundbanks were moved only partially in last app run.");
     juce::MessageManager::callAsync ([weak = juce::WeakReference<Impl> (this), target] {
         if (weak == nullptr)

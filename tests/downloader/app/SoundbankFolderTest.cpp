@@ -632,6 +632,7 @@ TEST_F (Folders, LaterRunsSignInWithStoredKeysOrShowTheSignInView)
     recorder.events.clear();
     spy.views.clear();
     openApp();
+    spy.app = app.get();
     app->getLoginController().addListener (&spy);
     openWindow();
     ASSERT_TRUE (waitFor ("loggedOut"));
