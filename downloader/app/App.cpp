@@ -40,7 +40,9 @@ App::App()
       licenseAgreementController (*this),
       loginController (*this),
       productController (*this),
-      importController (*this)
+      importController (*this),
+      soundbankFolderController (*this),
+      viewController (*this)
 {
     logger = std::make_unique<AppLogger> (getApplicationDataFolder().getChildFile ("logs").getChildFile ("Orvane Downloader.log"));
     juce::Logger::setCurrentLogger (logger.get());
@@ -55,6 +57,8 @@ App::App()
         loginController.addListener (&licenseAgreementController);
         loginController.init();
         productController.addListener (&downloadControllerLink);
+        soundbankFolderController.addListener (&downloadControllerLink);
+        soundbankFolderController.initialise();
         productController.registerListeners();
     }
     else
@@ -68,14 +72,19 @@ App::~App()
         loginController.removeListener (&licenseAgreementController);
         loginController.deinit();
         productController.removeListener (&downloadControllerLink);
+        soundbankFolderController.removeListener (&downloadControllerLink);
     }
     downloadController.clearQueue();
     if (databaseWritable)
+    {
+        soundbankFolderController.deinit();
         productController.unregisterListeners();
+    }
 
     // Imports and picture fetches log from their pool threads: they end before the logger is taken away.
     importController.finishRunningImports();
     productController.finishJobs();
+    soundbankFolderController.finishJobs();
 
     // Each start above counted one more user of the type's change timer.
     for (const auto& type : parameterTypes)
@@ -92,6 +101,14 @@ void App::initialise (const juce::String&)
 {
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow> (*this);
+    viewController.attach();
+
+    if (! databaseWritable)
+        viewController.showDatabaseNotWritable();
+    else if (settings.wasInitialSoundbankFolderChosenByUser())
+        loginController.loginWithStoredApiKeys();
+    else
+        viewController.showWelcomeView();
 }
 
 void App::shutdown()

@@ -6,6 +6,8 @@
 #include "downloader/app/controllers/LicenseAgreementController.h"
 #include "downloader/app/controllers/LoginController.h"
 #include "downloader/app/controllers/ProductController.h"
+#include "downloader/app/controllers/SoundbankFolderController.h"
+#include "downloader/app/controllers/ViewController.h"
 #include "downloader/service/DownloadController.h"
 #include "downloader/service/ImportController.h"
 #include "downloader/service/ServiceHost.h"
@@ -65,6 +67,8 @@ public:
     LicenseAgreementController& getLicenseAgreementController() noexcept { return licenseAgreementController; }
     LoginController& getLoginController() noexcept { return loginController; }
     ProductController& getProductController() noexcept { return productController; }
+    SoundbankFolderController& getSoundbankFolderController() noexcept { return soundbankFolderController; }
+    ViewController& getViewController() noexcept { return viewController; }
     /** The window; null before initialise and after shutdown. */
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
     /** Null when the database file was not writable. */
@@ -76,12 +80,14 @@ public:
     juce::String getSoundbankFolder() const override;
 
 private:
-    /** Passes the product controller's list changes on to the download controller, which keeps
-        its own copy of the list for the download thread. */
-    struct DownloadControllerLink : ProductController::Listener
+    /** Passes the product controller's list changes and the folder controller's folder changes
+        on to the download controller, which keeps its own copies of both for the download thread. */
+    struct DownloadControllerLink : ProductController::Listener,
+                                    SoundbankFolderController::Listener
     {
         explicit DownloadControllerLink (DownloadController& controller) : downloads (controller) {}
         void productsChanged() override { downloads.productsChanged(); }
+        void soundbankFolderChanged() override { downloads.soundbankFolderChanged(); }
         DownloadController& downloads;
     };
 
@@ -99,6 +105,8 @@ private:
     LoginController loginController;
     ProductController productController;
     ImportController importController;
+    SoundbankFolderController soundbankFolderController;
+    ViewController viewController;
     std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE (App)

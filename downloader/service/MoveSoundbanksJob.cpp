@@ -33,16 +33,27 @@ MoveSoundbanksJob::MoveSoundbanksJob (const juce::String& source, juce::int64 to
 {
 }
 
-juce::String MoveSoundbanksJob::checkTargetFolder (const juce::String& currentFolder, const juce::String& targetPath)
+juce::String MoveSoundbanksJob::checkFolderLocation (const juce::String& folder)
 {
-    const juce::File target (targetPath);
+    if (! juce::File::isAbsolutePath (folder))
+        return invalidFolderText;
+
+    const juce::File target (folder);
     const auto appData = getApplicationDataFolder();
 
-    if (! juce::File::isAbsolutePath (targetPath) || isProtectedFolder (target))
+    if (isProtectedFolder (target) || target == appData
+        || (target.isAChildOf (appData) && target != appData.getChildFile ("soundbanks")))
         return invalidFolderText;
 
-    if (target == appData || (target.isAChildOf (appData) && target != appData.getChildFile ("soundbanks")))
-        return invalidFolderText;
+    return {};
+}
+
+juce::String MoveSoundbanksJob::checkTargetFolder (const juce::String& currentFolder, const juce::String& targetPath)
+{
+    if (const auto error = checkFolderLocation (targetPath); error.isNotEmpty())
+        return error;
+
+    const juce::File target (targetPath);
 
     const auto children = target.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
     int visible = 0;

@@ -34,6 +34,11 @@ public:
                        std::function<void (float, juce::String)> progress, std::function<void (juce::String)> finished,
                        SoundbankDatabase& database);
 
+    /** Empty when the folder may be a sound-bank folder at all, else "Invalid soundbank folder":
+        not the root, the home folder or a folder above it, not the application-data folder or
+        anything in it apart from its "soundbanks" child. Any thread. */
+    static juce::String checkFolderLocation (const juce::String& folder);
+
     /** Empty when the target may be used, else the text to show. Message thread. */
     static juce::String checkTargetFolder (const juce::String& currentFolder, const juce::String& targetFolder);
 

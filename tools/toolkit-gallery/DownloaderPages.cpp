@@ -5,6 +5,7 @@
 // is the real window of a real application object, which lives in a temporary home folder while
 // the page is painted, so its settings, log and library never touch the user's own.
 
+#include "DownloaderScene.h"
 #include "GalleryPages.h"
 
 #include "downloader/app/App.h"
@@ -12,71 +13,10 @@
 #include "downloader/app/ui/LicenseAgreementOverlay.h"
 #include "downloader/app/ui/LoginView.h"
 #include "downloader/app/ui/MainWindow.h"
-#include "library/database/SQLiteDatabase.h"
-
-#include <cstdlib>
 
 namespace
 {
 constexpr int designWidth = 1067, designHeight = 600;
-
-/** HOME points at a fresh temporary folder while the object lives; the folder goes with it. */
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        folder.createDirectory();
-
-        if (const auto* home = std::getenv ("HOME"))
-            previousHome = juce::String::fromUTF8 (home);
-
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-private:
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvane-gallery-home", "");
-    juce::String previousHome;
-};
-
-/** The application object with its window open at the design size. */
-class DownloaderScene
-{
-public:
-    DownloaderScene()
-    {
-        app.initialise ({});
-        window().setSize (designWidth, designHeight);
-    }
-
-    ~DownloaderScene()
-    {
-        app.shutdown();
-    }
-
-    App& application() { return app; }
-    MainWindow& window() { return *app.getMainWindow(); }
-    MainWindow::MainComponent& main() { return window().getMainComponent(); }
-
-    /** The window as it is on screen, at that scale. */
-    juce::Image snapshot (float scale) { return window().createComponentSnapshot (window().getLocalBounds(), true, scale); }
-
-private:
-    TemporaryHome home;
-    App app;
-
-    // The library's database path follows the home folder of the next scene.
-    struct ForgetDatabasePath
-    {
-        ~ForgetDatabasePath() { SQLiteDatabase::setDatabasePath ({}); }
-    } forgetDatabasePath;
-};
 
 /** A page of the window with the overlay that `show` puts up. */
 std::function<juce::Image (float)> windowPage (std::function<void (MainWindow&)> show)

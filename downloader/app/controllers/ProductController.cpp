@@ -420,7 +420,9 @@ void ProductController::startDownload (int64_t productId)
         return;
     }
 
-    if (allTitlesDownloaded (productId))
+    // A product without titles counts as downloaded, but asking to download it must still reach
+    // the download controller, which refuses it and tells the user why.
+    if (! product->soundbankTitles.empty() && allTitlesDownloaded (productId))
         return;
 
     log ("Downloading soundbanks for product (id: " + juce::String (productId) + ", name: " + product->productName + ")...");

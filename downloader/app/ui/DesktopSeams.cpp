@@ -9,13 +9,13 @@ void launchBrowser (const juce::URL& page)
     page.launchInDefaultBrowser();
 }
 
-juce::File nativeFolderChooser (const juce::String& title)
+juce::File nativeFolderChooser (const juce::String& title, const juce::File& startFolder)
 {
 #if JUCE_MODAL_LOOPS_PERMITTED
-    juce::FileChooser chooser (title, juce::File(), "*", true);
+    juce::FileChooser chooser (title, startFolder, "*", true);
     return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
 #else
-    juce::ignoreUnused (title);
+    juce::ignoreUnused (title, startFolder);
     return {};
 #endif
 }
@@ -26,9 +26,9 @@ WebPageOpener& webPageOpener()
     return opener;
 }
 
-FolderChooser& folderChooser()
+FolderChooserAt& folderChooser()
 {
-    static FolderChooser chooser = nativeFolderChooser;
+    static FolderChooserAt chooser = nativeFolderChooser;
     return chooser;
 }
 } // namespace
@@ -41,8 +41,13 @@ void openWebPage (const juce::URL& page)
 
 juce::File chooseFolder (const juce::String& title)
 {
+    return chooseFolder (title, juce::File());
+}
+
+juce::File chooseFolder (const juce::String& title, const juce::File& startFolder)
+{
     jassert (juce::MessageManager::existsAndIsCurrentThread());
-    return folderChooser() (title);
+    return folderChooser() (title, startFolder);
 }
 
 ScopedWebPageOpener::ScopedWebPageOpener (WebPageOpener opener) : previous (std::move (webPageOpener()))
@@ -52,7 +57,14 @@ ScopedWebPageOpener::ScopedWebPageOpener (WebPageOpener opener) : previous (std:
 
 ScopedWebPageOpener::~ScopedWebPageOpener() { webPageOpener() = std::move (previous); }
 
-ScopedFolderChooser::ScopedFolderChooser (FolderChooser chooser) : previous (std::move (folderChooser()))
+ScopedFolderChooser::ScopedFolderChooser (FolderChooser chooser)
+    : ScopedFolderChooser (FolderChooserAt ([chooser = std::move (chooser)] (const juce::String& title, const juce::File&) {
+          return chooser (title);
+      }))
+{
+}
+
+ScopedFolderChooser::ScopedFolderChooser (FolderChooserAt chooser) : previous (std::move (folderChooser()))
 {
     folderChooser() = std::move (chooser);
 }

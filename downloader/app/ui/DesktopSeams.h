@@ -17,9 +17,13 @@ using WebPageOpener = std::function<void (const juce::URL&)>;
 /** Asks for a folder with the title; a default-constructed file means the user cancelled. The
     default is the native chooser, shown modally. */
 using FolderChooser = std::function<juce::File (const juce::String& title)>;
+/** The same, also told the folder the chooser opens at. */
+using FolderChooserAt = std::function<juce::File (const juce::String& title, const juce::File& startFolder)>;
 
 void openWebPage (const juce::URL& page);
 juce::File chooseFolder (const juce::String& title);
+/** Asks for a folder, opening at the start folder (the user's home when it is empty). */
+juce::File chooseFolder (const juce::String& title, const juce::File& startFolder);
 
 /** Replaces the step while it lives (for tests); the previous one comes back after. */
 class ScopedWebPageOpener
@@ -37,10 +41,11 @@ class ScopedFolderChooser
 {
 public:
     explicit ScopedFolderChooser (FolderChooser chooser);
+    explicit ScopedFolderChooser (FolderChooserAt chooser);
     ~ScopedFolderChooser();
 
 private:
-    FolderChooser previous;
+    FolderChooserAt previous;
     JUCE_DECLARE_NON_COPYABLE (ScopedFolderChooser)
 };
 } // namespace DesktopSeams

@@ -131,6 +131,9 @@ TEST_F (SignInWindow, SigningInThroughTheFormFindsTheListPicturesKeysAndStatuses
     ASSERT_EQ (downloads.getPackageState (501), PackageState::queued);
 
     auto& controller = app->getProductController();
+    // The sound-bank view's rows asked for every status when the list arrived, before these
+    // downloads were queued behind the product controller's back: computed anew here.
+    controller.statusCache.clear();
     const std::pair<int64_t, ProductStatus> statuses[] = {
         { 1, ProductStatus::installed }, // even with its package queued
         { 2, ProductStatus::notImported },
