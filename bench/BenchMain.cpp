@@ -1,5 +1,13 @@
 // Shared main of the benchmark programs: like the tests, a run gets a private home folder, so
 // that nothing a benchmark sets (preferences, render cache, library) reaches the user's own.
+// Built with VELORIN_BENCH_GUI (GUI_MAIN), the runs happen inside the GUI framework, and the
+// program's fixtures are released before it shuts down.
+
+#if VELORIN_BENCH_GUI
+ #include "bench/BenchMain.h"
+
+ #include <juce_events/juce_events.h>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -21,15 +29,24 @@ int main (int argc, char** argv)
     setenv ("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
 
-    benchmark::Initialize (&argc, argv);
     int result = 0;
+    {
+#if VELORIN_BENCH_GUI
+        juce::ScopedJuceInitialiser_GUI gui;
+#endif
+        benchmark::Initialize (&argc, argv);
 
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        result = 1;
-    else
-        benchmark::RunSpecifiedBenchmarks();
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            result = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
 
-    benchmark::Shutdown();
+        benchmark::Shutdown();
+#if VELORIN_BENCH_GUI
+        releaseBenchmarkFixtures();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // what the engines let go of
+#endif
+    }
 
     std::error_code ignored;
     std::filesystem::remove_all (home, ignored);

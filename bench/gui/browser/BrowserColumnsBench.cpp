@@ -2,6 +2,7 @@
 // the sample column scrolls (goal below 8 ms), and a filter change until the columns are open
 // again and painted (goal below 50 ms). Run under a display (scripts/with-display).
 
+#include "bench/BenchMain.h"
 #include "audio/engine/VelorinEngineDispatcher.h"
 #include "gui/browser/BrowserFolderContainer.h"
 #include "gui/browser/BrowserListArea.h"
@@ -148,32 +149,8 @@ void filterChangeToRedrawnColumns (benchmark::State& state)
 BENCHMARK (paintWhileScrolling)->Unit (benchmark::kMillisecond);
 BENCHMARK (filterChangeToRedrawnColumns)->Unit (benchmark::kMillisecond);
 
-// Like the shared main (a private home folder for the run), plus the framework around the runs.
-int main (int argc, char** argv)
+// The player and library the runs kept, let go of before the framework shuts down.
+void releaseBenchmarkFixtures()
 {
-    std::string home = (std::filesystem::temp_directory_path() / "velorin-bench-home-XXXXXX").string();
-
-    if (mkdtemp (home.data()) == nullptr)
-        return 1;
-
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI gui;
-        benchmark::Initialize (&argc, argv);
-
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            result = 1;
-        else
-            benchmark::RunSpecifiedBenchmarks();
-
-        benchmark::Shutdown();
-        setup.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
-    return result;
+    setup.reset();
 }

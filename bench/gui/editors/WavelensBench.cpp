@@ -2,6 +2,7 @@
 // the editor is shown at, for a short and a long stereo loop. Goal: below 16 ms (one frame at
 // 60 Hz). Run under a display (scripts/with-display).
 
+#include "bench/BenchMain.h"
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
 #include "gui/editors/WavelensComponent.h"
@@ -88,33 +89,9 @@ void releaseFilterPageSetups(); // FilterXyPageBench.cpp
 
 BENCHMARK (updateWaveformImage)->ArgNames ({ "px", "seconds" })->ArgsProduct ({ { 600, 1200 }, { 1, 60 } })->Unit (benchmark::kMicrosecond);
 
-// Like the shared main (a private home folder for the run), plus the framework around the runs.
-int main (int argc, char** argv)
+// The players and pages the runs kept, let go of before the framework shuts down.
+void releaseBenchmarkFixtures()
 {
-    std::string home = (std::filesystem::temp_directory_path() / "velorin-bench-home-XXXXXX").string();
-
-    if (mkdtemp (home.data()) == nullptr)
-        return 1;
-
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI gui;
-        benchmark::Initialize (&argc, argv);
-
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            result = 1;
-        else
-            benchmark::RunSpecifiedBenchmarks();
-
-        benchmark::Shutdown();
-        setups.clear();
-        releaseFilterPageSetups();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // what the engines let go of
-    }
-
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
-    return result;
+    setups.clear();
+    releaseFilterPageSetups();
 }
