@@ -2,6 +2,8 @@
 
 #include "downloader/app/App.h"
 #include "downloader/app/ui/MainWindow.h"
+#include "downloader/app/ui/Overlays.h"
+#include "downloader/app/ui/SoundBankView.h"
 #include "library/database/SQLiteDatabase.h"
 #include "library/frontend/ProgressTask.h"
 #include "platform/secrets/SecretStore.h"
@@ -111,6 +113,33 @@ struct AppWithService : ::testing::Test
         app->initialise ({});
         app->getMainWindow()->setSize (1067, 600);
         return *app->getMainWindow();
+    }
+
+    MainWindow::MainComponent& main() { return app->getMainWindow()->getMainComponent(); }
+    SoundBankView* soundBankView() { return dynamic_cast<SoundBankView*> (app->getMainWindow()->getView()); }
+
+    /** The panel on screen when it is of that type, else null. */
+    template <typename Panel>
+    Panel* onScreen()
+    {
+        auto* container = main().getOverlayContainer();
+        if (container == nullptr || container->getParentComponent() == nullptr)
+            return nullptr;
+        return dynamic_cast<Panel*> (container->getContent());
+    }
+
+    /** The message on screen as "title | text", or "<none>". */
+    juce::String message()
+    {
+        auto* panel = onScreen<MessageOverlay>();
+        return panel == nullptr ? juce::String ("<none>") : panel->titleLabel.getText() + " | " + panel->textLabel.getText();
+    }
+
+    /** A click on the button as the user gives it, and what it posts. */
+    static void click (juce::Button& button)
+    {
+        button.triggerClick();
+        pumpMessagesFor (50);
     }
 
     void closeApp()

@@ -24,6 +24,7 @@ const juce::String endMarker ("***** end of log *****");
 
 struct EndToEnd : AppWithService
 {
+    juce::Component* view() { return app->getMainWindow()->getView(); }
     std::map<int, juce::File> banks; // package id → the archive it carries
 
     /** Orchestra (with a picture), Untitled (no sound-bank titles) and Pianos (no picture); each
@@ -50,31 +51,6 @@ struct EndToEnd : AppWithService
                " { \"product_id\": 3, \"product_name\": \"Pianos\", \"registration_date\": 100, \"serial_registration_id\": 300,"
                "   \"soundbanks\": [{\"id\": 31, \"name\": \"Pianos\", \"size_mb\": 3}], \"soundbank_properties\": [\"Pianos\"] }]",
                files, packages);
-    }
-
-    MainWindow::MainComponent& main() { return app->getMainWindow()->getMainComponent(); }
-    juce::Component* view() { return app->getMainWindow()->getView(); }
-    SoundBankView* soundBankView() { return dynamic_cast<SoundBankView*> (view()); }
-
-    template <typename Panel>
-    Panel* onScreen()
-    {
-        auto* container = main().getOverlayContainer();
-        if (container == nullptr || container->getParentComponent() == nullptr)
-            return nullptr;
-        return dynamic_cast<Panel*> (container->getContent());
-    }
-
-    juce::String message()
-    {
-        auto* panel = onScreen<MessageOverlay>();
-        return panel == nullptr ? juce::String ("<none>") : panel->titleLabel.getText() + " | " + panel->textLabel.getText();
-    }
-
-    static void click (juce::Button& button)
-    {
-        button.triggerClick();
-        pumpMessagesFor (50);
     }
 
     /** The row of the product on the sound-bank view, or null. */

@@ -16,7 +16,6 @@ struct HeaderStrip : AppWithService
         openWindow();
     }
 
-    MainWindow::MainComponent& main() { return app->getMainWindow()->getMainComponent(); }
     Header& header() { return main().header; }
 
     std::vector<juce::Component*> visibleChildren()

@@ -103,25 +103,8 @@ struct Actions : AppWithService
 
     ProductController& products() { return app->getProductController(); }
     DownloadController& downloads() { return app->getDownloadController(); }
-    MainWindow::MainComponent& main() { return app->getMainWindow()->getMainComponent(); }
     PackageState state (int packageId) { return downloads().getPackageState (packageId); }
     ProductStatus status (int productId) { return products().getProductStatus (productId); }
-
-    /** The panel on screen, or null. */
-    LicenseAgreementOverlay* agreementOnScreen()
-    {
-        auto* container = main().getOverlayContainer();
-        if (container == nullptr || container->getParentComponent() == nullptr)
-            return nullptr;
-        return dynamic_cast<LicenseAgreementOverlay*> (container->getContent());
-    }
-
-    /** A click on the button as the user gives it, and what it posts. */
-    static void click (juce::Button& button)
-    {
-        button.triggerClick();
-        pumpMessagesFor (50);
-    }
 
     /** The package ids in the order the download controller queued them ("queueing download" lines). */
     std::vector<int> queueingOrder() const

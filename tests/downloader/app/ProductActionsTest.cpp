@@ -29,21 +29,21 @@ TEST_F (Actions, TheAgreementGateAsksUntilYesAndAgainAfterASignOut)
 
     // "No": false, nothing starts, the flag stays.
     products().downloadProduct (1);
-    auto* panel = agreementOnScreen();
+    auto* panel = onScreen<LicenseAgreementOverlay>();
     ASSERT_NE (panel, nullptr);
     EXPECT_TRUE (panel->isAsking());
     EXPECT_EQ (state (11), PackageState::notDownloaded);
     click (panel->noButton);
-    EXPECT_EQ (agreementOnScreen(), nullptr);
+    EXPECT_EQ (onScreen<LicenseAgreementOverlay>(), nullptr);
     EXPECT_EQ (state (11), PackageState::notDownloaded);
     EXPECT_FALSE (settings.wasSoundbankLicenseAgreementAccepted());
 
     // A panel replaced before an answer never answers: only the second request goes ahead.
     stall (21, 2);
     products().downloadProduct (1);
-    auto* replaced = agreementOnScreen();
+    auto* replaced = onScreen<LicenseAgreementOverlay>();
     products().downloadProduct (2);
-    panel = agreementOnScreen();
+    panel = onScreen<LicenseAgreementOverlay>();
     ASSERT_NE (panel, nullptr);
     ASSERT_NE (panel, replaced);
     click (panel->yesButton);
@@ -56,7 +56,7 @@ TEST_F (Actions, TheAgreementGateAsksUntilYesAndAgainAfterASignOut)
     bool answered = false;
     app->getLicenseAgreementController().ensureAccepted ([&] (bool accepted) { answered = accepted; });
     EXPECT_TRUE (answered);
-    EXPECT_EQ (agreementOnScreen(), nullptr);
+    EXPECT_EQ (onScreen<LicenseAgreementOverlay>(), nullptr);
     products().downloadProduct (3);
     EXPECT_EQ (state (31), PackageState::queued);
     EXPECT_EQ (countLines (acceptedLine), 1);
@@ -73,11 +73,11 @@ TEST_F (Actions, TheAgreementGateAsksUntilYesAndAgainAfterASignOut)
     app->getLicenseAgreementController().ensureAccepted ([&] (bool accepted)
     {
         answered = accepted;
-        panelGoneWhenAnswered = agreementOnScreen() == nullptr;
+        panelGoneWhenAnswered = onScreen<LicenseAgreementOverlay>() == nullptr;
     });
     answered = false;
-    ASSERT_NE (agreementOnScreen(), nullptr);
-    click (agreementOnScreen()->yesButton);
+    ASSERT_NE (onScreen<LicenseAgreementOverlay>(), nullptr);
+    click (onScreen<LicenseAgreementOverlay>()->yesButton);
     EXPECT_TRUE (answered);
     EXPECT_TRUE (panelGoneWhenAnswered);
 }
@@ -94,7 +94,7 @@ TEST_F (Actions, ThePanelInBothModes)
         bool called = false;
         main().showOverlay (std::make_unique<LicenseAgreementOverlay> (asking ? std::function<void (bool)> ([&] (bool) { called = true; })
                                                                               : std::function<void (bool)>()));
-        auto* panel = agreementOnScreen();
+        auto* panel = onScreen<LicenseAgreementOverlay>();
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (233, 10, 600, 580));
         EXPECT_EQ (panel->agreementEditor.getBounds(), juce::Rectangle<int> (10, 30, 580, 470));
@@ -112,7 +112,7 @@ TEST_F (Actions, ThePanelInBothModes)
         if (! asking)
         {
             click (panel->closeButton);
-            EXPECT_EQ (agreementOnScreen(), nullptr);
+            EXPECT_EQ (onScreen<LicenseAgreementOverlay>(), nullptr);
         }
         EXPECT_FALSE (called);
     }
@@ -136,7 +136,7 @@ TEST_F (Actions, SaveAsPdfReplacesTheFileWholeOrNotAtAll)
     });
 
     main().showOverlay (std::make_unique<LicenseAgreementOverlay> (nullptr));
-    auto* panel = agreementOnScreen();
+    auto* panel = onScreen<LicenseAgreementOverlay>();
     ASSERT_NE (panel, nullptr);
 
     // Cancelled: nothing written.
@@ -149,7 +149,7 @@ TEST_F (Actions, SaveAsPdfReplacesTheFileWholeOrNotAtAll)
     answer = folder;
     click (panel->saveButton);
     click (panel->saveButton);
-    EXPECT_EQ (agreementOnScreen(), panel); // the panel stays
+    EXPECT_EQ (onScreen<LicenseAgreementOverlay>(), panel); // the panel stays
     juce::MemoryBlock saved;
     ASSERT_TRUE (target.loadFileAsData (saved));
     EXPECT_EQ (saved.getSize(), 66415u);
@@ -177,10 +177,10 @@ TEST_F (Actions, DownloadAllAsksOnceAndQueuesEveryProductInListOrder)
     stall (11, 1);
 
     products().downloadAll();
-    auto* panel = agreementOnScreen();
+    auto* panel = onScreen<LicenseAgreementOverlay>();
     ASSERT_NE (panel, nullptr);
     click (panel->yesButton);
-    EXPECT_EQ (agreementOnScreen(), nullptr); // one question for all
+    EXPECT_EQ (onScreen<LicenseAgreementOverlay>(), nullptr); // one question for all
 
     // The first product starts the idle queue; the others are appended in list order.
     EXPECT_EQ (queueingOrder(), (std::vector<int> { 11, 21, 31, 41 }));
@@ -382,8 +382,8 @@ TEST_F (Actions, SignInDownloadThroughTheAgreementPauseResumeImportAndUninstall)
 
     // Download through the agreement.
     products().downloadProduct (6);
-    ASSERT_NE (agreementOnScreen(), nullptr);
-    click (agreementOnScreen()->yesButton);
+    ASSERT_NE (onScreen<LicenseAgreementOverlay>(), nullptr);
+    click (onScreen<LicenseAgreementOverlay>()->yesButton);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return downloads().getDownloadProgress (61) > 0.0f; }, serviceTimeoutMs));
     EXPECT_EQ (state (61), PackageState::downloading);
     EXPECT_EQ (status (6), ProductStatus::downloading);
@@ -398,7 +398,7 @@ TEST_F (Actions, SignInDownloadThroughTheAgreementPauseResumeImportAndUninstall)
     // Resume: the rest arrives, the import starts by itself and the bank is in the library.
     service.release();
     products().downloadProduct (6);
-    EXPECT_EQ (agreementOnScreen(), nullptr);
+    EXPECT_EQ (onScreen<LicenseAgreementOverlay>(), nullptr);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return status (6) == ProductStatus::installed; }, serviceTimeoutMs));
     EXPECT_EQ (sha256Of (archive), sha256Of (banks[61]));
     const auto installed = database->findSoundbankByTitle ("Journey");

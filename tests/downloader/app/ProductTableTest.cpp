@@ -545,9 +545,9 @@ TEST_F (Table, OneProductFromDownloadThroughPauseAndResumeToInstalledByClicksOnI
 
     // "Download" asks for the agreement first.
     clickOn (*display (6).downloadButton);
-    ASSERT_NE (agreementOnScreen(), nullptr);
+    ASSERT_NE (onScreen<LicenseAgreementOverlay>(), nullptr);
     EXPECT_EQ (state (61), PackageState::notDownloaded);
-    clickOn (agreementOnScreen()->yesButton);
+    clickOn (onScreen<LicenseAgreementOverlay>()->yesButton);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return downloads().getDownloadProgress (61) > 0.0f; }, serviceTimeoutMs));
     expectShows (display (6), ProductStatus::downloading);
 
@@ -565,7 +565,7 @@ TEST_F (Table, OneProductFromDownloadThroughPauseAndResumeToInstalledByClicksOnI
     // Resume: the rest of the package, then the import, then the library.
     service.release();
     clickOn (*display (6).resumeButton);
-    EXPECT_EQ (agreementOnScreen(), nullptr);
+    EXPECT_EQ (onScreen<LicenseAgreementOverlay>(), nullptr);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return status (6) == ProductStatus::installed; }, serviceTimeoutMs));
     expectShows (display (6), ProductStatus::installed);
     const auto requests = packageRequests (61, 6);

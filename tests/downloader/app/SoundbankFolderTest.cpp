@@ -95,33 +95,6 @@ struct Folders : AppWithService
         return waitFor ("changed") && pumpMessagesUntil ([this] { return soundBankView() != nullptr; }, serviceTimeoutMs);
     }
 
-    MainWindow::MainComponent& main() { return app->getMainWindow()->getMainComponent(); }
-    SoundBankView* soundBankView() { return dynamic_cast<SoundBankView*> (app->getMainWindow()->getView()); }
-
-    /** The panel on screen when it is of that type, else null. */
-    template <typename Panel>
-    Panel* onScreen()
-    {
-        auto* container = main().getOverlayContainer();
-        if (container == nullptr || container->getParentComponent() == nullptr)
-            return nullptr;
-        return dynamic_cast<Panel*> (container->getContent());
-    }
-
-    /** The message on screen as "title | text", or "<none>". */
-    juce::String message()
-    {
-        auto* panel = onScreen<MessageOverlay>();
-        return panel == nullptr ? juce::String ("<none>") : panel->titleLabel.getText() + " | " + panel->textLabel.getText();
-    }
-
-    /** A click as the user gives it, and what it posts. */
-    static void click (juce::Button& button)
-    {
-        button.triggerClick();
-        pumpMessagesFor (50);
-    }
-
     /** Answers the confirmation on screen as the user does. */
     void answer (bool ok)
     {
