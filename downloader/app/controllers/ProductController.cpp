@@ -462,6 +462,10 @@ void ProductController::stopDownloads (int64_t productId)
     // One hold of the queue's lock, taken by the download controller: the ids leave the queue and
     // the thread is told to end, so no other product's package starts in between.
     app.getDownloadController().removeFromQueue (ids, true);
+
+    // A package that was only waiting leaves without a word from the download thread: the product's
+    // status is worked out again and told now (a running one reports its stop again later).
+    refreshProductStatus (productId);
 }
 
 void ProductController::importProduct (int64_t productId)

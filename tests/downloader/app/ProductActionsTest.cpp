@@ -224,6 +224,12 @@ TEST_F (Actions, PausingCancelsTheRunningDownloadAndKeepsTheOthersQueued)
     for (const int id : { 2, 3, 4 })
         EXPECT_EQ (status (id), ProductStatus::queued) << id;
 
+    // A product that only waits leaves the queue at once, and whoever shows it hears so.
+    recorder.events.clear();
+    products().stopDownloads (2);
+    EXPECT_EQ (status (2), ProductStatus::missing);
+    EXPECT_TRUE (recorder.has ("status 2")) << recorder.events.joinIntoString (", ");
+
     // Nothing downloads until the next request.
     pumpMessagesFor (300);
     EXPECT_FALSE (downloads().isDownloading());
