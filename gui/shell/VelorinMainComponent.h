@@ -66,6 +66,10 @@ public:
         An owned component is deleted afterwards. Returns the modal result. */
     int showModalDialog (juce::Component* component, bool owned, bool dimAll, int dialogFlags);
 
+    /** The screens' own dialogs (the browser's name and question boxes): over the whole main
+        component, dimmed, and left to their caller. */
+    int showModalDialog (juce::Component& dialog) override { return showModalDialog (&dialog, false, true, coverAllFlags); }
+
     void showIntro (bool on) override;
 
     /** Gives the constrainer the allowed widths, the maximum (twice "guiWidthOnStartup") and the

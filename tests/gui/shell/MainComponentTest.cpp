@@ -270,6 +270,20 @@ TEST_F (MainComponentTest, ModalDialogDimsUnlessAnOverlayAlreadyDoesAndDeletesAn
     EXPECT_EQ (runDialog (false, true, &notOwned, behind), 7);
     EXPECT_EQ (behind, juce::Colour (0xcc191919));
 
+    // The screens' dialogs (through the base the browser knows) come the same way, dimmed even
+    // over the overlay, and stay their caller's.
+    behind = juce::Colours::red;
+    juce::MessageManager::callAsync ([&] {
+        if (auto* layer = notOwned.getParentComponent())
+            for (auto* sibling : layer->getChildren())
+                if (sibling != &notOwned && dynamic_cast<quelmar::ColoredBox*> (sibling) != nullptr)
+                    behind = dimmingColour (sibling);
+        notOwned.exitModalState (5);
+    });
+    EXPECT_EQ (static_cast<VelorinMainComponentBase&> (main()).showModalDialog (notOwned), 5);
+    EXPECT_EQ (behind, juce::Colour (0xcc191919));
+    EXPECT_FALSE (kept);
+
     main().hideOverlay();
     main().removeFromDesktop();
 }
