@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -38,5 +39,14 @@ private:
 inline void useFreshChildProcesses()
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
+}
+/** True when the two pictures agree pixel for pixel (same size assumed). */
+inline bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
 }
 } // namespace velorin::test

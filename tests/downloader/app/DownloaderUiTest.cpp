@@ -61,15 +61,6 @@ juce::Image render (juce::Component& component, juce::Colour background)
     return image;
 }
 
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 float strongestAlpha (const juce::Image& image)
 {
     float strongest = 0.0f;
