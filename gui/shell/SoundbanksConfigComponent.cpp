@@ -239,6 +239,7 @@ void SoundbanksConfigComponent::setPlayerInstance (VelorinPlayerInstanceBase& pl
     header.addColumn ("Location", locationColumn, 280, 80, -1, columnFlags);
     header.setStretchToFitActive (true);
     header.setPopupMenuActive (false);
+    header.resizeAllColumnsToFit (table->getVisibleContentWidth()); // the table was sized before it had columns
 
     tableModel = std::make_unique<SoundbankTableModel> (*database, *this, *table);
     table->setModel (tableModel.get());

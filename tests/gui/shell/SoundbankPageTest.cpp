@@ -145,6 +145,7 @@ TEST_F (SoundbankPageTest, TableListsBanksByTitleAndMarksOnlyTheMissingArchive)
     EXPECT_EQ (header.getColumnName (2), "Name");
     EXPECT_EQ (header.getColumnName (4), "Location");
     EXPECT_NEAR ((double) header.getColumnWidth (4) / header.getColumnWidth (1), 280.0 / 80.0, 0.1) << "stretched in proportion";
+    EXPECT_NEAR (header.getTotalWidth(), table().getVisibleContentWidth(), 2) << "over the table's whole width";
     EXPECT_EQ (header.getColumnWidth (1), header.getColumnWidth (2));
     EXPECT_EQ (model().getColumnAutoSizeWidth (1), 80);
     EXPECT_EQ (model().getColumnAutoSizeWidth (4), 0);
