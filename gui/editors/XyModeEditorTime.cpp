@@ -160,19 +160,18 @@ bool XyModeEditorTime::hitTest (int x, int y)
     return (int) std::hypot (x - w / 2, y - h / 2) < w * hitDiameterShare * 0.5;
 }
 
+// The tempo slider opens and closes the gesture on its own parameter, "editLoop.relativeBpm"; a
+// second one from here would nest inside it. The FX slider's own parameter has no automation, so
+// the factor's gesture is the page's.
 void XyModeEditorTime::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.eventComponent == &tempoSlider)
-        beginGesture (relativeBpmParameter.get());
-    else if (event.eventComponent == &fxSlider)
+    if (event.eventComponent == &fxSlider)
         beginGesture (factorParameter.get());
 }
 
 void XyModeEditorTime::mouseUp (const juce::MouseEvent& event)
 {
-    if (event.eventComponent == &tempoSlider)
-        endGesture (relativeBpmParameter.get());
-    else if (event.eventComponent == &fxSlider)
+    if (event.eventComponent == &fxSlider)
         endGesture (factorParameter.get());
 }
 
@@ -431,12 +430,21 @@ void XyModeEditorTime::typeChanged()
     else if (timeEffectTypeParameter != nullptr)
     {
         // The box shows its item again; nothing is written.
-        const int index = timeEffectTypeParameter->getValue()->getChoiceIndex();
+        auto* value = timeEffectTypeParameter->getValue();
+        const int index = value->getChoiceIndex();
+        const auto shown = value->getString();
 
         if (index >= 0 && index < box.getNumItems())
+        {
             box.setSelectedId (box.getItemId (index), juce::dontSendNotification);
-        else
-            box.setSelectedId (0, juce::dontSendNotification);
+            return;
+        }
+
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == shown)
+                return box.setSelectedId (box.getItemId (i), juce::dontSendNotification);
+
+        box.setText (shown, juce::dontSendNotification);
     }
 }
 

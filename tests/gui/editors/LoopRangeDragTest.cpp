@@ -154,7 +154,7 @@ TEST_F (LoopRangeDrag, DragsAreGesturesOfTheHostsAutomation)
     auto* loop = engine().getLoops()[editedLoop]->getControllable();
     ASSERT_NE (host.addAutomatedParameter (loop->getParameter ("nextBeginLoop"), "Begin", nullptr), nullptr);
     ASSERT_NE (host.addAutomatedParameter (loop->getParameter ("nextLoopLength"), "Length", nullptr), nullptr);
-    GestureCounter counter;
+    velorin::test::GestureCounter counter;
     host.addListener (&counter);
 
     dragMarkerTo (true, 0.375);
