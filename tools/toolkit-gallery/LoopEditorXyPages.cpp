@@ -1,5 +1,5 @@
 // Gallery page "loop editor xy pages": the loop editor's own pages over a real engine with nothing
-// loaded — time (rastered and free), pitch/formant (dimmed while the loop renders), volume/pan,
+// loaded — time (rastered and free), pitch/formant with its fine slider, volume/pan,
 // envelope (SINGLE and LOOP), reverse (both ways) and pitch correction with its limit notice.
 
 #include "GalleryPages.h"
@@ -92,12 +92,14 @@ juce::Image paintPages (float scale)
     scene.parameter ("editLoop.resamplingRatio.fine")->getValue()->setFloat (1.0);
 
     auto* pitch = scene.find<XyModeEditorPitchFormant>();
-    show (pitch, "pitch/formant, rendering (dimmed)", [&] {
+    // The engine of an empty loop ends "adjusting" at once, so the page shows its resting orange.
+    show (pitch, "pitch/formant, +7, formant 150%", [&] {
         scene.parameter ("editLoop.pitchSemitones.xyMode")->getValue()->setFloat (7.0);
         scene.parameter ("editLoop.formantFactor.xyMode")->getValue()->setFloat (1.5);
         scene.parameter ("editLoop.pitchSemitones.fine")->getValue()->setFloat (0.25);
         PagesScene::settle();
         scene.parameter ("editLoop.adjusting")->getValue()->setBool (true);
+        scene.parameter ("editLoop.rendering")->getValue()->setBool (true);
     }, true);
 
     show (scene.find<XyModeEditorVolumePan>(), "volume/pan, L50% at -6 dB", [&] {
@@ -134,6 +136,7 @@ juce::Image paintPages (float scale)
 
     settings->maxCorvelInstanceCount.set (limit);
     scene.parameter ("editLoop.adjusting")->getValue()->setBool (false);
+    scene.parameter ("editLoop.rendering")->getValue()->setBool (false);
     PagesScene::settle();
     return picture;
 }

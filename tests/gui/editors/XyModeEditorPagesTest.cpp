@@ -399,7 +399,9 @@ TEST_F (PitchPage, APitchDragOfSevenSemitonesIsHeardAFifthHigher)
 
     ASSERT_GT (rmsLevel (signal, 0), 0.05);
     const double expected = source * std::pow (2.0, 7.0 / 12.0);
-    EXPECT_NEAR (frequencyOf (signal, 44100.0), expected, expected * 0.01);
+    const double heard = frequencyOf (signal, 44100.0);
+    RecordProperty ("heardHz", juce::String (heard, 2).toStdString());
+    EXPECT_NEAR (heard, expected, expected * 0.01);
 }
 
 //==============================================================================
