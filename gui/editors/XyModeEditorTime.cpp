@@ -426,6 +426,14 @@ void XyModeEditorTime::typeChanged()
     if (pitchSpeed)
     {
         box.setText ("N/A", juce::dontSendNotification);
+
+        // The connector's own listener of the play mode may show its value after this change has
+        // reached the page; once every listener has had it, the box reads "N/A" again.
+        juce::Component::SafePointer<XyModeEditorTime> self (this);
+        juce::MessageManager::callAsync ([self] {
+            if (self != nullptr && ! self->playModeBox.comboBox.isEnabled())
+                self->playModeBox.comboBox.setText ("N/A", juce::dontSendNotification);
+        });
     }
     else if (timeEffectTypeParameter != nullptr)
     {
