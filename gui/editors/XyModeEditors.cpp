@@ -404,36 +404,6 @@ void SeparateXyModeEditor::setFromSliders (float xPosition, float yPosition)
 }
 
 //==============================================================================
-XyModeEditorCorvel::XyModeEditorCorvel() : XyModeEditor ("editLoop.corvel.isEnabled", {}, {}, {}) {}
-
-XyModeEditorTime::XyModeEditorTime()
-    : XyModeEditor ("editLoop.resamplingRatio.fine", "editLoop.resamplingRatio.xyMode", "Finetuning", "Factor")
-{
-}
-
-XyModeEditorPitchFormant::XyModeEditorPitchFormant()
-    : XyModeEditor ("editLoop.formantFactor.xyMode", "editLoop.pitchSemitones.xyMode", "Formant", "Pitch")
-{
-}
-
-XyModeEditorVolumePan::XyModeEditorVolumePan (const juce::String& yPath, const juce::String& xPath, const juce::String& yLabel,
-                                              const juce::String& xLabel)
-    : XyModeEditor (xPath, yPath, xLabel, yLabel)
-{
-}
-
-XyModeEditorReverse::XyModeEditorReverse (const juce::String& path, const juce::String& label) : XyModeEditor (path, {}, label, {})
-{
-    drawsPadFrame = false;
-}
-
-XyModeEditorEnvelope::XyModeEditorEnvelope()
-    : SeparateXyModeEditor ("editLoop.envelopeAttack", "editLoop.envelopeRelease", "Attack", "Release")
-{
-    drawsPadFrame = false;
-}
-
-//==============================================================================
 namespace
 {
 /** The number a slope text stands for: "24dB" gives 24 (case ignored); 0 for no number. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/editors/ContinuousIncrementalSlider.h"
+#include "gui/editors/EditorLookAndFeels.h"
 #include "params/ControllableAPI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,13 +9,27 @@
 #include <cstdint>
 #include <memory>
 
+class CorvelMaxInstancesOverlay;
+class MultiSelectionButtonListener;
 class MultiSelectionComboBoxListener;
+class MultiSelectionSliderListener;
+class VelorinEngine;
 class VelorinPlayerInstanceBase;
 class WavelensComponent;
 
 namespace kvoxControllableToolbox
 {
 class ControllableComponentConnector;
+}
+
+namespace kvoxControllableHandle
+{
+class FloatParamDefHandle;
+}
+
+namespace CorvelComponents
+{
+class CorvelTabView;
 }
 
 /**
@@ -184,34 +200,6 @@ protected:
     juce::Path xControlShape, yControlShape;
 };
 
-/** The CORVEL page: "editLoop.corvel.isEnabled", no y axis. */
-class XyModeEditorCorvel : public XyModeEditor
-{
-public:
-    XyModeEditorCorvel();
-};
-
-/** The TIME page: fine tuning (x) and factor (y) of "editLoop.resamplingRatio". */
-class XyModeEditorTime : public XyModeEditor
-{
-public:
-    XyModeEditorTime();
-};
-
-/** The PITCH and FORMANT page: formant (x) and pitch (y). */
-class XyModeEditorPitchFormant : public XyModeEditor
-{
-public:
-    XyModeEditorPitchFormant();
-};
-
-/** The VOLUME and PANORAMA page: the axes and labels given. */
-class XyModeEditorVolumePan : public XyModeEditor
-{
-public:
-    XyModeEditorVolumePan (const juce::String& yPath, const juce::String& xPath, const juce::String& yLabel, const juce::String& xLabel);
-};
-
 /**
     The CUTOFF and RESONANCE page: the handle sets the filter's cutoff (across, square-root scale)
     and Q (upwards, logarithmic); two boxes above the pad pick the filter type and slope, and the
@@ -261,16 +249,314 @@ private:
     std::unique_ptr<MultiSelectionComboBoxListener> filterTypeListener, filterSlopeListener;
 };
 
-/** The REVERSE page: the parameter given (the loop's global reverse), drawn without the pad frame. */
+
+//==============================================================================
+/**
+    The TIME page: the edit loop's time-stretch algorithm, play mode and factor snap mode, its tempo
+    relative to the master tempo, the free-tempo switch (Sync) and the resampling factor with its
+    fine tuning, as labelled combo boxes, a button and two sliders inside a round area. It binds the
+    base's axes (fine across, factor upwards) but paints no pad and ignores drags on itself.
+
+    The FACTOR box and the lower slider show the page's own "resampleFX" (never saved): factor ×
+    fine. A user's FACTOR pick or slide sets the factor to FX / fine on every selected loop and
+    switches them to free mode when the result leaves the choices or the fine tuning is detuned.
+    Changes that only arrive here (another edit loop, automation, undo, restore) update what the
+    page shows and at most the edit loop's own free mode. Message thread only.
+*/
+class XyModeEditorTime : public XyModeEditor, public juce::ChangeListener
+{
+public:
+    /** A caption above a combo box. */
+    class LabeledComboBox : public juce::Component
+    {
+    public:
+        explicit LabeledComboBox (const juce::String& caption);
+        ~LabeledComboBox() override;
+
+        /** The caption over the top half (less a pixel above and below), the box under it. */
+        void resized() override;
+
+        /** Gives the box a fresh upper-casing look (the former one goes after the box lets go). */
+        void renewComboBoxLookAndFeel();
+
+        juce::Label label;
+        juce::ComboBox comboBox;
+
+        static constexpr std::uint32_t captionColour = 0xffbfbbb0, textColour = 0xffdfdfdf;
+
+    private:
+        std::unique_ptr<juce::LookAndFeel> comboLook;
+    };
+
+    XyModeEditorTime();
+    ~XyModeEditorTime() override;
+
+    void paint (juce::Graphics&) override {}
+    void mouseDrag (const juce::MouseEvent&) override {}
+    /** Gestures of the sliders' parameters (the page listens to the sliders' mouse events). */
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    /** A circle of radius 0.45 × width around the centre. */
+    bool hitTest (int x, int y) override;
+    void resized() override;
+    void resetParameters() override;
+    void createNormalizers() override {}
+    void getValueTexts (juce::String& xText, juce::String& yText, const float& xPosition, const float& yPosition) override;
+    void connectParameters (kvoxControllableToolbox::ControllableComponentConnector& connector, VelorinPlayerInstanceBase& player) override;
+    void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
+
+    /** The tempo slider's user changes go to the edit loop and the selected loops. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    LabeledComboBox& getAlgorithmBox() noexcept { return algorithmBox; }
+    LabeledComboBox& getPlayModeBox() noexcept { return playModeBox; }
+    LabeledComboBox& getSnapModeBox() noexcept { return snapModeBox; }
+    LabeledComboBox& getTempoBox() noexcept { return tempoBox; }
+    LabeledComboBox& getFxFactorBox() noexcept { return fxFactorBox; }
+    juce::TextButton& getSyncButton() noexcept { return syncButton; }
+    ContinuousIncrementalSlider& getTempoSlider() noexcept { return tempoSlider; }
+    ContinuousIncrementalSlider& getFxSlider() noexcept { return fxSlider; }
+    kvoxControllableAPI::Parameter* getFxFactorParameter() const noexcept { return fxFactorParameter.get(); }
+
+    /** The Sync button's text colours: off (rastered) and on (free). */
+    static constexpr std::uint32_t syncOffTextColour = 0xffff5c00, syncOnTextColour = 0xffbfbbb0;
+    /** A fine tuning further than this from 1 counts as detuned (free mode). */
+    static constexpr double detuneTolerance = 0.005;
+    /** A factor closer than this to the wanted one is not written again. */
+    static constexpr double factorTolerance = 1.0e-5;
+
+private:
+    void fxFactorChanged();
+    void factorOrFineChanged();
+    void typeChanged();
+    void freeModeChanged();
+    /** Sets "resampleFX" as the page's own echo (not a user's change). */
+    void showFxFactor (double value);
+    bool isFreeMode() const;
+    static bool isChoice (kvoxControllableAPI::Parameter& parameter, double value);
+
+    // The page's look goes last, after every child that draws with it.
+    std::unique_ptr<TimeXYEditorLookAndFeel> lookAndFeel;
+
+    kvoxControllableToolbox::ControllableComponentConnector* connector = nullptr;
+    kvoxControllableAPI::ParameterPtr freeModeParameter;
+    std::unique_ptr<MultiSelectionButtonListener> freeModeButtonListener;
+    kvoxControllableAPI::ParameterPtr timeStretchTypeParameter;
+    std::unique_ptr<MultiSelectionComboBoxListener> algorithmListener;
+    LabeledComboBox algorithmBox { "ALGORITHM" };
+    kvoxControllableAPI::ParameterPtr timeEffectTypeParameter;
+    std::unique_ptr<MultiSelectionComboBoxListener> playModeListener;
+    LabeledComboBox playModeBox { "PLAY MODE" };
+    kvoxControllableAPI::ParameterPtr snapModeParameter;
+    std::unique_ptr<MultiSelectionComboBoxListener> snapModeListener;
+    LabeledComboBox snapModeBox { "SNAP MODE" };
+    juce::TextButton syncButton { "Sync" };
+    kvoxControllableAPI::ParameterPtr factorParameter, fineParameter;
+    kvoxControllableAPI::ParameterPtr relativeBpmParameter;
+    std::unique_ptr<MultiSelectionComboBoxListener> tempoListener;
+    std::unique_ptr<MultiSelectionSliderListener> tempoSliderListener;
+    LabeledComboBox tempoBox { "TEMPO" }, fxFactorBox { "FACTOR" };
+    std::unique_ptr<kvoxControllableHandle::FloatParamDefHandle> fxFactor;
+    kvoxControllableAPI::ParameterPtr fxFactorParameter;
+    ContinuousIncrementalSlider tempoSlider { true }, fxSlider { true };
+
+    bool echoing = false; // while the page itself sets "resampleFX"
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XyModeEditorTime)
+};
+
+//==============================================================================
+/**
+    The PITCH and FORMANT page: formant across (logarithmic, snapping to the middle within 0.03),
+    pitch upwards in whole semitone choices, and a vertical fine-pitch slider right of the pad.
+    Releasing the mouse marks the selected loops adjusting (they render again); the handle and the
+    fine knob stay dimmed while the edit loop is adjusting or rendering. Message thread only.
+*/
+class XyModeEditorPitchFormant : public XyModeEditor
+{
+public:
+    XyModeEditorPitchFormant();
+    ~XyModeEditorPitchFormant() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    /** The fine slider's grab area, else the base's pad area (the hidden engine-mode box takes
+        nothing). */
+    bool hitTest (int x, int y) override;
+    void resized() override;
+    void drawPad (float side, float origin, juce::Graphics& g) override;
+    /** Orange, or dimmed to 5/7 while adjusting, rendering or a button is held on the page. */
+    juce::Colour getHandleColour() override;
+    void getValueTexts (juce::String& xText, juce::String& yText, const float& xPosition, const float& yPosition) override;
+    void createNormalizers() override;
+    void resetParameters() override;
+    void connectParameters (kvoxControllableToolbox::ControllableComponentConnector& connector, VelorinPlayerInstanceBase& player) override;
+    void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
+
+    juce::Rectangle<float> getFineSliderBounds() const noexcept { return fineSliderBounds; }
+    juce::Rectangle<float> getFineRepaintArea() const noexcept { return fineRepaintArea; }
+    bool isFineDragging() const noexcept { return fineDragging; }
+    juce::ComboBox& getProcModeBox() noexcept { return procModeBox; }
+
+    /** The fine value's text ("%+1.2f"). */
+    static juce::String fineText (double fine);
+
+    static constexpr std::uint32_t dimmedHandleColour = 0xffb64100;
+
+private:
+    /** Lays out the fine slider for a pad of that side and origin. */
+    void placeFineSlider (float side, float origin);
+
+    VelorinPlayerInstanceBase* playerInstance = nullptr;
+    juce::Rectangle<float> fineSliderBounds, fineRepaintArea;
+    bool fineDragging = false;
+    kvoxControllableAPI::ParameterPtr finePitchParameter;
+    std::unique_ptr<kvoxControllableAPI::AutomationNormalizer> fineNormalizer;
+    kvoxControllableAPI::ParameterPtr procModeParameter;
+    std::unique_ptr<MultiSelectionComboBoxListener> procModeListener;
+    std::unique_ptr<juce::LookAndFeel> procModeLook; // outlives the box
+    juce::ComboBox procModeBox { "editLoop.ductaraProcMode" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XyModeEditorPitchFormant)
+};
+
+/** The VOLUME and PANORAMA page: balance across (snapping to the middle within 0.03), gain
+    upwards; "L50%" / "R20%" / "0%" and "+0.00 dB" / "-inf dB". */
+class XyModeEditorVolumePan : public XyModeEditor
+{
+public:
+    XyModeEditorVolumePan (const juce::String& yPath, const juce::String& xPath, const juce::String& yLabel, const juce::String& xLabel);
+
+    void getValueTexts (juce::String& xText, juce::String& yText, const float& xPosition, const float& yPosition) override;
+    void createNormalizers() override;
+
+    /** Gains below this read "-inf dB". */
+    static constexpr float silentGain = 0.001f;
+};
+
+//==============================================================================
+/**
+    The ENVELOPE page: attack and release times as two sliders over a sketch of the envelope (the
+    attack along the top of the left half, the release along the bottom of the right half; a drag
+    moves the one it began on), and the buttons Single and Loop for the loop's looping switch.
+    Message thread only.
+*/
+class XyModeEditorEnvelope : public SeparateXyModeEditor, public juce::Button::Listener
+{
+public:
+    /** The buttons' look: a dark face with a lamp, the text orange when on or hovered. One instance
+        is shared by the envelope pages and goes with the last of them. */
+    class Style : public TimeXYEditorLookAndFeel
+    {
+    public:
+        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                                   bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+        static constexpr std::uint32_t onFaceColour = 0xff353838, offFaceColour = 0xff292a2b, lampOnColour = 0xffff5c00,
+                                       lampOffColour = 0xff000000, lampRingColour = 0xffffffff, onTextColour = 0xffff5c00,
+                                       offTextColour = 0xffbfbbb0;
+    };
+
+    XyModeEditorEnvelope();
+    ~XyModeEditorEnvelope() override;
+
+    void mouseDrag (const juce::MouseEvent& event) override;
+    /** A circle of radius 0.45 × width around the centre. */
+    bool hitTest (int x, int y) override;
+    void resized() override;
+    void drawPad (float side, float origin, juce::Graphics& g) override;
+    /** Whole milliseconds of samples at 44.1 kHz: "100ms". */
+    void getValueTexts (juce::String& xText, juce::String& yText, const float& xPosition, const float& yPosition) override;
+    void createNormalizers() override;
+    void connectParameters (kvoxControllableToolbox::ControllableComponentConnector& connector, VelorinPlayerInstanceBase& player) override;
+    void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
+    /** Either button flips the looping switch on the edit loop and the selected loops. */
+    void buttonClicked (juce::Button* button) override;
+
+    juce::TextButton& getSingleButton() noexcept { return singleButton; }
+    juce::TextButton& getLoopButton() noexcept { return loopButton; }
+    Style& getStyle() const noexcept { return style.get(); }
+    const juce::Path& getAttackShape() const noexcept { return xControlShape; }
+    const juce::Path& getReleaseShape() const noexcept { return yControlShape; }
+
+    static constexpr std::uint32_t envelopeColour = 0x1affffff, trackColour = 0xffb9b9a4;
+
+private:
+    juce::SharedResourcePointer<Style> style; // before the buttons: they draw with it
+    juce::TextButton singleButton { "Single" }, loopButton { "Loop" };
+    VelorinEngine* engine = nullptr;
+    kvoxControllableAPI::ParameterPtr loopingEnabledParameter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XyModeEditorEnvelope)
+};
+
+/**
+    The REVERSE page: the boxes FORWARD and REVERSE, the active direction lit; a press anywhere in
+    the pad's area flips the loop's whole-loop reverse on the edit loop and the selected loops.
+    Message thread only.
+*/
 class XyModeEditorReverse : public XyModeEditor
 {
 public:
     XyModeEditorReverse (const juce::String& path, const juce::String& label);
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent&) override {}
+    void mouseUp (const juce::MouseEvent& event) override;
+    void drawPad (float side, float origin, juce::Graphics& g) override;
+    void createNormalizers() override;
+
+    /** The REVERSE and FORWARD boxes of a pad of that side and origin. */
+    static juce::Rectangle<float> getReverseBox (float side, float origin);
+    static juce::Rectangle<float> getForwardBox (float side, float origin);
+
+    static constexpr std::uint32_t litBoxColour = 0xff353838, darkBoxColour = 0xff292a2b, litTextColour = 0xffff5c00,
+                                   darkTextColour = 0xffbfbbb0;
 };
 
-/** The ENVELOPE page: attack (x) and release (y) as two separate controls. */
-class XyModeEditorEnvelope : public SeparateXyModeEditor
+/**
+    The CORVEL page: a frame for the pitch-correction view, and the notice that too many loops
+    already use pitch correction. The notice covers the page exactly while the edit loop's
+    correction is off and switching it on would reach the limit ("maxCorvelInstanceCount"); it is
+    checked when the page is shown, the edit loop changes, its correction switches or the limit
+    changes. Message thread only.
+*/
+class XyModeEditorCorvel : public XyModeEditor
 {
 public:
-    XyModeEditorEnvelope();
+    XyModeEditorCorvel();
+    ~XyModeEditorCorvel() override;
+
+    void mouseDown (const juce::MouseEvent&) override {}
+    void mouseDrag (const juce::MouseEvent&) override {}
+    void mouseUp (const juce::MouseEvent&) override {}
+    /** A circle of radius 0.45 × width around the centre. */
+    bool hitTest (int x, int y) override;
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+    void visibilityChanged() override;
+    void createNormalizers() override;
+    void resetParameters() override;
+    void connectParameters (kvoxControllableToolbox::ControllableComponentConnector& connector, VelorinPlayerInstanceBase& player) override;
+    void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
+
+    /** Shows the notice when the page is visible, the edit loop's correction is off and at least
+        the limit of loops are corrected; removes it otherwise. */
+    void updateOverlay();
+
+    CorvelComponents::CorvelTabView& getTabView() const noexcept { return *tabView; }
+    CorvelMaxInstancesOverlay& getOverlay() const noexcept { return *overlay; }
+    bool isShowingOverlay() const;
+
+private:
+    std::unique_ptr<CorvelComponents::CorvelTabView> tabView;
+    std::unique_ptr<CorvelMaxInstancesOverlay> overlay;
+    VelorinEngine* engine = nullptr;
+    kvoxControllableAPI::ParameterPtr editLoopIndexParameter;
+    kvoxControllableAPI::ParameterPtr isEnabledParameter;
+    kvoxControllableAPI::ParameterPtr maxInstancesParameter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XyModeEditorCorvel)
 };

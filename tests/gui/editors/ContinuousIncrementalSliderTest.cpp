@@ -7,6 +7,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/gui/GuiTestFixture.h"
 #include "tests/gui/MouseEvents.h"
+#include "tests/gui/editors/GestureCounter.h"
 #include "ui/toolkit/dialogs/ComponentOwnedObjects.h"
 
 #include <atomic>
@@ -329,30 +330,21 @@ TEST_F (SliderTest, InputWithoutAParameterOrWithoutChoicesIsIgnored)
 
 TEST_F (SliderTest, PressAndReleaseAreGesturesOfTheHostsAutomation)
 {
-    struct GestureCounter : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
-        int begun = 0, ended = 0;
-    };
-
     auto slider = makeSlider ("editLoop.relativeBpm", true);
     velorin::test::TestAutomatedProcessor host;
     const int loop = parameter ("editLoopIndex").getValue()->getInt();
     ASSERT_NE (host.addAutomatedParameter (engine().getLoops()[loop]->getControllable()->getParameter ("relativeBpm"), "Tempo", nullptr),
                nullptr);
-    GestureCounter counter;
+    velorin::test::GestureCounter counter;
     host.addListener (&counter);
 
     press (*slider, xFor (0.75f));
-    EXPECT_EQ (counter.begun, 1);
-    EXPECT_EQ (counter.ended, 0);
+    EXPECT_EQ (counter.begun[0], 1);
+    EXPECT_EQ (counter.ended[0], 0);
     drag (*slider, xFor (0.7f));
     release (*slider, xFor (0.7f));
-    EXPECT_EQ (counter.begun, 1);
-    EXPECT_EQ (counter.ended, 1);
+    EXPECT_EQ (counter.begun[0], 1);
+    EXPECT_EQ (counter.ended[0], 1);
 
     host.removeListener (&counter);
 }

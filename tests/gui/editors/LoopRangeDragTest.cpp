@@ -3,6 +3,7 @@
 #include "tests/common/TestAutomatedProcessor.h"
 #include "tests/common/TestSupport.h"
 #include "tests/gui/editors/EditorTestFixture.h"
+#include "tests/gui/editors/GestureCounter.h"
 
 using velorin::test::EditorTest;
 using velorin::test::pumpMessagesFor;
@@ -146,15 +147,6 @@ TEST_F (LoopRangeDrag, APressOnAMarkerActsOnTheRing)
 
 TEST_F (LoopRangeDrag, DragsAreGesturesOfTheHostsAutomation)
 {
-    struct GestureCounter : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begun[index]; }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ended[index]; }
-        int begun[2] {}, ended[2] {}, changes[2] {};
-    };
-
     setSnapMode (8);
     setRange (0.25, 0.5);
 
@@ -162,7 +154,7 @@ TEST_F (LoopRangeDrag, DragsAreGesturesOfTheHostsAutomation)
     auto* loop = engine().getLoops()[editedLoop]->getControllable();
     ASSERT_NE (host.addAutomatedParameter (loop->getParameter ("nextBeginLoop"), "Begin", nullptr), nullptr);
     ASSERT_NE (host.addAutomatedParameter (loop->getParameter ("nextLoopLength"), "Length", nullptr), nullptr);
-    GestureCounter counter;
+    velorin::test::GestureCounter counter;
     host.addListener (&counter);
 
     dragMarkerTo (true, 0.375);

@@ -5,6 +5,7 @@
 #include "tests/common/TestAutomatedProcessor.h"
 #include "tests/common/TestSupport.h"
 #include "tests/gui/editors/CorvelTestSupport.h"
+#include "tests/gui/editors/GestureCounter.h"
 #include "tests/gui/editors/SliceEditingFixture.h"
 
 #include <cmath>
@@ -14,16 +15,6 @@ using namespace velorin::test;
 
 namespace
 {
-/** Counts a host's gestures and changes per parameter index. */
-struct GestureCounter : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begun[index]; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ended[index]; }
-    int begun[2] {}, ended[2] {}, changes[2] {};
-};
-
 /** Two controls that overlap in the middle of the page: a wide bar (x) and a tall bar (y). */
 struct TwoBarsPage : SeparateXyModeEditor
 {
