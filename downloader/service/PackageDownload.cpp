@@ -163,6 +163,17 @@ juce::String PackageArchiveReader::extractAll (const juce::File& targetFolder, c
 
         out.reset();
 
+        // The copy is on the disk before it takes the installed archive's name: a crash between
+        // the two leaves the old archive or the whole new one, never a file cut short.
+        if (failure.isEmpty())
+        {
+            const int fd = ::open (partial.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync (fd) != 0)
+                failure = "Error writing to \"" + target.getFullPathName() + "\"";
+            if (fd >= 0)
+                ::close (fd);
+        }
+
         if (failure.isEmpty() && check)
         {
             try
