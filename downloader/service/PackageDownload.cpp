@@ -156,23 +156,14 @@ juce::String PackageArchiveReader::extractAll (const juce::File& targetFolder, c
 
         if (failure.isEmpty())
         {
+            // The framework's flush also syncs the file to the disk: the copy is whole on the disk
+            // before it takes the installed archive's name, so a crash leaves the old or the new one.
             out->flush();
             if (out->getStatus().failed())
                 failure = "Error writing to \"" + target.getFullPathName() + "\"";
         }
 
         out.reset();
-
-        // The copy is on the disk before it takes the installed archive's name: a crash between
-        // the two leaves the old archive or the whole new one, never a file cut short.
-        if (failure.isEmpty())
-        {
-            const int fd = ::open (partial.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || ::fsync (fd) != 0)
-                failure = "Error writing to \"" + target.getFullPathName() + "\"";
-            if (fd >= 0)
-                ::close (fd);
-        }
 
         if (failure.isEmpty() && check)
         {

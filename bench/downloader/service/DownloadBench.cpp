@@ -510,16 +510,16 @@ void libraryFileStreamDownload (benchmark::State& state, bool https)
     state.SetBytesProcessed (state.iterations() * packageSize);
 }
 
-/** Our client and libcurl by turns in one loop, the order swapped every round, so that a load
-    that changes during the run weighs on both alike. Counters: seconds and system seconds per
-    download of each, and the client's rate as a percentage of libcurl's. */
-void pairedDownloads (benchmark::State& state, bool https)
+/** Our client and another downloader by turns in one loop, the order swapped every round, so
+    that a load that changes during the run weighs on both alike. Counters: seconds and system
+    seconds per download of each, and the client's rate as a percentage of the other's. */
+void pairedDownloads (benchmark::State& state, bool https, const std::string& otherName, const std::function<bool (const Fixture&, bool)>& other)
 {
     auto& fixture = Fixture::get();
     const auto api = makeClient (fixture, https);
     curl_global_init (CURL_GLOBAL_DEFAULT);
 
-    struct Sum { double wall = 0, system = 0; } client, curl;
+    struct Sum { double wall = 0, system = 0; } client, rival;
     const auto timed = [] (Sum& sum, const std::function<bool()>& download)
     {
         const auto cpu = cpuSeconds();
@@ -534,10 +534,10 @@ void pairedDownloads (benchmark::State& state, bool https)
     for (auto _ : state)
     {
         const auto viaClient = [&] { return timed (client, [&] { return downloadThroughClient (*api, fixture); }); };
-        const auto viaCurl = [&] { return timed (curl, [&] { return downloadThroughLibcurl (fixture, https); }); };
-        // The first round checks the client's file before libcurl's download replaces it.
-        const bool ok = (round % 2 == 0) ? (viaClient() && (round > 0 || partFileIsThePackage (fixture)) && viaCurl())
-                                         : (viaCurl() && viaClient());
+        const auto viaOther = [&] { return timed (rival, [&] { return other (fixture, https); }); };
+        // The first round checks the client's file before the other download replaces it.
+        const bool ok = (round % 2 == 0) ? (viaClient() && (round > 0 || partFileIsThePackage (fixture)) && viaOther())
+                                         : (viaOther() && viaClient());
         ++round;
         if (! ok)
         {
@@ -549,10 +549,10 @@ void pairedDownloads (benchmark::State& state, bool https)
 
     const auto n = (double) std::max (1, round);
     state.counters["client_s"] = client.wall / n;
-    state.counters["libcurl_s"] = curl.wall / n;
+    state.counters[otherName + "_s"] = rival.wall / n;
     state.counters["client_sys_s"] = client.system / n;
-    state.counters["libcurl_sys_s"] = curl.system / n;
-    state.counters["rate_pct"] = client.wall > 0 ? 100.0 * curl.wall / client.wall : 0.0;
+    state.counters[otherName + "_sys_s"] = rival.system / n;
+    state.counters["rate_pct"] = client.wall > 0 ? 100.0 * rival.wall / client.wall : 0.0;
 }
 
 void BM_ClientDownloadDroppedAt100MBResumed (benchmark::State& state)
@@ -598,8 +598,10 @@ void BM_ClientDownloadHttps (benchmark::State& state) { clientDownload (state, t
 void BM_LibcurlDownloadHttps (benchmark::State& state) { libcurlDownload (state, true); }
 void BM_LibraryFileStreamHttp (benchmark::State& state) { libraryFileStreamDownload (state, false); }
 void BM_LibraryFileStreamHttps (benchmark::State& state) { libraryFileStreamDownload (state, true); }
-void BM_PairedClientAndLibcurlHttp (benchmark::State& state) { pairedDownloads (state, false); }
-void BM_PairedClientAndLibcurlHttps (benchmark::State& state) { pairedDownloads (state, true); }
+void BM_PairedClientAndLibcurlHttp (benchmark::State& state) { pairedDownloads (state, false, "libcurl", downloadThroughLibcurl); }
+void BM_PairedClientAndLibcurlHttps (benchmark::State& state) { pairedDownloads (state, true, "libcurl", downloadThroughLibcurl); }
+void BM_PairedClientAndLibraryHttp (benchmark::State& state) { pairedDownloads (state, false, "library", downloadThroughLibraryFileStream); }
+void BM_PairedClientAndLibraryHttps (benchmark::State& state) { pairedDownloads (state, true, "library", downloadThroughLibraryFileStream); }
 } // namespace
 
 BENCHMARK (BM_ClientDownloadHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
@@ -610,6 +612,8 @@ BENCHMARK (BM_LibraryFileStreamHttp)->Unit (benchmark::kMillisecond)->UseRealTim
 BENCHMARK (BM_LibraryFileStreamHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (BM_PairedClientAndLibcurlHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
 BENCHMARK (BM_PairedClientAndLibcurlHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
+BENCHMARK (BM_PairedClientAndLibraryHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
+BENCHMARK (BM_PairedClientAndLibraryHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
 BENCHMARK (BM_ClientDownloadDroppedAt100MBResumed)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 // The message thread and the fixture must end in order: the servers and the package file before
