@@ -6,7 +6,9 @@
 //
 // Run: build/bench/velorin_bench_downloader_service
 // At the end it prints our client's rate as a share of libcurl's for each scheme. The counters
-// sys_s and user_s are the process's CPU seconds per download.
+// sys_s and user_s are the process's CPU seconds per download. The paired benchmarks download by
+// turns through our client and through libcurl (or the REST library alone, with its own file
+// stream) in one loop, which makes their comparison fairer on a machine whose load changes.
 
 #include "downloader/service/Api.h"
 #include "tests/downloader/common/AccountService.h"
