@@ -155,6 +155,20 @@ juce::File getPartialRecordFile (const juce::File& partFile)
     return partFile.withFileExtension ("resume");
 }
 
+bool writePartialRecord (const juce::File& partFile, const PartialDownloadRecord& record)
+{
+    // Written whole beside it and renamed over the old record, but not synced to the disk: the
+    // body waits while this runs, and a record lost in a crash only makes the next attempt start over.
+    const auto target = getPartialRecordFile (partFile);
+    const juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen() || ! out.writeText (record.toText(), false, false, nullptr))
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
 std::optional<PartialDownloadRecord> readPartialRecord (const juce::File& partFile)
 {
     const auto recordFile = getPartialRecordFile (partFile);
@@ -957,7 +971,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
     partRecord.totalSize = packageTotal;
     partRecord.etag = headerValue (headers, "ETag");
     partRecord.lastModified = headerValue (headers, "Last-Modified");
-    if (! getPartialRecordFile (state->partFile).replaceWithText (partRecord.toText(), false, false, nullptr))
+    if (! writePartialRecord (state->partFile, partRecord))
         juce::Logger::writeToLog ("[Api] WARNING: cannot write " + getPartialRecordFile (state->partFile).getFullPathName());
 
     if (! state->sink->attachFile (state->partFile, offset))
