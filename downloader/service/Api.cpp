@@ -3,6 +3,7 @@
 #include "params/TextDecoding.h"
 
 #include <cpprest/astreambuf.h>
+#include <cpprest/filestream.h>
 
 #include <atomic>
 
@@ -152,6 +153,20 @@ juce::String PartialDownloadRecord::ifRangeValidator() const
 juce::File getPartialRecordFile (const juce::File& partFile)
 {
     return partFile.withFileExtension ("resume");
+}
+
+bool writePartialRecord (const juce::File& partFile, const PartialDownloadRecord& record)
+{
+    // Written whole beside it and renamed over the old record, but not synced to the disk: the
+    // body waits while this runs, and a record lost in a crash only makes the next attempt start over.
+    const auto target = getPartialRecordFile (partFile);
+    const juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen() || ! out.writeText (record.toText(), false, false, nullptr))
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 std::optional<PartialDownloadRecord> readPartialRecord (const juce::File& partFile)
@@ -450,9 +465,12 @@ namespace
 
     /** The response stream of a package request. The HTTP client writes the body into it as it
         arrives, which may begin before the answer's status has been looked at; until then the
-        bytes wait here. A successful answer attaches the partial file at the byte the body
-        belongs at, and from then on every piece goes straight into it; an unsuccessful one keeps
-        the beginning of its body in memory for the log and never touches the file. */
+        bytes wait here. A successful answer opens the partial file through the REST library's own
+        file stream, appending at the byte the body belongs at, and from then on every piece goes
+        straight to that stream; an unsuccessful one keeps the beginning of its body in memory for
+        the log and never touches the file. Closing the file does not sync it to the disk: the
+        package is read back at once for extraction, and a file cut short by a crash only makes the
+        next attempt resume earlier. */
     class PartFileSink : public concurrency::streams::details::streambuf_state_manager<uint8_t>
     {
     public:
@@ -463,26 +481,47 @@ namespace
 
         PartFileSink() : base (std::ios_base::out) {}
 
-        /** Told the number of body bytes in the file after each write, under the sink's lock (so
-            calls never overlap). Set before the request starts. */
+        /** Told the number of body bytes handed to the file after each write, under the sink's
+            lock (so calls never overlap). Set before the request starts. */
         std::function<void (int64_t)> onWritten;
 
-        /** Opens the partial file, cuts it at offset and writes what arrived so far after it.
-            False when the file cannot be opened or written. */
+        /** Cuts the partial file at offset (creating it when missing), opens it for appending and
+            writes what arrived so far. False when the file cannot be opened or written. */
         bool attachFile (const juce::File& file, int64_t offset)
         {
-            const std::lock_guard<std::mutex> guard (lock);
-            auto stream = std::make_unique<juce::FileOutputStream> (file, 64 * 1024);
-            if (stream->failedToOpen() || ! stream->setPosition (offset) || stream->truncate().failed())
+            const std::lock_guard<std::recursive_mutex> guard (lock);
+            if (mode != Mode::waiting)
                 return false;
 
-            out = std::move (stream);
-            mode = Mode::toFile;
-            const bool wrote = early.empty() || out->write (early.data(), early.size());
-            written = wrote ? (int64_t) early.size() : 0;
+            {
+                // Not flushed: the framework's flush would sync the file to the disk.
+                juce::FileOutputStream cut (file);
+                if (cut.failedToOpen() || ! cut.setPosition (offset) || cut.truncate().failed())
+                    return false;
+            }
+
+            try
+            {
+                out = concurrency::streams::file_buffer<uint8_t>::open (file.getFullPathName().toStdString(),
+                                                                        std::ios::out | std::ios::app | std::ios::binary).get();
+                if (! early.empty() && out.putn_nocopy (early.data(), early.size()).get() != early.size())
+                    failed = true;
+            }
+            catch (const std::exception&)
+            {
+                failed = true;
+            }
+
+            if (failed && out)
+            {
+                try { out.close().wait(); } catch (...) {}
+                out = {};
+            }
+
+            mode = failed ? Mode::discard : Mode::toFile;
+            written = failed ? 0 : (int64_t) early.size();
             early.clear();
             early.shrink_to_fit();
-            failed = failed || ! wrote;
             if (written > 0 && onWritten)
                 onWritten (written);
             return ! failed;
@@ -491,7 +530,7 @@ namespace
         /** An unsuccessful answer: its body stays in memory, cut at the limit. */
         void keepInMemory()
         {
-            const std::lock_guard<std::mutex> guard (lock);
+            const std::lock_guard<std::recursive_mutex> guard (lock);
             mode = Mode::toMemory;
             if (early.size() > errorBodyLimit)
                 early.resize (errorBodyLimit);
@@ -500,36 +539,59 @@ namespace
         /** The rest of the body is thrown away. */
         void discard()
         {
-            const std::lock_guard<std::mutex> guard (lock);
+            const std::lock_guard<std::recursive_mutex> guard (lock);
             mode = Mode::discard;
             early.clear();
         }
 
-        /** Flushes and closes the file; false when any write failed. */
+        /** Waits for the write on its way, then closes the file; false when any write failed. */
         bool finishWriting()
         {
-            const std::lock_guard<std::mutex> guard (lock);
-            if (out != nullptr)
+            pplx::task<size_t> last;
+            concurrency::streams::streambuf<uint8_t> file;
             {
-                out->flush();
-                failed = failed || out->getStatus().failed();
-                out.reset();
+                const std::lock_guard<std::recursive_mutex> guard (lock);
+                mode = Mode::discard;
+                last = pending;
+                pending = {};
+                file = out;
+                out = {};
             }
-            mode = Mode::discard;
+
+            bool closed = true;
+            try
+            {
+                if (last != pplx::task<size_t>())
+                    last.wait();
+            }
+            catch (...) {} // a failed write has marked the sink already
+
+            try
+            {
+                if (file)
+                    file.close().wait();
+            }
+            catch (const std::exception&)
+            {
+                closed = false;
+            }
+
+            const std::lock_guard<std::recursive_mutex> guard (lock);
+            failed = failed || ! closed;
             return ! failed;
         }
 
-        /** The number of body bytes that went into the file. */
+        /** The number of body bytes handed to the file. */
         int64_t getBytesWritten()
         {
-            const std::lock_guard<std::mutex> guard (lock);
+            const std::lock_guard<std::recursive_mutex> guard (lock);
             return written;
         }
 
         /** What an unsuccessful answer's body held, as UTF-8 text. */
         juce::String takeText()
         {
-            const std::lock_guard<std::mutex> guard (lock);
+            const std::lock_guard<std::recursive_mutex> guard (lock);
             const auto text = velorin::decodeUtf8 (early.data(), early.size());
             early.clear();
             return text;
@@ -549,15 +611,11 @@ namespace
     protected:
         pplx::task<int_type> _putc (uint8_t ch) override
         {
-            return put (&ch, 1) ? pplx::task_from_result<int_type> (ch) : pplx::task_from_result<int_type> (traits::eof());
+            return put (&ch, 1, true).then ([ch] (size_t n) { return n == 1 ? (int_type) ch : traits::eof(); });
         }
 
-        pplx::task<size_t> _putn (const uint8_t* ptr, size_t count) override
-        {
-            if (! put (ptr, count))
-                return pplx::task_from_exception<size_t> (std::runtime_error ("Cannot write the partial file"));
-            return pplx::task_from_result (count);
-        }
+        pplx::task<size_t> _putn (const uint8_t* ptr, size_t count) override { return put (ptr, count, false); }
+        pplx::task<size_t> _putn (const uint8_t* ptr, size_t count, bool copy) override { return put (ptr, count, copy); }
 
         pplx::task<int_type> _bumpc() override { return pplx::task_from_result<int_type> (traits::eof()); }
         int_type _sbumpc() override { return traits::eof(); }
@@ -574,35 +632,59 @@ namespace
     private:
         enum class Mode { waiting, toFile, toMemory, discard };
 
-        bool put (const uint8_t* ptr, size_t count)
+        /** copy: the caller lets go of the bytes when this returns, not when the task ends. */
+        pplx::task<size_t> put (const uint8_t* ptr, size_t count, bool copy)
         {
-            const std::lock_guard<std::mutex> guard (lock);
+            const std::lock_guard<std::recursive_mutex> guard (lock);
             switch (mode)
             {
                 case Mode::waiting:
                     early.insert (early.end(), ptr, ptr + count);
-                    return true;
+                    return pplx::task_from_result (count);
                 case Mode::toMemory:
                     early.insert (early.end(), ptr, ptr + std::min (count, errorBodyLimit - std::min (errorBodyLimit, early.size())));
-                    return true;
-                case Mode::toFile:
-                    if (! out->write (ptr, count))
-                        failed = true;
-                    else
-                        written += (int64_t) count;
-                    if (! failed && onWritten)
-                        onWritten (written);
-                    return ! failed;
+                    return pplx::task_from_result (count);
                 case Mode::discard:
-                    return true;
+                    return pplx::task_from_result (count);
+                case Mode::toFile:
+                    break;
             }
-            return true;
+
+            // The file stream takes the caller's bytes as they are; they stay valid until the
+            // write is done, unless the caller asked for a copy.
+            std::shared_ptr<std::vector<uint8_t>> kept;
+            if (copy)
+            {
+                kept = std::make_shared<std::vector<uint8_t>> (ptr, ptr + count);
+                ptr = kept->data();
+            }
+
+            const auto self = std::static_pointer_cast<PartFileSink> (shared_from_this());
+            pending = out.putn_nocopy (ptr, count).then ([self, count, kept] (pplx::task<size_t> write) -> size_t
+            {
+                size_t done = 0;
+                try { done = write.get(); } catch (...) {}
+
+                const std::lock_guard<std::recursive_mutex> writeGuard (self->lock);
+                if (done != count)
+                {
+                    self->failed = true;
+                    throw std::runtime_error ("Cannot write the partial file");
+                }
+                self->written += (int64_t) done;
+                if (self->onWritten)
+                    self->onWritten (self->written);
+                return done;
+            });
+            return pending;
         }
 
-        std::mutex lock;
+        std::recursive_mutex lock;
         Mode mode = Mode::waiting;
         std::vector<uint8_t> early;
-        std::unique_ptr<juce::FileOutputStream> out;
+        concurrency::streams::streambuf<uint8_t> out;
+        /** The write on its way to the file; the HTTP client sends the next piece only after it. */
+        pplx::task<size_t> pending;
         int64_t written = 0;
         bool failed = false;
     };
@@ -889,7 +971,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
     partRecord.totalSize = packageTotal;
     partRecord.etag = headerValue (headers, "ETag");
     partRecord.lastModified = headerValue (headers, "Last-Modified");
-    if (! getPartialRecordFile (state->partFile).replaceWithText (partRecord.toText(), false, false, nullptr))
+    if (! writePartialRecord (state->partFile, partRecord))
         juce::Logger::writeToLog ("[Api] WARNING: cannot write " + getPartialRecordFile (state->partFile).getFullPathName());
 
     if (! state->sink->attachFile (state->partFile, offset))

@@ -160,6 +160,9 @@ struct PartialDownloadRecord
 /** The record beside a partial file: the partial file with its last extension replaced by ".resume". */
 juce::File getPartialRecordFile (const juce::File& partFile);
 
+/** Replaces the record beside the partial file as a whole; false when it cannot be written. */
+bool writePartialRecord (const juce::File& partFile, const PartialDownloadRecord& record);
+
 /** The record of a partial file, or empty when there is none or it cannot be read. */
 std::optional<PartialDownloadRecord> readPartialRecord (const juce::File& partFile);
 

@@ -156,6 +156,8 @@ juce::String PackageArchiveReader::extractAll (const juce::File& targetFolder, c
 
         if (failure.isEmpty())
         {
+            // The framework's flush also syncs the file to the disk: the copy is whole on the disk
+            // before it takes the installed archive's name, so a crash leaves the old or the new one.
             out->flush();
             if (out->getStatus().failed())
                 failure = "Error writing to \"" + target.getFullPathName() + "\"";

@@ -6,12 +6,15 @@
 //
 // Run: build/bench/velorin_bench_downloader_service
 // At the end it prints our client's rate as a share of libcurl's for each scheme. The counters
-// sys_s and user_s are the process's CPU seconds per download.
+// sys_s and user_s are the process's CPU seconds per download. The paired benchmarks download by
+// turns through our client and through libcurl (or the REST library alone, with its own file
+// stream) in one loop, which makes their comparison fairer on a machine whose load changes.
 
 #include "downloader/service/Api.h"
 #include "tests/downloader/common/AccountService.h"
 
 #include <benchmark/benchmark.h>
+#include <cpprest/filestream.h>
 #include <curl/curl.h>
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -349,34 +352,114 @@ bool partFileIsThePackage (const Fixture& fixture)
     return juce::SHA256 (fixture.partFile()).toHexString() == juce::SHA256 (fixture.package).toHexString();
 }
 
+/** Our client over the scheme, trusting nginx's certificate for https. */
+std::unique_ptr<Api::Impl> makeClient (const Fixture& fixture, bool https)
+{
+    auto api = std::make_unique<Api::Impl> (fixture.nginx->baseUrl (https));
+    api->setApiKeys ({ "key-1", "token-1" });
+    if (https)
+    {
+        auto config = api->getConfiguration()->getHttpConfig();
+        const auto cert = fixture.nginx->cert.getFullPathName().toStdString();
+        config.set_ssl_context_callback ([cert] (boost::asio::ssl::context& context) { context.load_verify_file (cert); });
+        api->getConfiguration()->setHttpConfig (config);
+    }
+    return api;
+}
+
+/** One fresh download of the package through our client; false when it failed or is incomplete. */
+bool downloadThroughClient (Api::Impl& api, const Fixture& fixture)
+{
+    fixture.removePartial();
+    int attempts = 0;
+    runWhilePumping ([&]
+    {
+        ClientDownload download (api);
+        attempts = download.runToEnd (fixture.partFile());
+    });
+    return attempts == 1 && fixture.partFile().getSize() == packageSize;
+}
+
+size_t writeToFile (char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite (data, size, count, static_cast<FILE*> (file));
+}
+
+/** One fresh download of the package through libcurl into a file; false when it failed. */
+bool downloadThroughLibcurl (const Fixture& fixture, bool https)
+{
+    fixture.removePartial();
+    const auto url = fixture.downloadUrl (https);
+    const auto cert = fixture.nginx->cert.getFullPathName().toStdString();
+
+    auto* file = std::fopen (fixture.partFile().getFullPathName().toRawUTF8(), "wb");
+    auto* curl = curl_easy_init();
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append (headers, "Accept: application/octet-stream");
+    headers = curl_slist_append (headers, "M-Api-Key: key-1");
+    headers = curl_slist_append (headers, "M-Api-Token: token-1");
+    curl_easy_setopt (curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt (curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt (curl, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt (curl, CURLOPT_FAILONERROR, 1L);
+    if (https)
+        curl_easy_setopt (curl, CURLOPT_CAINFO, cert.c_str());
+    const auto result = curl_easy_perform (curl);
+    curl_slist_free_all (headers);
+    curl_easy_cleanup (curl);
+    std::fclose (file);
+    return result == CURLE_OK && fixture.partFile().getSize() == packageSize;
+}
+
+/** One fresh download through the REST library alone, its own file stream given as the response
+    stream when the request is made: what the library reaches without our client around it. */
+bool downloadThroughLibraryFileStream (const Fixture& fixture, bool https)
+{
+    fixture.removePartial();
+    web::http::client::http_client_config config;
+    config.set_chunksize (1024 * 1024);
+    if (https)
+    {
+        const auto cert = fixture.nginx->cert.getFullPathName().toStdString();
+        config.set_ssl_context_callback ([cert] (boost::asio::ssl::context& context) { context.load_verify_file (cert); });
+    }
+
+    try
+    {
+        auto out = concurrency::streams::fstream::open_ostream (fixture.partFile().getFullPathName().toStdString(),
+                                                                std::ios::out | std::ios::binary).get();
+        web::http::client::http_client client (fixture.nginx->baseUrl (https).toStdString(), config);
+        web::http::http_request request (web::http::methods::GET);
+        request.set_request_uri ("/downloader/1.0/download/" + std::to_string (serialId) + "/" + std::to_string (packageId));
+        request.headers().add ("Accept", "application/octet-stream");
+        request.headers().add ("M-Api-Key", "key-1");
+        request.headers().add ("M-Api-Token", "token-1");
+        request.set_response_stream (out);
+        const auto response = client.request (request).get();
+        response.content_ready().get();
+        out.close().get();
+        return response.status_code() == 200 && fixture.partFile().getSize() == packageSize;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
 void clientDownload (benchmark::State& state, bool https)
 {
     auto& fixture = Fixture::get();
-    Api::Impl api (fixture.nginx->baseUrl (https));
-    api.setApiKeys ({ "key-1", "token-1" });
-    if (https)
-    {
-        auto config = api.getConfiguration()->getHttpConfig();
-        const auto cert = fixture.nginx->cert.getFullPathName().toStdString();
-        config.set_ssl_context_callback ([cert] (boost::asio::ssl::context& context) { context.load_verify_file (cert); });
-        api.getConfiguration()->setHttpConfig (config);
-    }
+    const auto api = makeClient (fixture, https);
 
     Measure measure (state, std::string ("client ") + (https ? "https" : "http"));
     for (auto _ : state)
     {
-        fixture.removePartial();
         measure.start();
-
-        int attempts = 0;
-        runWhilePumping ([&]
-        {
-            ClientDownload download (api);
-            attempts = download.runToEnd (fixture.partFile());
-        });
+        const bool ok = downloadThroughClient (*api, fixture);
         measure.stop();
 
-        if (attempts != 1 || fixture.partFile().getSize() != packageSize)
+        if (! ok)
         {
             state.SkipWithError ("download failed or incomplete");
             return;
@@ -388,44 +471,19 @@ void clientDownload (benchmark::State& state, bool https)
         state.SkipWithError ("the downloaded file differs from the package");
 }
 
-size_t writeToFile (char* data, size_t size, size_t count, void* file)
-{
-    return std::fwrite (data, size, count, static_cast<FILE*> (file));
-}
-
 void libcurlDownload (benchmark::State& state, bool https)
 {
     auto& fixture = Fixture::get();
-    const auto url = fixture.downloadUrl (https);
-    const auto cert = fixture.nginx->cert.getFullPathName().toStdString();
     curl_global_init (CURL_GLOBAL_DEFAULT);
 
     Measure measure (state, std::string ("libcurl ") + (https ? "https" : "http"));
     for (auto _ : state)
     {
-        fixture.removePartial();
         measure.start();
-
-        auto* file = std::fopen (fixture.partFile().getFullPathName().toRawUTF8(), "wb");
-        auto* curl = curl_easy_init();
-        curl_slist* headers = nullptr;
-        headers = curl_slist_append (headers, "Accept: application/octet-stream");
-        headers = curl_slist_append (headers, "M-Api-Key: key-1");
-        headers = curl_slist_append (headers, "M-Api-Token: token-1");
-        curl_easy_setopt (curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt (curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, writeToFile);
-        curl_easy_setopt (curl, CURLOPT_WRITEDATA, file);
-        curl_easy_setopt (curl, CURLOPT_FAILONERROR, 1L);
-        if (https)
-            curl_easy_setopt (curl, CURLOPT_CAINFO, cert.c_str());
-        const auto result = curl_easy_perform (curl);
-        curl_slist_free_all (headers);
-        curl_easy_cleanup (curl);
-        std::fclose (file);
+        const bool ok = downloadThroughLibcurl (fixture, https);
         measure.stop();
 
-        if (result != CURLE_OK || fixture.partFile().getSize() != packageSize)
+        if (! ok)
         {
             state.SkipWithError ("libcurl download failed");
             break;
@@ -433,6 +491,70 @@ void libcurlDownload (benchmark::State& state, bool https)
     }
     state.SetBytesProcessed (state.iterations() * packageSize);
     curl_global_cleanup();
+}
+
+void libraryFileStreamDownload (benchmark::State& state, bool https)
+{
+    auto& fixture = Fixture::get();
+    Measure measure (state, std::string ("library file stream ") + (https ? "https" : "http"));
+    for (auto _ : state)
+    {
+        measure.start();
+        const bool ok = downloadThroughLibraryFileStream (fixture, https);
+        measure.stop();
+
+        if (! ok)
+        {
+            state.SkipWithError ("download through the library's file stream failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed (state.iterations() * packageSize);
+}
+
+/** Our client and another downloader by turns in one loop, the order swapped every round, so
+    that a load that changes during the run weighs on both alike. Counters: seconds and system
+    seconds per download of each, and the client's rate as a percentage of the other's. */
+void pairedDownloads (benchmark::State& state, bool https, const std::string& otherName, const std::function<bool (const Fixture&, bool)>& other)
+{
+    auto& fixture = Fixture::get();
+    const auto api = makeClient (fixture, https);
+    curl_global_init (CURL_GLOBAL_DEFAULT);
+
+    struct Sum { double wall = 0, system = 0; } client, rival;
+    const auto timed = [] (Sum& sum, const std::function<bool()>& download)
+    {
+        const auto cpu = cpuSeconds();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const bool ok = download();
+        sum.wall += (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
+        sum.system += cpuSeconds().first - cpu.first;
+        return ok;
+    };
+
+    int round = 0;
+    for (auto _ : state)
+    {
+        const auto viaClient = [&] { return timed (client, [&] { return downloadThroughClient (*api, fixture); }); };
+        const auto viaOther = [&] { return timed (rival, [&] { return other (fixture, https); }); };
+        // The first round checks the client's file before the other download replaces it.
+        const bool ok = (round % 2 == 0) ? (viaClient() && (round > 0 || partFileIsThePackage (fixture)) && viaOther())
+                                         : (viaOther() && viaClient());
+        ++round;
+        if (! ok)
+        {
+            state.SkipWithError ("a download failed or differs from the package");
+            break;
+        }
+    }
+    curl_global_cleanup();
+
+    const auto n = (double) std::max (1, round);
+    state.counters["client_s"] = client.wall / n;
+    state.counters[otherName + "_s"] = rival.wall / n;
+    state.counters["client_sys_s"] = client.system / n;
+    state.counters[otherName + "_sys_s"] = rival.system / n;
+    state.counters["rate_pct"] = client.wall > 0 ? 100.0 * rival.wall / client.wall : 0.0;
 }
 
 void BM_ClientDownloadDroppedAt100MBResumed (benchmark::State& state)
@@ -476,12 +598,24 @@ void BM_ClientDownloadHttp (benchmark::State& state) { clientDownload (state, fa
 void BM_LibcurlDownloadHttp (benchmark::State& state) { libcurlDownload (state, false); }
 void BM_ClientDownloadHttps (benchmark::State& state) { clientDownload (state, true); }
 void BM_LibcurlDownloadHttps (benchmark::State& state) { libcurlDownload (state, true); }
+void BM_LibraryFileStreamHttp (benchmark::State& state) { libraryFileStreamDownload (state, false); }
+void BM_LibraryFileStreamHttps (benchmark::State& state) { libraryFileStreamDownload (state, true); }
+void BM_PairedClientAndLibcurlHttp (benchmark::State& state) { pairedDownloads (state, false, "libcurl", downloadThroughLibcurl); }
+void BM_PairedClientAndLibcurlHttps (benchmark::State& state) { pairedDownloads (state, true, "libcurl", downloadThroughLibcurl); }
+void BM_PairedClientAndLibraryHttp (benchmark::State& state) { pairedDownloads (state, false, "library", downloadThroughLibraryFileStream); }
+void BM_PairedClientAndLibraryHttps (benchmark::State& state) { pairedDownloads (state, true, "library", downloadThroughLibraryFileStream); }
 } // namespace
 
 BENCHMARK (BM_ClientDownloadHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (BM_LibcurlDownloadHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (BM_ClientDownloadHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (BM_LibcurlDownloadHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (BM_LibraryFileStreamHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (BM_LibraryFileStreamHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (BM_PairedClientAndLibcurlHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
+BENCHMARK (BM_PairedClientAndLibcurlHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
+BENCHMARK (BM_PairedClientAndLibraryHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
+BENCHMARK (BM_PairedClientAndLibraryHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
 BENCHMARK (BM_ClientDownloadDroppedAt100MBResumed)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 // The message thread and the fixture must end in order: the servers and the package file before
@@ -502,6 +636,10 @@ int main (int argc, char** argv)
         if (client != table.end() && curl != table.end() && client->second > 0)
             std::printf ("%-5s client %.3f s, libcurl %.3f s per download: the client reaches %.0f %% of libcurl's rate\n",
                          scheme, client->second, curl->second, 100.0 * curl->second / client->second);
+        const auto library = table.find (std::string ("library file stream ") + scheme);
+        if (library != table.end() && curl != table.end() && library->second > 0)
+            std::printf ("%-5s the REST library with its own file stream %.3f s per download: %.0f %% of libcurl's rate\n",
+                         scheme, library->second, 100.0 * curl->second / library->second);
     }
 
     benchmark::Shutdown();
