@@ -41,9 +41,24 @@ bool writeFloats (juce::OutputStream& stream, const float* source, int count)
 }
 } // namespace
 
+juce::String sampleIdentity (const juce::String& url)
+{
+    // A sound bank's address names audio that never changes; a file on disk can be edited or
+    // replaced under the same name, so its size and modification time belong to what it is.
+    if (url.startsWith ("velorin:") || ! juce::File::isAbsolutePath (url))
+        return url;
+
+    const juce::File file (url);
+
+    if (! file.existsAsFile())
+        return url;
+
+    return url + "\n" + juce::String (file.getSize()) + "\n" + juce::String (file.getLastModificationTime().toMilliseconds());
+}
+
 juce::String makeSampleKey (const juce::String& url, const juce::String& renderStateText)
 {
-    auto key = juce::MD5 (url.toUTF8()).toHexString();
+    auto key = juce::MD5 (sampleIdentity (url).toUTF8()).toHexString();
 
     if (renderStateText.isNotEmpty())
         key << "-" << juce::MD5 (renderStateText.toUTF8()).toHexString();

@@ -7,8 +7,9 @@
 /**
     The render disk cache's names and file format.
 
-    A sample key is the lower-case hexadecimal MD5 of the sample address's UTF-8 bytes (32
-    characters); a rendered sample's key adds "-" and the MD5 of its render-state text (65
+    A sample key is the lower-case hexadecimal MD5 of the UTF-8 bytes of the sample's identity (32
+    characters; sampleIdentity: the address, and for a file on disk also its size and modification
+    time); a rendered sample's key adds "-" and the MD5 of its render-state text (65
     characters, "-" at index 32). Only rendered keys are written to the cache, as key + ".rawsample".
 
     A ".rawsample" file is two blocks, the forward buffer then the reversed one; a block is the
@@ -22,6 +23,12 @@ namespace SampleCacheFiles
 /** The extension of a cache file, with its dot. */
 inline constexpr const char* extension = ".rawsample";
 }
+
+/** What a sample key hashes for an address: a sound-bank address ("velorin:…") or a name that is
+    not an absolute path as it stands; an existing file's path followed by its size and its
+    modification time in milliseconds (one per line), so an edited file is not taken for its old
+    render. */
+juce::String sampleIdentity (const juce::String& url);
 
 /** The sample key of an address and a render-state text (empty: the unprocessed sample's key). */
 juce::String makeSampleKey (const juce::String& url, const juce::String& renderStateText);

@@ -483,6 +483,7 @@ void DuctaraAudioSource::resetEngineLocked (bool keepQueue)
         queued = 0;
 
     largestNeedSinceReset = engine != nullptr ? engine->framesPerBlock : 0;
+    lastHopInput = 0;
 
     if (readAhead.storedValue != nullptr)
         storeDatum (*readAhead.storedValue, (double) queued);
@@ -769,12 +770,27 @@ void DuctaraAudioSource::takeFromQueue (Engine& eng, int n) noexcept
     queued -= n;
 }
 
-int DuctaraAudioSource::topUpQueue (juce::AudioSource& source, int n, double stretch)
+int DuctaraAudioSource::topUpQueue (juce::AudioSource& source, int n, double stretch, int hopInput)
 {
-    // A quarter more than a block consumes on average, so that the queue refills between two
-    // hops; it stays one hop (the largest need seen) ahead of the engine.
-    constexpr double margin = 1.25;
-    const int share = (int) std::ceil ((double) n / stretch * margin) + 1;
+    // An engine that takes its input a hop at a time asks for nothing in most blocks and for a
+    // whole hop in one. That block already carries the engine's analysis and synthesis: when the
+    // queue holds the hop, the sources are not rendered in it, and the blocks between two hops
+    // pull that much more (a tenth above their share, so the queue refills before the next hop).
+    const double perBlock = (double) n / stretch;
+
+    if (hopInput >= 2.0 * perBlock)
+        lastHopInput = hopInput;
+
+    const double blocksPerHop = perBlock > 0.0 ? (double) lastHopInput / perBlock : 0.0;
+    const bool hopBlock = blocksPerHop >= 2.0 && hopInput >= 2.0 * perBlock && queued >= hopInput;
+
+    if (hopBlock)
+        return 0;
+
+    // Otherwise a quarter more than a block consumes on average; the queue stays one hop (the
+    // largest need seen) ahead of the engine.
+    const double margin = blocksPerHop >= 2.0 ? 1.1 * blocksPerHop / (blocksPerHop - 1.0) : 1.25;
+    const int share = (int) std::ceil (perBlock * margin) + 1;
     const int goal = juce::jmin (queueBuffer.getNumSamples(), largestNeedSinceReset + share);
     const int pull = juce::jmin (share, goal - queued);
 
@@ -812,7 +828,7 @@ void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const j
     double fedAhead = 0.0;
 
     if (queueing && pulling && counting)
-        topUpQueue (*source, info.numSamples, stretch);
+        topUpQueue (*source, info.numSamples, stretch, eng.getInputFramesNeeded (juce::jmin (engineBlockSize, info.numSamples)));
 
     for (int done = 0; done < info.numSamples;)
     {

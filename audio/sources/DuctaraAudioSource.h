@@ -105,7 +105,8 @@ public:
     /** With queueing on (the master chain's choice; message thread, before rendering), the stage
         pulls its input a little every block, about what the block consumes, into a queue that
         stays one engine hop ahead, instead of pulling a whole hop in the block that needs it: the
-        cost of the input's sources is spread evenly over the blocks. The engine is fed the same
+        cost of the input's sources is spread evenly over the blocks, and kept out of the blocks
+        where the engine computes a hop. The engine is fed the same
         input in the same calls either way, so the output is the same. "ductaraReadAhead" then
         counts the queued input as well; resetEngine empties the queue. */
     void setInputQueueing (bool shouldQueue);
@@ -187,9 +188,10 @@ private:
     /** Renderer: moves the first n queued frames into the engine's input arrays. */
     void takeFromQueue (Engine& eng, int n) noexcept;
 
-    /** Renderer: tops the queue up by about what a block of n output frames consumes. Returns the
-        frames pulled. */
-    int topUpQueue (juce::AudioSource& source, int n, double stretch);
+    /** Renderer: tops the queue up by about what a block of n output frames consumes, nothing in
+        a block where the engine takes a whole hop (hopInput, its need for the block's first
+        piece) that the queue already holds. Returns the frames pulled. */
+    int topUpQueue (juce::AudioSource& source, int n, double stretch, int hopInput);
 
     /** Renderer, bypassing: plays queued input before pulling more. Returns the frames played. */
     int drainQueue (const juce::AudioSourceChannelInfo& info) noexcept;
@@ -231,12 +233,13 @@ private:
     std::atomic<bool> allowBypass;
     bool feedSilence = false;
 
-    // The input queue (renderer only, after setInputQueueing): queued frames from index 0, and
-    // the largest input one engine call asked for since the last reset.
+    // The input queue (renderer only, after setInputQueueing): queued frames from index 0, the
+    // largest input one engine call asked for since the last reset, and the last hop's input.
     bool queueing = false;
     juce::AudioBuffer<float> queueBuffer;
     int queued = 0;
     int largestNeedSinceReset = 0;
+    int lastHopInput = 0; // the last input need of two blocks or more: the engine's hop
     double lastStretch = -1.0, lastPitch = -1.0, lastFormant = -1.0;
 
     // The realisable stretches around the asked one (index 0 the shorter), the requests that give

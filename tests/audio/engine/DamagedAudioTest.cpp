@@ -21,14 +21,15 @@ using velorin::test::pumpMessagesUntil;
 
 constexpr int loopLength = 88200; // four beats at 120 bpm
 
-/** A stereo 32-bit float WAV of a 0.25 sine with the given samples of channel 0 set to NaN. */
-bool writeFloatWav (const juce::File& file, double cyclesPerSample, std::initializer_list<int> nanAt)
+/** A stereo 32-bit float WAV of a sine (0.25 unless said) with the given samples of channel 0 set
+    to NaN. */
+bool writeFloatWav (const juce::File& file, double cyclesPerSample, std::initializer_list<int> nanAt, float level = 0.25f)
 {
     juce::AudioBuffer<float> buffer (2, loopLength);
 
     for (int i = 0; i < loopLength; ++i)
         for (int ch = 0; ch < 2; ++ch)
-            buffer.setSample (ch, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * cyclesPerSample * i));
+            buffer.setSample (ch, i, level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * cyclesPerSample * i));
 
     for (const int i : nanAt)
         buffer.setSample (0, i, std::numeric_limits<float>::quiet_NaN());
@@ -225,5 +226,47 @@ TEST (NonFiniteSamples, ARenderCacheFileWithDamagedSamplesIsRenderedAgain)
     prepared = nullptr;
 
     expectPlayedThrough (second.play (1, 2.0), "after the damaged cache");
+    folder.deleteRecursively();
+}
+
+// A file on disk edited under the same name (same size, a later modification time) is a new
+// sample: its render is made again instead of the old render coming back from the cache.
+TEST (RenderCache, AnEditedFileIsRenderedAgainNotTakenFromItsOldRender)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-edited-loop", {});
+    velorin::test::useFreshRenderCache (folder);
+    const auto file = folder.getChildFile ("Loop_120_Edt.wav");
+    ASSERT_TRUE (writeFloatWav (file, 0.01, {}, 0.25f));
+    velorin::test::ScopedRealtimeStretching realtime (false);
+
+    const auto renderedPeak = [] (FilePlayingEngine& player) {
+        auto prepared = player.engine->getLoops()[0]->getSampleSource()->getCurrentSample();
+        return prepared != nullptr ? prepared->getForwardBuffer().getMagnitude (0, prepared->getForwardBuffer().getNumSamples()) : -1.0f;
+    };
+
+    juce::File cacheFolder;
+    float firstPeak = 0.0f;
+    {
+        FilePlayingEngine first (100.0, { file });
+        ASSERT_TRUE (first.ready);
+        firstPeak = renderedPeak (first);
+        ASSERT_GT (firstPeak, 0.2f);
+        first.engine->getSampleManager()->saveAllSamplesToDiskCache();
+        cacheFolder = first.engine->getSampleManager()->getCacheFolder();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return cacheFolder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*.rawsample") == 1; }, 10000));
+    }
+
+    const auto size = file.getSize();
+    const auto stamp = file.getLastModificationTime();
+    ASSERT_TRUE (writeFloatWav (file, 0.01, {}, 0.125f));
+    ASSERT_EQ (file.getSize(), size);
+    ASSERT_TRUE (file.setLastModificationTime (stamp + juce::RelativeTime::seconds (2.0)));
+
+    {
+        FilePlayingEngine second (100.0, { file });
+        ASSERT_TRUE (second.ready);
+        EXPECT_NEAR (renderedPeak (second) / firstPeak, 0.5f, 0.05f) << "the edited file at half the level, not the old render";
+    }
+
     folder.deleteRecursively();
 }

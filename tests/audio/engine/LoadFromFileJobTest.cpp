@@ -127,16 +127,22 @@ TEST (LoadFromFileJob, ALoadedSampleEntersThePoolAndIsNotLoadedTwice)
     EXPECT_EQ (sample->getKey(), makeSampleKey (file.getFullPathName(), {}));
     EXPECT_EQ (sample->getReversedBuffer().getNumSamples(), 500);
 
-    // The second load finds the first in the pool, even with the file gone.
-    file.deleteFile();
+    // The second load of the unchanged file finds the first in the pool; once the file has gone
+    // (or changed) it is another sample, and a gone file cannot be loaded.
     juce::ReferenceCountedObjectPtr<LoadFromFileJob> again (new LoadFromFileJob (nullptr, file.getFullPathName(), nullptr));
     ASSERT_EQ (again->run (&manager), 0);
     EXPECT_EQ (again->getResultSample(), sample);
+
+    const auto key = makeSampleKey (file.getFullPathName(), {});
+    file.deleteFile();
+    juce::ReferenceCountedObjectPtr<LoadFromFileJob> gone (new LoadFromFileJob (nullptr, file.getFullPathName(), nullptr));
+    EXPECT_EQ (gone->run (&manager), 1);
+    gone = nullptr;
 
     // Unprocessed samples live in memory only.
     job = nullptr;
     again = nullptr;
     sample = nullptr;
     EXPECT_EQ (manager.getNumPooledSamples(), 0);
-    EXPECT_FALSE (manager.getCacheFile (makeSampleKey (file.getFullPathName(), {})).exists());
+    EXPECT_FALSE (manager.getCacheFile (key).exists());
 }

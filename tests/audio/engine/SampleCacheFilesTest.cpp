@@ -1,5 +1,7 @@
 #include "audio/engine/SampleCacheFiles.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include "SamplePrepTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,34 @@ TEST (SampleCacheFiles, KeysAreMd5DigestsOfAddressAndRenderText)
 
     // The address's UTF-8 bytes are hashed: a non-ASCII address keys differently from its look-alike.
     EXPECT_NE (makeSampleKey (juce::String::fromUTF8 ("B\xc3\xa4ss.wav"), {}), makeSampleKey ("Bass.wav", {}));
+}
+
+// A file's key follows its contents' identity (size, modification time); a sound-bank address and
+// a name that is no file key as they stand.
+TEST (SampleCacheFiles, AFileOnDiskKeysByPathSizeAndModificationTime)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-cache-identity", {});
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Loop_120_Key.wav");
+    ASSERT_TRUE (file.replaceWithText ("abcd"));
+    const auto path = file.getFullPathName();
+    const auto key = makeSampleKey (path, "r");
+
+    EXPECT_EQ (makeSampleKey (path, "r"), key);
+    EXPECT_EQ (makeSampleKey ("velorin:Bank/Loops/A.wav", {}), juce::MD5 (juce::String ("velorin:Bank/Loops/A.wav").toUTF8()).toHexString());
+    EXPECT_EQ (makeSampleKey (folder.getChildFile ("missing.wav").getFullPathName(), {}),
+               juce::MD5 (folder.getChildFile ("missing.wav").getFullPathName().toUTF8()).toHexString());
+
+    ASSERT_TRUE (file.setLastModificationTime (file.getLastModificationTime() + juce::RelativeTime::seconds (5.0)));
+    const auto touched = makeSampleKey (path, "r");
+    EXPECT_NE (touched, key);
+
+    const auto stamp = file.getLastModificationTime();
+    ASSERT_TRUE (file.replaceWithText ("abcde"));
+    ASSERT_TRUE (file.setLastModificationTime (stamp));
+    EXPECT_NE (makeSampleKey (path, "r"), touched) << "a different size";
+
+    folder.deleteRecursively();
 }
 
 TEST (SampleCacheFiles, FileIsTheTwoBlocksWithLittleEndianHeaders)

@@ -453,8 +453,9 @@ TEST (DuctaraAudioSource, FedSilenceLeavesTheInputAndTheReadAhead)
 }
 
 // With queueing (the master chain's way) the input is pulled a little every block instead of a
-// whole engine hop in one: the engine gets the same input in the same calls, so the output is
-// the same to the bit, and the read-ahead counts the queued input as well.
+// whole engine hop in one, and not in the block where the engine computes its hop: the engine
+// gets the same input in the same calls, so the output is the same to the bit, and the
+// read-ahead counts the queued input as well.
 TEST (DuctaraAudioSource, QueuedInputIsPulledEvenlyAndGivesTheSameOutput)
 {
     constexpr double stretch = 1.2;
@@ -464,6 +465,7 @@ TEST (DuctaraAudioSource, QueuedInputIsPulledEvenlyAndGivesTheSameOutput)
 
     std::vector<float> outputs[2];
     int largestPull[2] = { 0, 0 };
+    int hopBlocks = 0, hopBlocksPulling = 0;
     int index = 0;
 
     for (auto* fixture : { &direct, &queued })
@@ -475,12 +477,23 @@ TEST (DuctaraAudioSource, QueuedInputIsPulledEvenlyAndGivesTheSameOutput)
         for (int b = 0; b < blocks; ++b)
         {
             const auto before = fixture->memory->getNextReadPosition();
+            const int queuedBefore = fixture->stage->getQueuedInputFrames();
             const auto out = renderInBlocks (*fixture->chain, block, block);
             outputs[index].insert (outputs[index].end(), out.begin(), out.end());
+            const int pulled = (int) (fixture->memory->getNextReadPosition() - before);
 
             // Past the start (the engine's first need, and the queue filling up).
             if (b >= 20)
-                largestPull[index] = juce::jmax (largestPull[index], (int) (fixture->memory->getNextReadPosition() - before));
+            {
+                largestPull[index] = juce::jmax (largestPull[index], pulled);
+
+                // The queue gave the engine a hop (more than two blocks' worth) in this block.
+                if (fixture == &queued && queuedBefore + pulled - fixture->stage->getQueuedInputFrames() > 2 * block / stretch)
+                {
+                    ++hopBlocks;
+                    hopBlocksPulling += pulled > 0 ? 1 : 0;
+                }
+            }
         }
 
         const auto fed = (double) fixture->memory->getNextReadPosition();
@@ -493,9 +506,13 @@ TEST (DuctaraAudioSource, QueuedInputIsPulledEvenlyAndGivesTheSameOutput)
     for (size_t i = 0; i < outputs[0].size(); ++i)
         ASSERT_EQ (outputs[0][i], outputs[1][i]) << i;
 
-    const int share = (int) std::ceil (block / stretch * 1.25) + 1;
-    EXPECT_GE (largestPull[0], 3 * share) << "unqueued, a block that needs a hop pulls all of it";
+    // Queued, the blocks between two hops pull about what a block consumes (at most half as much
+    // again) and the blocks that compute a hop pull nothing.
+    const int share = (int) std::ceil (block / stretch * 1.5) + 1;
+    EXPECT_GE (largestPull[0], 2 * share) << "unqueued, a block that needs a hop pulls all of it";
     EXPECT_LE (largestPull[1], share);
+    EXPECT_GT (hopBlocks, 40);
+    EXPECT_EQ (hopBlocksPulling, 0);
     EXPECT_GT (queued.stage->getQueuedInputFrames(), 0);
 
     // A reset empties the queue with the engine.
