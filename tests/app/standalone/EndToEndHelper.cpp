@@ -7,6 +7,7 @@
 //                                library and preferences and prints where the user finds things,
 //                                in window coordinates: "userbanks X Y", "userbank X Y", "C1 X Y",
 //                                "menu X Y" (the "Velorin" menu)
+//   screen <png>                 saves the X screen (what the user saw at a step)
 //   clicks <wav> <bpm>           checks a recording: not silent, clicks spaced by the tempo within
 //                                1 ms; prints the onsets found
 // Exit code 0 when done (or the recording passes), 1 otherwise, 2 on a usage error.
@@ -30,6 +31,9 @@
 #include "tests/gui/MouseEvents.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <iostream>
 
@@ -282,6 +286,41 @@ int checkClicks (const juce::File& wavFile, double bpm)
 
     return result;
 }
+/** Saves the X screen as a PNG (the script's record of what the user saw at a step). */
+int saveScreen (const juce::File& png)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return 1;
+
+    const auto root = DefaultRootWindow (display);
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, root, &attributes);
+    XImage* shot = XGetImage (display, root, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+    int result = 1;
+
+    if (shot != nullptr)
+    {
+        juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                const auto pixel = XGetPixel (shot, x, y);
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff)));
+            }
+
+        XDestroyImage (shot);
+        png.deleteFile();
+        juce::FileOutputStream out (png);
+        juce::PNGImageFormat format;
+        result = out.openedOk() && format.writeImageToStream (image, out) ? 0 : 1;
+    }
+
+    XCloseDisplay (display);
+    return result;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -291,6 +330,9 @@ int main (int argc, char** argv)
 
     if (command == "bank" && args.size() == 3)
         return writeBank (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), args[2].getIntValue());
+
+    if (command == "screen" && args.size() == 2)
+        return saveScreen (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
 
     if (command == "clicks" && args.size() == 3)
         return checkClicks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), args[2].getDoubleValue());

@@ -5,7 +5,7 @@
 #
 #   end-to-end.sh VELORIN VELORIN_IMPORT JACK_CAPTURE HELPER
 #
-# Checks: the user bank dragged onto the keys and C1 clicked plays clicks 500 ms apart (within
+# Checks: the user bank dragged onto the keys and C1 pressed plays clicks 500 ms apart (within
 # 1 ms) with no xrun; "Velorin" > "Quit" exits 0, saves the JACK setup and leaves no crash dump;
 # a second start reopens JACK at 44100 Hz / 128 frames; a crash leaves a dump and the reporter's
 # record with the product and the JACK device; the command-line import (exit 0 and 2); a start
@@ -40,9 +40,21 @@ player_pid=""
 cleanup() {
     [ -n "$player_pid" ] && kill -KILL "$player_pid" 2>/dev/null || true
     [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
-    rm -rf "$work"
+    if [ -n "${VELORIN_E2E_KEEP:-}" ]; then echo "kept: $work" >&2; else rm -rf "$work"; fi
+}
+
+# With VELORIN_E2E_KEEP set, the work folder stays and the screen is saved at each step.
+snapshot() {
+    [ -n "${VELORIN_E2E_KEEP:-}" ] && "$helper" screen "$work/$1.png" || true
 }
 trap cleanup EXIT
+
+# A failed check that leaves the later steps meaningful: noted, and the run goes on.
+failures=()
+note_failure() {
+    echo "FAILED: $*" >&2
+    failures+=("$*")
+}
 
 fail() {
     echo "FAILED: $*" >&2
@@ -72,27 +84,35 @@ await_window() {
     echo "$id"
 }
 
-# Waits until the process has ended; prints its exit code.
+# Waits until the player has ended (at most 10 s) and sets exit_code (not in a subshell: only
+# this shell can wait for its child).
 await_exit() {
-    local pid=$1 code=0
+    local pid=$player_pid
     for _ in $(seq 1 200); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.05
     done
     kill -0 "$pid" 2>/dev/null && fail "the player did not end"
-    wait "$pid" || code=$?
-    echo "$code"
+    exit_code=0
+    wait "$pid" || exit_code=$?
+    player_pid=""
 }
 
 # Opens "Velorin" > "Quit" (the menu opens under the logo; Quit is its last item) and checks the
 # exit code 0.
 quit_through_menu() {
-    local window=$1 menu_x=$2 menu_y=$3
+    local window=$1 menu_x=$2 menu_y=$3 before
+    before=$(xdotool search --onlyvisible --name '.*' 2>/dev/null | wc -l)
     xdotool mousemove --window "$window" "$menu_x" "$menu_y" click 1
-    sleep 0.3
+    # The menu is a window of its own: wait for it before typing into it.
+    for _ in $(seq 1 100); do
+        [ "$(xdotool search --onlyvisible --name '.*' 2>/dev/null | wc -l)" -gt "$before" ] && break
+        sleep 0.05
+    done
+    sleep 0.2
     xdotool key Up Return
-    [ "$(await_exit "$player_pid")" = 0 ] || fail "Quit did not end the player with 0"
-    player_pid=""
+    await_exit
+    [ "$exit_code" = 0 ] || fail "Quit did not end the player with 0 but $exit_code"
 }
 
 # The places a user clicks, from the player's own layout at the window's size.
@@ -120,8 +140,8 @@ box=$(timeout 20 xdotool search --sync --onlyvisible --name "^Failed to add soun
 [ -n "$box" ] || fail "no warning box for the damaged archive"
 xdotool search --onlyvisible --name "^$title\$" > /dev/null && fail "a player window opened during the import run"
 xdotool key --window "$box" Return
-[ "$(await_exit "$player_pid")" = 2 ] || fail "the damaged archive did not end with exit code 2"
-player_pid=""
+await_exit
+[ "$exit_code" = 2 ] || fail "the damaged archive did not end with exit code 2 but $exit_code"
 
 # Without JACK: the window opens on whatever device there is, or none, and quits cleanly.
 export JACK_DEFAULT_SERVER="velorin-e2e-none-$$"
@@ -147,6 +167,7 @@ window=$(await_window)
 window_seconds=$(seconds_since "$launched")
 
 find_points "$window"
+echo "$points"
 read -r userbanks_x userbanks_y <<< "$(point userbanks)"
 read -r userbank_x userbank_y <<< "$(point userbank)"
 read -r c1_x c1_y <<< "$(point C1)"
@@ -156,10 +177,12 @@ read -r menu_x menu_y <<< "$(point menu)"
 "$jack_capture" --seconds 10 --wait 10 "$work/heard.wav" "Velorin 3:out_1" "Velorin 3:out_2" > "$work/capture.out" 2> "$work/capture.log" &
 capture_pid=$!
 
-# Open the user banks, drag the bank onto the keys, click C1. The player reacts on its own
+# Open the user banks, drag the bank onto the keys, press C1. The player reacts on its own
 # message thread; the short pauses let a column open before the next gesture reaches it.
+snapshot 1-started
 xdotool mousemove --window "$window" "$userbanks_x" "$userbanks_y" click 1
 sleep 0.5
+snapshot 2-userbanks
 xdotool mousemove --window "$window" "$userbank_x" "$userbank_y" mousedown 1
 for step in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove --window "$window" \
@@ -167,18 +190,26 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
     sleep 0.03
 done
 xdotool mouseup 1
-sleep 0.3
+# The loop is prepared at the new master tempo on the preparation thread, which the script cannot
+# watch; a key held before the loop is ready stays silent, so wait as a user waits for it.
+sleep 3
+snapshot 3-dropped
+# Gate mode (the default): the loop plays while C1 is held, so the button stays down while
+# jack-capture listens.
 clicked=$(now)
-xdotool mousemove --window "$window" "$c1_x" "$c1_y" click 1
+xdotool mousemove --window "$window" "$c1_x" "$c1_y" mousedown 1
 
+sleep 1
+snapshot 4-clicked
 wait "$capture_pid" || fail "jack-capture failed"
+xdotool mouseup 1
 heard=$(cat "$work/capture.out")
 echo "jack-capture: $heard"
 xruns=$(echo "$heard" | sed -n 's/.*xruns=\([0-9]*\).*/\1/p')
 first_sound=$(echo "$heard" | sed -n 's/.*first_sound=\([-0-9.]*\).*/\1/p')
 [ "$first_sound" != "-1" ] || fail "the player stayed silent"
-[ "$xruns" = 0 ] || fail "$xruns xruns while playing"
-"$helper" clicks "$work/heard.wav" "$master_bpm" || fail "the clicks are not spaced by the master tempo"
+[ "$xruns" = 0 ] || note_failure "$xruns xruns while playing"
+"$helper" clicks "$work/heard.wav" "$master_bpm" || note_failure "the clicks are not spaced by the master tempo"
 
 echo "FIGURE launch to window: ${window_seconds} s"
 echo "FIGURE click to first sound: $(difference "$first_sound" "$clicked") s"
@@ -200,8 +231,7 @@ for _ in $(seq 1 100); do
 done
 jack_lsp 2>/dev/null | grep -q "^Velorin 3:out_1\$" || fail "the second start did not open JACK"
 kill -SEGV "$player_pid"
-await_exit "$player_pid" > /dev/null || true
-player_pid=""
+await_exit
 
 record=""
 for _ in $(seq 1 100); do
@@ -216,5 +246,10 @@ for expected in '--annotation=prod="VelorinPlayer"' '--annotation=ver="3.7.0+e43
                 '--annotation=audioDeviceBufferSize="128"'; do
     grep -qxF -- "$expected" "$record" || fail "the crash record lacks $expected"
 done
+
+if [ ${#failures[@]} -gt 0 ]; then
+    printf 'end to end: FAILED: %s\n' "${failures[@]}" >&2
+    exit 1
+fi
 
 echo "end to end: passed"
