@@ -173,10 +173,6 @@ read -r userbank_x userbank_y <<< "$(point userbank)"
 read -r c1_x c1_y <<< "$(point C1)"
 read -r menu_x menu_y <<< "$(point menu)"
 
-# Listen from now on: ten seconds from the player's outputs.
-"$jack_capture" --seconds 10 --wait 10 "$work/heard.wav" "Velorin 3:out_1" "Velorin 3:out_2" > "$work/capture.out" 2> "$work/capture.log" &
-capture_pid=$!
-
 # Open the user banks, drag the bank onto the keys, press C1. The player reacts on its own
 # message thread; the short pauses let a column open before the next gesture reaches it.
 snapshot 1-started
@@ -190,30 +186,41 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
     sleep 0.03
 done
 xdotool mouseup 1
-# The loop is prepared at the new master tempo on the preparation thread, which the script cannot
-# watch; a key held before the loop is ready stays silent, so wait as a user waits for it.
-sleep 3
 snapshot 3-dropped
-# Gate mode (the default): the loop plays while C1 is held, so the button stays down while
-# jack-capture listens.
-clicked=$(now)
-xdotool mousemove --window "$window" "$c1_x" "$c1_y" mousedown 1
 
-sleep 1
-snapshot 4-clicked
-wait "$capture_pid" || fail "jack-capture failed"
+# Gate mode (the default): the loop plays while C1 is held. The loop is prepared at the new master
+# tempo on the preparation thread, which the script cannot watch, so it listens in one-second
+# pieces until the loop sounds; after each four silent seconds it presses C1 again, as a user
+# would. Then the button stays down while jack-capture listens for ten seconds.
+clicked=$(now)
+presses=1
+xdotool mousemove --window "$window" "$c1_x" "$c1_y" mousedown 1
+first_sound=-1
+for attempt in $(seq 1 20); do
+    probe=$("$jack_capture" --seconds 1 --wait 10 "$work/probe.wav" "Velorin 3:out_1" "Velorin 3:out_2" 2> "$work/probe.log") \
+        || fail "jack-capture failed"
+    first_sound=$(echo "$probe" | sed -n 's/.*first_sound=\([-0-9.]*\).*/\1/p')
+    [ "$first_sound" != "-1" ] && break
+    if [ $((attempt % 4)) = 0 ]; then
+        xdotool mouseup 1 mousedown 1
+        presses=$((presses + 1))
+    fi
+done
+[ "$first_sound" != "-1" ] || fail "the player stayed silent"
+snapshot 4-sounding
+
+"$jack_capture" --seconds 10 --wait 10 "$work/heard.wav" "Velorin 3:out_1" "Velorin 3:out_2" > "$work/capture.out" 2> "$work/capture.log" \
+    || fail "jack-capture failed"
 xdotool mouseup 1
 heard=$(cat "$work/capture.out")
-echo "jack-capture: $heard"
+echo "jack-capture: $heard (C1 pressed $presses time(s) before it sounded)"
 xruns=$(echo "$heard" | sed -n 's/.*xruns=\([0-9]*\).*/\1/p')
-first_sound=$(echo "$heard" | sed -n 's/.*first_sound=\([-0-9.]*\).*/\1/p')
-[ "$first_sound" != "-1" ] || fail "the player stayed silent"
 [ "$xruns" = 0 ] || note_failure "$xruns xruns while playing"
 "$helper" clicks "$work/heard.wav" "$master_bpm" || note_failure "the clicks are not spaced by the master tempo"
 
 echo "FIGURE launch to window: ${window_seconds} s"
-echo "FIGURE click to first sound: $(difference "$first_sound" "$clicked") s"
-echo "FIGURE launch to first sound: $(difference "$first_sound" "$launched") s (including the scripted drag)"
+echo "FIGURE press of C1 to first sound: $(difference "$first_sound" "$clicked") s"
+echo "FIGURE launch to first sound: $(difference "$first_sound" "$launched") s (including the places helper, the drag and the loop's preparation)"
 
 quit_through_menu "$window" "$menu_x" "$menu_y"
 grep -q 'deviceType=&quot;JACK&quot;\|deviceType="JACK"' "$preferences" || fail "the saved audio setup does not name JACK"
