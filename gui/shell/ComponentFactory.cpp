@@ -1,5 +1,7 @@
 #include "gui/shell/ComponentFactory.h"
 
+#include "ui/assets/VelorinFonts.h"
+#include "ui/toolkit/dialogs/ComponentOwnedObjects.h"
 #include "ui/toolkit/layout/Section.h"
 
 namespace ComponentFactory
@@ -34,5 +36,115 @@ juce::TextButton* createTextButton (quelmar::Layout::Section& layout, const juce
         button->addListener (listener);
 
     return section->setComponent (std::move (button));
+}
+namespace
+{
+constexpr float labelFontHeight = 18.0f;
+constexpr float toggleSize = 30.0f;
+
+/** Places the component, owned, into the section at the path; null and nothing made without one. */
+template <typename ComponentType>
+ComponentType* place (quelmar::Layout::Section& layout, const juce::String& sectionPath,
+                      std::unique_ptr<ComponentType> component)
+{
+    auto* section = layout.getSection (sectionPath);
+    jassert (section != nullptr);
+    return section != nullptr ? section->setComponent (std::move (component)) : nullptr;
+}
+
+/** Gives the component its own look-and-feel, deleted after the component. */
+void giveLookAndFeel (juce::Component& component, std::unique_ptr<juce::LookAndFeel> lookAndFeel)
+{
+    component.setLookAndFeel (lookAndFeel.get());
+    quelmar::ComponentOwnedObjectDeleteHelper<juce::LookAndFeel>::attach (component, std::move (lookAndFeel), true);
+}
+} // namespace
+
+juce::Font LabelLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return label.getFont().withHeight ((float) label.getHeight());
+}
+
+void LabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited())
+        return;
+
+    const auto horizontal = label.getJustificationType().getOnlyHorizontalFlags();
+    g.setColour (label.findColour (juce::Label::textColourId));
+    g.setFont (getLabelFont (label));
+    g.drawFittedText (label.getText(), label.getLocalBounds(),
+                      juce::Justification (horizontal | juce::Justification::verticallyCentred), 1);
+}
+
+void LineComponent::paint (juce::Graphics& g)
+{
+    if (getWidth() <= 0)
+        return;
+
+    g.setColour (juce::Colour (lineColour));
+    g.fillRect (0, getHeight() / 2, getWidth(), 1);
+}
+
+juce::Label* createLabel (quelmar::Layout::Section& layout, const juce::String& sectionPath, const juce::String& text,
+                          bool isHeader)
+{
+    auto label = std::make_unique<juce::Label> (juce::String(), text);
+    label->setFont (isHeader ? getBoldFont (labelFontHeight) : getRegularFont2 (labelFontHeight));
+    label->setJustificationType (juce::Justification::centredLeft);
+    label->setBorderSize ({});
+    label->setEditable (false, false);
+    label->setColour (juce::Label::textColourId, juce::Colours::white);
+    label->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    label->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    giveLookAndFeel (*label, std::make_unique<LabelLookAndFeel>());
+    return place (layout, sectionPath, std::move (label));
+}
+
+juce::ToggleButton* createToggleButton (quelmar::Layout::Section& layout, const juce::String& sectionPath,
+                                        const juce::String& text)
+{
+    auto toggle = std::make_unique<juce::ToggleButton> (text);
+    toggle->setColour (juce::ToggleButton::tickColourId, juce::Colours::white);
+    toggle->setColour (juce::ToggleButton::textColourId, juce::Colours::white);
+    giveLookAndFeel (*toggle, std::make_unique<ToggleButtonLookAndFeel> (toggleSize));
+    return place (layout, sectionPath, std::move (toggle));
+}
+
+juce::Slider* createSlider (quelmar::Layout::Section& layout, const juce::String& sectionPath, double minimum,
+                            double maximum)
+{
+    auto slider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    slider->setRange (minimum, maximum, 0.0);
+    slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    giveLookAndFeel (*slider, std::make_unique<SliderLookAndFeel>());
+    return place (layout, sectionPath, std::move (slider));
+}
+
+juce::TextEditor* createTextEditor (quelmar::Layout::Section& layout, const juce::String& sectionPath)
+{
+    auto editor = std::make_unique<juce::TextEditor>();
+    editor->setMultiLine (false, false);
+    editor->setReadOnly (false);
+    editor->setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (textEditorBackground));
+    return place (layout, sectionPath, std::move (editor));
+}
+
+juce::ComboBox* createComboBox (quelmar::Layout::Section& layout, const juce::String& sectionPath)
+{
+    auto comboBox = std::make_unique<juce::ComboBox>();
+    giveLookAndFeel (*comboBox, std::make_unique<ComboBoxLookAndFeel> (juce::String(), juce::Colours::white, nullptr,
+                                                                       juce::BorderSize<int> (2, 4, 2, 4)));
+    comboBox->setEditableText (false);
+    comboBox->setJustificationType (juce::Justification::centredLeft);
+    comboBox->setTextWhenNothingSelected ({});
+    comboBox->setTextWhenNoChoicesAvailable (" (no choices)");
+    return place (layout, sectionPath, std::move (comboBox));
+}
+
+LineComponent* createLine (quelmar::Layout::Section& layout, const juce::String& sectionPath)
+{
+    return place (layout, sectionPath, std::make_unique<LineComponent>());
 }
 } // namespace ComponentFactory

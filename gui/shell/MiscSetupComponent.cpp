@@ -1,0 +1,224 @@
+#include "gui/shell/MiscSetupComponent.h"
+
+#include "gui/shell/ComponentFactory.h"
+#include "gui/shell/DesktopHooks.h"
+#include "settings/VelorinSettings.h"
+#include "ui/toolkit/binding/ControllableComponentConnector.h"
+#include "ui/toolkit/binding/FileChooserTextEditor.h"
+#include "ui/toolkit/layout/Arranger.h"
+
+namespace
+{
+const std::map<std::string, std::string> pageConstants {
+    { "spacerSize", "4" },
+    { "spacerRowHeight", "<4*spacerSize>" },
+    { "minEditorWidth", "65" },
+    { "valueColumnRelativeWidth", "0.35" },
+    { "lineSpaceHeight", "3" },
+    { "relativeContentSize", "[0.98 0.6]" },
+};
+
+// One row per preference, in four groups between a top and a bottom spacer; each row but the lines
+// holds one "Content" section.
+const char* const pageMarkup = R"(
+    topSpacer relativeHeight=0.025424,
+    GlobalSettingsHeader { Content relativeSize=relativeContentSize },
+    GlobalSettingsWindowSize { Content relativeSize=relativeContentSize },
+    GlobalSettingsTooltipOnOff { Content relativeSize=relativeContentSize },
+    GlobalSettingsTooltipDelay { Content relativeSize=relativeContentSize },
+    GlobalSettingsWideInspireMode { Content relativeSize=relativeContentSize },
+    GlobalSettingsRealtimeStretching { Content relativeSize=relativeContentSize },
+    GlobalSettingsMultipleOutputs { Content relativeSize=relativeContentSize },
+    GlobalSettingsLine height=lineSpaceHeight,
+    LibraryBrowserSettingsHeader { Content relativeSize=relativeContentSize },
+    LibraryBrowserSettingsBrowserLevel { Content relativeSize=relativeContentSize },
+    LibraryBrowserSettingsPrelistenSyncBpm { Content relativeSize=relativeContentSize },
+    LibraryBrowserSettingsPrelistenSyncCorvel { Content relativeSize=relativeContentSize },
+    LibraryBrowserSettingsLine height=lineSpaceHeight,
+    PerformanceSettingsHeader { Content relativeSize=relativeContentSize },
+    PerformanceSettingsCorvelInstanceLimit { Content relativeSize=relativeContentSize },
+    PerformanceSettingsCorvelInstanceLimitWarning { Content relativeSize=relativeContentSize },
+    PerformanceSettingsLine height=lineSpaceHeight,
+    RenderCacheSettingsHeader { Content relativeSize=relativeContentSize },
+    RenderCacheSettingsCacheDir { Content relativeSize=relativeContentSize },
+    RenderCacheSettingsCacheInput { Content relativeSize=relativeContentSize },
+    RenderCacheSettingsMaxTempFiles { Content relativeSize=relativeContentSize },
+    RenderCacheSettingsMinFreeSpace { Content relativeSize=relativeContentSize },
+    bottomSpacer relativeHeight=0.12712
+)";
+
+constexpr int rowSpacer = 4;
+constexpr double sliderMinimum = 0.0, sliderMaximum = 10.0; // the binding gives each its preference's range
+constexpr const char* cacheFolderTitle = "Select the folder for the temporary render cache files";
+
+/** The render-cache folder field: its chooser is the desktop's folder chooser step. */
+class RenderCacheFolderField : public FileChooserTextEditor
+{
+protected:
+    bool runChooser (int, juce::Array<juce::File>& results) override
+    {
+        const auto folder = DesktopHooks::chooseFolder (cacheFolderTitle, getStartLocation());
+
+        if (folder == juce::File())
+            return false;
+
+        results.add (folder);
+        return true;
+    }
+};
+
+/** A row of label, text editor and slider (level, cache size, free space). */
+void buildEditorSliderRow (quelmar::Layout::Section& root, const juce::String& row, const juce::String& markup,
+                           const juce::String& labelText)
+{
+    if (auto* content = root.findSection ("*/" + row + "/Content"))
+    {
+        content->arrangeHorizontally (0, quelmar::Layout::BasicArranger::inBetween);
+        content->applyMarkup (markup, pageConstants);
+    }
+
+    ComponentFactory::createLabel (root, "*/" + row + "/Content/Label", labelText, false);
+    ComponentFactory::createSlider (root, "*/" + row + "/Content/Value/Slider", sliderMinimum, sliderMaximum);
+    ComponentFactory::createTextEditor (root, "*/" + row + "/Content/Value/Editor");
+}
+} // namespace
+
+const std::vector<MiscSetupComponent::Binding>& MiscSetupComponent::getBindings()
+{
+    static const std::vector<Binding> bindings {
+        { "*/LibraryBrowserSettingsPrelistenSyncBpm/Content", "enablePrelistenSyncOnStartup" },
+        { "*/LibraryBrowserSettingsPrelistenSyncCorvel/Content", "enablePrelistenCorvelSyncOnStartup" },
+        { "*/PerformanceSettingsCorvelInstanceLimit/Content/Top/Value", "maxCorvelInstanceCount" },
+        { "*/GlobalSettingsMultipleOutputs/Content", "enableMultipleOutputs" },
+        { "*/GlobalSettingsRealtimeStretching/Content", "enableMasterRealtimeStretching" },
+        { "*/LibraryBrowserSettingsBrowserLevel/Content/Value/Slider", "prelistenLevelDb" },
+        { "*/LibraryBrowserSettingsBrowserLevel/Content/Value/Editor", "prelistenLevelDb" },
+        { "*/RenderCacheSettingsCacheInput/Content", "renderCacheDirectoryName" },
+        { "*/RenderCacheSettingsMaxTempFiles/Content/Value/Slider", "renderCacheMaxSizeGb" },
+        { "*/RenderCacheSettingsMaxTempFiles/Content/Value/Editor", "renderCacheMaxSizeGb" },
+        { "*/RenderCacheSettingsMinFreeSpace/Content/Value/Slider", "renderCacheMinAvailableGb" },
+        { "*/RenderCacheSettingsMinFreeSpace/Content/Value/Editor", "renderCacheMinAvailableGb" },
+        { "*/GlobalSettingsWindowSize/Content/ComboBox", "guiWidthOnStartup" },
+        { "*/GlobalSettingsTooltipDelay/Content/Value/Slider", "tooltipDelayMs" },
+        { "*/GlobalSettingsTooltipDelay/Content/Value/Label", "tooltipDelayMs" },
+        { "*/GlobalSettingsTooltipOnOff/Content", "m_bEnableTooltips" },
+        { "*/GlobalSettingsWideInspireMode/Content", "WideInspireMode" },
+    };
+    return bindings;
+}
+
+MiscSetupComponent::MiscSetupComponent (bool standaloneProgram)
+    : layout (this)
+{
+    using namespace ComponentFactory;
+    auto& root = *layout.getContentRoot();
+    root.applyMarkup (pageMarkup, pageConstants);
+
+    createLabel (root, "GlobalSettingsHeader/Content", "Global Settings", true);
+    createLabel (root, "LibraryBrowserSettingsHeader/Content", "Library Browser Settings", true);
+    createLabel (root, "PerformanceSettingsHeader/Content", "Performance Settings", true);
+    createLabel (root, "RenderCacheSettingsHeader/Content", "Render Cache Settings", true);
+
+    createLine (root, "GlobalSettingsLine");
+    createLine (root, "LibraryBrowserSettingsLine");
+    createLine (root, "PerformanceSettingsLine");
+
+    createToggleButton (root, "*/GlobalSettingsRealtimeStretching/Content", "Enable realtime stretching if master tempo changes");
+    createToggleButton (root, "*/GlobalSettingsMultipleOutputs/Content", "Enable multiple outputs");
+
+    // The standalone program has one stereo output, so the row takes no space there.
+    if (auto* outputsRow = root.findSection ("*/GlobalSettingsMultipleOutputs"))
+    {
+        const auto visibility = standaloneProgram ? quelmar::Layout::Visibility::collapsed : quelmar::Layout::Visibility::visible;
+        outputsRow->setVisibility (visibility);
+        if (auto* content = outputsRow->findSection ("Content"))
+            content->setVisibility (visibility);
+    }
+    root.updateComponentVisibility();
+
+    createToggleButton (root, "*/LibraryBrowserSettingsPrelistenSyncBpm/Content",
+                        "Always enable synchronized BPM playback in library browser");
+    createToggleButton (root, "*/LibraryBrowserSettingsPrelistenSyncCorvel/Content",
+                        "Always enable synchronized CORVEL playback in library browser");
+
+    if (auto* content = root.findSection ("*/PerformanceSettingsCorvelInstanceLimit/Content"))
+        content->applyMarkup ("Top arrange=horizontal {Label relativeWidth=0.5, Value relativeWidth=0.2}", pageConstants);
+    createLabel (root, "*/PerformanceSettingsCorvelInstanceLimit/Content/Top/Label", "Maximum amount of Corvel instances", false);
+    createComboBox (root, "*/PerformanceSettingsCorvelInstanceLimit/Content/Top/Value");
+    createLabel (root, "*/PerformanceSettingsCorvelInstanceLimitWarning/Content",
+                 "WARNING: Higher values result in heavy CPU load.", false);
+
+    createLabel (root, "*/RenderCacheSettingsCacheDir/Content", "Render cache directory", false);
+    if (auto* section = root.findSection ("*/RenderCacheSettingsCacheInput/Content"))
+    {
+        auto field = std::make_unique<RenderCacheFolderField>();
+        field->setChooserOptions (cacheFolderTitle, {}, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+        field->getTextEditor().setColour (juce::TextEditor::textColourId, juce::Colours::white);
+        field->getTextEditor().setColour (juce::TextEditor::backgroundColourId, juce::Colour (textEditorBackground));
+        field->getBrowseButton().setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+        field->getBrowseButton().setColour (juce::TextButton::buttonColourId, juce::Colour (textEditorBackground));
+        section->setComponent (std::move (field));
+    }
+
+    buildEditorSliderRow (root, "RenderCacheSettingsMaxTempFiles",
+                          "Label relativeWidth=0.73, Value arrange=horizontal {Editor relativeWidth=0.35, Slider}",
+                          "Maximum total size of temporary files in render cache");
+    buildEditorSliderRow (root, "RenderCacheSettingsMinFreeSpace",
+                          "Label relativeWidth=0.73, Value arrange=horizontal {Editor relativeWidth=0.35, Slider}",
+                          "Minimum free space left on render cache volume");
+    buildEditorSliderRow (root, "LibraryBrowserSettingsBrowserLevel",
+                          "Label relativeWidth=0.31, Value arrange=horizontal {Editor relativeWidth=0.35, Slider relativeWidth=0.4}",
+                          "Library browser level");
+
+    if (auto* content = root.findSection ("*/GlobalSettingsWindowSize/Content"))
+    {
+        content->arrangeHorizontally (rowSpacer, quelmar::Layout::BasicArranger::inBetween);
+        content->applyMarkup ("Label relativeWidth=0.3, ComboBox relativeWidth=0.2", pageConstants);
+    }
+    createLabel (root, "*/GlobalSettingsWindowSize/Content/Label", "Preferred window size", false);
+    createComboBox (root, "*/GlobalSettingsWindowSize/Content/ComboBox");
+
+    createToggleButton (root, "*/GlobalSettingsTooltipOnOff/Content", "Enable/Disable Tooltips");
+
+    if (auto* content = root.findSection ("*/GlobalSettingsTooltipDelay/Content"))
+    {
+        content->arrangeHorizontally (rowSpacer, quelmar::Layout::BasicArranger::inBetween);
+        content->applyMarkup ("Label relativeWidth=0.2, Value relativeWidth=valueColumnRelativeWidth arrange=horizontal "
+                              "{Label relativeWidth=0.2, Slider}",
+                              pageConstants);
+    }
+    createLabel (root, "*/GlobalSettingsTooltipDelay/Content/Label", "Tooltip delay", false);
+    createSlider (root, "*/GlobalSettingsTooltipDelay/Content/Value/Slider", sliderMinimum, sliderMaximum);
+    if (auto* valueLabel = createLabel (root, "*/GlobalSettingsTooltipDelay/Content/Value/Label", "Tooltip delay", false))
+    {
+        valueLabel->setJustificationType (juce::Justification::centredRight);
+        valueLabel->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    }
+
+    createToggleButton (root, "*/GlobalSettingsWideInspireMode/Content", "Enable Wide Inspire Mode");
+
+    setSize (pageWidth, pageHeight);
+}
+
+MiscSetupComponent::~MiscSetupComponent() = default;
+
+quelmar::Layout::Section* MiscSetupComponent::findSection (const juce::String& path)
+{
+    return layout.getContentRoot()->findSection (path);
+}
+
+void MiscSetupComponent::connectToSettings (kvoxControllableToolbox::ControllableComponentConnector& connector,
+                                            VelorinPlayerInstance* player)
+{
+    playerInstance = player;
+    auto* preferences = VelorinSettings::getInstance();
+
+    for (const auto& binding : getBindings())
+    {
+        auto* section = findSection (binding.widgetPath);
+        auto* widget = section != nullptr ? section->getComponent() : nullptr;
+        auto* preference = preferences->getParameter (binding.preferenceName);
+        jassert (widget != nullptr && preference != nullptr);
+        connector.connect (preference, widget, -1);
+    }
+}

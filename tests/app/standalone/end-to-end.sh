@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# The standalone player end to end, as a user meets it, on a machine without sound card or screen:
+# a private JACK server on the dummy driver, a private X display, a temporary HOME whose library
+# holds a generated click bank (100 bpm) and a user bank putting it on C1 at 120 bpm.
+#
+#   end-to-end.sh VELORIN VELORIN_IMPORT JACK_CAPTURE HELPER
+#
+# Checks: the user bank dragged onto the keys and C1 pressed plays clicks 500 ms apart (within
+# 1 ms) with no xrun; "Velorin" > "Quit" exits 0, saves the JACK setup and leaves no crash dump;
+# a second start reopens JACK at 44100 Hz / 128 frames; a crash leaves a dump and the reporter's
+# record with the product and the JACK device; the command-line import (exit 0 and 2); a start
+# without JACK opens the window and quits cleanly. Prints the launch-to-first-sound figure.
+set -euo pipefail
+
+if [ $# -ne 4 ]; then
+    echo "usage: $0 VELORIN VELORIN_IMPORT JACK_CAPTURE HELPER" >&2
+    exit 2
+fi
+
+# A display of our own, whatever the caller has: the clicks must not land on a real desktop.
+if [ -z "${VELORIN_E2E_OWN_DISPLAY:-}" ]; then
+    export VELORIN_E2E_OWN_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$0" "$@"
+fi
+
+velorin=$(readlink -f "$1")
+velorin_import=$(readlink -f "$2")
+jack_capture=$(readlink -f "$3")
+helper=$(readlink -f "$4")
+
+loop_bpm=100
+master_bpm=120
+userbank_name="Clicks at $master_bpm"
+title="Velorin 3 Standalone"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velorin-e2e.XXXXXX")
+jack_pid=""
+player_pid=""
+
+cleanup() {
+    [ -n "$player_pid" ] && kill -KILL "$player_pid" 2>/dev/null || true
+    [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
+    if [ -n "${VELORIN_E2E_KEEP:-}" ]; then echo "kept: $work" >&2; else rm -rf "$work"; fi
+}
+
+# With VELORIN_E2E_KEEP set, the work folder stays and the screen is saved at each step.
+snapshot() {
+    [ -n "${VELORIN_E2E_KEEP:-}" ] && "$helper" screen "$work/$1.png" || true
+}
+trap cleanup EXIT
+
+# A failed check that leaves the later steps meaningful: noted, and the run goes on.
+failures=()
+note_failure() {
+    echo "FAILED: $*" >&2
+    failures+=("$*")
+}
+
+fail() {
+    echo "FAILED: $*" >&2
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
+    done
+    exit 1
+}
+
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_DOCUMENTS_DIR="$HOME/Documents" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+preferences="$XDG_CONFIG_HOME/orvane/Velorin Player V3.xml"
+crash_folder="$XDG_CONFIG_HOME/orvane/VelorinPlayer/Crash Reports"
+
+now() { date +%s.%N; }
+seconds_since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.3f", a - b }'; }
+difference() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
+
+# Waits for the player's window; prints its id.
+await_window() {
+    local id
+    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) || true
+    [ -n "$id" ] || fail "no window \"$title\""
+    echo "$id"
+}
+
+# Waits until the player has ended (at most 10 s) and sets exit_code (not in a subshell: only
+# this shell can wait for its child).
+await_exit() {
+    local pid=$player_pid
+    for _ in $(seq 1 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the player did not end"
+    exit_code=0
+    wait "$pid" || exit_code=$?
+    player_pid=""
+}
+
+# Opens "Velorin" > "Quit" (the menu opens under the logo; Quit is its last item) and checks the
+# exit code 0.
+quit_through_menu() {
+    local window=$1 menu_x=$2 menu_y=$3 before
+    before=$(xdotool search --onlyvisible --name '.*' 2>/dev/null | wc -l)
+    xdotool mousemove --window "$window" "$menu_x" "$menu_y" click 1
+    # The menu is a window of its own: wait for it before typing into it.
+    for _ in $(seq 1 100); do
+        [ "$(xdotool search --onlyvisible --name '.*' 2>/dev/null | wc -l)" -gt "$before" ] && break
+        sleep 0.05
+    done
+    sleep 0.2
+    xdotool key Up Return
+    await_exit
+    [ "$exit_code" = 0 ] || fail "Quit did not end the player with 0 but $exit_code"
+}
+
+# The places a user clicks, from the player's own layout at the window's size.
+find_points() {
+    local window=$1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    points=$("$helper" points "$WIDTH" "$HEIGHT" "$userbank_name") || fail "the helper found no places to click"
+}
+point() { echo "$points" | awk -v k="$1" '$1 == k { print $2, $3 }'; }
+
+#-------------------------------------------------------------------------------------------------
+# The library: the bank through velorin-import, then the user bank.
+"$helper" bank "$work/click-bank.velorin" "$loop_bpm" || fail "the click bank could not be written"
+"$velorin_import" "$work/click-bank.velorin" > "$work/velorin-import.log" 2>&1 || fail "velorin-import failed"
+"$helper" userbank "$loop_bpm" "$master_bpm" "$userbank_name" || fail "the user bank could not be stored"
+
+# The command-line import (a path without spaces: the framework quotes one with spaces, and a
+# quoted command line is no path): the same archive again (exit 0, no window) and a damaged one (a
+# warning box, exit 2, no window).
+"$velorin" "$work/click-bank.velorin" > "$work/import.log" 2>&1 || fail "the command-line import did not end with 0"
+printf 'no sound bank' > "$work/broken.velorin"
+"$velorin" "$work/broken.velorin" > "$work/import-broken.log" 2>&1 &
+player_pid=$!
+box=$(timeout 20 xdotool search --sync --onlyvisible --name "^Failed to add soundbank " | head -n 1) || true
+[ -n "$box" ] || fail "no warning box for the damaged archive"
+xdotool search --onlyvisible --name "^$title\$" > /dev/null && fail "a player window opened during the import run"
+xdotool key --window "$box" Return
+await_exit
+[ "$exit_code" = 2 ] || fail "the damaged archive did not end with exit code 2 but $exit_code"
+
+# Without JACK: the window opens on whatever device there is, or none, and quits cleanly.
+export JACK_DEFAULT_SERVER="velorin-e2e-none-$$"
+"$velorin" > "$work/no-jack.log" 2>&1 &
+player_pid=$!
+window=$(await_window)
+find_points "$window"
+quit_through_menu "$window" $(point menu)
+grep -q 'standaloneAudioSetup' "$preferences" || fail "no audio setup saved after the start without JACK"
+rm -f "$preferences" # the JACK start below is a first start again
+
+#-------------------------------------------------------------------------------------------------
+# The private JACK server.
+export JACK_DEFAULT_SERVER="velorin-e2e-$$-$RANDOM"
+jackd -r -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 128 > "$work/jackd.log" 2>&1 &
+jack_pid=$!
+jack_wait -w -t 10 > /dev/null || fail "the dummy JACK server did not answer"
+
+launched=$(now)
+"$velorin" > "$work/player.log" 2>&1 &
+player_pid=$!
+window=$(await_window)
+window_seconds=$(seconds_since "$launched")
+
+find_points "$window"
+echo "$points"
+read -r userbanks_x userbanks_y <<< "$(point userbanks)"
+read -r userbank_x userbank_y <<< "$(point userbank)"
+read -r c1_x c1_y <<< "$(point C1)"
+read -r menu_x menu_y <<< "$(point menu)"
+
+# Open the user banks, drag the bank onto the keys, press C1. The player reacts on its own
+# message thread; the short pauses let a column open before the next gesture reaches it.
+snapshot 1-started
+xdotool mousemove --window "$window" "$userbanks_x" "$userbanks_y" click 1
+sleep 0.5
+snapshot 2-userbanks
+xdotool mousemove --window "$window" "$userbank_x" "$userbank_y" mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --window "$window" \
+        $((userbank_x + (c1_x - userbank_x) * step / 10)) $((userbank_y + (c1_y - userbank_y) * step / 10))
+    sleep 0.03
+done
+xdotool mouseup 1
+snapshot 3-dropped
+
+# Gate mode (the default): the loop plays while C1 is held. The loop is prepared at the new master
+# tempo on the preparation thread, which the script cannot watch, so it listens in one-second
+# pieces until the loop sounds; after each four silent seconds it presses C1 again, as a user
+# would. Then the button stays down while jack-capture listens for ten seconds.
+clicked=$(now)
+presses=1
+xdotool mousemove --window "$window" "$c1_x" "$c1_y" mousedown 1
+first_sound=-1
+for attempt in $(seq 1 20); do
+    probe=$("$jack_capture" --seconds 1 --wait 10 "$work/probe.wav" "Velorin 3:out_1" "Velorin 3:out_2" 2> "$work/probe.log") \
+        || fail "jack-capture failed"
+    first_sound=$(echo "$probe" | sed -n 's/.*first_sound=\([-0-9.]*\).*/\1/p')
+    [ "$first_sound" != "-1" ] && break
+    if [ $((attempt % 4)) = 0 ]; then
+        xdotool mouseup 1 mousedown 1
+        presses=$((presses + 1))
+    fi
+done
+[ "$first_sound" != "-1" ] || fail "the player stayed silent"
+snapshot 4-sounding
+
+"$jack_capture" --seconds 10 --wait 10 "$work/heard.wav" "Velorin 3:out_1" "Velorin 3:out_2" > "$work/capture.out" 2> "$work/capture.log" \
+    || fail "jack-capture failed"
+xdotool mouseup 1
+heard=$(cat "$work/capture.out")
+echo "jack-capture: $heard (C1 pressed $presses time(s) before it sounded)"
+xruns=$(echo "$heard" | sed -n 's/.*xruns=\([0-9]*\).*/\1/p')
+[ "$xruns" = 0 ] || note_failure "$xruns xruns while playing"
+"$helper" clicks "$work/heard.wav" "$master_bpm" || note_failure "the clicks are not spaced by the master tempo"
+
+echo "FIGURE launch to window: ${window_seconds} s"
+echo "FIGURE press of C1 to first sound: $(difference "$first_sound" "$clicked") s"
+echo "FIGURE launch to first sound: $(difference "$first_sound" "$launched") s (including the places helper, the drag and the loop's preparation)"
+
+quit_through_menu "$window" "$menu_x" "$menu_y"
+grep -q 'deviceType=&quot;JACK&quot;\|deviceType="JACK"' "$preferences" || fail "the saved audio setup does not name JACK"
+[ -z "$(ls -A "$crash_folder/Pending" 2>/dev/null)" ] || fail "a clean quit left files in Pending"
+
+#-------------------------------------------------------------------------------------------------
+# The second start restores JACK at 44100 Hz / 128 frames; a crash then leaves a dump and the
+# reporter's record.
+"$velorin" > "$work/second.log" 2>&1 &
+player_pid=$!
+window=$(await_window)
+for _ in $(seq 1 100); do
+    jack_lsp 2>/dev/null | grep -q "^Velorin 3:out_1\$" && break
+    sleep 0.05
+done
+jack_lsp 2>/dev/null | grep -q "^Velorin 3:out_1\$" || fail "the second start did not open JACK"
+kill -SEGV "$player_pid"
+await_exit
+
+record=""
+for _ in $(seq 1 100); do
+    record=$(ls "$crash_folder/Reports/"*.txt 2>/dev/null | head -n 1 || true)
+    [ -n "$record" ] && break
+    sleep 0.05
+done
+[ -n "$record" ] || fail "no crash record"
+ls "$crash_folder/Pending/"*.dmp > /dev/null 2>&1 || fail "no crash dump"
+for expected in '--annotation=prod="VelorinPlayer"' '--annotation=ver="3.7.0+e43906e"' \
+                '--annotation=audioDeviceType="JACK"' '--annotation=audioDeviceSampleRate="44100"' \
+                '--annotation=audioDeviceBufferSize="128"'; do
+    grep -qxF -- "$expected" "$record" || fail "the crash record lacks $expected"
+done
+
+if [ ${#failures[@]} -gt 0 ]; then
+    printf 'end to end: FAILED: %s\n' "${failures[@]}" >&2
+    exit 1
+fi
+
+echo "end to end: passed"
