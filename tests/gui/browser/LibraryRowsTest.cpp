@@ -190,12 +190,13 @@ TEST_F (Rows, TheAuditionedRowShowsPauseArcAndGlowUntilTheAuditionStops)
     EXPECT_EQ (glow->getBounds().getCentreY(), holder->getBounds().getCentreY());
     EXPECT_EQ (glow->getRowArea().getHeight(), list (3).getRowHeight());
 
-    // A click in the playing row's icon zone stops prelistening; another starts it again.
+    // Prelistening starts off: a click in the row's icon zone switches it on, another off.
     const float iconX = (float) list (3).getWidth() - 3.0f;
-    clickRow (3, 1, {}, iconX);
     EXPECT_FALSE (prelisten().isPrelistenEnabled());
     clickRow (3, 1, {}, iconX);
     EXPECT_TRUE (prelisten().isPrelistenEnabled());
+    clickRow (3, 1, {}, iconX);
+    EXPECT_FALSE (prelisten().isPrelistenEnabled());
 
     // No audition, no glow.
     chain->loadSampleAsync ({});

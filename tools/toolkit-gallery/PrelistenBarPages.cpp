@@ -1,0 +1,104 @@
+// Gallery pages of the browser's prelisten bar inside a real player's main component, wired by the
+// player's component connector: at half width beside the loop editor, and alone in browser-only
+// mode with prelistening on and every loop filled (load disabled); and the tags dialog of the
+// rating and tags menu.
+
+#include "GalleryPages.h"
+
+#include "audio/engine/VelorinEngine.h"
+#include "gui/browser/BrowserPrelistenArea.h"
+#include "gui/browser/BrowserScreen.h"
+#include "gui/shell/VelorinComponentConnector.h"
+#include "gui/shell/VelorinMainComponent.h"
+#include "gui/shell/VelorinPlayerInstance.h"
+#include "params/ParameterTypes.h"
+#include "settings/VelorinColours.h"
+#include "ui/toolkit/dialogs/TextEditDialog.h"
+
+namespace
+{
+constexpr int pageWidth = 1176, pageHeight = 785; // the main component's default size step
+constexpr int dialogWidth = 720, dialogHeight = 260;
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+juce::Image paintComponent (juce::Component& component, float scale)
+{
+    juce::Image page (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
+                      juce::roundToInt ((float) component.getHeight() * scale), true);
+    juce::Graphics g (page);
+    g.fillAll (juce::Colour (VelorinColours::nearBlack));
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
+    return page;
+}
+
+juce::Image paintPrelistenBar (float scale, bool browserOnly)
+{
+    useGalleryHome();
+
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+
+    juce::Image page;
+    {
+        VelorinPlayerInstance::Ptr player (new VelorinPlayerInstance (true));
+        std::unique_ptr<VelorinMainComponent> main (player->getVelorinMainComponent());
+        VelorinComponentConnector::Ptr connector (new VelorinComponentConnector (player.get()));
+        auto& engine = *player->engine;
+        const auto sine = writeSwellingSine ("velorin-gallery-prelisten-bar.wav", 22050, 220.0f, 0.2f, 0.75f);
+
+        if (browserOnly)
+        {
+            // Every loop holds a sample, so there is nowhere to load to.
+            for (int i = 0; i < VelorinEngine::numLoops; ++i)
+                engine.getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (sine.getFullPathName());
+
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            while (engine.getLoops().getLast()->getSampleLength() <= 0 && juce::Time::getMillisecondCounter() < deadline)
+                pump (10);
+        }
+
+        main->setSize (pageWidth, pageHeight);
+        connector->connectComponentTree (engine.getControllable(), main.get());
+        main->setScreenMode (0, ! browserOnly);
+        pump (100);
+
+        auto& area = main->getBrowserScreen()->getPrelistenArea();
+        if (browserOnly)
+        {
+            area.setPrelistenEnabled (true);
+            area.updateLoadButton();
+        }
+        pump (40);
+
+        page = paintComponent (area, scale);
+
+        connector->disconnectAll();
+        main = nullptr;
+        player = nullptr;
+        pump (20);
+        sine.deleteFile();
+    }
+
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
+
+    return page;
+}
+
+juce::Image paintTagsDialog (float scale)
+{
+    quelmar::TextEditDialog dialog (BrowserPrelistenArea::tagsDialogTitle, {});
+    dialog.setText ("\"dark pad\", drum, loop");
+    dialog.setSize (dialogWidth, dialogHeight);
+    return paintComponent (dialog, scale);
+}
+
+const GalleryPageRegistration barPage { "browser prelisten bar", [] (float scale) { return paintPrelistenBar (scale, false); } };
+const GalleryPageRegistration aloneBarPage { "browser prelisten bar alone", [] (float scale) { return paintPrelistenBar (scale, true); } };
+const GalleryPageRegistration tagsPage { "browser tags dialog", std::function<juce::Image (float)> (paintTagsDialog) };
+} // namespace
