@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 # Lets ccache share results between checkouts that sit side by side.
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
-.PHONY: all setup configure build test run bench fuzz sanitize tsan check-all assets gallery clean
+.PHONY: all setup configure build test end-to-end run bench fuzz sanitize tsan check-all assets gallery clean
 
 all: build
 
@@ -22,7 +22,12 @@ build: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
 test: build
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS) --label-exclude end-to-end
+
+# The standalone player driven end to end on a private dummy JACK server under Xvfb (alone on the
+# machine: it counts xruns and times clicks, so a loaded machine makes it fail).
+end-to-end: build
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure --label-regex end-to-end
 
 run: build
 	@scripts/run $(BUILD_DIR)
