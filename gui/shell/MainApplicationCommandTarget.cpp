@@ -7,6 +7,7 @@
 #include "gui/shell/DesktopHooks.h"
 #include "gui/shell/SetupDialogComponent.h"
 #include "gui/shell/SoundbanksConfigComponent.h"
+#include "audio/engine/VelorinEngineDispatcher.h"
 #include "gui/shell/VelorinMainComponent.h"
 #include "gui/shell/VelorinPlayerInstance.h"
 #include "settings/VelorinSettings.h"
@@ -172,7 +173,7 @@ void MainApplicationCommandTarget::manageSoundbanks()
     options.dialogTitle = TRANS ("Manage Soundbanks");
     options.dialogBackgroundColour = juce::Colour (manageSoundbanksBackground);
     options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
+    options.useNativeTitleBar = false; // the player's own title bar
     options.resizable = true;
     options.useBottomRightCornerResizer = true;
     options.componentToCentreAround = nullptr;
@@ -199,7 +200,8 @@ void MainApplicationCommandTarget::hideOverlay()
         main->hideOverlay();
 
     // Hiding the overlay while Inspire is on re-runs the selection, so a changed pool takes effect.
-    auto* inspire = playerInstance->engine->getControllable()->getParameter ("InspireSelectionOnOff");
+    auto* dispatcher = playerInstance->engine->getDispatcher();
+    auto* inspire = dispatcher != nullptr ? dispatcher->getParameter ("InspireSelectionOnOff") : nullptr;
     if (inspire != nullptr && inspire->getValue()->getBool())
     {
         inspire->getValue()->setBool (false);
