@@ -5,11 +5,13 @@
 #include "gui/main/UserbankActions.h"
 #include "gui/shell/AboutComponent.h"
 #include "gui/shell/DesktopHooks.h"
+#include "gui/shell/LicenseAgreementComponent.h"
 #include "gui/shell/SetupDialogComponent.h"
 #include "gui/shell/SoundbanksConfigComponent.h"
 #include "audio/engine/VelorinEngineDispatcher.h"
 #include "gui/shell/VelorinMainComponent.h"
 #include "gui/shell/VelorinPlayerInstance.h"
+#include "settings/VelorinDocuments.h"
 #include "settings/VelorinSettings.h"
 #include "settings/VelorinWebAddresses.h"
 
@@ -182,6 +184,16 @@ void MainApplicationCommandTarget::manageSoundbanks()
 
 void MainApplicationCommandTarget::showLicenseAgreement()
 {
+    auto* main = playerInstance->getVelorinMainComponent();
+    if (main == nullptr)
+        return;
+
+    LicenseAgreementComponent viewer (false);
+    viewer.setAgreementText ({}, getLicenseAgreementText());
+
+    quelmar::DialogWindow window ("LICENSE AGREEMENT", true);
+    window.setContent (&viewer, false);
+    main->showModalDialog (&window, false, false, coverAllOverlayFlags);
 }
 
 void MainApplicationCommandTarget::showAbout()

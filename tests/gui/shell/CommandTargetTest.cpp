@@ -5,9 +5,11 @@
 #include "gui/main/MainCommandIds.h"
 #include "gui/shell/AboutComponent.h"
 #include "gui/shell/DesktopHooks.h"
+#include "gui/shell/LicenseAgreementComponent.h"
 #include "gui/shell/MainApplicationCommandTarget.h"
 #include "gui/shell/SetupDialogComponent.h"
 #include "gui/shell/SoundbanksConfigComponent.h"
+#include "settings/VelorinDocuments.h"
 #include "settings/VelorinSettings.h"
 #include "settings/VelorinWebAddresses.h"
 #include "tests/common/TestSupport.h"
@@ -279,5 +281,30 @@ TEST_F (CommandTargetTest, ManageSoundbanksRunsThePageInAModalWindowThatEscapeCl
     EXPECT_TRUE (checked);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (findDescendant<SoundbanksConfigComponent> (main()), nullptr);
+}
+
+TEST_F (CommandTargetTest, TheLicenseAgreementRunsAsAViewerInItsModalDialogAndGoesAfterwards)
+{
+    MainApplicationCommandTarget target (nullptr, player.get());
+    juce::Component::SafePointer<LicenseAgreementComponent> shownViewer;
+
+    whileModal ([&] (juce::Component& modal) {
+        auto* window = dynamic_cast<quelmar::DialogWindow*> (&modal);
+        ASSERT_NE (window, nullptr);
+        auto* viewer = findDescendant<LicenseAgreementComponent> (*window);
+        ASSERT_NE (viewer, nullptr);
+        shownViewer = viewer;
+        EXPECT_NE (findDescendant<juce::Label> (*window, [] (juce::Label& l) { return l.getText() == "LICENSE AGREEMENT"; }),
+                   nullptr);
+        EXPECT_EQ (viewer->getEditor().getText(), getLicenseAgreementText());
+        EXPECT_TRUE (viewer->getHeadline().getText().isEmpty());
+        EXPECT_FALSE (viewer->getCancelButton().isVisible()) << "viewer mode";
+        EXPECT_EQ (main().getOverlayFlags(), 36) << "no overlay was involved";
+        viewer->getOkButton().triggerClick();
+    });
+
+    ASSERT_TRUE (invoke (MainCommandIds::showLicenseAgreement));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (shownViewer.getComponent(), nullptr) << "destroyed when the modal loop ended";
 }
 } // namespace velorin::test
