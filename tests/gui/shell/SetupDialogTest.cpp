@@ -202,6 +202,13 @@ TEST_F (SetupDialogTest, TheAudioPageOpensTheChosenJackDeviceAndBufferSize)
     ASSERT_NE (dialog, nullptr);
     auto& page = *dialog->getAudioPage();
 
+    auto* look = dynamic_cast<AudioDeviceSelectorComponentLookAndFeel*> (&page.getLookAndFeel());
+    ASSERT_NE (look, nullptr);
+    EXPECT_EQ (look->findColour (juce::Label::textColourId), juce::Colour (0xffdfdfdfu));
+    EXPECT_EQ (look->findColour (juce::ComboBox::textColourId), juce::Colour (0xffdfdfdfu));
+    EXPECT_EQ (look->findColour (juce::TextButton::textColourOffId), juce::Colour (0xffbfbbb0u));
+    EXPECT_EQ (look->findColour (juce::Label::backgroundColourId), juce::Colours::transparentBlack);
+
     // Nothing is open yet, and the page says so.
     EXPECT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_NE (findDescendant<juce::Label> (page, [] (juce::Label& l) { return l.getText() == "Active MIDI inputs:"; }), nullptr);
