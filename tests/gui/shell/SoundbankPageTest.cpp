@@ -106,6 +106,37 @@ protected:
 
     static bool isBlank (const juce::Image& image) { return pixelsOf (image, juce::Colour()) == image.getWidth() * image.getHeight(); }
 };
+
+/** Reads every row of the table as painting and tooltips do, on each timer tick of the message
+    loop, also while the handlers wait for their tasks (for ThreadSanitizer). */
+class TableReader : private juce::Timer
+{
+public:
+    explicit TableReader (juce::TableListBox& tableToRead) : table (tableToRead) { startTimer (2); }
+    ~TableReader() override { stopTimer(); }
+
+    int reads = 0;
+
+private:
+    void timerCallback() override
+    {
+        auto& model = *table.getModel();
+        juce::Image image (juce::Image::ARGB, 120, 20, true);
+        juce::Graphics g (image);
+
+        for (int row = 0; row <= model.getNumRows(); ++row)
+            for (int column : { 1, 2, 4 })
+            {
+                model.paintCell (g, row, column, 120, 20, row == 0);
+                model.getCellTooltip (row, column);
+            }
+
+        model.selectedRowsChanged (0);
+        ++reads;
+    }
+
+    juce::TableListBox& table;
+};
 } // namespace
 
 TEST_F (SoundbankPageTest, TableListsBanksByTitleAndMarksOnlyTheMissingArchive)
@@ -144,7 +175,9 @@ TEST_F (SoundbankPageTest, TableListsBanksByTitleAndMarksOnlyTheMissingArchive)
     EXPECT_EQ (header.getColumnName (1), "Status");
     EXPECT_EQ (header.getColumnName (2), "Name");
     EXPECT_EQ (header.getColumnName (4), "Location");
-    EXPECT_NEAR ((double) header.getColumnWidth (4) / header.getColumnWidth (1), 280.0 / 80.0, 0.1) << "stretched in proportion";
+    EXPECT_TRUE (header.isStretchToFitActive());
+    // 80, 80 and 280 stretched to the table: the framework shares the extra width out evenly.
+    EXPECT_NEAR (header.getColumnWidth (4) - header.getColumnWidth (1), 280 - 80, 2);
     EXPECT_NEAR (header.getTotalWidth(), table().getVisibleContentWidth(), 2) << "over the table's whole width";
     EXPECT_EQ (header.getColumnWidth (1), header.getColumnWidth (2));
     EXPECT_EQ (model().getColumnAutoSizeWidth (1), 80);
@@ -434,6 +467,7 @@ TEST_F (SoundbankPageTest, AddTwoRemoveOneWithItsFileAndExportTheOther)
 
     juce::Array<juce::File> nextChoice { india, juliett };
     DesktopHooks::ScopedFileChooser chooser ([&] (const DesktopHooks::FileRequest&) { return nextChoice; });
+    TableReader reader (table());
 
     {
         DialogAnswers answers { "OK", "YES" };
@@ -459,6 +493,7 @@ TEST_F (SoundbankPageTest, AddTwoRemoveOneWithItsFileAndExportTheOther)
     click (*page->getExportButton());
     EXPECT_EQ (exportFolder.findChildFiles (juce::File::findFiles, true, "*.wav").size(), samplesPerBank);
     EXPECT_EQ (storedSampleFolder(), documents);
+    EXPECT_GT (reader.reads, 0);
     exportFolder.deleteRecursively();
 }
 } // namespace velorin::test
