@@ -120,6 +120,20 @@ void VelorinPluginEditor::paint (juce::Graphics& g)
 
 void VelorinPluginEditor::resized()
 {
+    // A host may size the view without asking the constrainer's size steps (the VST3 client only
+    // applies its limits and aspect ratio): such a size goes to the step that fits.
+    if (boundsConstrainer != nullptr)
+    {
+        auto stepped = getBounds();
+        boundsConstrainer->checkBounds (stepped, getBounds(), {}, false, false, false, false);
+
+        if (stepped.getWidth() != getWidth() || stepped.getHeight() != getHeight())
+        {
+            setSize (stepped.getWidth(), stepped.getHeight());
+            return;
+        }
+    }
+
     if (auto* main = getMainComponent())
         main->setBounds (0, 0, getWidth(), getHeight());
 }

@@ -77,6 +77,12 @@ TEST_F (PluginEditor, ItsSizeFollowsTheMainComponentAndAHostResizeSnapsToASizeSt
     EXPECT_EQ (editor->getBounds().getHeight(), 897);
     EXPECT_EQ (main->getBounds(), editor->getLocalBounds());
 
+    // A host that sizes the view past the constrainer ends at the step too.
+    editor->setSize (1000, 668);
+    EXPECT_EQ (editor->getWidth(), 1344);
+    EXPECT_EQ (editor->getHeight(), 897);
+    EXPECT_EQ (main->getBounds(), editor->getLocalBounds());
+
     preferences->guiWidthOnStartup = 588;
     main->updateBoundsConstrainer();
     EXPECT_EQ (editor->getWidth(), 1176);

@@ -68,35 +68,55 @@ juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
     return block;
 }
 
-/** The state with the file on the loop's sample: the engine tree's "loop<n>.fileName". */
-juce::MemoryBlock withSampleOnLoop (const juce::MemoryBlock& pluginState, int loop, const juce::File& file)
+/** The host's state with the file on the loop's sample. A VST3 host keeps the plug-in component's
+    own stream (the processor's XML chunk, then the client's private data) in base64 under
+    "IComponent"; the engine tree there gets "loop<n>.fileName". */
+juce::MemoryBlock withSampleOnLoop (const juce::MemoryBlock& hostState, int loop, const juce::File& file)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+    auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
 
-    if (xml == nullptr)
+    if (component == nullptr)
     {
-        ADD_FAILURE() << "the bundle's state is not the framework's XML chunk";
+        ADD_FAILURE() << "no component state in the host's chunk";
+        return {};
+    }
+
+    juce::MemoryBlock stream;
+    stream.fromBase64Encoding (component->getAllSubText());
+    constexpr int headerBytes = 8;
+    const auto chunkBytes = headerBytes + (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (stream.getData()) + 4);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (stream.getData(), chunkBytes);
+    auto* engine = xml != nullptr ? xml->getChildByName ("c") : nullptr;
+
+    if (engine == nullptr)
+    {
+        ADD_FAILURE() << "the component's stream does not start with the engine's XML chunk";
         return {};
     }
 
     const auto name = "engine.loop" + juce::String (loop) + ".fileName";
-    const auto shortName = "loop" + juce::String (loop) + ".fileName";
-    auto* controllable = xml->getChildByName ("c");
     juce::XmlElement* element = nullptr;
 
-    for (auto* p : controllable->getChildWithTagNameIterator ("p"))
-        if (p->getStringAttribute ("name") == name || p->getStringAttribute ("name") == shortName)
+    for (auto* p : engine->getChildWithTagNameIterator ("p"))
+        if (p->getStringAttribute ("name") == name || p->getStringAttribute ("name") == name.fromFirstOccurrenceOf (".", false, false))
             element = p;
 
     if (element == nullptr)
     {
-        element = controllable->createNewChildElement ("p");
-        element->setAttribute ("name", shortName);
+        element = engine->createNewChildElement ("p");
+        element->setAttribute ("name", name.fromFirstOccurrenceOf (".", false, false));
     }
 
     element->setAttribute ("value", file.getFullPathName());
+    juce::MemoryBlock newStream;
+    juce::AudioProcessor::copyXmlToBinary (*xml, newStream);
+    newStream.append (static_cast<const char*> (stream.getData()) + chunkBytes, stream.getSize() - (size_t) chunkBytes);
+
+    component->deleteAllTextElements();
+    component->addTextElement (newStream.toBase64Encoding());
     juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    juce::AudioProcessor::copyXmlToBinary (*host, result);
     return result;
 }
 
@@ -201,15 +221,15 @@ TEST_F (Vst3HostCheck, InstantiatesWithItsLayoutsAndRendersAtEveryRateAndBlockSi
     EXPECT_EQ (instance->getBus (false, 15)->getName(), "31-32");
 
     const auto stereo = juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout all, mainOff, mono;
+    // VST3 switches buses on and off apart from their arrangements, so a host offers every bus as
+    // stereo or mono here; a disabled main bus is the in-process check's.
+    juce::AudioProcessor::BusesLayout all, mono;
     for (int i = 0; i < 16; ++i)
     {
         all.outputBuses.add (stereo);
-        mainOff.outputBuses.add (i == 0 ? juce::AudioChannelSet::disabled() : stereo);
         mono.outputBuses.add (i == 3 ? juce::AudioChannelSet::mono() : stereo);
     }
 
-    EXPECT_FALSE (instance->checkBusesLayoutSupported (mainOff));
     EXPECT_FALSE (instance->checkBusesLayoutSupported (mono));
     ASSERT_TRUE (instance->setBusesLayout (all));
     EXPECT_EQ (instance->getTotalNumOutputChannels(), 32);
@@ -275,11 +295,16 @@ TEST_F (Vst3HostCheck, EveryPlayerParameterIsAutomatableAndKeptInTheNextChunk)
     EXPECT_EQ (parameters[0]->getName (64), "C1 Begin");
     EXPECT_EQ (parameters[647]->getName (64), "B6 Finetuning");
 
+    // Stepped parameters (switches, choices) get their last step, exact at any step count; the
+    // others a value of their range.
+    const auto isStepped = [] (juce::AudioProcessorParameter* p) {
+        return p->getNumSteps() != juce::AudioProcessor::getDefaultNumParameterSteps();
+    };
     std::vector<float> asked;
 
     for (int i = 0; i < parameters.size(); ++i)
     {
-        const float value = (float) ((i % 7) + 1) / 8.0f;
+        const float value = isStepped (parameters[i]) ? 1.0f : (float) ((i % 7) + 1) / 8.0f;
         asked.push_back (value);
         parameters[i]->beginChangeGesture();
         parameters[i]->setValueNotifyingHost (value);
@@ -289,18 +314,8 @@ TEST_F (Vst3HostCheck, EveryPlayerParameterIsAutomatableAndKeptInTheNextChunk)
     render (*instance, 512); // the changes reach the processor with the next block
     pumpMessagesFor (100);
 
-    int continuousChecked = 0;
-
     for (int i = 0; i < parameters.size(); ++i)
-    {
-        if (parameters[i]->isDiscrete() || parameters[i]->isBoolean())
-            continue;
-
         EXPECT_NEAR (parameters[i]->getValue(), asked[(size_t) i], 1.0e-3) << parameters[i]->getName (64);
-        ++continuousChecked;
-    }
-
-    EXPECT_GT (continuousChecked, 0);
 
     const auto chunk = stateOf (*instance);
     auto second = instantiate();
@@ -336,11 +351,14 @@ TEST_F (Vst3HostCheck, TheEditorOpensResizesInStepsAndCloses)
         EXPECT_EQ (editor->getWidth(), 1176) << "round " << round;
         EXPECT_EQ (editor->getHeight(), 785) << "round " << round;
 
-        // A host's resize of a view with one size step that fits goes back to that step.
-        editor->setSize (1000, 700);
+        // The host resizes the view to a smaller size step; the view takes it. (A size between
+        // the steps is snapped by the plug-in's editor, but the framework's VST3 client does not
+        // pass a size changed inside the host's own resize back to the host: the in-process
+        // editor test covers the snapping.)
+        editor->setSize (1008, 673);
         pumpMessagesFor (200);
-        EXPECT_EQ (editor->getWidth(), 1176);
-        EXPECT_EQ (editor->getHeight(), 785);
+        EXPECT_EQ (editor->getWidth(), 1008);
+        EXPECT_EQ (editor->getHeight(), 673);
 
         editor.reset();
         pumpMessagesFor (100);
