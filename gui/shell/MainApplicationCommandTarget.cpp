@@ -5,10 +5,13 @@
 #include "gui/main/UserbankActions.h"
 #include "gui/shell/AboutComponent.h"
 #include "gui/shell/DesktopHooks.h"
+#include "gui/shell/LicenseAgreementComponent.h"
 #include "gui/shell/SetupDialogComponent.h"
 #include "gui/shell/SoundbanksConfigComponent.h"
+#include "audio/engine/VelorinEngineDispatcher.h"
 #include "gui/shell/VelorinMainComponent.h"
 #include "gui/shell/VelorinPlayerInstance.h"
+#include "settings/VelorinDocuments.h"
 #include "settings/VelorinSettings.h"
 #include "settings/VelorinWebAddresses.h"
 
@@ -172,7 +175,7 @@ void MainApplicationCommandTarget::manageSoundbanks()
     options.dialogTitle = TRANS ("Manage Soundbanks");
     options.dialogBackgroundColour = juce::Colour (manageSoundbanksBackground);
     options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
+    options.useNativeTitleBar = false; // the player's own title bar
     options.resizable = true;
     options.useBottomRightCornerResizer = true;
     options.componentToCentreAround = nullptr;
@@ -181,6 +184,16 @@ void MainApplicationCommandTarget::manageSoundbanks()
 
 void MainApplicationCommandTarget::showLicenseAgreement()
 {
+    auto* main = playerInstance->getVelorinMainComponent();
+    if (main == nullptr)
+        return;
+
+    LicenseAgreementComponent viewer (false);
+    viewer.setAgreementText ({}, getLicenseAgreementText());
+
+    quelmar::DialogWindow window ("LICENSE AGREEMENT", true);
+    window.setContent (&viewer, false);
+    main->showModalDialog (&window, false, false, coverAllOverlayFlags);
 }
 
 void MainApplicationCommandTarget::showAbout()
@@ -199,7 +212,8 @@ void MainApplicationCommandTarget::hideOverlay()
         main->hideOverlay();
 
     // Hiding the overlay while Inspire is on re-runs the selection, so a changed pool takes effect.
-    auto* inspire = playerInstance->engine->getControllable()->getParameter ("InspireSelectionOnOff");
+    auto* dispatcher = playerInstance->engine->getDispatcher();
+    auto* inspire = dispatcher != nullptr ? dispatcher->getParameter ("InspireSelectionOnOff") : nullptr;
     if (inspire != nullptr && inspire->getValue()->getBool())
     {
         inspire->getValue()->setBool (false);

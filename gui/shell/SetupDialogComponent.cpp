@@ -68,9 +68,9 @@ SetupDialogComponent::SetupDialogComponent (VelorinPlayerInstance* player, juce:
         constexpr int noInputs = 0, stereoOutputs = 2;
         audioPage = new juce::AudioDeviceSelectorComponent (*deviceManager, noInputs, noInputs, stereoOutputs, stereoOutputs,
                                                             true, false, true, false);
-        auto lookAndFeel = std::make_unique<AudioDeviceSelectorComponentLookAndFeel>();
-        audioPage->setLookAndFeel (lookAndFeel.get());
-        quelmar::ComponentOwnedObjectDeleteHelper<juce::LookAndFeel>::attach (*audioPage, std::move (lookAndFeel), true);
+        auto pageLook = std::make_unique<AudioDeviceSelectorComponentLookAndFeel>();
+        audioPage->setLookAndFeel (pageLook.get());
+        quelmar::ComponentOwnedObjectDeleteHelper<juce::LookAndFeel>::attach (*audioPage, std::move (pageLook), true);
         tabbedComponent->addTab ("Audio", tabColour, audioPage, true);
     }
 

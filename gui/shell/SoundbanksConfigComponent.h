@@ -39,6 +39,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (SoundbankTableModel)
 };
 
+/** Shows the licence agreement in agreement mode inside the page's main component and, after OK,
+    asks the user to confirm; when both are answered yes, appends every file to accepted. Without
+    a main component among the page's parents nothing is shown and nothing accepted. */
+void confirmSoundbankLicenseAgreement (juce::Component& page, const juce::Array<juce::File>& files, juce::Array<juce::File>& accepted);
+
 /**
     The sound-bank page of the setup dialog (and the content of the "Manage Soundbanks" dialog):
     the library's sound banks in a table and the buttons ADD, REMOVE and EXPORT WAV. Archives are
@@ -68,12 +73,23 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     juce::TableListBox* getTable() const noexcept { return table; }
+    quelmar::Layout::LayoutRoot& getLayout() noexcept { return *layout; }
     juce::TextButton* getAddButton() const noexcept { return addButton; }
     juce::TextButton* getRemoveButton() const noexcept { return removeButton; }
     juce::TextButton* getExportButton() const noexcept { return exportButton; }
     VelorinLibraryDatabase* getDatabase() const noexcept { return database; }
 
+    static constexpr juce::uint32 separatorColour = 0xFF292A2B;
+    static constexpr juce::uint32 buttonTextColour = 0xFFB9B9A4;
+
 private:
+    void addChosenSoundbanks();
+    void removeSelectedSoundbanks();
+    void exportSelectedSoundbank();
+    /** The dialog's result through the nearest main component (owned, dimmed, flags 36); 0 without one. */
+    int askInMainComponent (std::unique_ptr<juce::Component> dialog);
+    void refreshTable();
+
     std::unique_ptr<quelmar::Layout::LayoutRoot> layout;
     VelorinLibraryDatabase* database = nullptr;
     std::unique_ptr<SoundbankTableModel> tableModel;

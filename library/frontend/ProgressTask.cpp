@@ -46,6 +46,10 @@ public:
           task (taskToRun)
     {
         task.setWindow (this);
+
+        if (task.getMessage().isNotEmpty())
+            if (auto* alert = getAlertWindow())
+                alert->addTextBlock (task.getMessage());
     }
 
     ~TaskWindow() override { task.setWindow (nullptr); }
@@ -90,7 +94,7 @@ void HeadlessTaskRunner::run (VelorinProgressTask& task)
     }
 
     const std::lock_guard<std::mutex> guard (lock);
-    records.push_back ({ task.getTitle(), task.getLastProgress() });
+    records.push_back ({ task.getTitle(), task.getLastProgress(), task.getMessage() });
 }
 
 std::vector<HeadlessTaskRunner::Record> HeadlessTaskRunner::getRecords() const

@@ -21,6 +21,10 @@ public:
     bool hasProgressBar() const noexcept { return progressBar; }
     bool hasCancelButton() const noexcept { return cancelButton; }
 
+    /** A text block the window shows below its title; set before the task runs. */
+    void setMessage (const juce::String& newMessage) { message = newMessage; }
+    const juce::String& getMessage() const noexcept { return message; }
+
     /** Sets the progress (0 to 1) shown by the window, if one is shown. Any thread. */
     void reportProgress (double newProgress);
     double getLastProgress() const noexcept { return lastProgress.load(); }
@@ -33,7 +37,7 @@ public:
     void setWindow (juce::ThreadWithProgressWindow* newWindow);
 
 private:
-    juce::String title;
+    juce::String title, message;
     bool progressBar, cancelButton;
     std::atomic<double> lastProgress { 0.0 };
     std::mutex windowLock;
@@ -81,6 +85,7 @@ public:
     {
         juce::String title;
         double lastProgress = 0;
+        juce::String message;
     };
 
     void run (VelorinProgressTask& task) override;
