@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 # Lets ccache share results between checkouts that sit side by side.
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
-.PHONY: all setup configure build test end-to-end run bench fuzz sanitize tsan check-all assets gallery clean
+.PHONY: all setup configure build test end-to-end run bench fuzz sanitize tsan check-all assets gallery install-vst3 clean
 
 all: build
 
@@ -77,6 +77,15 @@ gallery: configure
 	@cmake --build $(BUILD_DIR) --target velorin_toolkit_gallery --parallel $(JOBS)
 	@scripts/with-display $(BUILD_DIR)/tools/toolkit-gallery/velorin_toolkit_gallery $(BUILD_DIR)/gallery > /dev/null
 	@echo "gallery: $(abspath $(BUILD_DIR))/gallery/index.html"
+
+# Builds the VST3 plug-in and copies its bundle to ~/.vst3, where hosts on this system look.
+VST3_DIR ?= $(HOME)/.vst3
+install-vst3: configure
+	@cmake --build $(BUILD_DIR) --target velorin_plugin_VST3 --parallel $(JOBS)
+	@mkdir -p "$(VST3_DIR)"
+	@rm -rf "$(VST3_DIR)/Velorin 3.vst3"
+	@cp -R "$$(find $(BUILD_DIR)/app/plugin/velorin_plugin_artefacts -maxdepth 3 -name 'Velorin 3.vst3' -type d | head -n 1)" "$(VST3_DIR)/"
+	@echo "installed: $(VST3_DIR)/Velorin 3.vst3"
 
 clean:
 	@rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log

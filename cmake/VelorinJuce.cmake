@@ -74,3 +74,14 @@ set_target_properties(velorin_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# JUCE_PLUGINHOST_VST3: the framework's VST3 host (juce::VST3PluginFormat, with the VST3 SDK's
+# implementation) is compiled into velorin_juce, for the plug-in's host check; the VST3 client of
+# the plug-in bundle takes the SDK's implementation from there. Only the module's own source sees
+# the switch (so the rest of the tree keeps its flags); the targets that use the host class or the
+# VST3 client define it themselves.
+get_target_property(velorin_juce_audio_processors_dir juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+set_source_files_properties(
+    "${velorin_juce_audio_processors_dir}/juce_audio_processors/juce_audio_processors.cpp"
+    TARGET_DIRECTORY velorin_juce
+    PROPERTIES COMPILE_DEFINITIONS JUCE_PLUGINHOST_VST3=1)
