@@ -12,6 +12,7 @@
 #include "gui/main/LoopActions.h"
 #include "gui/main/LoopsViewComponent.h"
 #include "gui/main/MainScreenTexts.h"
+#include "gui/main/ScreenSupport.h"
 #include "gui/main/UserInteraction.h"
 #include "gui/main/VelorinMainComponentBase.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
@@ -107,21 +108,8 @@ juce::Path createCaretUpPath()
     return createPolygonPath (juce::Array<P> { P (4, 0), P (6, 0), P (10, 7), P (8, 7), P (5, 2), P (2, 7), P (0, 7) });
 }
 
-bool isOn (const kvoxControllableAPI::ParameterPtr& parameter)
-{
-    return parameter != nullptr && parameter->getValue() != nullptr && parameter->getValue()->getBool();
-}
-
-/** Changes the section's visibility; true when it changed. */
-bool setVisibility (Section* section, Visibility visibility)
-{
-    if (section == nullptr || section->getVisibility() == visibility)
-        return false;
-
-    section->setVisibility (visibility);
-    section->updateComponentVisibility();
-    return true;
-}
+using ScreenSupport::isOn;
+using ScreenSupport::setVisibility;
 
 juce::String choiceText (kvoxControllableAPI::Parameter& parameter, int index)
 {

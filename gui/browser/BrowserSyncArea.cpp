@@ -4,6 +4,7 @@
 #include "audio/engine/VelorinEngineDispatcher.h"
 #include "audio/engine/VelorinPrelistenChain.h"
 #include "gui/main/KeyAreaStyles.h"
+#include "gui/main/ScreenSupport.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
@@ -62,21 +63,9 @@ std::unique_ptr<juce::TextButton> makeTextButton (const juce::String& text, cons
     return button;
 }
 
-bool isOn (const kvoxControllableAPI::ParameterPtr& parameter)
-{
-    return parameter != nullptr && parameter->getValue() != nullptr && parameter->getValue()->getBool();
-}
+using ScreenSupport::isOn;
+using ScreenSupport::setVisibility;
 
-/** Changes the section's visibility; true when it changed. */
-bool setVisibility (Section* section, Visibility visibility)
-{
-    if (section == nullptr || section->getVisibility() == visibility)
-        return false;
-
-    section->setVisibility (visibility);
-    section->updateComponentVisibility();
-    return true;
-}
 } // namespace
 
 //==============================================================================

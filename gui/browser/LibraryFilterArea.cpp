@@ -4,6 +4,7 @@
 #include "audio/engine/VelorinEngineDispatcher.h"
 #include "gui/browser/InspireOverlay.h"
 #include "gui/browser/InspirePoolUIComponentManager.h"
+#include "gui/main/ScreenSupport.h"
 #include "gui/main/UserInteraction.h"
 #include "gui/main/VelorinMainComponentBase.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
@@ -46,10 +47,7 @@ constexpr float searchFontShare = 0.75f, inspireIndentShare = 0.28f;
 /** Key code of Return: the clearing button sends it, so that an empty search is committed. */
 constexpr int returnKeyCode = 13;
 
-bool isOn (const kvoxControllableAPI::ParameterPtr& parameter)
-{
-    return parameter != nullptr && parameter->getValue() != nullptr && parameter->getValue()->getBool();
-}
+using ScreenSupport::isOn;
 
 bool hasChoices (kvoxControllableAPI::Parameter* parameter)
 {

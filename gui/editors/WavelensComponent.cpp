@@ -11,6 +11,7 @@
 #include "gui/editors/WavelensTabs.h"
 #include "gui/editors/XyModeEditors.h"
 #include "gui/main/LoopsViewComponent.h"
+#include "gui/main/ScreenSupport.h"
 #include "gui/main/VelorinMainComponentBase.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/ParameterHandles.h"
@@ -47,19 +48,9 @@ double parameterTabAngle (int index)
     return (23.0 + 2.0 * index) * pi / 16.0;
 }
 
-void endGesture (kvoxControllableAPI::Parameter* parameter)
-{
-    if (parameter != nullptr)
-        if (auto* handle = parameter->getAutomationHandle())
-            handle->endChangeGesture();
-}
+using ScreenSupport::beginGesture;
+using ScreenSupport::endGesture;
 
-void beginGesture (kvoxControllableAPI::Parameter* parameter)
-{
-    if (parameter != nullptr)
-        if (auto* handle = parameter->getAutomationHandle())
-            handle->beginChangeGesture();
-}
 } // namespace
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "gui/editors/CorvelTabView.h"
 #include "gui/editors/MultiSelectionListeners.h"
 #include "gui/editors/WavelensComponent.h"
+#include "gui/main/ScreenSupport.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/AutomationNormalizers.h"
 #include "settings/VelorinSettings.h"
@@ -34,24 +35,9 @@ double numberOf (kvoxControllableAPI::ParameterValue* value)
     return value != nullptr ? value->getFloat() : 0.0;
 }
 
-bool truthOf (kvoxControllableAPI::Parameter* parameter)
-{
-    return parameter != nullptr && parameter->getValue() != nullptr && parameter->getValue()->getBool();
-}
-
-void beginGesture (kvoxControllableAPI::Parameter* parameter)
-{
-    if (parameter != nullptr)
-        if (auto* handle = parameter->getAutomationHandle())
-            handle->beginChangeGesture();
-}
-
-void endGesture (kvoxControllableAPI::Parameter* parameter)
-{
-    if (parameter != nullptr)
-        if (auto* handle = parameter->getAutomationHandle())
-            handle->endChangeGesture();
-}
+using ScreenSupport::beginGesture;
+using ScreenSupport::endGesture;
+using ScreenSupport::isOn;
 
 /** A switch set on the parameter and, through the loop editor, on every linked loop. */
 void setSwitch (WavelensComponent* wavelens, kvoxControllableAPI::Parameter* parameter, bool value)
@@ -264,7 +250,7 @@ void XyModeEditorPitchFormant::mouseUp (const juce::MouseEvent&)
 
 juce::Colour XyModeEditorPitchFormant::getHandleColour()
 {
-    const bool busy = truthOf (adjustingParameter.get()) || truthOf (renderingParameter.get()) || isMouseButtonDown();
+    const bool busy = isOn (adjustingParameter.get()) || isOn (renderingParameter.get()) || isMouseButtonDown();
     return juce::Colour (busy ? dimmedHandleColour : handleColour);
 }
 
@@ -405,7 +391,7 @@ void XyModeEditorEnvelope::parameterChanged (kvoxControllableAPI::ParameterPtr p
 
     if (loopingEnabledParameter != nullptr)
     {
-        const bool looping = truthOf (loopingEnabledParameter.get());
+        const bool looping = isOn (loopingEnabledParameter.get());
         loopButton.setToggleState (looping, juce::dontSendNotification);
         singleButton.setToggleState (! looping, juce::dontSendNotification);
     }
@@ -417,7 +403,7 @@ void XyModeEditorEnvelope::buttonClicked (juce::Button*)
         return;
 
     beginGesture (loopingEnabledParameter.get());
-    setSwitch (wavelens, loopingEnabledParameter.get(), ! truthOf (loopingEnabledParameter.get()));
+    setSwitch (wavelens, loopingEnabledParameter.get(), ! isOn (loopingEnabledParameter.get()));
     endGesture (loopingEnabledParameter.get());
 }
 
@@ -527,7 +513,7 @@ void XyModeEditorReverse::mouseDown (const juce::MouseEvent&)
         return;
 
     beginGesture (reverse);
-    setSwitch (wavelens, reverse, ! truthOf (reverse));
+    setSwitch (wavelens, reverse, ! isOn (reverse));
     repaint();
 }
 
@@ -550,7 +536,7 @@ juce::Rectangle<float> XyModeEditorReverse::getForwardBox (float side, float ori
 
 void XyModeEditorReverse::drawPad (float side, float origin, juce::Graphics& g)
 {
-    const bool r = truthOf (xAxis.parameter.get());
+    const bool r = isOn (xAxis.parameter.get());
     const auto reverseBox = getReverseBox (side, origin), forwardBox = getForwardBox (side, origin);
     const float m = reverseBox.getHeight(), u = reverseBox.getWidth(), t = 0.18f * m, v = 0.08f * u;
 
@@ -681,12 +667,12 @@ bool XyModeEditorCorvel::isShowingOverlay() const
 
 void XyModeEditorCorvel::updateOverlay()
 {
-    if (isVisible() && engine != nullptr && isEnabledParameter != nullptr && ! truthOf (isEnabledParameter.get()))
+    if (isVisible() && engine != nullptr && isEnabledParameter != nullptr && ! isOn (isEnabledParameter.get()))
     {
         int corrected = 0;
 
         for (auto* loop : engine->getLoops())
-            if (truthOf (loop->getControllable()->getParameter ("corvel.isEnabled")))
+            if (isOn (loop->getControllable()->getParameter ("corvel.isEnabled")))
                 ++corrected;
 
         const int limit = maxInstancesParameter != nullptr ? maxInstancesParameter->getValue()->getInt() : 0;

@@ -3,6 +3,7 @@
 #include "audio/engine/VelorinEngine.h"
 #include "gui/editors/MultiSelectionListeners.h"
 #include "gui/editors/WavelensComponent.h"
+#include "gui/main/ScreenSupport.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/ParameterHandles.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
@@ -32,19 +33,9 @@ void setToDefault (kvoxControllableAPI::Parameter* parameter)
         parameter->getValue()->setFromValue (parameter->getDefaultValue());
 }
 
-void beginGesture (kvoxControllableAPI::Parameter* parameter)
-{
-    if (parameter != nullptr)
-        if (auto* handle = parameter->getAutomationHandle())
-            handle->beginChangeGesture();
-}
+using ScreenSupport::beginGesture;
+using ScreenSupport::endGesture;
 
-void endGesture (kvoxControllableAPI::Parameter* parameter)
-{
-    if (parameter != nullptr)
-        if (auto* handle = parameter->getAutomationHandle())
-            handle->endChangeGesture();
-}
 } // namespace
 
 //==============================================================================

@@ -12,6 +12,7 @@
 #include "gui/main/MainScreenTexts.h"
 #include "gui/main/MasterGainControls.h"
 #include "gui/main/OctaveSelector.h"
+#include "gui/main/ScreenSupport.h"
 #include "gui/main/UserInteraction.h"
 #include "gui/main/VelorinMainComponentBase.h"
 #include "gui/main/VelorinPlayerGUI.h"
@@ -112,19 +113,9 @@ void insetIconButton (Section& section, float share)
         section.setComponentBorder ((int) ((float) section.getBounds().getHeight() * share));
 }
 
-bool readBool (const ParameterPtr& parameter)
-{
-    return parameter != nullptr && parameter->getValue() != nullptr && parameter->getValue()->getBool();
-}
+using ScreenSupport::setVisibility;
+using ScreenSupport::isOn;
 
-void setVisibility (Section* section, Visibility visibility)
-{
-    if (section != nullptr && section->getVisibility() != visibility)
-    {
-        section->setVisibility (visibility);
-        section->updateComponentVisibility();
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -436,7 +427,7 @@ void KeyAssignmentArea::connectToEngine (kvoxControllableToolbox::ControllableCo
 //==============================================================================
 bool KeyAssignmentArea::isDoubleSize() const
 {
-    return readBool (doubleSize);
+    return isOn (doubleSize);
 }
 
 bool KeyAssignmentArea::isPadView() const
@@ -463,8 +454,8 @@ void KeyAssignmentArea::refresh()
     }
 
     updateInspireState();
-    playButton->setEnabled (readBool (triggerPlayModeAvailable));
-    playButton->setToggleState (readBool (triggerPlayMode), juce::dontSendNotification);
+    playButton->setEnabled (isOn (triggerPlayModeAvailable));
+    playButton->setToggleState (isOn (triggerPlayMode), juce::dontSendNotification);
 }
 
 void KeyAssignmentArea::updateInspireState()
@@ -482,7 +473,7 @@ void KeyAssignmentArea::parameterChanged (ParameterPtr parameter)
 
     if (changed == clipping.get())
     {
-        if (! clipButton->getToggleState() && readBool (clipping))
+        if (! clipButton->getToggleState() && isOn (clipping))
             clipButton->setToggleState (true, juce::dontSendNotification);
     }
     else if (changed == selectedViewOctave.get())
@@ -508,7 +499,7 @@ void KeyAssignmentArea::parameterChanged (ParameterPtr parameter)
     }
     else if (changed == showPadView.get())
     {
-        const int wanted = readBool (showPadView) ? padView : keyView;
+        const int wanted = isOn (showPadView) ? padView : keyView;
 
         if (loopsView->getViewMode() != wanted)
             loopsView->setViewMode (wanted);
@@ -517,7 +508,7 @@ void KeyAssignmentArea::parameterChanged (ParameterPtr parameter)
     }
     else if (changed == triggerPlayModeAvailable.get())
     {
-        const bool available = readBool (triggerPlayModeAvailable);
+        const bool available = isOn (triggerPlayModeAvailable);
 
         if (! available)
             playButton->setToggleState (false, juce::dontSendNotification);
@@ -607,7 +598,7 @@ void KeyAssignmentArea::buttonClicked (juce::Button* button)
         if (triggerPlayMode != nullptr)
             triggerPlayMode->getValue()->setBool (! playButton->getToggleState());
 
-        playButton->setToggleState (readBool (triggerPlayMode), juce::dontSendNotification);
+        playButton->setToggleState (isOn (triggerPlayMode), juce::dontSendNotification);
     }
     else if (button == clipButton)
     {
@@ -657,7 +648,7 @@ void KeyAssignmentArea::showWideModeMenu()
     if (wideInspireMode == nullptr)
         return;
 
-    const bool wide = readBool (wideInspireMode);
+    const bool wide = isOn (wideInspireMode);
     juce::PopupMenu menu;
     menu.addItem (1, juce::String (wide ? "Disable" : "Enable") + " Wide Mode");
 
@@ -673,7 +664,7 @@ void KeyAssignmentArea::runRandomReplacement()
     if (libraryDatabase == nullptr)
         return;
 
-    const bool wide = readBool (wideInspireMode);
+    const bool wide = isOn (wideInspireMode);
     const auto& loops = engine->getLoops();
     juce::StringArray urls;
     juce::Array<bool> wideFlags;

@@ -52,24 +52,13 @@ struct ConnectedBrowser
     std::unique_ptr<BrowserScreen> screen;
 };
 
-juce::Image paintAt (juce::Component& component, float scale, juce::Colour background)
-{
-    juce::Image page (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
-                      juce::roundToInt ((float) component.getHeight() * scale), true);
-    juce::Graphics g (page);
-    g.fillAll (background);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    component.paintEntireComponent (g, true);
-    return page;
-}
-
 juce::Image paintScreen (float scale, bool browserOnly)
 {
     ConnectedBrowser browser (browserOnly);
     browser.screen->setSize (browserOnly ? fullWidth : halfWidth, screenHeight);
     ConnectedBrowser::settle();
     // What shows through where no area covers the screen: the main component's background.
-    return paintAt (*browser.screen, scale, juce::Colour (VelorinColours::nearBlack));
+    return paintComponentImage (*browser.screen, scale, juce::Colour (VelorinColours::nearBlack));
 }
 
 juce::Image paintSyncBarWithCorvel (float scale)
@@ -81,7 +70,7 @@ juce::Image paintSyncBarWithCorvel (float scale)
         enable->getValue()->setBool (true);
 
     ConnectedBrowser::settle();
-    return paintAt (browser.screen->getSyncArea(), scale, juce::Colour (VelorinColours::nearBlack));
+    return paintComponentImage (browser.screen->getSyncArea(), scale, juce::Colour (VelorinColours::nearBlack));
 }
 
 GalleryPageRegistration screenPage { "browser screen", std::function<juce::Image (float)> ([] (float scale) { return paintScreen (scale, false); }) };

@@ -58,17 +58,6 @@ private:
     size_t next = 0;
 };
 
-juce::Image paintAt (juce::Component& component, float scale)
-{
-    juce::Image page (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
-                      juce::roundToInt ((float) component.getHeight() * scale), true);
-    juce::Graphics g (page);
-    g.fillAll (juce::Colour (VelorinColours::nearBlack));
-    g.addTransform (juce::AffineTransform::scale (scale));
-    component.paintEntireComponent (g, true);
-    return page;
-}
-
 /** The bar in browser-only mode over its own filter options, after the user chose the filters. */
 juce::Image paintBar (float scale, std::vector<juce::StringArray> chosen)
 {
@@ -103,7 +92,7 @@ juce::Image paintBar (float scale, std::vector<juce::StringArray> chosen)
             }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-        page = paintAt (bar, scale);
+        page = paintComponentImage (bar, scale, juce::Colour (VelorinColours::nearBlack));
         connector->disconnectAll();
     }
 
@@ -136,7 +125,7 @@ juce::Image paintOverlay (float scale, bool helpClosed)
         quelmar::OverlayManager::getContent (*overlay)->addChild (buildInspireOverlay (manager, &library));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
 
-        page = paintAt (window, scale);
+        page = paintComponentImage (window, scale, juce::Colour (VelorinColours::nearBlack));
         quelmar::OverlayManager::hide (*overlay, true);
     }
 

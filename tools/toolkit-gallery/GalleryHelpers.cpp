@@ -30,6 +30,18 @@ void paintComponentAt (juce::Graphics& g, juce::Component& component, juce::Poin
     component.paintEntireComponent (g, true);
 }
 
+juce::Image paintComponentImage (juce::Component& component, float scale, juce::Colour background)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
+                       juce::roundToInt ((float) component.getHeight() * scale), true);
+    juce::Graphics g (image);
+    if (! background.isTransparent())
+        g.fillAll (background);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
 juce::File writeSwellingSine (const juce::String& fileName, int frames, float frequency, float floor, float depth)
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (fileName);

@@ -44,6 +44,10 @@ void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<i
 /** Paints the component with its children with its top left at the point. */
 void paintComponentAt (juce::Graphics& g, juce::Component& component, juce::Point<int> at);
 
+/** The component with its children as a picture at the scale, over the background colour
+    (transparent when none is given). */
+juce::Image paintComponentImage (juce::Component& component, float scale, juce::Colour background = {});
+
 /** A 44.1 kHz stereo sine of the frequency under a swell (floor + depth × |sin|, rising and
     falling twice over the length), written to the named file in the temporary folder. */
 juce::File writeSwellingSine (const juce::String& fileName, int frames, float frequency, float floor, float depth);

@@ -25,17 +25,6 @@ void pump (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-juce::Image paintComponent (juce::Component& component, float scale)
-{
-    juce::Image page (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
-                      juce::roundToInt ((float) component.getHeight() * scale), true);
-    juce::Graphics g (page);
-    g.fillAll (juce::Colour (VelorinColours::nearBlack));
-    g.addTransform (juce::AffineTransform::scale (scale));
-    component.paintEntireComponent (g, true);
-    return page;
-}
-
 juce::Image paintPrelistenBar (float scale, bool browserOnly)
 {
     useGalleryHome();
@@ -75,7 +64,7 @@ juce::Image paintPrelistenBar (float scale, bool browserOnly)
         }
         pump (40);
 
-        page = paintComponent (area, scale);
+        page = paintComponentImage (area, scale, juce::Colour (VelorinColours::nearBlack));
 
         connector->disconnectAll();
         main = nullptr;
@@ -95,7 +84,7 @@ juce::Image paintTagsDialog (float scale)
     quelmar::TextEditDialog dialog (BrowserPrelistenArea::tagsDialogTitle, {});
     dialog.setText ("\"dark pad\", drum, loop");
     dialog.setSize (dialogWidth, dialogHeight);
-    return paintComponent (dialog, scale);
+    return paintComponentImage (dialog, scale, juce::Colour (VelorinColours::nearBlack));
 }
 
 const GalleryPageRegistration barPage { "browser prelisten bar", [] (float scale) { return paintPrelistenBar (scale, false); } };

@@ -18,16 +18,6 @@ namespace
 {
 constexpr int mainWidth = 1176, mainHeight = 785; // the size step of the default preferred width
 
-juce::Image snapshot (juce::Component& component, float scale)
-{
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
-                       juce::roundToInt ((float) component.getHeight() * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    component.paintEntireComponent (g, true);
-    return image;
-}
-
 void pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -50,7 +40,7 @@ juce::Image paintAfterCommand (float scale, int commandId, juce::AudioDeviceMana
             MainApplicationCommandTarget commands (deviceManager, player.get());
             player->commandManager->invokeDirectly (commandId, false);
             pump (60);
-            picture = snapshot (*main, scale);
+            picture = paintComponentImage (*main, scale);
             main->hideOverlay();
         }
         main = nullptr;

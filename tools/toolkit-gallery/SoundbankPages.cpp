@@ -20,16 +20,6 @@ constexpr int viewerWidth = 900, viewerHeight = 640;
 constexpr int mainWidth = 1176, mainHeight = 785; // the size step of the default preferred width
 constexpr int pageWidth = 600, pageHeight = 400;
 
-juce::Image snapshot (juce::Component& component, float scale)
-{
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
-                       juce::roundToInt ((float) component.getHeight() * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    component.paintEntireComponent (g, true);
-    return image;
-}
-
 juce::Image paintViewer (float scale, bool agreementMode)
 {
     auto viewer = std::make_unique<LicenseAgreementComponent> (agreementMode);
@@ -38,7 +28,7 @@ juce::Image paintViewer (float scale, bool agreementMode)
     quelmar::DialogWindow window ("LICENSE AGREEMENT", true);
     window.setContent (viewer.release(), true);
     window.setSize (viewerWidth, viewerHeight);
-    return snapshot (window, scale);
+    return paintComponentImage (window, scale);
 }
 
 void pump (int milliseconds)
@@ -102,7 +92,7 @@ juce::Image withSoundbankPage (const std::function<juce::Image (VelorinMainCompo
 juce::Image paintSoundbankPage (float scale)
 {
     return withSoundbankPage ([scale] (VelorinMainComponent&, SoundbanksConfigComponent& soundbanks) {
-        return snapshot (*soundbanks.getParentComponent(), scale);
+        return paintComponentImage (*soundbanks.getParentComponent(), scale);
     });
 }
 
@@ -114,7 +104,7 @@ juce::Image paintRemoveQuestion (float scale)
         main.setVisible (true);
         juce::Image picture;
         juce::MessageManager::callAsync ([&] {
-            picture = snapshot (main, scale);
+            picture = paintComponentImage (main, scale);
 
             if (auto* modal = juce::Component::getCurrentlyModalComponent())
                 modal->exitModalState (2);
