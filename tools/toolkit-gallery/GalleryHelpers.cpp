@@ -1,6 +1,8 @@
 #include "GalleryPages.h"
+#include "GalleryPlayerScene.h"
 #include "tools/engine-player/EnginePlayer.h"
 
+#include "params/ParameterTypes.h"
 #include "settings/VelorinColours.h"
 #include "ui/assets/VelorinFonts.h"
 
@@ -50,4 +52,34 @@ juce::File writeSwellingSine (const juce::String& fileName, int frames, float fr
         const float swell = floor + depth * std::abs (std::sin (juce::MathConstants<float>::twoPi * position));
         return swell * std::sin (juce::MathConstants<float>::twoPi * frequency * (float) i / 44100.0f);
     });
+}
+
+GalleryPlayerScene::GalleryPlayerScene()
+{
+    useGalleryHome();
+
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+
+    player = new VelorinPlayerInstance (true);
+    main.reset (player->getVelorinMainComponent());
+    connector = new VelorinComponentConnector (player.get());
+}
+
+GalleryPlayerScene::~GalleryPlayerScene()
+{
+    connector->disconnectAll();
+    connector = nullptr;
+    main = nullptr;
+    player = nullptr;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
+}
+
+void GalleryPlayerScene::connect (int width, int height)
+{
+    main->setSize (width, height);
+    connector->connectComponentTree (getEngine().getControllable(), main.get());
 }

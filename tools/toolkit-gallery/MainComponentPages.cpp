@@ -3,12 +3,10 @@
 // instance and wired by the player's component connector.
 
 #include "GalleryPages.h"
+#include "GalleryPlayerScene.h"
 
 #include "audio/engine/VelorinEngine.h"
-#include "gui/shell/VelorinComponentConnector.h"
 #include "gui/shell/VelorinMainComponent.h"
-#include "gui/shell/VelorinPlayerInstance.h"
-#include "params/ParameterTypes.h"
 #include "settings/VelorinColours.h"
 #include "ui/toolkit/layout/Section.h"
 
@@ -38,19 +36,12 @@ private:
 
 juce::Image paintMainComponent (float scale, bool browserOnly)
 {
-    useGalleryHome();
-
-    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-        kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
-
+    const auto sine = writeSwellingSine ("velorin-gallery-main-component.wav", 88200, 110.0f, 0.2f, 0.75f);
     juce::Image page;
     {
-        VelorinPlayerInstance::Ptr player (new VelorinPlayerInstance (true));
-        std::unique_ptr<VelorinMainComponent> main (player->getVelorinMainComponent());
-        VelorinComponentConnector::Ptr connector (new VelorinComponentConnector (player.get()));
-
-        const auto sine = writeSwellingSine ("velorin-gallery-main-component.wav", 88200, 110.0f, 0.2f, 0.75f);
-        auto& engine = *player->engine;
+        GalleryPlayerScene scene;
+        auto& engine = scene.getEngine();
+        auto& main = *scene.main;
 
         for (int i = 0; i < 4; ++i)
             engine.getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (sine.getFullPathName());
@@ -59,36 +50,22 @@ juce::Image paintMainComponent (float scale, bool browserOnly)
         while (engine.getLoops()[3]->getSampleLength() <= 0 && juce::Time::getMillisecondCounter() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-        main->setSize (pageWidth, pageHeight);
-        connector->connectComponentTree (engine.getControllable(), main.get());
-        main->setScreenMode (0, ! browserOnly);
+        scene.connect (pageWidth, pageHeight);
+        main.setScreenMode (0, ! browserOnly);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
         const int flags = browserOnly ? VelorinMainComponent::skipEditorSide : VelorinMainComponent::skipBrowserSide;
-        main->showOverlay (std::make_unique<quelmar::Layout::Section> (
-                               "GalleryOverlay", std::make_unique<OverlayCard> (browserOnly ? "Overlay over the browser and the keys below it"
-                                                                                            : "Overlay over the loop editor and the keys below it")),
-                           flags, false);
+        main.showOverlay (std::make_unique<quelmar::Layout::Section> (
+                              "GalleryOverlay", std::make_unique<OverlayCard> (browserOnly ? "Overlay over the browser and the keys below it"
+                                                                                           : "Overlay over the loop editor and the keys below it")),
+                          flags, false);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
 
-        page = juce::Image (juce::Image::ARGB, juce::roundToInt (pageWidth * scale), juce::roundToInt (pageHeight * scale), true);
-        {
-            juce::Graphics g (page);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            main->paintEntireComponent (g, true);
-        }
-
-        main->hideOverlay();
-        connector->disconnectAll();
-        main = nullptr;
-        player = nullptr;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        sine.deleteFile();
+        page = paintComponentImage (main, scale);
+        main.hideOverlay();
     }
 
-    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-        kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
-
+    sine.deleteFile();
     return page;
 }
 

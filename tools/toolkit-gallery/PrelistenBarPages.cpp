@@ -4,14 +4,11 @@
 // rating and tags menu.
 
 #include "GalleryPages.h"
+#include "GalleryPlayerScene.h"
 
 #include "audio/engine/VelorinEngine.h"
 #include "gui/browser/BrowserPrelistenArea.h"
 #include "gui/browser/BrowserScreen.h"
-#include "gui/shell/VelorinComponentConnector.h"
-#include "gui/shell/VelorinMainComponent.h"
-#include "gui/shell/VelorinPlayerInstance.h"
-#include "params/ParameterTypes.h"
 #include "settings/VelorinColours.h"
 #include "ui/toolkit/dialogs/TextEditDialog.h"
 
@@ -27,18 +24,11 @@ void pump (int ms)
 
 juce::Image paintPrelistenBar (float scale, bool browserOnly)
 {
-    useGalleryHome();
-
-    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-        kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
-
+    const auto sine = writeSwellingSine ("velorin-gallery-prelisten-bar.wav", 22050, 220.0f, 0.2f, 0.75f);
     juce::Image page;
     {
-        VelorinPlayerInstance::Ptr player (new VelorinPlayerInstance (true));
-        std::unique_ptr<VelorinMainComponent> main (player->getVelorinMainComponent());
-        VelorinComponentConnector::Ptr connector (new VelorinComponentConnector (player.get()));
-        auto& engine = *player->engine;
-        const auto sine = writeSwellingSine ("velorin-gallery-prelisten-bar.wav", 22050, 220.0f, 0.2f, 0.75f);
+        GalleryPlayerScene scene;
+        auto& engine = scene.getEngine();
 
         if (browserOnly)
         {
@@ -51,12 +41,11 @@ juce::Image paintPrelistenBar (float scale, bool browserOnly)
                 pump (10);
         }
 
-        main->setSize (pageWidth, pageHeight);
-        connector->connectComponentTree (engine.getControllable(), main.get());
-        main->setScreenMode (0, ! browserOnly);
+        scene.connect (pageWidth, pageHeight);
+        scene.main->setScreenMode (0, ! browserOnly);
         pump (100);
 
-        auto& area = main->getBrowserScreen()->getPrelistenArea();
+        auto& area = scene.main->getBrowserScreen()->getPrelistenArea();
         if (browserOnly)
         {
             area.setPrelistenEnabled (true);
@@ -65,17 +54,9 @@ juce::Image paintPrelistenBar (float scale, bool browserOnly)
         pump (40);
 
         page = paintComponentImage (area, scale, juce::Colour (VelorinColours::nearBlack));
-
-        connector->disconnectAll();
-        main = nullptr;
-        player = nullptr;
-        pump (20);
-        sine.deleteFile();
     }
 
-    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
-        kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
-
+    sine.deleteFile();
     return page;
 }
 
