@@ -6,6 +6,10 @@ JOBS       ?= $(shell nproc)
 
 # Lets ccache share results between checkouts that sit side by side.
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
+# Lets ccache cache the compiles that read a precompiled header (without it every one of them is
+# "could not use precompiled header" and runs the compiler). The price: the build dates the DSP
+# libraries report (__DATE__) are those of the compile ccache kept, not of the day of the build.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: all setup configure build test end-to-end run bench fuzz sanitize tsan check-all assets gallery install-vst3 clean
 

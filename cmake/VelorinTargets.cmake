@@ -10,22 +10,111 @@ target_compile_options(velorin_warnings INTERFACE
     -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wno-missing-field-initializers)
 
-# Precompiled JUCE headers for a target that includes them.
-function(velorin_use_juce_pch target)
-    target_precompile_headers(${target} PRIVATE
-        <juce_core/juce_core.h>
-        <juce_events/juce_events.h>
-        <juce_data_structures/juce_data_structures.h>)
+# Unity builds: the sources of each of our libraries and programs are compiled in batches, one
+# translation unit per batch, so the headers they share (the framework's beyond the precompiled ones,
+# GoogleTest's, our own) are read and their templates instantiated once per batch instead of once
+# per source. The framework's own sources are compiled once in velorin_juce and never batched.
+# A source whose file-local names clash with those of another source of its target is listed in
+# cmake/VelorinUnityExclusions.cmake and compiled on its own. -DVELORIN_UNITY_BUILD=OFF compiles
+# every source on its own (to check that each one includes what it uses).
+option(VELORIN_UNITY_BUILD "Compile the project's sources in batches (unity builds)" ON)
+set(VELORIN_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+include(VelorinUnityExclusions)
+
+function(velorin_use_unity_build target)
+    if(NOT VELORIN_UNITY_BUILD)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES
+        UNITY_BUILD ON
+        UNITY_BUILD_BATCH_SIZE ${VELORIN_UNITY_BATCH_SIZE}
+        UNITY_BUILD_MODE BATCH)
+    # A batch includes its sources, so the compiler takes types in a source's anonymous namespace
+    # for types of an included file and would warn about them.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+        file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${path}")
+        if(path IN_LIST VELORIN_UNITY_EXCLUSIONS)
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
 endfunction()
 
-# The same plus the graphics and widget headers, for targets that build user interfaces.
+# Precompiled headers: the framework's module headers our code reads (beyond them, only a few
+# sources read the plug-in or device headers), built once for the whole tree and reused by every
+# target, instead of once per target. A precompiled header only serves compiles with the same code
+# generation switches, so there is one for libraries (position-independent code), one for programs
+# (position-independent executables) and one for test programs (with GoogleTest's header). Each is
+# compiled in a small target of its own (velorin_pch_*) that the users take it from.
+set(VELORIN_JUCE_PCH_HEADERS
+    <juce_core/juce_core.h>
+    <juce_events/juce_events.h>
+    <juce_data_structures/juce_data_structures.h>
+    <juce_audio_basics/juce_audio_basics.h>
+    <juce_audio_formats/juce_audio_formats.h>
+    <juce_graphics/juce_graphics.h>
+    <juce_gui_basics/juce_gui_basics.h>)
+
+# velorin_pch_target(<out-var> LIBRARY|PROGRAM|TEST): the target holding that kind's header.
+function(velorin_pch_target out kind)
+    string(TOLOWER "velorin_pch_${kind}" hub)
+    set(${out} ${hub} PARENT_SCOPE)
+    if(TARGET ${hub})
+        return()
+    endif()
+    set(source "${PROJECT_BINARY_DIR}/pch/${hub}.cpp")
+    if(NOT EXISTS "${source}")
+        file(WRITE "${source}" "// Compiled only for its precompiled header.\n")
+    endif()
+    add_library(${hub} OBJECT "${source}")
+    target_link_libraries(${hub} PRIVATE velorin_juce velorin_warnings)
+    set(headers ${VELORIN_JUCE_PCH_HEADERS})
+    if(kind STREQUAL "LIBRARY")
+        set_target_properties(${hub} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    else()
+        # What executables are compiled with (see CMAKE_POSITION_INDEPENDENT_CODE).
+        set_target_properties(${hub} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+        target_compile_options(${hub} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    endif()
+    if(kind STREQUAL "TEST")
+        target_link_libraries(${hub} PRIVATE GTest::gtest)
+        list(APPEND headers <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${hub} PRIVATE ${headers})
+endfunction()
+
+# velorin_use_pch(<target> [TEST]): the target's sources start from the shared precompiled header.
+function(velorin_use_pch target)
+    get_target_property(type ${target} TYPE)
+    if("TEST" IN_LIST ARGN)
+        set(kind TEST)
+    elseif(type STREQUAL "EXECUTABLE")
+        set(kind PROGRAM)
+    else()
+        set(kind LIBRARY)
+    endif()
+    # A target that hides its symbols compiles the framework's declarations with other visibility:
+    # it precompiles the headers itself.
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    get_target_property(inlines_hidden ${target} VISIBILITY_INLINES_HIDDEN)
+    if(visibility OR inlines_hidden)
+        target_precompile_headers(${target} PRIVATE ${VELORIN_JUCE_PCH_HEADERS})
+        return()
+    endif()
+    velorin_pch_target(hub ${kind})
+    target_precompile_headers(${target} REUSE_FROM ${hub})
+endfunction()
+
+# The names the folders use; both give the shared header.
+function(velorin_use_juce_pch target)
+    velorin_use_pch(${target})
+endfunction()
 function(velorin_use_juce_gui_pch target)
-    target_precompile_headers(${target} PRIVATE
-        <juce_core/juce_core.h>
-        <juce_events/juce_events.h>
-        <juce_data_structures/juce_data_structures.h>
-        <juce_graphics/juce_graphics.h>
-        <juce_gui_basics/juce_gui_basics.h>)
+    velorin_use_pch(${target})
 endfunction()
 
 # velorin_add_library(<name> SOURCES ... [DEPENDS ...] [JUCE_PCH | JUCE_GUI_PCH])
@@ -40,6 +129,7 @@ function(velorin_add_library name)
     elseif(ARG_JUCE_PCH)
         velorin_use_juce_pch(${name})
     endif()
+    velorin_use_unity_build(${name})
 endfunction()
 
 # velorin_test_timeout(<out-var> <seconds>)
@@ -66,11 +156,9 @@ function(velorin_add_tests name)
     cmake_parse_arguments(ARG "JUCE_PCH;JUCE_GUI_PCH;DISPLAY;SECRET_SERVICE" "" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velorin_test_main velorin_warnings)
-    if(ARG_JUCE_GUI_PCH)
-        velorin_use_juce_gui_pch(${name})
-    elseif(ARG_JUCE_PCH)
-        velorin_use_juce_pch(${name})
-    endif()
+    # Every test source reads GoogleTest's header: it is precompiled with the framework's.
+    velorin_use_pch(${name} TEST)
+    velorin_use_unity_build(${name})
     set(launcher)
     if(ARG_SECRET_SERVICE)
         list(APPEND launcher "${PROJECT_SOURCE_DIR}/scripts/with-secret-service")
