@@ -72,5 +72,4 @@ set(VELORIN_UNITY_EXCLUSIONS
     tests/downloader/app/SignInTest.cpp                       # 'email' is defined by another source too
     tests/common/WindowManagerAtoms.cpp                       # reads the X11 headers, whose macros and 'Window' break other sources
     tests/gui/main/VelorinLookAndFeelTest.cpp                 # reads the X11 headers, whose macros and 'Window' break other sources
-    bench/dsp/foundation/FftBench.cpp                         # 'registered' is defined by another source too
 )
