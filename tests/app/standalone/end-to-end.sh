@@ -125,14 +125,19 @@ point() { echo "$points" | awk -v k="$1" '$1 == k { print $2, $3 }'; }
 
 #-------------------------------------------------------------------------------------------------
 # The library: the bank through velorin-import, then the user bank.
-"$helper" bank "$work/click-bank.velorin" "$loop_bpm" || fail "the click bank could not be written"
-"$velorin_import" "$work/click-bank.velorin" > "$work/velorin-import.log" 2>&1 || fail "velorin-import failed"
+# The archive lies in a folder whose name holds a blank, as users' folders do.
+archive="$work/My Banks/click bank.velorin"
+mkdir -p "$work/My Banks"
+"$helper" bank "$archive" "$loop_bpm" || fail "the click bank could not be written"
+"$velorin_import" "$archive" > "$work/velorin-import.log" 2>&1 || fail "velorin-import failed"
 "$helper" userbank "$loop_bpm" "$master_bpm" "$userbank_name" || fail "the user bank could not be stored"
 
-# The command-line import (a path without spaces: the framework quotes one with spaces, and a
-# quoted command line is no path): the same archive again (exit 0, no window) and a damaged one (a
-# warning box, exit 2, no window).
-"$velorin" "$work/click-bank.velorin" > "$work/import.log" 2>&1 || fail "the command-line import did not end with 0"
+# The command-line import: the same archive again (exit 0, no window, still one bank) and a damaged
+# one (a warning box, exit 2, no window).
+"$velorin" "$archive" > "$work/import.log" 2>&1 || fail "the command-line import did not end with 0"
+xdotool search --onlyvisible --name "^$title\$" > /dev/null && fail "a player window opened during the import run"
+banks=$("$helper" banks 2> /dev/null | tail -n 1)
+[ "$banks" = 1 ] || fail "the library lists $banks banks after importing the same archive twice"
 printf 'no sound bank' > "$work/broken.velorin"
 "$velorin" "$work/broken.velorin" > "$work/import-broken.log" 2>&1 &
 player_pid=$!
