@@ -5,8 +5,8 @@
 #
 #   end-to-end.sh VELORIN VELORIN_IMPORT JACK_CAPTURE HELPER
 #
-# Checks: the user bank dragged onto the keys and C1 pressed plays clicks 500 ms apart (within
-# 1 ms) with no xrun; "Velorin" > "Quit" exits 0, saves the JACK setup and leaves no crash dump;
+# Checks: the user bank dragged onto the keys and C1 pressed plays clicks 500 ms apart (each at its
+# loudest sample, within 1 ms) with no xrun once the capture's connections have settled; "Velorin" > "Quit" exits 0, saves the JACK setup and leaves no crash dump;
 # a second start reopens JACK at 44100 Hz / 128 frames; a crash leaves a dump and the reporter's
 # record with the product and the JACK device; the command-line import (exit 0 and 2); a start
 # without JACK opens the window and quits cleanly. Prints the launch-to-first-sound figure.
@@ -223,8 +223,10 @@ xruns=$(echo "$heard" | sed -n 's/.*xruns=\([0-9]*\).*/\1/p')
 [ "$xruns" = 0 ] || note_failure "$xruns xruns while playing"
 "$helper" clicks "$work/heard.wav" "$master_bpm" || note_failure "the clicks are not spaced by the master tempo"
 
+press_seconds=$(difference "$first_sound" "$clicked")
 echo "FIGURE launch to window: ${window_seconds} s"
-echo "FIGURE press of C1 to first sound: $(difference "$first_sound" "$clicked") s"
+echo "FIGURE press of C1 to first sound: ${press_seconds} s"
+echo "FIGURE launch to first sound, the player's share (window + press of C1 to first sound): $(awk -v a="$window_seconds" -v b="$press_seconds" 'BEGIN { printf "%.3f", a + b }') s"
 echo "FIGURE launch to first sound: $(difference "$first_sound" "$launched") s (including the places helper, the drag and the loop's preparation)"
 
 quit_through_menu "$window" "$menu_x" "$menu_y"
