@@ -245,6 +245,9 @@ void VelorinPluginProcessor::setStateInformation (const void* data, int sizeInBy
     if (text.isEmpty())
         return;
 
+    // A host may restore on a thread of its own: the parameters' listeners (screens, the host
+    // parameters) belong to the message thread, which stands still meanwhile.
+    const MessageThreadGuard onMessageThread;
     auto& engine = getEngine();
     const SerializerPtr serializer (new kvoxControllableToolbox::XmlStateSerializer());
     serializer->addControllable (engine.getControllable(), "engine");
@@ -268,6 +271,9 @@ void VelorinPluginProcessor::setStateInformation (const void* data, int sizeInBy
             mixer->setLoopMuted (i, muted != nullptr && muted->getValue()->getBool());
             mixer->setLoopSoloed (i, soloed != nullptr && soloed->getValue()->getBool());
         }
+
+        // The host reads the restored values as part of the restore, not later as edits.
+        publishAllToHost();
     }
 
     suspendProcessing (wasSuspended);
