@@ -3,6 +3,7 @@
 #include "audio/device/JackPortNames.h"
 #include "audio/device/VelorinJackDeviceType.h"
 
+#include <cerrno>
 #include <thread>
 
 namespace
@@ -77,6 +78,7 @@ VelorinJackDevice::~VelorinJackDevice()
 
     client = nullptr;
     cancelPendingUpdate();
+    stopTimer();
 }
 
 juce::StringArray VelorinJackDevice::getOutputChannelNames()
@@ -152,20 +154,22 @@ juce::String VelorinJackDevice::open (const juce::BigInteger& inputChannels, con
 
     opened = true;
 
-    // Ports can only be connected once the client is active.
+    // Ports can only be connected once the client is active. The server reports a connection as
+    // made at once but shows it to port queries only from its next cycle, so the flags follow
+    // what jack_connect answered (no callback runs yet, so they may change here).
+    const auto connected = [] (int result) { return result == 0 || result == EEXIST; };
+
     for (size_t i = 0; i < inputs.size(); ++i)
         if (inputs[i]->active.load())
-            jack_connect (client, (inputClientName + ":" + inputChannelNames[static_cast<int> (i)]).toRawUTF8(),
-                          jack_port_name (inputs[i]->port));
+            inputs[i]->active.store (connected (jack_connect (client,
+                                                              (inputClientName + ":" + inputChannelNames[static_cast<int> (i)]).toRawUTF8(),
+                                                              jack_port_name (inputs[i]->port))));
 
     for (size_t i = 0; i < outputs.size(); ++i)
         if (outputs[i]->active.load())
-            jack_connect (client, jack_port_name (outputs[i]->port),
-                          (outputClientName + ":" + outputChannelNames[static_cast<int> (i)]).toRawUTF8());
+            outputs[i]->active.store (connected (jack_connect (client, jack_port_name (outputs[i]->port),
+                                                               (outputClientName + ":" + outputChannelNames[static_cast<int> (i)]).toRawUTF8())));
 
-    // No callback runs yet, so the flags may follow the connections at once.
-    connectionsChanged.store (false);
-    refreshActiveChannels();
     return lastError;
 }
 
@@ -179,6 +183,7 @@ void VelorinJackDevice::close()
         jack_deactivate (client); // no cycle runs after this returns
 
     opened = false;
+    stopTimer();
     armed.store (false);
     // Pairs with the last cycle's count, so the next activation's cycles see its writes.
     cyclesCompleted.load();
@@ -354,7 +359,11 @@ void VelorinJackDevice::handleAsyncUpdate()
     }
 
     if (! opened)
+    {
+        connectionsChanged.store (false);
+        blockSizeChanged.store (false);
         return;
+    }
 
     const auto formatBefore = blockSize;
     const auto inputsBefore = activeSet (inputs);
@@ -381,13 +390,33 @@ void VelorinJackDevice::handleAsyncUpdate()
     }
 
     if (connectionsChanged.exchange (false))
-        refreshActiveChannels();
+    {
+        // Read the connections only once the server has run a cycle after the change (see above).
+        constexpr juce::uint64 cyclesUntilVisible = 2;
+        constexpr int recheckMs = 2;
+
+        if (cyclesCompleted.load() >= connectionChangeCycle.load() + cyclesUntilVisible)
+        {
+            refreshActiveChannels();
+        }
+        else
+        {
+            connectionsChanged.store (true);
+            startTimer (recheckMs);
+        }
+    }
 
     const auto changed = blockSize != formatBefore || inputsBefore != activeSet (inputs) || outputsBefore != activeSet (outputs);
 
     // Last: a listener (the device manager) may close or delete this device.
     if (changed && channelsChanged != nullptr)
         channelsChanged();
+}
+
+void VelorinJackDevice::timerCallback()
+{
+    stopTimer();
+    handleAsyncUpdate();
 }
 
 void VelorinJackDevice::serverWentAway()
@@ -488,6 +517,7 @@ int VelorinJackDevice::bufferSizeCallback (jack_nframes_t, void* device)
 void VelorinJackDevice::portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* device)
 {
     auto* self = static_cast<VelorinJackDevice*> (device);
+    self->connectionChangeCycle.store (self->cyclesCompleted.load());
     self->connectionsChanged.store (true);
     self->triggerAsyncUpdate();
 }

@@ -13,7 +13,9 @@
     client and an output port per audio input of the named output client ("in_1"…, "out_1"…).
     open() activates the client and connects the asked channels; a channel is active while its
     port has a connection, so connections made or removed by others (a patchbay) change the
-    active channels, and the device type's listeners hear of it.
+    active channels, and the device type's listeners hear of it. The server shows a connection
+    to its clients from its next cycle on, so the message thread reads connections only once two
+    cycles have run since the change was announced.
 
     Threads: every AudioIODevice member runs on the message thread. The JACK process thread reads
     only what open() set before activating the client, the callback pointer and the per-port
@@ -24,7 +26,7 @@
     are handled there. When the server goes away the device closes and the running callback gets
     audioDeviceError before audioDeviceStopped.
 */
-class VelorinJackDevice : public juce::AudioIODevice, private juce::AsyncUpdater
+class VelorinJackDevice : public juce::AudioIODevice, private juce::AsyncUpdater, private juce::Timer
 {
 public:
     /** Opens our client on the default server and registers the ports; the device stays unusable
@@ -77,6 +79,7 @@ private:
 
     void process (int numFrames) noexcept;
     void handleAsyncUpdate() override;
+    void timerCallback() override;
 
     juce::AudioIODeviceCallback* swapCallback (juce::AudioIODeviceCallback* newCallback);
     void waitForCycleInProgress() const;
@@ -109,6 +112,7 @@ private:
     // Set by JACK's notification threads, read on the message thread.
     std::atomic<int> xruns { 0 };
     std::atomic<bool> connectionsChanged { false };
+    std::atomic<juce::uint64> connectionChangeCycle { 0 };
     std::atomic<bool> blockSizeChanged { false };
     std::atomic<bool> serverGone { false };
 
