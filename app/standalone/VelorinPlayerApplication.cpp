@@ -2,6 +2,8 @@
 
 #include "app/standalone/QuitRequest.h"
 #include "app/standalone/SingleInstanceLock.h"
+#include "audio/device/VelorinAudioDeviceManager.h"
+#include "audio/device/VelorinJackDeviceType.h"
 #include "gui/main/UserInteraction.h"
 #include "gui/shell/VelorinMainComponent.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
@@ -14,7 +16,7 @@
 namespace
 {
 constexpr const char* deviceSetupTag = "DEVICESETUP";
-constexpr const char* jackTypeName = "JACK";
+constexpr const char* jackTypeName = VelorinJackDeviceType::typeName;
 
 // The parameter types' timers start and stop in this order.
 constexpr kvoxControllableLib::SharedParameterType parameterTypes[] = {
@@ -162,7 +164,7 @@ void VelorinPlayerApplication::startPlayer()
     audioSourcePlayer = std::make_unique<juce::AudioSourcePlayer>();
     audioSourcePlayer->setSource (playerInstance->engine->getAudioSource());
 
-    deviceManager = std::make_unique<juce::AudioDeviceManager>();
+    deviceManager = std::make_unique<VelorinAudioDeviceManager>();
     deviceManager->addChangeListener (this);
 
     std::unique_ptr<juce::XmlElement> savedSetup;
