@@ -265,32 +265,28 @@ juce::BigInteger VelorinJackDevice::getActiveInputChannels() const
     return activeSet (inputs);
 }
 
-int VelorinJackDevice::getOutputLatencyInSamples()
+int VelorinJackDevice::longestLatency (const std::vector<std::unique_ptr<Port>>& ports, jack_latency_callback_mode_t mode)
 {
     int latency = 0;
-    for (auto& port : outputs)
+    for (auto& port : ports)
     {
         if (port->port == nullptr)
             continue;
         jack_latency_range_t range {};
-        jack_port_get_latency_range (port->port, JackPlaybackLatency, &range);
+        jack_port_get_latency_range (port->port, mode, &range);
         latency = juce::jmax (latency, static_cast<int> (range.max));
     }
     return latency;
 }
 
+int VelorinJackDevice::getOutputLatencyInSamples()
+{
+    return longestLatency (outputs, JackPlaybackLatency);
+}
+
 int VelorinJackDevice::getInputLatencyInSamples()
 {
-    int latency = 0;
-    for (auto& port : inputs)
-    {
-        if (port->port == nullptr)
-            continue;
-        jack_latency_range_t range {};
-        jack_port_get_latency_range (port->port, JackCaptureLatency, &range);
-        latency = juce::jmax (latency, static_cast<int> (range.max));
-    }
-    return latency;
+    return longestLatency (inputs, JackCaptureLatency);
 }
 
 int VelorinJackDevice::getXRunCount() const noexcept

@@ -87,6 +87,8 @@ private:
     void serverWentAway();
     void readServerFormat();
     static juce::BigInteger activeSet (const std::vector<std::unique_ptr<Port>>& ports);
+    /** The longest latency the server gives for any of the ports, in the given direction. */
+    static int longestLatency (const std::vector<std::unique_ptr<Port>>& ports, jack_latency_callback_mode_t mode);
 
     jack_client_t* client = nullptr;
     juce::StringArray inputChannelNames, outputChannelNames;
