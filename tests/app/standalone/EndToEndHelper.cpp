@@ -24,6 +24,7 @@
 #include "gui/main/MenuAreaComponent.h"
 #include "gui/shell/VelorinComponentConnector.h"
 #include "gui/shell/VelorinMainComponent.h"
+#include "tests/common/TestSupport.h"
 #include "gui/shell/VelorinPlayerInstance.h"
 #include "library/frontend/ProgressTask.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
@@ -47,21 +48,6 @@ constexpr int beatsInLoop = 8;
 
 juce::String sampleName (int bpm) { return "01drm" + juce::String (bpm) + "_Click_1.wav"; }
 juce::String sampleUrl (int bpm) { return juce::String ("velorin:") + bankTitle + "/Loops/Clicks/" + sampleName (bpm); }
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
 
 /** A loop of beatsInLoop beats: a 2 ms burst at the start of every beat, silence between. */
 int writeBank (const juce::File& archive, int bpm)
@@ -175,7 +161,7 @@ int printPoints (int width, int height, const juce::String& userbankName)
                 return nullptr;
             };
 
-            pumpUntil ([&] { return columns.getNumColumns() > 0 && rowHolder (0, UserbankFolder::topFolderName) != nullptr; }, 20000);
+            velorin::test::pumpMessagesUntil ([&] { return columns.getNumColumns() > 0 && rowHolder (0, UserbankFolder::topFolderName) != nullptr; }, 20000);
 
             if (auto* top = rowHolder (0, UserbankFolder::topFolderName))
             {
@@ -185,7 +171,7 @@ int printPoints (int width, int height, const juce::String& userbankName)
                 const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
                 top->mouseDown (velorin::test::mouseAt (*top, local, mods));
                 top->mouseUp (velorin::test::mouseAt (*top, local, mods));
-                pumpUntil ([&] { return columns.getNumColumns() > 1 && rowHolder (1, userbankName) != nullptr; }, 20000);
+                velorin::test::pumpMessagesUntil ([&] { return columns.getNumColumns() > 1 && rowHolder (1, userbankName) != nullptr; }, 20000);
 
                 if (auto* bank = rowHolder (1, userbankName))
                 {
