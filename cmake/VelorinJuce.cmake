@@ -49,15 +49,9 @@ target_compile_definitions(velorin_juce
         $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
         $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 
-# JACK is one of the audio device types the standalone player offers. The switch only matters
-# where the framework's device code is compiled, so it is set on that one source and nothing else
-# rebuilds when it changes. The framework opens libjack at run time; the headers come from
-# libjack-jackd2-dev.
-set_property(SOURCE "${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
-    TARGET_DIRECTORY velorin_juce
-    APPEND PROPERTY COMPILE_DEFINITIONS
-        JUCE_JACK=1
-        "JUCE_JACK_CLIENT_NAME=\"Velorin 3\"")
+# The framework's JACK device type stays off (JUCE_JACK is 0 by default): the standalone player
+# uses its own (audio/device), whose process thread reads nothing the message thread changes
+# without a handover.
 
 # Re-export what the modules give their users: include paths and JUCE_MODULE_AVAILABLE_* flags.
 target_include_directories(velorin_juce SYSTEM INTERFACE

@@ -152,8 +152,10 @@ endfunction()
 # (one server for the whole program instead of one per test case).
 # SECRET_SERVICE: the program needs a Secret Service; ctest runs it as one test through
 # scripts/with-secret-service (a private D-Bus session with a throwaway keyring).
+# RESOURCE_LOCK <name>: ctest runs the program as one test and never beside another test holding
+# the same lock ("jack": private JACK servers do not start reliably side by side).
 function(velorin_add_tests name)
-    cmake_parse_arguments(ARG "JUCE_PCH;JUCE_GUI_PCH;DISPLAY;SECRET_SERVICE" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "JUCE_PCH;JUCE_GUI_PCH;DISPLAY;SECRET_SERVICE" "RESOURCE_LOCK" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velorin_test_main velorin_warnings)
     # Every test source reads GoogleTest's header: it is precompiled with the framework's.
@@ -166,12 +168,15 @@ function(velorin_add_tests name)
     if(ARG_DISPLAY)
         list(APPEND launcher "${PROJECT_SOURCE_DIR}/scripts/with-display")
     endif()
-    if(launcher)
+    if(launcher OR ARG_RESOURCE_LOCK)
         add_test(NAME ${name}
             COMMAND ${launcher} $<TARGET_FILE:${name}>
             WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
         velorin_test_timeout(timeout 600)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+        if(ARG_RESOURCE_LOCK)
+            set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+        endif()
         return()
     endif()
     velorin_test_timeout(timeout 300)

@@ -79,6 +79,13 @@ void AutomatedAudioProcessorParameterAudioProcessor::parameterChanged (kvoxContr
             withHost->publishToHost();
 }
 
+void AutomatedAudioProcessorParameterAudioProcessor::publishAllToHost()
+{
+    for (auto* handle : automationHandles)
+        if (auto* withHost = dynamic_cast<kvoxControllableLib::AbstractAutomationHandle*> (handle))
+            withHost->publishToHost();
+}
+
 //==============================================================================
 int AutomatedAudioProcessorParameterAudioProcessor::getNumPrograms()
 {

@@ -85,6 +85,11 @@ public:
     bool producesMidi() const override { return false; }
 
 protected:
+    /** Tells the host of every published parameter's value at once, on the calling thread: after a
+        state was restored, so that the host reads the restored values with the restore itself
+        rather than hearing them later as edits. Message thread, or with its lock held. */
+    void publishAllToHost();
+
     juce::ReferenceCountedArray<AutomationHandle> automationHandles;
     const juce::ReferenceCountedObjectPtr<XmlStateSerializer> stateSerializer;
     const juce::ReferenceCountedObjectPtr<CommandLineStateSerializer> programSerializer;

@@ -18,7 +18,6 @@ std::atomic<int> VelorinPluginProcessor::liveProcessorCount { 0 };
 
 namespace
 {
-constexpr int firstLoopNote = 36;           // note 36 plays loop 0
 constexpr float velocityScale = 1.0f / 127; // MIDI velocity to 0…1
 constexpr double tempoTolerance = 0.01;     // master and output tempo count as equal below this
 
@@ -205,7 +204,7 @@ void VelorinPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         if (status != 0x80 && status != 0x90)
             continue;
 
-        const int loopIndex = event.data[1] - firstLoopNote;
+        const int loopIndex = event.data[1] - VelorinEngine::firstLoopNote;
         const int velocityByte = event.data[2];
         const bool on = status == 0x90 && velocityByte != 0;
 
@@ -246,6 +245,9 @@ void VelorinPluginProcessor::setStateInformation (const void* data, int sizeInBy
     if (text.isEmpty())
         return;
 
+    // A host may restore on a thread of its own: the parameters' listeners (screens, the host
+    // parameters) belong to the message thread, which stands still meanwhile.
+    const MessageThreadGuard onMessageThread;
     auto& engine = getEngine();
     const SerializerPtr serializer (new kvoxControllableToolbox::XmlStateSerializer());
     serializer->addControllable (engine.getControllable(), "engine");
@@ -269,6 +271,9 @@ void VelorinPluginProcessor::setStateInformation (const void* data, int sizeInBy
             mixer->setLoopMuted (i, muted != nullptr && muted->getValue()->getBool());
             mixer->setLoopSoloed (i, soloed != nullptr && soloed->getValue()->getBool());
         }
+
+        // The host reads the restored values as part of the restore, not later as edits.
+        publishAllToHost();
     }
 
     suspendProcessing (wasSuspended);

@@ -2,6 +2,8 @@
 
 #include "app/standalone/QuitRequest.h"
 #include "app/standalone/SingleInstanceLock.h"
+#include "audio/device/VelorinAudioDeviceManager.h"
+#include "audio/device/VelorinJackDeviceType.h"
 #include "gui/main/UserInteraction.h"
 #include "gui/shell/VelorinMainComponent.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
@@ -14,7 +16,7 @@
 namespace
 {
 constexpr const char* deviceSetupTag = "DEVICESETUP";
-constexpr const char* jackTypeName = "JACK";
+constexpr const char* jackTypeName = VelorinJackDeviceType::typeName;
 
 // The parameter types' timers start and stop in this order.
 constexpr kvoxControllableLib::SharedParameterType parameterTypes[] = {
@@ -104,23 +106,43 @@ void VelorinPlayerApplication::initialise (const juce::String& commandLine)
     startPlayer();
 }
 
+juce::String VelorinPlayerApplication::importPathOf (const juce::String& commandLine)
+{
+    // The framework joins the program's arguments into one text and puts double quotes around
+    // an argument that holds a blank (and only around such one). Exactly that is undone here:
+    // any other quoted text stays as it is and names no file.
+    const auto trimmed = commandLine.trim();
+
+    if (trimmed.length() > 2 && trimmed.startsWithChar ('"') && trimmed.endsWithChar ('"'))
+    {
+        const auto inner = trimmed.substring (1, trimmed.length() - 1);
+
+        if (inner.containsChar (' ') && ! inner.containsChar ('"'))
+            return inner;
+    }
+
+    return trimmed;
+}
+
 bool VelorinPlayerApplication::runCommandLineImport (const juce::String& commandLine)
 {
     if (commandLine.isEmpty())
         return false;
 
-    // The text is trimmed but not unquoted: a quoted path is no path and starts the player.
-    const auto trimmed = commandLine.trim();
+    const auto path = importPathOf (commandLine);
 
-    if (! juce::File::isAbsolutePath (trimmed))
+    if (! juce::File::isAbsolutePath (path))
         return false;
 
-    const juce::File archive (trimmed);
+    const juce::File archive (path);
 
     if (archive.getFullPathName().isEmpty() || ! archive.existsAsFile())
         return false;
 
     auto library = std::make_unique<VelorinLibraryDatabase>();
+    // The list of installed banks is what tells a second import of an archive from a new one:
+    // without it the same archive would be added again as a second bank.
+    library->reloadSoundbanks();
     const auto result = library->addSoundbankWithProgress (archive.getFullPathName());
 
     if (const auto* error = std::get_if<juce::String> (&result))
@@ -142,7 +164,7 @@ void VelorinPlayerApplication::startPlayer()
     audioSourcePlayer = std::make_unique<juce::AudioSourcePlayer>();
     audioSourcePlayer->setSource (playerInstance->engine->getAudioSource());
 
-    deviceManager = std::make_unique<juce::AudioDeviceManager>();
+    deviceManager = std::make_unique<VelorinAudioDeviceManager>();
     deviceManager->addChangeListener (this);
 
     std::unique_ptr<juce::XmlElement> savedSetup;

@@ -63,6 +63,11 @@ public:
         server answers; null otherwise (the device manager then opens the system's default). */
     static std::unique_ptr<juce::XmlElement> makeFirstStartSetup (juce::AudioDeviceManager& manager);
 
+    /** The path a command line names for an import: the trimmed text, or, when it is one
+        argument the framework put in double quotes because it holds a blank, that argument.
+        Other quoted text is left quoted (and names no file). */
+    static juce::String importPathOf (const juce::String& commandLine);
+
     std::unique_ptr<VelorinStandaloneWindow> window;
     VelorinPlayerInstance::Ptr playerInstance;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;

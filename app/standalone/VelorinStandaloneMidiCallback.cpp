@@ -35,7 +35,7 @@ void VelorinStandaloneMidiCallback::handleIncomingMidiMessage (juce::MidiInput*,
         return;
 
     const auto& loops = engine->getLoops();
-    const auto index = (unsigned int) (bytes[1] - firstLoopNote);
+    const auto index = (unsigned int) (bytes[1] - VelorinEngine::firstLoopNote);
 
     if (index >= (unsigned int) VelorinEngine::numLoops || (int) index >= loops.size())
         return;

@@ -30,8 +30,5 @@ public:
     kvoxControllableLib::BoolShortcutValue triggerPlayMode;
     kvoxControllableLib::IntShortcutValue editLoopIndexValue;
 
-    /** The note that plays the first loop. */
-    static constexpr int firstLoopNote = 36;
-
     JUCE_DECLARE_NON_COPYABLE (VelorinStandaloneMidiCallback)
 };

@@ -44,6 +44,9 @@ public:
     /** Number of loop slots of every engine. */
     static constexpr int numLoops = 72;
 
+    /** The MIDI note that plays loop 0; loop n answers note firstLoopNote + n (36 to 107). */
+    static constexpr int firstLoopNote = 36;
+
     /** Memory of each loop in samples: what the engine may replay after a master-stretch flush. */
     static constexpr int loopMemorySamples = 27648;
 

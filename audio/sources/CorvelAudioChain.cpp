@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <mutex>
 #include <semaphore.h>
 #include <thread>
 
@@ -247,6 +248,28 @@ void CorvelAudioChain::updateProcessingUnits (bool on)
 }
 
 //==============================================================================
+int CorvelAudioChain::requiredInputForPiece (double rate, int pieceSamples)
+{
+    // Asking takes a whole engine, and every loop of an engine asks for the same rate and piece
+    // when the device starts: the answer is kept for the last pair asked about.
+    static std::mutex cacheLock;
+    static double cachedRate = 0.0;
+    static int cachedPiece = 0, cachedNeed = 0;
+    const std::lock_guard<std::mutex> held (cacheLock);
+
+    if (rate != cachedRate || pieceSamples != cachedPiece)
+    {
+        quelmar::CorvelUnit probe;
+        cachedNeed = probe.reconfigure (quelmar::ProcessingUnitConfiguration ((float) rate, pieceSamples), {})
+                         ? probe.getRequiredInputSamples (pieceSamples)
+                         : 0;
+        cachedRate = rate;
+        cachedPiece = pieceSamples;
+    }
+
+    return cachedNeed;
+}
+
 void CorvelAudioChain::prepareToPlay (int samplesPerBlockExpected, double newSampleRate)
 {
     constexpr double riseSeconds = 0.1, fallSeconds = 0.03;
@@ -272,13 +295,7 @@ void CorvelAudioChain::prepareToPlay (int samplesPerBlockExpected, double newSam
         updateProcessingUnits (true);
 
     // The most input a piece can need: what a fresh engine asks for a whole piece.
-    int needed = 0;
-    {
-        quelmar::CorvelUnit probe;
-
-        if (probe.reconfigure (quelmar::ProcessingUnitConfiguration ((float) sampleRate, maxPieceSamples), {}))
-            needed = probe.getRequiredInputSamples (maxPieceSamples);
-    }
+    const int needed = requiredInputForPiece (sampleRate, maxPieceSamples);
 
     if (needed <= 0)
     {

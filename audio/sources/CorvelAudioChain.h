@@ -118,6 +118,10 @@ protected:
     CorvelParameterSet settings { true };
 
 private:
+    /** Input frames a fresh correction engine asks for one piece at this rate (0 when none can be
+        made): an engine is made to ask, once per rate and piece length for the whole process. */
+    static int requiredInputForPiece (double rate, int pieceSamples);
+
     class RestartWorker;
     friend class ChainParametersListener;
 

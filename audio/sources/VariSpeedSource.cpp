@@ -31,7 +31,9 @@ void VariSpeedSource::setResamplingRatio (double ratio) noexcept
 
 void VariSpeedSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
-    maxPieceSamples = juce::jmax (1, samplesPerBlockExpected);
+    // Longer blocks go in pieces, so the input buffer (sized for the highest ratio) stays small:
+    // every loop of the engine has one, and they are all made before the first block.
+    maxPieceSamples = juce::jlimit (1, maxPieceLength, samplesPerBlockExpected);
     inputBuffer.setSize (numChannels, (int) std::ceil (maxPieceSamples * maxRatio) + historyMargin);
     inputBuffer.clear();
 

@@ -15,9 +15,9 @@ namespace kvoxControllableAudio
     into blocks, and the source pulls exactly the input samples it needs. Output sample n reads
     input position n · ratio: at ratio 1 the output is the input, sample for sample, without delay.
 
-    Real time: prepareToPlay sizes every buffer for the block size it is given at any ratio up to
-    maxRatio; getNextAudioBlock allocates nothing, takes no lock and renders longer blocks in
-    pieces of the prepared size. The ratio is an atomic that any thread may set; it takes effect
+    Real time: prepareToPlay sizes every buffer for the block size it is given (at most
+    maxPieceLength) at any ratio up to maxRatio; getNextAudioBlock allocates nothing, takes no lock
+    and renders longer blocks in pieces of that size. The ratio is an atomic that any thread may set; it takes effect
     at the next block. As a crossfade member it saves its state in beginCrossfade and puts it back
     in endCrossfade (its input restores its own position).
 */
@@ -48,6 +48,8 @@ public:
 
     static constexpr double minRatio = 1.0 / 32.0;
     static constexpr double maxRatio = 32.0;
+    /** The longest piece of output rendered at once, whatever the block size. */
+    static constexpr int maxPieceLength = 512;
 
 private:
     struct Biquad

@@ -194,7 +194,10 @@ bool BaseLoopComponent::handleTriggerClick (const juce::MouseEvent& event)
 
     const bool triggered = isTriggered();
 
-    if (totalLength.get() <= 0 && ! triggered)
+    // A slot whose sample is still being prepared takes the press too: the loop starts as soon
+    // as its sample is there, while the key is still held (gate) or until pressed again (toggle).
+    // Only a slot without any sample ignores it.
+    if (totalLength.get() <= 0 && ! triggered && loop->getSampleFileName().isEmpty())
         return false;
 
     loop->requestTrigger (! triggered, 1.0f);

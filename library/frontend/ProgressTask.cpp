@@ -12,12 +12,9 @@ VelorinProgressTask::~VelorinProgressTask()
 
 void VelorinProgressTask::reportProgress (double newProgress)
 {
+    // The window's progress bar reads its value on the message thread, so the window copies it
+    // from here on that thread (TaskWindow below); writing it from the task's thread would race.
     lastProgress = newProgress;
-
-    const std::lock_guard<std::mutex> guard (windowLock);
-
-    if (window != nullptr)
-        window->setProgress (newProgress);
 }
 
 bool VelorinProgressTask::isCancelled()
@@ -57,7 +54,23 @@ public:
     void run() override { task.run(); }
 
 private:
+    /** Copies the task's last progress into the window on the message thread, where the
+        window's progress bar reads it. */
+    class ProgressCopier : public juce::Timer
+    {
+    public:
+        explicit ProgressCopier (TaskWindow& owner) : window (owner) { startTimerHz (refreshHz); }
+        ~ProgressCopier() override { stopTimer(); }
+
+        void timerCallback() override { window.setProgress (window.task.getLastProgress()); }
+
+    private:
+        static constexpr int refreshHz = 30;
+        TaskWindow& window;
+    };
+
     VelorinProgressTask& task;
+    ProgressCopier progressCopier { *this };
 };
 } // namespace
 

@@ -26,6 +26,10 @@ public:
 
     bool isRunning() const { return running; }
     const std::string& getServerName() const { return serverName; }
+
+    /** Ends the server now, as a user quitting jackd would (SIGTERM, then SIGKILL after five
+        seconds); JACK_DEFAULT_SERVER gets its earlier value back. */
+    void shutDown() { stop(); }
     int getSampleRate() const { return rate; }
     int getBlockSize() const { return block; }
 

@@ -1,10 +1,12 @@
 // jack-capture [options] OUTPUT.wav PORT...
 //
 // Connects one input of its own to each named output port of the JACK server, records them for a
-// while and writes a 32-bit float WAV with one channel per port. Counts the server's xruns from the
-// moment it is active and prints, at the end, one line of "key=value" figures:
+// while and writes a 32-bit float WAV with one channel per port. Counts the server's xruns, those
+// while recording apart from those before (connecting, settling), and prints, at the end, one line
+// of "key=value" figures:
 //   frames=<recorded> rate=<Hz> xruns=<count> first_sound=<unix seconds of the first sample above
-//   the silence threshold, or -1>
+//   the silence threshold, or -1> xruns_before=<count between activation and the recording's
+//   start> xrun_times=<seconds into the recording of each xrun counted, comma-separated, or ->
 // Exit code 0 when recorded and written, 1 on any failure (message on standard error), 2 on a
 // usage error. Never starts a server (JackNoStartServer): JACK_DEFAULT_SERVER or --server name it.
 
@@ -29,10 +31,12 @@ namespace
 {
 constexpr const char* usage =
     "usage: jack-capture [--seconds S] [--wait S] [--server NAME] [--name CLIENT] OUTPUT.wav PORT...\n"
-    "  --seconds S     record S seconds (default 10), counted from the first block after connecting\n"
+    "  --seconds S     record S seconds (default 10), from the first block once the graph settled\n"
     "  --wait S        wait up to S seconds for the ports to appear (default 10)\n"
     "  --server NAME   the JACK server to talk to (default: JACK_DEFAULT_SERVER or the default)\n"
-    "  --name CLIENT   the client name (default jack-capture)\n";
+    "  --name CLIENT   the client name (default jack-capture)\n"
+    "  --settle N      start recording after N process cycles without an xrun since connecting\n"
+    "                  (default 32; 0 starts at once)\n";
 
 // A sample at or above this magnitude counts as sound (about -80 dBFS).
 constexpr float silenceThreshold = 1.0e-4f;
@@ -45,6 +49,12 @@ struct Capture
     std::atomic<bool> done { false };
     std::atomic<bool> overflow { false };
     std::atomic<int> xruns { 0 };
+    std::atomic<int> xrunsBefore { 0 };
+    std::atomic<long long> cycles { 0 };          // process calls since activation
+    std::atomic<long long> lastUnsettledCycle { 0 }; // the cycle of the last connection or early xrun
+    std::atomic<long long> recordingStartNs { 0 };
+    static constexpr int maxXrunTimes = 64;
+    std::atomic<long long> xrunTimesNs[maxXrunTimes] {};
     std::atomic<long long> firstSoundNs { -1 };
     long long framesWanted = 0;
     int rate = 44100;
@@ -62,6 +72,21 @@ long long nowNs()
 int process (jack_nframes_t frames, void* arg)
 {
     auto& c = *static_cast<Capture*> (arg);
+    c.cycles++;
+
+    // The first sound is looked for from the first connected block on, recording or not.
+    for (std::size_t ch = 0; ch < c.ports.size() && c.firstSoundNs.load (std::memory_order_relaxed) < 0; ++ch)
+    {
+        const auto* in = static_cast<const float*> (jack_port_get_buffer (c.ports[ch], frames));
+
+        for (jack_nframes_t i = 0; i < frames; ++i)
+            if (std::fabs (in[i]) >= silenceThreshold)
+            {
+                // The block is handed over about now; the sample lies (frames - i) samples before its end.
+                c.firstSoundNs = nowNs() - (long long) ((double) (frames - i) * 1.0e9 / (double) c.rate);
+                break;
+            }
+    }
 
     if (! c.recording.load() || c.done.load())
         return 0;
@@ -83,12 +108,6 @@ int process (jack_nframes_t frames, void* arg)
         for (jack_nframes_t i = 0; i < wanted; ++i)
         {
             c.interleaved[i * channels + ch] = in[i];
-
-            if (c.firstSoundNs.load (std::memory_order_relaxed) < 0 && std::fabs (in[i]) >= silenceThreshold)
-            {
-                // The block is handed over about now; the sample lies (frames - i) samples before its end.
-                c.firstSoundNs = nowNs() - (long long) ((double) (frames - i) * 1.0e9 / (double) c.rate);
-            }
         }
     }
 
@@ -109,7 +128,20 @@ int process (jack_nframes_t frames, void* arg)
 
 int xrun (void* arg)
 {
-    static_cast<Capture*> (arg)->xruns++;
+    auto& c = *static_cast<Capture*> (arg);
+
+    if (! c.recording.load())
+    {
+        c.xrunsBefore++;
+        c.lastUnsettledCycle = c.cycles.load();
+        return 0;
+    }
+
+    const auto index = c.xruns++;
+
+    if (index < Capture::maxXrunTimes)
+        c.xrunTimesNs[index] = nowNs() - c.recordingStartNs.load();
+
     return 0;
 }
 
@@ -158,6 +190,7 @@ std::atomic<bool> interrupted { false };
 int main (int argc, char** argv)
 {
     double seconds = 10.0, waitSeconds = 10.0;
+    long long settleCycles = 32;
     std::string server, clientName = "jack-capture", output;
     std::vector<std::string> sources;
 
@@ -171,6 +204,7 @@ int main (int argc, char** argv)
         else if (a == "--wait" && hasValue) waitSeconds = std::atof (argv[++i]);
         else if (a == "--server" && hasValue) server = argv[++i];
         else if (a == "--name" && hasValue) clientName = argv[++i];
+        else if (a == "--settle" && hasValue) settleCycles = std::atoll (argv[++i]);
         else if (! a.empty() && a[0] == '-') { std::fprintf (stderr, "jack-capture: unknown option '%s'\n%s", a.c_str(), usage); return 2; }
         else if (output.empty()) output = a;
         else sources.push_back (a);
@@ -246,7 +280,18 @@ int main (int argc, char** argv)
         }
     }
 
-    capture.xruns = 0; // only what happens while recording counts
+    // A new connection changes the server's graph, which may cost a cycle or two. The recording
+    // starts once the graph has settled: settleCycles process cycles without an xrun since the
+    // last connection (at most waitSeconds more). Only what happens while recording counts in
+    // "xruns"; what comes before is "xruns_before".
+    capture.lastUnsettledCycle = capture.cycles.load();
+    const auto settleUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds ((long long) (waitSeconds * 1000));
+
+    while (capture.cycles.load() - capture.lastUnsettledCycle.load() < settleCycles && ! interrupted
+           && std::chrono::steady_clock::now() < settleUntil)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    capture.recordingStartNs = nowNs();
     capture.recording = true;
 
     std::vector<float> samples;
@@ -289,11 +334,22 @@ int main (int argc, char** argv)
     }
 
     const auto first = capture.firstSoundNs.load();
-    std::printf ("frames=%lld rate=%d xruns=%d first_sound=%s\n", (long long) (samples.size() / channels), rate, xruns,
+    std::string times;
+
+    for (int i = 0; i < std::min (xruns, Capture::maxXrunTimes); ++i)
+    {
+        char t[32];
+        std::snprintf (t, sizeof (t), "%s%.3f", i == 0 ? "" : ",", (double) capture.xrunTimesNs[i].load() / 1.0e9);
+        times += t;
+    }
+
+    std::printf ("frames=%lld rate=%d xruns=%d first_sound=%s xruns_before=%d xrun_times=%s\n",
+                 (long long) (samples.size() / channels), rate, xruns,
                  first < 0 ? "-1" : (std::to_string (first / 1000000000LL) + "." + [&] {
                      char ms[16];
                      std::snprintf (ms, sizeof (ms), "%09lld", first % 1000000000LL);
                      return std::string (ms);
-                 }()).c_str());
+                 }()).c_str(),
+                 capture.xrunsBefore.load(), times.empty() ? "-" : times.c_str());
     return interrupted ? 1 : 0;
 }

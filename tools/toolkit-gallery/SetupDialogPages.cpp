@@ -4,6 +4,7 @@
 
 #include "GalleryPages.h"
 
+#include "audio/device/VelorinAudioDeviceManager.h"
 #include "gui/main/MainCommandIds.h"
 #include "gui/shell/MainApplicationCommandTarget.h"
 #include "gui/shell/SetupDialogComponent.h"
@@ -52,14 +53,14 @@ juce::Image paintAfterCommand (float scale, int commandId, juce::AudioDeviceMana
 
 juce::Image paintSetup (float scale, int commandId)
 {
-    juce::AudioDeviceManager deviceManager;
+    VelorinAudioDeviceManager deviceManager;
     return paintAfterCommand (scale, commandId, &deviceManager);
 }
 
 juce::Image paintAudioWithDevice (float scale)
 {
     velorin::test::ScopedDummyJackServer server;
-    juce::AudioDeviceManager deviceManager;
+    VelorinAudioDeviceManager deviceManager;
     juce::String jackOutput;
     for (auto* type : deviceManager.getAvailableDeviceTypes())
         if (type->getTypeName() == "JACK")

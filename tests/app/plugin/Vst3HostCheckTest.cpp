@@ -321,8 +321,13 @@ TEST_F (Vst3HostCheck, EveryPlayerParameterIsAutomatableAndKeptInTheNextChunk)
     auto second = instantiate();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (chunk.getData(), (int) chunk.getSize());
-    pumpMessagesFor (100);
     const auto restored = playerParameters (*second);
+
+    // The host sees the restored values with the restore itself, not later as edits.
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR (restored[i]->getValue(), parameters[i]->getValue(), 1.0e-3) << parameters[i]->getName (64);
+
+    pumpMessagesFor (100);
 
     for (int i = 0; i < parameters.size(); ++i)
         EXPECT_NEAR (restored[i]->getValue(), parameters[i]->getValue(), 1.0e-3) << parameters[i]->getName (64);

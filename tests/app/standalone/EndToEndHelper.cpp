@@ -7,9 +7,11 @@
 //                                library and preferences and prints where the user finds things,
 //                                in window coordinates: "userbanks X Y", "userbank X Y", "C1 X Y",
 //                                "menu X Y" (the "Velorin" menu)
+//   banks                        prints how many sound banks the library lists
 //   screen <png>                 saves the X screen (what the user saw at a step)
-//   clicks <wav> <bpm>           checks a recording: not silent, clicks spaced by the tempo within
-//                                1 ms; prints the onsets found
+//   clicks <wav> <bpm>           checks a recording: not silent, clicks (each at its loudest
+//                                sample) spaced by the tempo within 1 ms; prints the onsets and
+//                                the clicks found
 // Exit code 0 when done (or the recording passes), 1 otherwise, 2 on a usage error.
 
 #include "audio/engine/VelorinEngine.h"
@@ -22,6 +24,7 @@
 #include "gui/main/MenuAreaComponent.h"
 #include "gui/shell/VelorinComponentConnector.h"
 #include "gui/shell/VelorinMainComponent.h"
+#include "tests/common/TestSupport.h"
 #include "gui/shell/VelorinPlayerInstance.h"
 #include "library/frontend/ProgressTask.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
@@ -45,21 +48,6 @@ constexpr int beatsInLoop = 8;
 
 juce::String sampleName (int bpm) { return "01drm" + juce::String (bpm) + "_Click_1.wav"; }
 juce::String sampleUrl (int bpm) { return juce::String ("velorin:") + bankTitle + "/Loops/Clicks/" + sampleName (bpm); }
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
 
 /** A loop of beatsInLoop beats: a 2 ms burst at the start of every beat, silence between. */
 int writeBank (const juce::File& archive, int bpm)
@@ -173,7 +161,7 @@ int printPoints (int width, int height, const juce::String& userbankName)
                 return nullptr;
             };
 
-            pumpUntil ([&] { return columns.getNumColumns() > 0 && rowHolder (0, UserbankFolder::topFolderName) != nullptr; }, 20000);
+            velorin::test::pumpMessagesUntil ([&] { return columns.getNumColumns() > 0 && rowHolder (0, UserbankFolder::topFolderName) != nullptr; }, 20000);
 
             if (auto* top = rowHolder (0, UserbankFolder::topFolderName))
             {
@@ -183,7 +171,7 @@ int printPoints (int width, int height, const juce::String& userbankName)
                 const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
                 top->mouseDown (velorin::test::mouseAt (*top, local, mods));
                 top->mouseUp (velorin::test::mouseAt (*top, local, mods));
-                pumpUntil ([&] { return columns.getNumColumns() > 1 && rowHolder (1, userbankName) != nullptr; }, 20000);
+                velorin::test::pumpMessagesUntil ([&] { return columns.getNumColumns() > 1 && rowHolder (1, userbankName) != nullptr; }, 20000);
 
                 if (auto* bank = rowHolder (1, userbankName))
                 {
@@ -236,10 +224,13 @@ int checkClicks (const juce::File& wavFile, double bpm)
     reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
     const double rate = reader->sampleRate;
 
-    // An onset: the first sample above the threshold after at least a third of a beat below it.
+    // A click's onset: the first sample above the threshold after at least a third of a beat
+    // below it. The stretch spreads a little of each click's energy a few milliseconds to either
+    // side of it (26 dB down and less), so the onset can lie ahead of the click itself: where the
+    // click lies is its loudest sample within a third of a beat from its onset.
     constexpr float threshold = 0.05f;
     const int quiet = juce::roundToInt (rate * 60.0 / bpm / 3.0);
-    juce::Array<int> onsets;
+    juce::Array<int> onsets, peaks;
     int lastLoud = -quiet;
     float peak = 0.0f;
 
@@ -257,12 +248,41 @@ int checkClicks (const juce::File& wavFile, double bpm)
         }
     }
 
+    for (auto onset : onsets)
+    {
+        const int end = std::min (buffer.getNumSamples(), onset + quiet);
+        int loudest = onset;
+
+        for (int i = onset; i < end; ++i)
+            if (std::abs (buffer.getSample (0, i)) > std::abs (buffer.getSample (0, loudest)))
+                loudest = i;
+
+        peaks.add (loudest);
+    }
+
+    // A click the recording starts in may have passed its peak already.
+    if (! onsets.isEmpty() && onsets.getFirst() < juce::roundToInt (rate * 0.01))
+    {
+        onsets.remove (0);
+        peaks.remove (0);
+    }
+
+    // A click cut off by the end of the recording may not have reached its peak yet.
+    if (! peaks.isEmpty() && buffer.getNumSamples() - onsets.getLast() < quiet)
+    {
+        onsets.removeLast();
+        peaks.removeLast();
+    }
+
     std::cout << "peak " << peak << " onsets " << onsets.size();
     for (auto o : onsets)
         std::cout << " " << juce::String (o / rate, 4);
+    std::cout << std::endl << "clicks (loudest sample)";
+    for (auto p : peaks)
+        std::cout << " " << juce::String (p / rate, 4);
     std::cout << std::endl;
 
-    if (peak < threshold || onsets.size() < 3)
+    if (peak < threshold || peaks.size() < 3)
     {
         std::cerr << "velorin_e2e_helper: the recording holds no clicks" << std::endl;
         return 1;
@@ -271,10 +291,14 @@ int checkClicks (const juce::File& wavFile, double bpm)
     const double beatSeconds = 60.0 / bpm;
     const double toleranceSeconds = 0.001;
     int result = 0;
+    double worstOnset = 0.0, worstClick = 0.0;
 
-    for (int i = 1; i < onsets.size(); ++i)
+    for (int i = 1; i < peaks.size(); ++i)
     {
-        const double gap = (onsets[i] - onsets[i - 1]) / rate;
+        const double gap = (peaks[i] - peaks[i - 1]) / rate;
+        const double onsetGap = (onsets[i] - onsets[i - 1]) / rate;
+        worstClick = std::max (worstClick, std::abs (gap - beatSeconds));
+        worstOnset = std::max (worstOnset, std::abs (onsetGap - beatSeconds));
 
         if (std::abs (gap - beatSeconds) > toleranceSeconds)
         {
@@ -284,6 +308,9 @@ int checkClicks (const juce::File& wavFile, double bpm)
         }
     }
 
+    std::cout << "largest deviation from the beat: clicks " << juce::String (worstClick * 1000.0, 2)
+              << " ms, onsets (first sample above " << threshold << ") " << juce::String (worstOnset * 1000.0, 2)
+              << " ms" << std::endl;
     return result;
 }
 /** Saves the X screen as a PNG (the script's record of what the user saw at a step). */
@@ -337,11 +364,20 @@ int main (int argc, char** argv)
     if (command == "clicks" && args.size() == 3)
         return checkClicks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), args[2].getDoubleValue());
 
-    if ((command == "userbank" && args.size() == 4) || (command == "points" && args.size() == 4))
+    if ((command == "userbank" && args.size() == 4) || (command == "points" && args.size() == 4)
+        || (command == "banks" && args.size() == 1))
     {
         const juce::ScopedJuceInitialiser_GUI framework;
         HeadlessTaskRunner runner;
         const ScopedTaskRunner scopedRunner (runner);
+
+        if (command == "banks")
+        {
+            VelorinLibraryDatabase library;
+            library.reloadSoundbanks();
+            std::cout << library.getSoundbanks().size() << std::endl;
+            return 0;
+        }
 
         if (command == "userbank")
             return storeUserbank (args[1].getIntValue(), args[2].getDoubleValue(), args[3]);
@@ -350,6 +386,6 @@ int main (int argc, char** argv)
     }
 
     std::cerr << "usage: velorin_e2e_helper bank ARCHIVE BPM | userbank BANK_BPM MASTER_BPM NAME"
-                 " | points WIDTH HEIGHT USERBANK_NAME | clicks WAV BPM\n";
+                 " | points WIDTH HEIGHT USERBANK_NAME | banks | screen PNG | clicks WAV BPM\n";
     return 2;
 }

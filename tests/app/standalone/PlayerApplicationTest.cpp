@@ -134,11 +134,15 @@ TEST_F (PlayerApplication, ACommandLineThatNamesNoExistingFileStartsThePlayer)
     const juce::TemporaryFile folder;
     ASSERT_TRUE (folder.getFile().createDirectory());
     const auto archive = velorin::test::TestBank::archive();
+    // Quotes the framework never adds (around an argument without a blank) stay part of the text.
+    const auto plainArchive = folder.getFile().getChildFile ("bank.velorin");
+    ASSERT_TRUE (archive.copyFileTo (plainArchive));
 
     const juce::String commandLines[] = {
         folder.getFile().getFullPathName(),                 // a folder
         archive.getFileName(),                              // a relative path
-        "\"" + archive.getFullPathName() + "\"",            // quoted: not unquoted, so no path
+        "\"" + plainArchive.getFullPathName() + "\"",       // quoted without a blank: no path
+        "'" + archive.getFullPathName() + "'",              // in single quotes: no path
         folder.getFile().getChildFile ("missing.velorin").getFullPathName(),
     };
 
@@ -157,6 +161,7 @@ TEST_F (PlayerApplication, ACommandLineThatNamesNoExistingFileStartsThePlayer)
     VelorinLibraryDatabase library;
     library.reloadSoundbanks();
     EXPECT_TRUE (library.getSoundbanks().isEmpty()) << "nothing was imported";
+    folder.getFile().deleteRecursively();
 }
 
 TEST_F (PlayerApplication, AnImportRunAddsTheBankAndQuitsWithoutWindowOrDevice)
@@ -175,6 +180,34 @@ TEST_F (PlayerApplication, AnImportRunAddsTheBankAndQuitsWithoutWindowOrDevice)
     library.reloadSoundbanks();
     ASSERT_EQ (library.getSoundbanks().size(), 1);
     EXPECT_EQ (library.getSoundbanks()[0]->getTitle(), velorin::test::TestBank::title);
+}
+
+TEST_F (PlayerApplication, AnArchivePathWithBlanksImportsAndTheSameArchiveTwiceIsOneBank)
+{
+    // `velorin "/…/My Banks/Test Bank.velorin"`: one argument, which the framework hands over in
+    // double quotes because it holds a blank.
+    const juce::TemporaryFile folder;
+    const auto archive = folder.getFile().getChildFile ("My Banks").getChildFile ("Test Bank.velorin");
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory());
+    ASSERT_TRUE (velorin::test::TestBank::archive().copyFileTo (archive));
+    const auto commandLine = "\"" + archive.getFullPathName() + "\"";
+
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE (run);
+        auto& player = start (commandLine);
+        EXPECT_EQ (quits, run + 1);
+        EXPECT_EQ (player.getApplicationReturnValue(), 0);
+        EXPECT_EQ (player.window, nullptr) << "an import run";
+        EXPECT_TRUE (user.warnings.empty());
+        player.shutdown();
+    }
+
+    VelorinLibraryDatabase library;
+    library.reloadSoundbanks();
+    ASSERT_EQ (library.getSoundbanks().size(), 1) << "a second import of the same archive adds no second bank";
+    EXPECT_EQ (library.getSoundbanks()[0]->getFullPathName(), archive.getFullPathName());
+    folder.getFile().deleteRecursively();
 }
 
 TEST_F (PlayerApplication, AFailedImportWarnsWithTheCommandLineAndTheLibrarysTextAndExitsWithTwo)

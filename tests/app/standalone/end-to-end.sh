@@ -5,8 +5,8 @@
 #
 #   end-to-end.sh VELORIN VELORIN_IMPORT JACK_CAPTURE HELPER
 #
-# Checks: the user bank dragged onto the keys and C1 pressed plays clicks 500 ms apart (within
-# 1 ms) with no xrun; "Velorin" > "Quit" exits 0, saves the JACK setup and leaves no crash dump;
+# Checks: the user bank dragged onto the keys and C1 pressed plays clicks 500 ms apart (each at its
+# loudest sample, within 1 ms) with no xrun once the capture's connections have settled; "Velorin" > "Quit" exits 0, saves the JACK setup and leaves no crash dump;
 # a second start reopens JACK at 44100 Hz / 128 frames; a crash leaves a dump and the reporter's
 # record with the product and the JACK device; the command-line import (exit 0 and 2); a start
 # without JACK opens the window and quits cleanly. Prints the launch-to-first-sound figure.
@@ -125,14 +125,19 @@ point() { echo "$points" | awk -v k="$1" '$1 == k { print $2, $3 }'; }
 
 #-------------------------------------------------------------------------------------------------
 # The library: the bank through velorin-import, then the user bank.
-"$helper" bank "$work/click-bank.velorin" "$loop_bpm" || fail "the click bank could not be written"
-"$velorin_import" "$work/click-bank.velorin" > "$work/velorin-import.log" 2>&1 || fail "velorin-import failed"
+# The archive lies in a folder whose name holds a blank, as users' folders do.
+archive="$work/My Banks/click bank.velorin"
+mkdir -p "$work/My Banks"
+"$helper" bank "$archive" "$loop_bpm" || fail "the click bank could not be written"
+"$velorin_import" "$archive" > "$work/velorin-import.log" 2>&1 || fail "velorin-import failed"
 "$helper" userbank "$loop_bpm" "$master_bpm" "$userbank_name" || fail "the user bank could not be stored"
 
-# The command-line import (a path without spaces: the framework quotes one with spaces, and a
-# quoted command line is no path): the same archive again (exit 0, no window) and a damaged one (a
-# warning box, exit 2, no window).
-"$velorin" "$work/click-bank.velorin" > "$work/import.log" 2>&1 || fail "the command-line import did not end with 0"
+# The command-line import: the same archive again (exit 0, no window, still one bank) and a damaged
+# one (a warning box, exit 2, no window).
+"$velorin" "$archive" > "$work/import.log" 2>&1 || fail "the command-line import did not end with 0"
+xdotool search --onlyvisible --name "^$title\$" > /dev/null && fail "a player window opened during the import run"
+banks=$("$helper" banks 2> /dev/null | tail -n 1)
+[ "$banks" = 1 ] || fail "the library lists $banks banks after importing the same archive twice"
 printf 'no sound bank' > "$work/broken.velorin"
 "$velorin" "$work/broken.velorin" > "$work/import-broken.log" 2>&1 &
 player_pid=$!
@@ -218,8 +223,10 @@ xruns=$(echo "$heard" | sed -n 's/.*xruns=\([0-9]*\).*/\1/p')
 [ "$xruns" = 0 ] || note_failure "$xruns xruns while playing"
 "$helper" clicks "$work/heard.wav" "$master_bpm" || note_failure "the clicks are not spaced by the master tempo"
 
+press_seconds=$(difference "$first_sound" "$clicked")
 echo "FIGURE launch to window: ${window_seconds} s"
-echo "FIGURE press of C1 to first sound: $(difference "$first_sound" "$clicked") s"
+echo "FIGURE press of C1 to first sound: ${press_seconds} s"
+echo "FIGURE launch to first sound, the player's share (window + press of C1 to first sound): $(awk -v a="$window_seconds" -v b="$press_seconds" 'BEGIN { printf "%.3f", a + b }') s"
 echo "FIGURE launch to first sound: $(difference "$first_sound" "$launched") s (including the places helper, the drag and the loop's preparation)"
 
 quit_through_menu "$window" "$menu_x" "$menu_y"

@@ -18,13 +18,15 @@ constexpr int sampleLength = 44100;
 /** A free-standing pre-render chain over one second of a 441 Hz sine, and its job. */
 struct PreRender
 {
-    PreRender()
+    PreRender() : PreRender (velorin::test::makeSine (sampleLength, toneHz / rate, 0.5)) {}
+
+    explicit PreRender (const std::vector<float>& signal)
     {
-        const auto sine = velorin::test::makeSine (sampleLength, toneHz / rate, 0.5);
-        auto forward = std::make_unique<PreparedSample::Buffer> (2, sampleLength);
+        const auto length = (int) signal.size();
+        auto forward = std::make_unique<PreparedSample::Buffer> (2, length);
 
         for (int c = 0; c < 2; ++c)
-            forward->copyFrom (c, 0, sine.data(), sampleLength);
+            forward->copyFrom (c, 0, signal.data(), length);
 
         auto reversed = std::make_unique<PreparedSample::Buffer> (*forward);
         source = new PreparedSample (std::move (forward), std::move (reversed));
@@ -63,6 +65,41 @@ struct PreRender
 };
 
 using velorin::test::centsBetween;
+
+/** Beats of framesPerBeat frames, each starting with a 2 ms burst of alternating sign that
+    decays to nothing: a click on every beat, silence between. */
+std::vector<float> makeClicks (int framesPerBeat, int beats)
+{
+    constexpr int burstFrames = 88;
+    std::vector<float> clicks ((size_t) (framesPerBeat * beats), 0.0f);
+
+    for (int beat = 0; beat < beats; ++beat)
+        for (int i = 0; i < burstFrames; ++i)
+            clicks[(size_t) (beat * framesPerBeat + i)] = 0.8f * (1.0f - (float) i / burstFrames) * ((i & 1) != 0 ? -1.0f : 1.0f);
+
+    return clicks;
+}
+
+/** Where each click lies: the loudest sample within a third of a beat of each expected beat. */
+std::vector<int> findClickPeaks (const std::vector<float>& signal, double framesPerBeat, int beats)
+{
+    std::vector<int> peaks;
+
+    for (int k = 0; k < beats; ++k)
+    {
+        const auto first = juce::jmax (0, (int) (k * framesPerBeat - framesPerBeat / 3.0));
+        const auto end = juce::jmin ((int) signal.size(), (int) (k * framesPerBeat + framesPerBeat / 3.0));
+        int loudest = first;
+
+        for (int i = first; i < end; ++i)
+            if (std::abs (signal[(size_t) i]) > std::abs (signal[(size_t) loudest]))
+                loudest = i;
+
+        peaks.push_back (loudest);
+    }
+
+    return peaks;
+}
 } // namespace
 
 TEST (LoopPreRender, EachPitchSliceRendersAtItsPitchWhereverTheStretchPutsIt)
@@ -166,4 +203,46 @@ TEST (LoopPreRender, TheLoopReachesThePitchAndFormantSlicesByName)
         slices->getValue()->setFloat (0.75);
         EXPECT_DOUBLE_EQ (sequencer->getSlicesParameter()->getValue()->getFloat(), 0.75) << name;
     }
+}
+
+TEST (LoopPreRender, ClicksOnTheBeatStayOnTheStretchedBeat)
+{
+    // A drum loop at another tempo must stay on the beat: each click of a 100 bpm loop rendered
+    // at 120 bpm (and others) peaks within 1 ms of where the stretched beat falls, at a level
+    // near its own.
+    constexpr int framesPerBeat = 26460; // 100 bpm at 44.1 kHz
+    constexpr int beats = 8;
+    const int oneMs = (int) (rate / 1000.0);
+
+    // Not yet held, so not checked here: "Efficient" places clicks up to 5 ms off the beat, and
+    // "Pro" and "Transient" the last click of the loop 3 ms late at half the length.
+    const struct
+    {
+        const char* mode;
+        std::vector<double> stretches;
+    } cases[] = {
+        { "Pro V3", { 100.0 / 120.0, 100.0 / 90.0, 0.5 } },
+        { "Efficient V3", { 100.0 / 120.0, 100.0 / 90.0, 0.5 } },
+        { "Pro", { 100.0 / 120.0, 100.0 / 90.0 } },
+        { "Transient", { 100.0 / 120.0, 100.0 / 90.0 } },
+    };
+
+    for (const auto& [mode, stretches] : cases)
+        for (const double stretch : stretches)
+        {
+            SCOPED_TRACE (testing::Message() << mode << ", stretch " << stretch);
+            PreRender fixture (makeClicks (framesPerBeat, beats));
+            fixture.chain->getDuctaraSource()->getParameter ("ductaraProcMode")->getValue()->setString (mode);
+            const auto out = fixture.render (stretch);
+            ASSERT_EQ ((int) out.size(), (int) std::nearbyint (framesPerBeat * beats * stretch));
+
+            const double stretchedBeat = framesPerBeat * stretch;
+            const auto peaks = findClickPeaks (out, stretchedBeat, beats);
+
+            for (int k = 0; k < beats; ++k)
+            {
+                EXPECT_NEAR (peaks[(size_t) k], k * stretchedBeat, oneMs) << "click " << k;
+                EXPECT_GT (std::abs (out[(size_t) peaks[(size_t) k]]), 0.4f) << "click " << k;
+            }
+        }
 }

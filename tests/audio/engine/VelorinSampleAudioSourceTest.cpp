@@ -553,3 +553,56 @@ TEST (LoopSample, ALoopPlaysA120BpmFileStretchedAndASecondEngineFindsTheRenderOn
 
     folder.deleteRecursively();
 }
+
+TEST (LoopSample, AKeyHeldWhileItsLoopIsPreparedSoundsOnceTheLoopIsReady)
+{
+    // A musician drops a loop on a key and holds the key before the loop is ready at the master
+    // tempo: the loop sounds as soon as it is ready, for as long as the key is held.
+    const auto folder = prepFolder().getSiblingFile ("velorin-held-key-test");
+    velorin::test::useFreshRenderCache (folder);
+
+    const auto sine = velorin::test::makeSine (44100, 440.0 / 44100.0, 0.5);
+    const auto file = folder.getChildFile ("Loop_120_Sine.wav");
+    ASSERT_TRUE (velorin::test::writeWavFile (file, { sine, sine }, 44100.0));
+
+    VelorinEnginePtr engine (new VelorinEngine (nullptr, true));
+    engine->getMasterBpmParameter()->getValue()->setFloat (100.0);
+    engine->getOutputBpmParameter()->getValue()->setFloat (100.0);
+    auto* loop = engine->getLoops().getFirst().get();
+    auto* output = engine->getAudioSource();
+    constexpr int block = 128;
+    output->prepareToPlay (block, 44100.0);
+    juce::AudioBuffer<float> buffer (2, block);
+
+    loop->getControllable()->getParameter ("fileName")->getValue()->setString (file.getFullPathName());
+    loop->requestTrigger (true, 1.0f); // the key goes down at once and stays down
+
+    // Blocks run while the preparation goes on, as the device's would.
+    const bool ready = pumpMessagesUntil ([&] {
+        output->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+        return loop->getMemorySource()->getTotalLength() == 52920;
+    }, renderWaitMs);
+    ASSERT_TRUE (ready) << "the loop was not prepared at the master tempo";
+
+    float loudest = 0.0f;
+
+    for (int b = 0; b < 44100 / block; ++b)
+    {
+        output->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+        loudest = juce::jmax (loudest, buffer.getMagnitude (0, 0, block));
+    }
+
+    EXPECT_TRUE (loop->isTriggerOn());
+    EXPECT_GT (loudest, 0.1f) << "the held key stays silent after the loop became ready";
+
+    // Released, it stops as usual.
+    loop->requestTrigger (false, 0.0f);
+
+    for (int b = 0; b < 44100 / block; ++b)
+        output->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+
+    EXPECT_LT (buffer.getMagnitude (0, 0, block), 1.0e-4f);
+    output->releaseResources();
+    engine = nullptr;
+    folder.deleteRecursively();
+}

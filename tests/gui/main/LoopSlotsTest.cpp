@@ -211,6 +211,25 @@ TEST_F (LoopSlots, ADroppedBankSampleSoundsWhileHeldInGateModeAndTogglesInToggle
     EXPECT_FALSE (loop (3).getPendingTrigger());
 }
 
+TEST_F (LoopSlots, AKeyHeldBeforeItsLoopIsReadySoundsOnceItIsAndStopsWhenReleased)
+{
+    setToggleMode (false);
+    drop (key (3), TestBank::url (5));
+    ASSERT_EQ (parameter ("loop3.totalLength").getValue()->getInt(), 0) << "pressed while the loop is still being prepared";
+    press (key (3));
+    EXPECT_TRUE (loop (3).getPendingTrigger());
+    renderBlocks (2); // the press reaches the engine before the loop is ready
+    EXPECT_TRUE (key (3).isTriggered() || loop (3).isTriggerOn());
+
+    ASSERT_TRUE (awaitLoopReady (3)); // rendering a block at every look
+    renderBlocks (4);
+    EXPECT_GT (velorin::test::rmsLevel (renderBlocks (20), 0), 0.05) << "the held key sounds once the loop is ready";
+
+    release (key (3));
+    renderBlocks (20); // the release ramp
+    EXPECT_LT (velorin::test::rmsLevel (renderBlocks (10), 0), 1.0e-4);
+}
+
 TEST_F (LoopSlots, ABankSampleDroppedOnASlotSoundsAndAnAltDragCopiesItInOneUndoStep)
 {
     // On screen, so that the pointer's own presses and moves reach the keys through the window.

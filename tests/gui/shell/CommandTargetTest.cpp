@@ -1,6 +1,7 @@
 #include "tests/gui/shell/ShellPages.h"
 #include "tests/gui/shell/ShellTestFixture.h"
 
+#include "audio/device/VelorinAudioDeviceManager.h"
 #include "audio/engine/VelorinEngineDispatcher.h"
 #include "gui/main/MainCommandIds.h"
 #include "gui/shell/AboutComponent.h"
@@ -115,7 +116,7 @@ TEST_F (CommandTargetTest, TheTooltipSwitchIsNamedByThePreferenceAndFlipsIt)
 
 TEST_F (CommandTargetTest, SetupCommandsOpenTheOverlayOnTheirPage)
 {
-    juce::AudioDeviceManager deviceManager;
+    VelorinAudioDeviceManager deviceManager;
 
     struct Case
     {

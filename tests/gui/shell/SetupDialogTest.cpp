@@ -1,6 +1,7 @@
 #include "tests/gui/shell/ShellPages.h"
 #include "tests/gui/shell/ShellTestFixture.h"
 
+#include "audio/device/VelorinAudioDeviceManager.h"
 #include "gui/main/MainCommandIds.h"
 #include "gui/shell/AboutComponent.h"
 #include "gui/shell/MainApplicationCommandTarget.h"
@@ -112,7 +113,7 @@ TEST_F (SetupDialogTest, TheCloseButtonSitsInTheTabBarsCornerForEverySize)
 
 TEST_F (SetupDialogTest, ShowSetupOverlayOpensTheAskedPageOverTheWholeScreen)
 {
-    juce::AudioDeviceManager deviceManager;
+    VelorinAudioDeviceManager deviceManager;
 
     struct Case
     {
@@ -197,7 +198,7 @@ TEST_F (SetupDialogTest, TheAudioPageOpensTheChosenJackDeviceAndBufferSize)
     ScopedDummyJackServer server;
     ASSERT_TRUE (server.isRunning()) << "jackd (jackd2) is needed for this test";
 
-    juce::AudioDeviceManager deviceManager;
+    VelorinAudioDeviceManager deviceManager;
     auto* dialog = showSetupOverlay (player.get(), &deviceManager, 1);
     ASSERT_NE (dialog, nullptr);
     auto& page = *dialog->getAudioPage();
