@@ -10,6 +10,18 @@ target_compile_options(velorin_warnings INTERFACE
     -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wno-missing-field-initializers)
 
+# Programs and plug-ins are linked with LLVM's linker where it is installed: it links one of our
+# test programs in about a fifth of the time the system's default linker takes, and the build
+# links some sixty of them. -DVELORIN_USE_LLD=OFF keeps the default linker.
+option(VELORIN_USE_LLD "Link with lld when it is installed" ON)
+if(VELORIN_USE_LLD)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX "-fuse-ld=lld" VELORIN_HAVE_LLD)
+    if(VELORIN_HAVE_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
+
 # Unity builds: the sources of each of our libraries and programs are compiled in batches, one
 # translation unit per batch, so the headers they share (the framework's beyond the precompiled ones,
 # GoogleTest's, our own) are read and their templates instantiated once per batch instead of once
