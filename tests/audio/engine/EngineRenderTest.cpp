@@ -1,9 +1,11 @@
 #include "audio/engine/SampleCacheFiles.h"
 #include "audio/engine/SamplePoolManager.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
+#include "params/ParameterTypes.h"
 #include "tests/audio/engine/EngineTestSupport.h"
 #include "tests/common/RealTimeProbe.h"
 #include "tests/common/SignalMeasures.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,64 @@ TEST_F (EngineRender, ResynchronisingFlushesOnceAndTheSineGoesOn)
 
     chain->releaseResources();
     velorin::test::clearLoopSamples (*engine);
+}
+
+TEST_F (EngineRender, AnAudioThreadAllocatesNothingWhileTheMessageThreadDeliversItsChanges)
+{
+    // The blocks render on a thread of their own, as a device's would, while this (message)
+    // thread delivers what they change, as the player does: starts and releases move loop
+    // timelines, sync events fire.
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+
+    setUp (120.0, 90.0);
+    engine->getMasterChain()->getTriggerPlayModeParameter()->getValue()->setBool (true);
+
+    // Every loop is asked to start before the first block, as when a device starts.
+    for (auto* loop : engine->getLoops())
+    {
+        giveStereoSample (*loop, 4410, sine441, sine441);
+        velorin::test::makeNeutral (*loop);
+        loop->requestTrigger (true, 1.0f);
+    }
+
+    // Through the engine's output, at a device rate it converts to.
+    auto* output = engine->getAudioSource();
+    output->prepareToPlay (128, 48000.0);
+    juce::AudioBuffer<float> block (2, 128);
+
+    constexpr int twoSeconds = 2 * 44100 / 128;
+    std::atomic<int> allocations { -1 };
+
+    std::thread audioThread ([&] {
+        RealTimeProbe probe;
+
+        for (int b = 0; b < twoSeconds; ++b)
+        {
+            if (b % 5 == 2)
+                engine->getLoops()[(b * 7) % 72]->requestTrigger ((b / 5) % 3 != 0, 0.8f);
+
+            output->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+
+            // The message thread gets its turn between blocks, as it would between callbacks.
+            std::this_thread::yield();
+        }
+
+        allocations = probe.getAllocations();
+    });
+
+    const bool finished = velorin::test::pumpMessagesUntil ([&] { return allocations.load() >= 0; }, 60000);
+    audioThread.join();
+    ASSERT_TRUE (finished);
+
+    if (RealTimeProbe::isAvailable())
+        EXPECT_EQ (allocations.load(), 0);
+
+    output->releaseResources();
+    velorin::test::clearLoopSamples (*engine);
+
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
 }
 
 TEST_F (EngineRender, RenderingAllocatesNothing)
