@@ -69,15 +69,12 @@ juce::File SamplePoolManager::cacheFolderFor (const juce::String& preferenceValu
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("RenderCache");
 }
 
-PreparedSample::Ptr SamplePoolManager::getSample (const juce::String& key, bool* foundInPool, bool* loadedFromDisk)
+PreparedSample::Ptr SamplePoolManager::findPooledSample (const juce::String& key, juce::File* cacheFile)
 {
-    if (foundInPool != nullptr)
-        *foundInPool = false;
-
-    if (loadedFromDisk != nullptr)
-        *loadedFromDisk = false;
-
     const juce::ScopedLock sl (poolLock);
+
+    if (cacheFile != nullptr)
+        *cacheFile = cacheFolder.getChildFile (key + SampleCacheFiles::extension);
 
     for (int i = 0; i < keys.size(); ++i)
     {
@@ -86,19 +83,35 @@ PreparedSample::Ptr SamplePoolManager::getSample (const juce::String& key, bool*
         {
             PreparedSample::Ptr sample (samples[i]);
             samples[i]->decReferenceCount();
-
-            if (foundInPool != nullptr)
-                *foundInPool = true;
-
             return sample;
         }
+    }
+
+    return nullptr;
+}
+
+PreparedSample::Ptr SamplePoolManager::getSample (const juce::String& key, bool* foundInPool, bool* loadedFromDisk)
+{
+    if (foundInPool != nullptr)
+        *foundInPool = false;
+
+    if (loadedFromDisk != nullptr)
+        *loadedFromDisk = false;
+
+    juce::File file;
+
+    if (auto pooled = findPooledSample (key, &file))
+    {
+        if (foundInPool != nullptr)
+            *foundInPool = true;
+
+        return pooled;
     }
 
     if (! isSafeKey (key))
         return nullptr;
 
-    const auto file = cacheFolder.getChildFile (key + SampleCacheFiles::extension);
-
+    // The file is read without the pool's lock: nobody waits for a disk behind the pool.
     if (! file.existsAsFile())
         return nullptr;
 
@@ -112,6 +125,15 @@ PreparedSample::Ptr SamplePoolManager::getSample (const juce::String& key, bool*
     }
 
     file.setLastModificationTime (juce::Time::getCurrentTime());
+
+    // The same sample may have been pooled meanwhile: one copy serves both.
+    if (auto pooled = findPooledSample (key, nullptr))
+    {
+        if (foundInPool != nullptr)
+            *foundInPool = true;
+
+        return pooled;
+    }
 
     PreparedSample::Ptr sample (new PreparedSample (key, this, std::move (forward), std::move (reversed)));
 

@@ -26,8 +26,9 @@ class VelorinSettings;
     previous folder when nothing is left in it.
 
     Threads: getSample, isSampleAvailable, addSample, removeSample and saveAllSamplesToDiskCache take
-    the pool lock (reading a cache file happens under it); saveSampleToDiskCache writes without
-    it. Nothing here is for the audio thread. Every sample must be gone before the manager is
+    the pool lock; getSample reads a cache file without it (nobody waits for a disk behind the
+    pool) and saveSampleToDiskCache writes without it. Nothing here is for the audio thread. Every
+    sample must be gone before the manager is
     destroyed; stopThreads lets an owner stop both threads first and release its samples after.
 */
 class SamplePoolManager : public kvoxControllableAPI::ParameterChangeListener
@@ -85,6 +86,10 @@ public:
     static juce::File cacheFolderFor (const juce::String& preferenceValue);
 
 private:
+    /** The pooled sample of the key, or null; cacheFile (when given) gets the key's cache file in
+        the current cache folder. Under the pool lock. */
+    PreparedSample::Ptr findPooledSample (const juce::String& key, juce::File* cacheFile);
+
     VelorinSettings* const settings;
     juce::CriticalSection poolLock;
     juce::StringArray keys;

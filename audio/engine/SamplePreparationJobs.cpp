@@ -108,6 +108,17 @@ LoadFromFileJob::LoadFromFileJob (SamplePreparationCallback* jobCallback, const 
 int LoadFromFileJob::decode (const juce::String& name, VelorinLibraryDatabase* libraryDatabase,
                              std::unique_ptr<Buffer>& result, const std::function<bool()>& shouldStop)
 {
+    std::unique_ptr<juce::InputStream> stream;
+
+    if (name.startsWith ("velorin:") && libraryDatabase != nullptr)
+        stream = libraryDatabase->openSampleStream (name);
+
+    return decodeStream (name, std::move (stream), result, shouldStop);
+}
+
+int LoadFromFileJob::decodeStream (const juce::String& name, std::unique_ptr<juce::InputStream> libraryStream,
+                             std::unique_ptr<Buffer>& result, const std::function<bool()>& shouldStop)
+{
     result.reset();
 
     juce::AudioFormatManager formats;
@@ -118,12 +129,11 @@ int LoadFromFileJob::decode (const juce::String& name, VelorinLibraryDatabase* l
 
     if (name.startsWith ("velorin:"))
     {
-        if (libraryDatabase != nullptr)
-            if (auto stream = libraryDatabase->openSampleStream (name))
-            {
-                streamBytes = stream->getTotalLength();
-                reader.reset (formats.createReaderFor (std::move (stream)));
-            }
+        if (libraryStream != nullptr)
+        {
+            streamBytes = libraryStream->getTotalLength();
+            reader.reset (formats.createReaderFor (std::move (libraryStream)));
+        }
     }
     else if (juce::File::isAbsolutePath (name))
     {
@@ -202,13 +212,22 @@ int LoadFromFileJob::work (SamplePoolManager* pool)
 
     std::unique_ptr<Buffer> forward;
 
-    // The engine's manager lends its database only while the decode runs, so a detached
-    // database is never read.
+    // The engine's manager lends its database only while a sound-bank sample's stream is opened,
+    // so a detached database is never read; the stream stands on its own, and the decode (the
+    // long part) holds no lock. A file on disk needs no database at all.
     auto* manager = dynamic_cast<VelorinSampleManager*> (pool);
-    const int result = manager != nullptr && database == nullptr
-                           ? manager->withDatabase ([this, &forward] (VelorinLibraryDatabase* db)
-                                                    { return decode (fileName, db, forward); })
-                           : decode (fileName, database, forward);
+    int result = 0;
+
+    if (manager != nullptr && database == nullptr && fileName.startsWith ("velorin:"))
+    {
+        auto stream = manager->withDatabase ([this] (VelorinLibraryDatabase* db)
+                                             { return db != nullptr ? db->openSampleStream (fileName) : nullptr; });
+        result = decodeStream (fileName, std::move (stream), forward);
+    }
+    else
+    {
+        result = decode (fileName, database, forward);
+    }
 
     if (result != 0)
         return result;

@@ -50,6 +50,12 @@ public:
                        std::unique_ptr<juce::AudioBuffer<float>>& result,
                        const std::function<bool()>& shouldStop = nullptr);
 
+    /** The same with a sound-bank sample's stream already opened (null: nothing readable), so
+        that no database is needed while the file is decoded. A path decodes from its file. */
+    static int decodeStream (const juce::String& fileName, std::unique_ptr<juce::InputStream> libraryStream,
+                       std::unique_ptr<juce::AudioBuffer<float>>& result,
+                       const std::function<bool()>& shouldStop = nullptr);
+
     /** The sample rate every prepared sample plays at. */
     static constexpr double engineSampleRate = 44100.0;
 

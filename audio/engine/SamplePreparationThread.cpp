@@ -81,8 +81,22 @@ void SamplePreparationThread::run()
         if (auto job = getNextJob())
             runJob (*job);
         else
-            wait (idleWaitMs);
+            wait (getIdleWaitMs());
     }
+}
+
+int SamplePreparationThread::getIdleWaitMs() const
+{
+    const juce::ScopedLock sl (jobLock);
+    const auto now = juce::Time::currentTimeMillis();
+    juce::int64 waitMs = idleWaitMs;
+
+    // A job queued this very millisecond (the load a cache lookup has just asked for, say) is due
+    // in one: the thread sleeps that long, not a whole idle period.
+    for (auto* job : queue)
+        waitMs = juce::jmin (waitMs, juce::jmax ((juce::int64) 1, job->getDueTime() - now + 1));
+
+    return (int) waitMs;
 }
 
 void SamplePreparationThread::runJob (SamplePreparationJob& job)

@@ -128,6 +128,10 @@ public:
         preparation thread itself the sample is released at once. */
     bool retireSample (PreparedSample::Ptr& sample) noexcept;
 
+    /** How long the thread sleeps when no job is due: until the next queued job is due (at least
+        1 ms), at most the idle period of 100 ms. */
+    int getIdleWaitMs() const;
+
     /** Jobs in the queue, the running one included. */
     int getNumQueuedJobs() const;
 

@@ -5,6 +5,7 @@
 #include "params/ParameterTypes.h"
 #include "settings/VelorinSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -117,6 +118,25 @@ bool VelorinMasterChain::isRealtimeStretchingEnabled() const noexcept
 {
     const auto* stored = settings != nullptr ? settings->enableMasterRealtimeStretching.storedValue : nullptr;
     return stored != nullptr && kvoxControllableLib::loadDatum (*stored);
+}
+
+void VelorinMasterChain::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    AudioSourceChain::prepareToPlay (samplesPerBlockExpected, sampleRate);
+
+    // Loops asked to start before the device starts (or playing on across a restart) start here,
+    // at the place the first block would start them, and the stretch's first window of their
+    // input is rendered now: otherwise the first block renders it, many times a block's work.
+    // With no loop playing nothing is pulled, so a later start finds the stretch as before.
+    if (queue != nullptr)
+        queue->claimRenderThread();
+
+    engine.applyPendingTriggers();
+
+    const auto& loops = engine.getLoops();
+
+    if (std::any_of (loops.begin(), loops.end(), [] (const VelorinLoop* loop) { return loop->isTriggerOn() || loop->isPlaying(); }))
+        stretch->primeInput (juce::jmin (samplesPerBlockExpected, maxBlockBehindStretch));
 }
 
 void VelorinMasterChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)

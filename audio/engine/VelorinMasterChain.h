@@ -45,6 +45,13 @@ public:
     VelorinMasterChain (VelorinEngine& engine, VelorinLoopMixer* mixer);
     ~VelorinMasterChain() override;
 
+    /** Prepares every stage, then does what the first block would begin with: applies the loops'
+        trigger requests and pulls the master stretch's first input (after its reset, a whole
+        window of every playing loop) into its queue, so that this work is done here, before the
+        device's first block, instead of in it. What is heard is the same. The thread that
+        prepares the chain, while no block renders. */
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+
     /** Applies the loops' trigger requests, renders the block, catches the sync event up and mixes
         a pending crossfade in. Audio thread. */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;

@@ -806,11 +806,8 @@ int DuctaraAudioSource::topUpQueue (juce::AudioSource& source, int n, double str
     return pull;
 }
 
-void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const juce::AudioSourceChannelInfo& info,
-                                              double stretch, double pitch, double formant)
+void DuctaraAudioSource::updateFactors (Engine& eng, double stretch, double pitch, double formant)
 {
-    auto& eng = *engine;
-
     // A NaN never equals the last value, so it is sent again at every block.
     if (! (stretch == lastStretch && pitch == lastPitch && formant == lastFormant))
     {
@@ -820,6 +817,62 @@ void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const j
         lastPitch = pitch;
         lastFormant = formant;
     }
+}
+
+int DuctaraAudioSource::primeInput (int n)
+{
+    const juce::ScopedLock sl (lock);
+
+    auto* in = getInput();
+    auto* source = in != nullptr ? in->getAudioSource() : nullptr;
+
+    const double stretch = storedOr (stretchFactor.storedValue, 1.0);
+    const double pitch = storedOr (pitchFactor.storedValue, 1.0);
+    const double formant = 1.0 / storedOr (formantFactor.storedValue, 1.0);
+
+    const auto neutral = [] (double factor) { return std::abs (factor - 1.0) < neutralTolerance; };
+
+    if (! queueing || feedSilence || source == nullptr || n <= 0 || ! (std::isfinite (stretch) && stretch > 0.0)
+        || (allowBypass && neutral (stretch) && neutral (pitch) && neutral (formant)))
+        return 0;
+
+    adoptPendingEngine();
+
+    if (engine == nullptr)
+        return 0;
+
+    // The factors go to the engine as the block would give them (it then finds them unchanged).
+    auto& eng = *engine;
+    updateFactors (eng, stretch, pitch, formant);
+
+    const int needed = eng.getInputFramesNeeded (juce::jmin (engineBlockSize, n));
+
+    if (needed <= 0 || needed > eng.capacity)
+        return 0;
+
+    const int pull = juce::jmin (queueBuffer.getNumSamples(), needed) - queued;
+
+    if (pull <= 0)
+        return 0;
+
+    source->getNextAudioBlock (juce::AudioSourceChannelInfo (&queueBuffer, queued, pull));
+
+    for (int ch = 0; ch < 2; ++ch)
+        replaceNonFiniteSamples (queueBuffer.getWritePointer (ch, queued), pull);
+
+    queued += pull;
+
+    if (readAhead.storedValue != nullptr)
+        storeDatum (*readAhead.storedValue, loadDatum (*readAhead.storedValue) + pull);
+
+    return pull;
+}
+
+void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const juce::AudioSourceChannelInfo& info,
+                                              double stretch, double pitch, double formant)
+{
+    auto& eng = *engine;
+    updateFactors (eng, stretch, pitch, formant);
 
     auto& buffer = *info.buffer;
     const bool counting = ! feedSilence && std::isfinite (stretch) && stretch > 0.0;

@@ -112,6 +112,13 @@ public:
     void setInputQueueing (bool shouldQueue);
     bool isInputQueueing() const noexcept { return queueing; }
 
+    /** With queueing on and the engine in use (factors not neutral), pulls into the queue the
+        input the engine's first call for a block of n frames asks for: right after a reset that
+        is its whole first window, which the block would otherwise render from the sources. The
+        engine is later fed the same input in the same calls. Returns the frames pulled. The
+        owner's thread while no block renders (before rendering starts); allocates nothing. */
+    int primeInput (int n);
+
     /** Input frames pulled into the queue and not yet given to the engine. */
     int getQueuedInputFrames() const noexcept { return queued; }
 
@@ -207,6 +214,9 @@ private:
     /** Renderer: counts an engine call's output against the asked stretch and turns to the other
         realisable stretch once the drift passes its limit. */
     void holdStretch (Engine& eng, int outputFrames, double stretch, double pitch);
+
+    /** Renderer: gives the engine factors that changed since the last call. */
+    void updateFactors (Engine& eng, double stretch, double pitch, double formant);
 
     void renderThroughEngine (juce::AudioSource* source, const juce::AudioSourceChannelInfo& info,
                               double stretch, double pitch, double formant);

@@ -48,6 +48,7 @@ struct Options
     int blockFrames = 128;
     bool realtimeStretch = false;
     int generate = 0;     // loops to write into the folder first
+    bool varied = false;  // generated loops of varied tempo, rate, channels and bit depth
     double seconds = 10.0;
     double masterBpm = 120.0;
     double outputBpm = 0.0; // 0: the master tempo
@@ -59,6 +60,9 @@ void printUsage()
                  "  --loops N         loop slots to fill, 1 to 72 (default: one per WAV file; files repeat)\n"
                  "  --seconds S       length of the render (default 10)\n"
                  "  --generate N      first write N generated 120 bpm test loops into LOOP_FOLDER\n"
+                 "  --generate-varied N  first write N generated loops of 80 to 174 bpm, 44.1 or 48 kHz,\n"
+                 "                    mono or stereo, 16 or 24 bits into LOOP_FOLDER (their preparation\n"
+                 "                    converts and stretches them)\n"
                  "  --master BPM      master tempo (default 120)\n"
                  "  --output-bpm BPM  output tempo (default: the master tempo)\n"
                  "  --realtime-stretch  play a tempo difference with the real-time master stretch (default:\n"
@@ -81,8 +85,11 @@ bool parse (int argc, char** argv, Options& options)
             options.loops = juce::String (argv[++i]).getIntValue();
         else if (argument == "--seconds" && hasValue)
             options.seconds = juce::String (argv[++i]).getDoubleValue();
-        else if (argument == "--generate" && hasValue)
+        else if ((argument == "--generate" || argument == "--generate-varied") && hasValue)
+        {
             options.generate = juce::String (argv[++i]).getIntValue();
+            options.varied = argument == "--generate-varied";
+        }
         else if (argument == "--master" && hasValue)
             options.masterBpm = juce::String (argv[++i]).getDoubleValue();
         else if (argument == "--output-bpm" && hasValue)
@@ -114,33 +121,64 @@ bool parse (int argc, char** argv, Options& options)
            && options.blockFrames >= 16 && options.blockFrames <= 4096;
 }
 
-/** Four beats at 120 bpm: a sine of its own pitch per loop with a click on every beat. */
-bool writeGeneratedLoop (const juce::File& file, int index)
+/** How a generated loop is written: its tempo, rate, channels and bits per sample. */
+struct GeneratedLoop
 {
-    constexpr double tempo = 120.0, beats = 4.0, secondsPerMinute = 60.0;
+    int bpm = 120;
+    double rate = sampleRate;
+    int channels = 2;
+    int bits = 16;
+
+    /** The plain set: every loop 120 bpm, 44.1 kHz, stereo, 16 bits. */
+    static GeneratedLoop plain() { return {}; }
+
+    /** The varied set: tempos spread over 80 to 174 bpm (a step of 13 walks all 95 of them),
+        44.1 and 48 kHz, mono and stereo, 16 and 24 bits in turn. */
+    static GeneratedLoop varied (int index)
+    {
+        constexpr int slowest = 80, tempos = 95, step = 13;
+        GeneratedLoop loop;
+        loop.bpm = slowest + (index * step) % tempos;
+        loop.rate = index % 2 == 0 ? 44100.0 : 48000.0;
+        loop.channels = (index / 2) % 2 == 0 ? 2 : 1;
+        loop.bits = (index / 4) % 2 == 0 ? 16 : 24;
+        return loop;
+    }
+
+    /** As the library names its samples: the tempo in three characters from index 5. */
+    juce::String fileName (int index) const
+    {
+        return juce::String::formatted ("%02dgen%03d_Loop_%02d.wav", (index % 99) + 1, bpm, index + 1);
+    }
+};
+
+/** Four beats at the loop's tempo: a sine of its own pitch per loop with a click on every beat. */
+bool writeGeneratedLoop (const juce::File& file, int index, const GeneratedLoop& format)
+{
+    constexpr double beats = 4.0, secondsPerMinute = 60.0;
     constexpr float level = 0.1f, clickLevel = 0.3f;
     constexpr int clickFrames = 64;
-    const int frames = (int) std::lround (beats * secondsPerMinute / tempo * sampleRate);
+    const int frames = (int) std::lround (beats * secondsPerMinute / format.bpm * format.rate);
     const int beatFrames = frames / (int) beats;
     const double hz = 110.0 * std::pow (2.0, (index % 36) / 12.0);
 
-    juce::AudioBuffer<float> buffer (channels, frames);
+    juce::AudioBuffer<float> buffer (format.channels, frames);
 
     for (int i = 0; i < frames; ++i)
     {
-        float value = level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate);
+        float value = level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / format.rate);
 
         if (i % beatFrames < clickFrames)
             value += clickLevel * (1.0f - (float) (i % beatFrames) / clickFrames);
 
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < format.channels; ++c)
             buffer.setSample (c, i, value);
     }
 
     file.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), sampleRate,
-                                                                          channels, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), format.rate,
+                                                                          (unsigned int) format.channels, format.bits, {}, 0));
     return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, frames);
 }
 
@@ -259,9 +297,9 @@ int main (int argc, char** argv)
 
         for (int i = 0; i < options.generate; ++i)
         {
-            const auto name = juce::String::formatted ("%02dgen120_Loop_%02d.wav", (i % 99) + 1, i + 1);
+            const auto format = options.varied ? GeneratedLoop::varied (i) : GeneratedLoop::plain();
 
-            if (! writeGeneratedLoop (options.loopFolder.getChildFile (name), i))
+            if (! writeGeneratedLoop (options.loopFolder.getChildFile (format.fileName (i)), i, format))
             {
                 std::cerr << "error: cannot write loops into " << options.loopFolder.getFullPathName() << std::endl;
                 return 1;
@@ -393,7 +431,8 @@ int main (int argc, char** argv)
               << (! realtime && options.outputBpm != options.masterBpm ? ", loops rendered offline at the output tempo" : "")
               << "\n"
               << "block CPU time: mean " << mean << " us, median " << median << " us, p99 " << p99 << " us, p99.9 "
-              << p999 << " us, max " << maximum << " us, worst after the first second " << worstSteady << " us\n"
+              << p999 << " us, max " << maximum << " us, first block " << blockMicroseconds.front()
+              << " us, worst after the first second " << worstSteady << " us\n"
               << "share of a block (" << blockDurationUs << " us): mean " << share (mean) << " %, median "
               << share (median) << " %, p99 " << share (p99) << " %, p99.9 " << share (p999) << " %, max "
               << share (maximum) << " %, worst after the first second " << share (worstSteady) << " %\n"

@@ -1,9 +1,11 @@
 #include "audio/engine/SampleCacheFiles.h"
 #include "audio/engine/SamplePoolManager.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
+#include "params/ParameterTypes.h"
 #include "tests/audio/engine/EngineTestSupport.h"
 #include "tests/common/RealTimeProbe.h"
 #include "tests/common/SignalMeasures.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,135 @@ TEST_F (EngineRender, ResynchronisingFlushesOnceAndTheSineGoesOn)
 
     chain->releaseResources();
     velorin::test::clearLoopSamples (*engine);
+}
+
+TEST_F (EngineRender, LoopsAskedToStartBeforeTheFirstBlockStartWhenPreparedAndSoundAsIfStartedInIt)
+{
+    // Started before the first block, the loops and the stretch's first window of their input are
+    // rendered when the chain is prepared; asked for after it, the first block does that work.
+    // Either way the output is the same, sample for sample.
+    constexpr int blockSize = 128, blocks = 2 * 44100 / blockSize, playing = 8;
+    VelorinEnginePtr other (new VelorinEngine (nullptr, true));
+    std::vector<float> outputs[2];
+    int index = 0;
+
+    for (auto* e : { engine.get(), other.get() })
+    {
+        auto* chain = e->getMasterChain();
+        chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
+        chain->getOutputBpmParameter()->getValue()->setFloat (100.0);
+
+        for (int i = 0; i < playing; ++i)
+        {
+            auto* loop = e->getLoops()[i].get();
+            giveStereoSample (*loop, 22050 + 441 * i, i % 2 == 0 ? sine441 : clicks, sine441);
+            velorin::test::makeNeutral (*loop);
+        }
+
+        const bool askedBefore = e == engine.get();
+        const auto ask = [&] {
+            for (int i = 0; i < playing; ++i)
+                e->getLoops()[i]->requestTrigger (true, 1.0f);
+        };
+
+        if (askedBefore)
+            ask();
+
+        chain->prepareToPlay (blockSize, 44100.0);
+        auto* first = e->getLoops()[0]->getMemorySource();
+        const auto preparedPosition = first->getNextReadPosition();
+
+        if (askedBefore)
+        {
+            EXPECT_TRUE (e->getLoops()[0]->isTriggerOn());
+            EXPECT_GT (preparedPosition, 4 * blockSize) << "the loops rendered the stretch's first window";
+            EXPECT_EQ (chain->getStretchSource()->getQueuedInputFrames(), (int) preparedPosition);
+        }
+        else
+        {
+            EXPECT_EQ (preparedPosition, 0) << "nothing to prime without a playing loop";
+            ask();
+        }
+
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+            outputs[index].insert (outputs[index].end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+
+            if (b == 0 && askedBefore)
+                EXPECT_EQ (first->getNextReadPosition(), preparedPosition) << "the first block rendered no loop";
+        }
+
+        chain->releaseResources();
+        velorin::test::clearLoopSamples (*e);
+        ++index;
+    }
+
+    ASSERT_EQ (outputs[0].size(), outputs[1].size());
+    EXPECT_GT (*std::max_element (outputs[0].begin(), outputs[0].end()), 0.5f);
+
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        ASSERT_EQ (outputs[0][i], outputs[1][i]) << i;
+}
+
+TEST_F (EngineRender, AnAudioThreadAllocatesNothingWhileTheMessageThreadDeliversItsChanges)
+{
+    // The blocks render on a thread of their own, as a device's would, while this (message)
+    // thread delivers what they change, as the player does: starts and releases move loop
+    // timelines, sync events fire.
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+
+    setUp (120.0, 90.0);
+    engine->getMasterChain()->getTriggerPlayModeParameter()->getValue()->setBool (true);
+
+    // Every loop is asked to start before the first block, as when a device starts.
+    for (auto* loop : engine->getLoops())
+    {
+        giveStereoSample (*loop, 4410, sine441, sine441);
+        velorin::test::makeNeutral (*loop);
+        loop->requestTrigger (true, 1.0f);
+    }
+
+    // Through the engine's output, at a device rate it converts to.
+    auto* output = engine->getAudioSource();
+    output->prepareToPlay (128, 48000.0);
+    juce::AudioBuffer<float> block (2, 128);
+
+    constexpr int twoSeconds = 2 * 44100 / 128;
+    std::atomic<int> allocations { -1 };
+
+    std::thread audioThread ([&] {
+        RealTimeProbe probe;
+
+        for (int b = 0; b < twoSeconds; ++b)
+        {
+            if (b % 5 == 2)
+                engine->getLoops()[(b * 7) % 72]->requestTrigger ((b / 5) % 3 != 0, 0.8f);
+
+            output->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+
+            // The message thread gets its turn between blocks, as it would between callbacks.
+            std::this_thread::yield();
+        }
+
+        allocations = probe.getAllocations();
+    });
+
+    const bool finished = velorin::test::pumpMessagesUntil ([&] { return allocations.load() >= 0; }, 60000);
+    audioThread.join();
+    ASSERT_TRUE (finished);
+
+    if (RealTimeProbe::isAvailable())
+        EXPECT_EQ (allocations.load(), 0);
+
+    output->releaseResources();
+    velorin::test::clearLoopSamples (*engine);
+
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
 }
 
 TEST_F (EngineRender, RenderingAllocatesNothing)

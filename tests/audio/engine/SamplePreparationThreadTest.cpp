@@ -104,6 +104,26 @@ TEST (SamplePreparationThread, AJobWaitsForItsDueTimeAndFrontJobsComeFirst)
     EXPECT_EQ (thread.getNextJob(), later);
 }
 
+TEST (SamplePreparationThread, AnIdleThreadSleepsOnlyUntilTheNextQueuedJobIsDue)
+{
+    SamplePreparationThread thread (nullptr);
+    EXPECT_EQ (thread.getIdleWaitMs(), 100);
+
+    SamplePreparationJob::Ptr later (new RecordingJob()), soon (new RecordingJob());
+    later->setDueTime (juce::Time::currentTimeMillis() + 3000);
+    thread.addJob (later.get(), false);
+    EXPECT_EQ (thread.getIdleWaitMs(), 100);
+
+    // A job queued now (as a cache lookup queues its load) becomes due within a millisecond.
+    soon->setDueTime (juce::Time::currentTimeMillis());
+    thread.addJob (soon.get(), false);
+    EXPECT_EQ (thread.getIdleWaitMs(), 1);
+
+    soon->setDueTime (juce::Time::currentTimeMillis() + 40);
+    EXPECT_GE (thread.getIdleWaitMs(), 1);
+    EXPECT_LE (thread.getIdleWaitMs(), 41);
+}
+
 TEST (SamplePreparationThread, RunsEachJobOnceOnItsOwnThreadAndCallsBackThere)
 {
     SamplePreparationThread thread (nullptr);

@@ -549,6 +549,70 @@ TEST (DuctaraAudioSource, NonFiniteInputNeverReachesTheOutput)
     }
 }
 
+TEST (DuctaraAudioSource, PrimedInputLeavesTheFirstBlockNothingToPullAndGivesTheSameOutput)
+{
+    constexpr double stretch = 1.2;
+    constexpr int blocks = 200;
+
+    for (const int block : { 128, 64 })
+    {
+        StretchChain plain (sineContent (60000), false), primed (sineContent (60000), false);
+        std::vector<float> outputs[2];
+        juce::int64 firstBlockPull[2] = { 0, 0 };
+        int index = 0;
+
+        for (auto* fixture : { &plain, &primed })
+        {
+            fixture->stage->setInputQueueing (true);
+            fixture->set ("stretchFactor", stretch);
+            fixture->setMode ("Pro");
+            fixture->chain->prepareToPlay (block, 44100.0);
+
+            if (fixture == &primed)
+            {
+                const int pulled = fixture->stage->primeInput (block);
+                EXPECT_GT (pulled, 4 * block) << "the engine's first window";
+                EXPECT_EQ (fixture->memory->getNextReadPosition(), pulled);
+                EXPECT_EQ (readAheadOf (*fixture->stage), (double) pulled);
+                EXPECT_EQ (fixture->stage->primeInput (block), 0) << "primed once";
+            }
+
+            for (int b = 0; b < blocks; ++b)
+            {
+                const auto before = fixture->memory->getNextReadPosition();
+                const auto out = renderInBlocks (*fixture->chain, block, block);
+                outputs[index].insert (outputs[index].end(), out.begin(), out.end());
+
+                if (b == 0)
+                    firstBlockPull[index] = fixture->memory->getNextReadPosition() - before;
+            }
+
+            const auto fed = (double) fixture->memory->getNextReadPosition();
+            EXPECT_NEAR (readAheadOf (*fixture->stage), fed - blocks * block / stretch, 1.0e-6) << block;
+            ++index;
+        }
+
+        EXPECT_GT (firstBlockPull[0], 4 * block) << block;
+        EXPECT_EQ (firstBlockPull[1], 0) << block;
+        ASSERT_EQ (outputs[0].size(), outputs[1].size());
+
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            ASSERT_EQ (outputs[0][i], outputs[1][i]) << block << " " << i;
+    }
+
+    // Nothing to prime: neutral factors bypass the engine, and a stage that does not queue.
+    StretchChain neutral (sineContent (6000)), unqueued (sineContent (6000), false);
+    neutral.stage->setInputQueueing (true);
+    unqueued.set ("stretchFactor", stretch);
+
+    for (auto* fixture : { &neutral, &unqueued })
+    {
+        fixture->chain->prepareToPlay (128, 44100.0);
+        EXPECT_EQ (fixture->stage->primeInput (128), 0);
+        EXPECT_EQ (fixture->memory->getNextReadPosition(), 0);
+    }
+}
+
 TEST (DuctaraAudioSource, EndCrossfadeResetsTheEngineAndRewindsTheRoot)
 {
     StretchChain fixture (sineContent (60000), false);
