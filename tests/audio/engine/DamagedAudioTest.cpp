@@ -131,7 +131,7 @@ void expectPlayedThrough (const std::vector<float>& out, const juce::String& wha
 // log), so the loop's own chain, the master stretch and an offline render never see them.
 TEST (NonFiniteSamples, ALoopWithNaNSamplesNeverSilencesTheMix)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-nan-loop");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-nan-loop", {});
 
     struct Case
     {
@@ -179,7 +179,7 @@ TEST (NonFiniteSamples, ALoopWithNaNSamplesNeverSilencesTheMix)
 // all numbers, so it is deleted and the loop rendered again.
 TEST (NonFiniteSamples, ARenderCacheFileWithDamagedSamplesIsRenderedAgain)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-damaged-cache");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-damaged-cache", {});
     velorin::test::useFreshRenderCache (folder);
     const auto file = folder.getChildFile ("Loop_120_Cln.wav");
     ASSERT_TRUE (writeFloatWav (file, 0.01, {}));

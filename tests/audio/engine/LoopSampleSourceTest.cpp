@@ -365,7 +365,7 @@ TEST_F (LoopPitchCorrection, EveryStartRestartsCorrection)
 // thread take turns), so the output shows where each one took effect.
 TEST (LoopEndToEnd, AWavLoopTriggeredFromAnotherThreadStartsReleasesAndKeepsItsPitchAndLevel)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-loop-end-to-end");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-loop-end-to-end", {});
     velorin::test::useFreshRenderCache (folder);
 
     // Four beats at 120 bpm of a 441 Hz sine (100 samples a cycle, so the loop wraps in phase).
