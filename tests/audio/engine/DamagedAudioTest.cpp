@@ -186,8 +186,8 @@ TEST (NonFiniteSamples, ARenderCacheFileWithDamagedSamplesIsRenderedAgain)
     velorin::test::ScopedRealtimeStretching realtime (false);
 
     // The cache files themselves, not a hidden one being written.
-    const auto cacheFiles = [] (const juce::File& folder) {
-        return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+    const auto cacheFiles = [] (const juce::File& cache) {
+        return cache.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
                                       juce::String ("*") + SampleCacheFiles::extension);
     };
 
