@@ -275,7 +275,9 @@ TEST_F (EngineRender, LoopsAskedToStartBeforeTheFirstBlockStartWhenPreparedAndSo
             outputs[index].insert (outputs[index].end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
 
             if (b == 0 && askedBefore)
+            {
                 EXPECT_EQ (first->getNextReadPosition(), preparedPosition) << "the first block rendered no loop";
+            }
         }
 
         chain->releaseResources();
@@ -339,7 +341,9 @@ TEST_F (EngineRender, AnAudioThreadAllocatesNothingWhileTheMessageThreadDelivers
     ASSERT_TRUE (finished);
 
     if (RealTimeProbe::isAvailable())
+    {
         EXPECT_EQ (allocations.load(), 0);
+    }
 
     output->releaseResources();
     velorin::test::clearLoopSamples (*engine);
