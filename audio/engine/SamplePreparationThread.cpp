@@ -81,7 +81,7 @@ void SamplePreparationThread::run()
         if (auto job = getNextJob())
             runJob (*job);
         else
-            wait (idleWaitMs);
+            wait (getIdleWaitMs (juce::Time::currentTimeMillis()));
     }
 }
 
@@ -105,6 +105,18 @@ SamplePreparationJob::Ptr SamplePreparationThread::getNextJob()
             return job;
 
     return nullptr;
+}
+
+int SamplePreparationThread::getIdleWaitMs (juce::int64 nowMs) const
+{
+    const juce::ScopedLock sl (jobLock);
+    juce::int64 wait = idleWaitMs;
+
+    // A job runs once its due time lies strictly before the current millisecond.
+    for (auto* job : queue)
+        wait = juce::jmin (wait, job->getDueTime() + 1 - nowMs);
+
+    return (int) juce::jmax ((juce::int64) 1, wait);
 }
 
 void SamplePreparationThread::addJob (SamplePreparationJob* job, bool atFront)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 namespace
 {
@@ -102,6 +103,40 @@ TEST (SamplePreparationThread, AJobWaitsForItsDueTimeAndFrontJobsComeFirst)
 
     later->setDueTime (past());
     EXPECT_EQ (thread.getNextJob(), later);
+}
+
+TEST (SamplePreparationThread, WithNoJobDueItSleepsOnlyUntilTheNextOneFallsDue)
+{
+    // A job queued by a running job is made in the millisecond the thread looks again: it must
+    // run a millisecond later, not after the whole idle period.
+    const juce::int64 now = 1'000'000;
+    const struct
+    {
+        std::vector<juce::int64> dueTimes;
+        int expectedMs;
+    } cases[] = {
+        { {}, SamplePreparationThread::idleWaitMs },
+        { { now }, 1 },
+        { { now + 40 }, 41 },
+        { { now + 3000 }, SamplePreparationThread::idleWaitMs },
+        { { now + 3000, now + 5 }, 6 },
+        { { now - 10 }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SamplePreparationThread thread (nullptr);
+        juce::ReferenceCountedArray<SamplePreparationJob> jobs;
+
+        for (const auto due : c.dueTimes)
+        {
+            auto* job = jobs.add (new RecordingJob());
+            job->setDueTime (due);
+            thread.addJob (job, false);
+        }
+
+        EXPECT_EQ (thread.getIdleWaitMs (now), c.expectedMs) << c.dueTimes.size() << " jobs";
+    }
 }
 
 TEST (SamplePreparationThread, RunsEachJobOnceOnItsOwnThreadAndCallsBackThere)
