@@ -9,7 +9,9 @@
 
 #include <charconv>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace kvoxControllableToolbox
 {
@@ -77,6 +79,31 @@ namespace
     std::unique_ptr<juce::XmlElement> makeEmptyState()
     {
         return std::make_unique<juce::XmlElement> (stateTag);
+    }
+
+    /** The parameter a state path names: the first controllable whose prefix the path starts with
+        (any, for an empty prefix) and that has a parameter of the rest's name, found by lookUp
+        (controllable index, name). */
+    template <typename LookUp>
+    Parameter* findByPath (const juce::StringArray& prefixes, int numControllables, const juce::String& path, LookUp&& lookUp)
+    {
+        for (int i = 0; i < numControllables; ++i)
+        {
+            const auto& prefix = prefixes[i];
+            juce::String name;
+
+            if (prefix.isEmpty())
+                name = path;
+            else if (path.startsWith (prefix))
+                name = path.substring (prefix.length() + 1); // the separator goes as well, whatever it is
+            else
+                continue;
+
+            if (auto* parameter = lookUp (i, name))
+                return parameter;
+        }
+
+        return nullptr;
     }
 } // namespace
 
@@ -178,23 +205,9 @@ int ControllableStateSerializer::writeState()
 
 Parameter* ControllableStateSerializer::findParameter (const juce::String& path)
 {
-    for (int i = 0; i < controllables.size(); ++i)
-    {
-        const auto& prefix = prefixes[i];
-        juce::String name;
-
-        if (prefix.isEmpty())
-            name = path;
-        else if (path.startsWith (prefix))
-            name = path.substring (prefix.length() + 1); // the separator goes as well, whatever it is
-        else
-            continue;
-
-        if (auto* parameter = controllables.getObjectPointerUnchecked (i)->getParameter (name))
-            return parameter;
-    }
-
-    return nullptr;
+    return findByPath (prefixes, controllables.size(), path, [this] (int i, const juce::String& name) {
+        return controllables.getObjectPointerUnchecked (i)->getParameter (name);
+    });
 }
 
 //==============================================================================
@@ -364,10 +377,26 @@ int XmlStateSerializer::applyState()
         // scope once, or it would keep a postponing strategy after the scope.
         std::unordered_set<Parameter*> added;
 
-        for (auto* controllable : controllables)
-            for (auto* parameter : controllable->getParameters())
-                if (parameter != nullptr && added.insert (parameter).second)
-                    scope.addParameter (parameter);
+        // Each controllable's parameters by name, the first of a name as getParameter finds it:
+        // the engine has tens of thousands, and a walk over all of them for every restored one
+        // made a whole state's restore take a good part of a second.
+        std::vector<std::unordered_map<juce::String, Parameter*>> byName ((size_t) controllables.size());
+
+        for (int i = 0; i < controllables.size(); ++i)
+            for (auto* parameter : controllables.getObjectPointerUnchecked (i)->getParameters())
+                if (parameter != nullptr)
+                {
+                    byName[(size_t) i].emplace (parameter->getName(), parameter);
+
+                    if (added.insert (parameter).second)
+                        scope.addParameter (parameter);
+                }
+
+        const auto lookUp = [&byName] (int i, const juce::String& name) -> Parameter* {
+            const auto& index = byName[(size_t) i];
+            const auto found = index.find (name);
+            return found != index.end() ? found->second : nullptr;
+        };
 
         for (auto* controllableElement : stateElement->getChildIterator())
         {
@@ -385,7 +414,7 @@ int XmlStateSerializer::applyState()
                     continue;
 
                 const auto path = prefix + parameterElement->getStringAttribute (nameAttribute);
-                auto* parameter = findParameter (path);
+                auto* parameter = findByPath (prefixes, controllables.size(), path, lookUp);
 
                 if (parameter == nullptr)
                 {

@@ -81,22 +81,8 @@ void SamplePreparationThread::run()
         if (auto job = getNextJob())
             runJob (*job);
         else
-            wait (getIdleWaitMs());
+            wait (getIdleWaitMs (juce::Time::currentTimeMillis()));
     }
-}
-
-int SamplePreparationThread::getIdleWaitMs() const
-{
-    const juce::ScopedLock sl (jobLock);
-    const auto now = juce::Time::currentTimeMillis();
-    juce::int64 waitMs = idleWaitMs;
-
-    // A job queued this very millisecond (the load a cache lookup has just asked for, say) is due
-    // in one: the thread sleeps that long, not a whole idle period.
-    for (auto* job : queue)
-        waitMs = juce::jmin (waitMs, juce::jmax ((juce::int64) 1, job->getDueTime() - now + 1));
-
-    return (int) waitMs;
 }
 
 void SamplePreparationThread::runJob (SamplePreparationJob& job)
@@ -119,6 +105,18 @@ SamplePreparationJob::Ptr SamplePreparationThread::getNextJob()
             return job;
 
     return nullptr;
+}
+
+int SamplePreparationThread::getIdleWaitMs (juce::int64 nowMs) const
+{
+    const juce::ScopedLock sl (jobLock);
+    juce::int64 wait = idleWaitMs;
+
+    // A job runs once its due time lies strictly before the current millisecond.
+    for (auto* job : queue)
+        wait = juce::jmin (wait, job->getDueTime() + 1 - nowMs);
+
+    return (int) juce::jmax ((juce::int64) 1, wait);
 }
 
 void SamplePreparationThread::addJob (SamplePreparationJob* job, bool atFront)

@@ -109,6 +109,12 @@ public:
     /** The first queued job that is due (due time strictly before now), left in the queue. */
     virtual SamplePreparationJob::Ptr getNextJob();
 
+    /** How long the thread sleeps when no job is due at nowMs: until the first queued job falls
+        due (a job made this millisecond runs in the next), at most idleWaitMs. So a job that a
+        running job queues (a load after a cache lookup, a render after a load) runs a millisecond
+        later, not a whole idle period later. New jobs also wake the thread. */
+    int getIdleWaitMs (juce::int64 nowMs) const;
+
     /** Queues the job at the front or the back; nothing happens when it is already queued. */
     virtual void addJob (SamplePreparationJob* job, bool atFront);
 
@@ -128,10 +134,6 @@ public:
         preparation thread itself the sample is released at once. */
     bool retireSample (PreparedSample::Ptr& sample) noexcept;
 
-    /** How long the thread sleeps when no job is due: until the next queued job is due (at least
-        1 ms), at most the idle period of 100 ms. */
-    int getIdleWaitMs() const;
-
     /** Jobs in the queue, the running one included. */
     int getNumQueuedJobs() const;
 
@@ -146,7 +148,11 @@ private:
     void releaseRetiredSamples();
 
     static constexpr int retireCapacity = 1024;
+
+public:
     static constexpr int idleWaitMs = 100;
+
+private:
 
     SamplePoolManager* const pool;
     juce::CriticalSection jobLock;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -491,6 +492,8 @@ void DuctaraAudioSource::resetEngineLocked (bool keepQueue)
     lastStretch = lastPitch = lastFormant = -1.0;
     alternatingStretch = false;
     stretchDrift = 0.0;
+    runFrames = 0;
+    runDriftPerFrame = 0.0;
 }
 
 void DuctaraAudioSource::applyFactors (Engine& eng, double stretch, double pitch, double formant)
@@ -550,15 +553,64 @@ bool DuctaraAudioSource::stretchStaysBetween (double stretch) const noexcept
     return alternatingStretch && realisedStretches[0] < stretch && stretch < realisedStretches[1];
 }
 
+double DuctaraAudioSource::driftAfter (juce::int64 frames) const noexcept
+{
+    return stretchDrift + (double) (runFrames + frames) * runDriftPerFrame;
+}
+
+void DuctaraAudioSource::keepDrift() noexcept
+{
+    stretchDrift = driftAfter (0);
+    runFrames = 0;
+}
+
+void DuctaraAudioSource::setDriftPace (double stretch) noexcept
+{
+    keepDrift();
+    runDriftPerFrame = alternatingStretch ? 1.0 / realisedStretches[stretchSide] - 1.0 / stretch : 0.0;
+}
+
+int DuctaraAudioSource::framesBeforeTurn() const noexcept
+{
+    constexpr auto none = std::numeric_limits<int>::max();
+    const auto past = [this] (juce::int64 frames) {
+        const double drift = driftAfter (frames);
+        return runDriftPerFrame > 0.0 ? drift > stretchDriftLimit : drift < -stretchDriftLimit;
+    };
+
+    // Not heading for a limit, or past it already (the engine refused the turn and is asked again
+    // after every piece): no piece is cut short.
+    if (! alternatingStretch || ! (runDriftPerFrame != 0.0) || past (0))
+        return none;
+
+    const double limit = runDriftPerFrame > 0.0 ? stretchDriftLimit : -stretchDriftLimit;
+    const double estimate = (limit - driftAfter (0)) / runDriftPerFrame;
+
+    if (! (estimate < (double) none))
+        return none;
+
+    // The first frame count past the limit, by the same sum that decides the turn.
+    auto frames = juce::jmax ((juce::int64) 1, (juce::int64) estimate);
+
+    while (! past (frames))
+        ++frames;
+
+    while (frames > 1 && past (frames - 1))
+        --frames;
+
+    return (int) juce::jmin (frames, (juce::int64) none);
+}
+
 void DuctaraAudioSource::holdStretch (Engine& eng, int outputFrames, double stretch, double pitch)
 {
     if (! alternatingStretch)
         return;
 
-    stretchDrift += outputFrames * (1.0 / realisedStretches[stretchSide] - 1.0 / stretch);
+    runFrames += outputFrames;
+    const double drift = driftAfter (0);
 
     // Ahead of the asked stretch's input: the longer stretch consumes less, and the other way.
-    const int wanted = stretchDrift > stretchDriftLimit ? 1 : stretchDrift < -stretchDriftLimit ? 0 : stretchSide;
+    const int wanted = drift > stretchDriftLimit ? 1 : drift < -stretchDriftLimit ? 0 : stretchSide;
 
     if (wanted == stretchSide)
         return;
@@ -569,6 +621,7 @@ void DuctaraAudioSource::holdStretch (Engine& eng, int outputFrames, double stre
     {
         stretchSide = wanted;
         realisedStretches[wanted] = realised;
+        setDriftPace (stretch);
     }
 }
 
@@ -811,8 +864,13 @@ void DuctaraAudioSource::updateFactors (Engine& eng, double stretch, double pitc
     // A NaN never equals the last value, so it is sent again at every block.
     if (! (stretch == lastStretch && pitch == lastPitch && formant == lastFormant))
     {
+        // The drift so far is kept whole; from here it grows at the new factors' pace.
+        keepDrift();
+
         if (! (pitch == lastPitch && formant == lastFormant && stretchStaysBetween (stretch)))
             applyFactors (eng, stretch, pitch, formant);
+
+        setDriftPace (stretch);
         lastStretch = stretch;
         lastPitch = pitch;
         lastFormant = formant;
@@ -885,7 +943,9 @@ void DuctaraAudioSource::renderThroughEngine (juce::AudioSource* source, const j
 
     for (int done = 0; done < info.numSamples;)
     {
-        int n = juce::jmin (engineBlockSize, info.numSamples - done);
+        // A turn between the realisable stretches falls on the same output frame however the
+        // caller splits its blocks: a piece ends where the drift passes its limit.
+        int n = juce::jmin (engineBlockSize, info.numSamples - done, framesBeforeTurn());
         int needed = eng.getInputFramesNeeded (n);
 
         // The arrays hold the largest need; a shorter piece asks less should an engine ever

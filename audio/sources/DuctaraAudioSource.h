@@ -47,7 +47,8 @@ public:
     The stage keeps the pitch exact and lets the engine round the stretch; when the stretch falls
     between two realisable ones, the stage plays the one below and the one above by turns, so the
     input consumed never strays more than stretchDriftLimit frames from what the asked stretch
-    consumes and the duration holds over any length.
+    consumes and the duration holds over any length. A turn falls on the output frame where the
+    drift passes the limit, whatever the block sizes, so the output does not depend on them.
 
     Threads and real time: rendering (getNextAudioBlock, resetEngine, setFeedSilence, the
     crossfade hooks) happens on one thread at a time under the stage's recursive lock and
@@ -165,8 +166,10 @@ public:
     static constexpr int engineBlockSize = 128;
 
     /** Input frames the realised stretch may run ahead of or behind the asked one before the
-        stage turns to the realisable stretch on the other side. */
-    static constexpr double stretchDriftLimit = 32.0;
+        stage turns to the realisable stretch on the other side. Whatever strays here moves the
+        output in time: a beat of a stretched loop lands up to this many input frames (times the
+        stretch) off its place, so it is kept to about a tenth of a millisecond. */
+    static constexpr double stretchDriftLimit = 4.0;
 
     /** Engine mode of each "ductaraProcMode" choice, in choice order (10 and up: generation 3). */
     static constexpr int modeNumbers[] = { 10, 11, 0, 2, 1 };
@@ -218,6 +221,20 @@ private:
     /** Renderer: gives the engine factors that changed since the last call. */
     void updateFactors (Engine& eng, double stretch, double pitch, double formant);
 
+    /** The drift after this many more output frames at the present pace. */
+    double driftAfter (juce::int64 frames) const noexcept;
+
+    /** Renderer: the drift so far becomes the start of a new run. */
+    void keepDrift() noexcept;
+
+    /** Renderer: keeps the drift so far and counts on from here at the pace of the side in use
+        against the stretch (0 when not alternating). */
+    void setDriftPace (double stretch) noexcept;
+
+    /** Renderer: output frames the side in use may still play before the drift passes its limit
+        (the largest int when it heads for none). */
+    int framesBeforeTurn() const noexcept;
+
     void renderThroughEngine (juce::AudioSource* source, const juce::AudioSourceChannelInfo& info,
                               double stretch, double pitch, double formant);
 
@@ -257,7 +274,9 @@ private:
     float stretchRequests[2] = { 1.0f, 1.0f };
     double realisedStretches[2] = { 1.0, 1.0 };
     int stretchSide = 0;
-    double stretchDrift = 0.0;
+    double stretchDrift = 0.0;         // the drift when the present run began
+    juce::int64 runFrames = 0;         // output frames played in the present run
+    double runDriftPerFrame = 0.0;     // what each of them adds to the drift
     bool alternatingStretch = false;
     juce::int64 savedRootPosition = 0;
 

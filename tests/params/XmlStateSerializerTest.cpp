@@ -363,9 +363,13 @@ TEST (XmlStateSerializer, PathsFindTheirParameterByPrefix)
     EXPECT_EQ (serializer->findParameter ("engine.y"), nullptr);
     EXPECT_EQ (serializer->findParameter ("Engine.x"), nullptr);
 
-    // engine.x is found in the first controllable; when the first lacks it, in the second.
+    // engine.x is found in the first controllable; when the first lacks it, in the second. Of two
+    // parameters of one name the restore takes the first, as the lookup by name does.
+    ParameterDefPtr laterX (sharedIntType->createParameter ("x"));
+    engine->addParameter (laterX.get(), false);
     EXPECT_EQ (serializer->loadFromString (document ({ "<p name=\"x\" value=\"4\"/>" }, "engine")), 0);
     EXPECT_EQ (x->getValue()->getInt(), 4);
+    EXPECT_EQ (laterX->getValue()->getInt(), 0);
     EXPECT_EQ (globalX->getValue()->getInt(), 0);
 
     ControllablePtr engineWithoutX (new BasicControllable());

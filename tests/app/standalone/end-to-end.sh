@@ -9,7 +9,8 @@
 # loudest sample, within 1 ms) with no xrun once the capture's connections have settled; "Velorin" > "Quit" exits 0, saves the JACK setup and leaves no crash dump;
 # a second start reopens JACK at 44100 Hz / 128 frames; a crash leaves a dump and the reporter's
 # record with the product and the JACK device; the command-line import (exit 0 and 2); a start
-# without JACK opens the window and quits cleanly. Prints the launch-to-first-sound figure.
+# without JACK opens the window and quits cleanly. Prints the launch-to-first-sound figure and, beside
+# the xruns while playing, those of ten seconds with no player connected (the machine's own).
 set -euo pipefail
 
 if [ $# -ne 4 ]; then
@@ -165,6 +166,13 @@ jackd -r -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 128 > "$work/jackd.log" 
 jack_pid=$!
 jack_wait -w -t 10 > /dev/null || fail "the dummy JACK server did not answer"
 
+# The same ten seconds of listening with no player on the server: the xruns the machine itself
+# causes, for a reader to set beside those counted while the player plays (a figure, not a check).
+"$jack_capture" --seconds 10 --wait 10 "$work/idle.wav" "system:capture_1" "system:capture_2" > "$work/idle.out" 2> "$work/idle.log" \
+    || fail "jack-capture failed with no player connected"
+idle_xruns=$(sed -n 's/.*xruns=\([0-9]*\).*/\1/p' "$work/idle.out")
+echo "jack-capture with no player connected: $(cat "$work/idle.out")"
+
 launched=$(now)
 "$velorin" > "$work/player.log" 2>&1 &
 player_pid=$!
@@ -224,6 +232,8 @@ xruns=$(echo "$heard" | sed -n 's/.*xruns=\([0-9]*\).*/\1/p')
 "$helper" clicks "$work/heard.wav" "$master_bpm" || note_failure "the clicks are not spaced by the master tempo"
 
 press_seconds=$(difference "$first_sound" "$clicked")
+echo "FIGURE xruns with no player connected: ${idle_xruns}"
+echo "FIGURE xruns while playing: ${xruns}"
 echo "FIGURE launch to window: ${window_seconds} s"
 echo "FIGURE press of C1 to first sound: ${press_seconds} s"
 echo "FIGURE launch to first sound, the player's share (window + press of C1 to first sound): $(awk -v a="$window_seconds" -v b="$press_seconds" 'BEGIN { printf "%.3f", a + b }') s"

@@ -208,14 +208,15 @@ TEST (LoopPreRender, TheLoopReachesThePitchAndFormantSlicesByName)
 TEST (LoopPreRender, ClicksOnTheBeatStayOnTheStretchedBeat)
 {
     // A drum loop at another tempo must stay on the beat: each click of a 100 bpm loop rendered
-    // at 120 bpm (and others) peaks within 1 ms of where the stretched beat falls, at a level
-    // near its own.
+    // at 120 bpm (and others) peaks within half a millisecond of where the stretched beat falls,
+    // so that two clicks lie a beat apart within a millisecond, at a level near its own.
     constexpr int framesPerBeat = 26460; // 100 bpm at 44.1 kHz
     constexpr int beats = 8;
-    const int oneMs = (int) (rate / 1000.0);
+    constexpr double halfMs = rate / 2000.0;
 
-    // Not yet held, so not checked here: "Efficient" places clicks up to 5 ms off the beat, and
-    // "Pro" and "Transient" the last click of the loop 3 ms late at half the length.
+    // The first click peaks 16 frames late (0.36 ms): the render's fade-in. Not yet held, so not
+    // checked here: "Efficient" places clicks up to 5 ms off the beat, and "Pro" and "Transient"
+    // the last click of the loop 3 ms late at half the length.
     const struct
     {
         const char* mode;
@@ -241,7 +242,7 @@ TEST (LoopPreRender, ClicksOnTheBeatStayOnTheStretchedBeat)
 
             for (int k = 0; k < beats; ++k)
             {
-                EXPECT_NEAR (peaks[(size_t) k], k * stretchedBeat, oneMs) << "click " << k;
+                EXPECT_NEAR (peaks[(size_t) k], k * stretchedBeat, halfMs) << "click " << k;
                 EXPECT_GT (std::abs (out[(size_t) peaks[(size_t) k]]), 0.4f) << "click " << k;
             }
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 namespace
 {
@@ -104,24 +105,38 @@ TEST (SamplePreparationThread, AJobWaitsForItsDueTimeAndFrontJobsComeFirst)
     EXPECT_EQ (thread.getNextJob(), later);
 }
 
-TEST (SamplePreparationThread, AnIdleThreadSleepsOnlyUntilTheNextQueuedJobIsDue)
+TEST (SamplePreparationThread, WithNoJobDueItSleepsOnlyUntilTheNextOneFallsDue)
 {
-    SamplePreparationThread thread (nullptr);
-    EXPECT_EQ (thread.getIdleWaitMs(), 100);
+    // A job queued by a running job is made in the millisecond the thread looks again: it must
+    // run a millisecond later, not after the whole idle period.
+    const juce::int64 now = 1'000'000;
+    const struct
+    {
+        std::vector<juce::int64> dueTimes;
+        int expectedMs;
+    } cases[] = {
+        { {}, SamplePreparationThread::idleWaitMs },
+        { { now }, 1 },
+        { { now + 40 }, 41 },
+        { { now + 3000 }, SamplePreparationThread::idleWaitMs },
+        { { now + 3000, now + 5 }, 6 },
+        { { now - 10 }, 1 },
+    };
 
-    SamplePreparationJob::Ptr later (new RecordingJob()), soon (new RecordingJob());
-    later->setDueTime (juce::Time::currentTimeMillis() + 3000);
-    thread.addJob (later.get(), false);
-    EXPECT_EQ (thread.getIdleWaitMs(), 100);
+    for (const auto& c : cases)
+    {
+        SamplePreparationThread thread (nullptr);
+        juce::ReferenceCountedArray<SamplePreparationJob> jobs;
 
-    // A job queued now (as a cache lookup queues its load) becomes due within a millisecond.
-    soon->setDueTime (juce::Time::currentTimeMillis());
-    thread.addJob (soon.get(), false);
-    EXPECT_EQ (thread.getIdleWaitMs(), 1);
+        for (const auto due : c.dueTimes)
+        {
+            auto* job = jobs.add (new RecordingJob());
+            job->setDueTime (due);
+            thread.addJob (job, false);
+        }
 
-    soon->setDueTime (juce::Time::currentTimeMillis() + 40);
-    EXPECT_GE (thread.getIdleWaitMs(), 1);
-    EXPECT_LE (thread.getIdleWaitMs(), 41);
+        EXPECT_EQ (thread.getIdleWaitMs (now), c.expectedMs) << c.dueTimes.size() << " jobs";
+    }
 }
 
 TEST (SamplePreparationThread, RunsEachJobOnceOnItsOwnThreadAndCallsBackThere)
