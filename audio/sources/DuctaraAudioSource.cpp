@@ -742,6 +742,18 @@ void DuctaraAudioSource::endCrossfade()
 }
 
 //==============================================================================
+DuctaraAudioSource::Factors DuctaraAudioSource::currentFactors() const noexcept
+{
+    return { storedOr (stretchFactor.storedValue, 1.0), storedOr (pitchFactor.storedValue, 1.0),
+             1.0 / storedOr (formantFactor.storedValue, 1.0) };
+}
+
+bool DuctaraAudioSource::bypasses (const Factors& factors) const noexcept
+{
+    const auto neutral = [] (double factor) { return std::abs (factor - 1.0) < neutralTolerance; };
+    return allowBypass && neutral (factors.stretch) && neutral (factors.pitch) && neutral (factors.formant);
+}
+
 void DuctaraAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     const juce::ScopedLock sl (lock);
@@ -749,13 +761,10 @@ void DuctaraAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
     auto* in = getInput();
     auto* source = in != nullptr ? in->getAudioSource() : nullptr;
 
-    const double stretch = storedOr (stretchFactor.storedValue, 1.0);
-    const double pitch = storedOr (pitchFactor.storedValue, 1.0);
-    const double formant = 1.0 / storedOr (formantFactor.storedValue, 1.0);
+    const auto factors = currentFactors();
+    const auto [stretch, pitch, formant] = factors;
 
-    const auto neutral = [] (double factor) { return std::abs (factor - 1.0) < neutralTolerance; };
-
-    if (allowBypass && neutral (stretch) && neutral (pitch) && neutral (formant))
+    if (bypasses (factors))
     {
         const int played = drainQueue (info);
         const juce::AudioSourceChannelInfo rest (info.buffer, info.startSample + played, info.numSamples - played);
@@ -884,14 +893,11 @@ int DuctaraAudioSource::primeInput (int n)
     auto* in = getInput();
     auto* source = in != nullptr ? in->getAudioSource() : nullptr;
 
-    const double stretch = storedOr (stretchFactor.storedValue, 1.0);
-    const double pitch = storedOr (pitchFactor.storedValue, 1.0);
-    const double formant = 1.0 / storedOr (formantFactor.storedValue, 1.0);
-
-    const auto neutral = [] (double factor) { return std::abs (factor - 1.0) < neutralTolerance; };
+    const auto factors = currentFactors();
+    const auto [stretch, pitch, formant] = factors;
 
     if (! queueing || feedSilence || source == nullptr || n <= 0 || ! (std::isfinite (stretch) && stretch > 0.0)
-        || (allowBypass && neutral (stretch) && neutral (pitch) && neutral (formant)))
+        || bypasses (factors))
         return 0;
 
     adoptPendingEngine();

@@ -218,6 +218,17 @@ private:
         realisable stretch once the drift passes its limit. */
     void holdStretch (Engine& eng, int outputFrames, double stretch, double pitch);
 
+    /** Stretch, pitch and formant as a block renders them (formant as the engine takes it). */
+    struct Factors
+    {
+        double stretch, pitch, formant;
+    };
+
+    Factors currentFactors() const noexcept;
+
+    /** True when the stage may pass its input through untouched at these factors. */
+    bool bypasses (const Factors& factors) const noexcept;
+
     /** Renderer: gives the engine factors that changed since the last call. */
     void updateFactors (Engine& eng, double stretch, double pitch, double formant);
 
