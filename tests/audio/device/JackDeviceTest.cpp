@@ -85,6 +85,31 @@ std::unique_ptr<juce::AudioIODevice> createSystemDevice (VelorinJackDeviceType& 
     type.scanForDevices();
     return std::unique_ptr<juce::AudioIODevice> (type.createDevice ("system", "system"));
 }
+
+/** A private server at 44.1 kHz / 128 frames and the device of its "system" client, made through
+    our type (which a test's listener may watch from the start). */
+class JackSystemDevice : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning()) << "jackd did not start (scripts/setup installs jackd2)";
+        type.addListener (&listener);
+        device = createSystemDevice (type);
+        ASSERT_NE (device, nullptr);
+    }
+
+    void TearDown() override
+    {
+        device.reset();
+        type.removeListener (&listener);
+    }
+
+    ScopedDummyJackServer server;
+    VelorinJackDeviceType type;
+    ChangeCounter listener;
+    std::unique_ptr<juce::AudioIODevice> device;
+};
 } // namespace
 
 TEST (JackDevice, PrivateServerIsTheProcessDefaultOnlyWhileItLives)
@@ -181,14 +206,8 @@ TEST (JackDevice, OpensAtTheServersRateAndBlockSizeWithTheAskedChannelsActive)
     }
 }
 
-TEST (JackDevice, ClosesQuietlyAndReopensWithOtherChannels)
+TEST_F (JackSystemDevice, ClosesQuietlyAndReopensWithOtherChannels)
 {
-    ScopedDummyJackServer server;
-    ASSERT_TRUE (server.isRunning());
-    VelorinJackDeviceType type;
-    auto device = createSystemDevice (type);
-    ASSERT_NE (device, nullptr);
-
     RecordingCallback callback;
     ASSERT_TRUE (device->open ({}, bits ({ 0, 1 }), 44100.0, 128).isEmpty());
     device->start (&callback);
@@ -213,16 +232,8 @@ TEST (JackDevice, ClosesQuietlyAndReopensWithOtherChannels)
     EXPECT_EQ (callback.stops.load(), 2);
 }
 
-TEST (JackDevice, ConnectionsMadeByOthersChangeTheActiveChannelsOnTheMessageThread)
+TEST_F (JackSystemDevice, ConnectionsMadeByOthersChangeTheActiveChannelsOnTheMessageThread)
 {
-    ScopedDummyJackServer server;
-    ASSERT_TRUE (server.isRunning());
-    VelorinJackDeviceType type;
-    ChangeCounter listener;
-    type.addListener (&listener);
-    auto device = createSystemDevice (type);
-    ASSERT_NE (device, nullptr);
-
     RecordingCallback callback;
     ASSERT_TRUE (device->open ({}, bits ({ 0 }), 44100.0, 128).isEmpty());
     device->start (&callback);
@@ -250,17 +261,10 @@ TEST (JackDevice, ConnectionsMadeByOthersChangeTheActiveChannelsOnTheMessageThre
 
     jack_client_close (patchbay);
     device->close();
-    type.removeListener (&listener);
 }
 
-TEST (JackDevice, CountsTheServersXrunsSinceOpening)
+TEST_F (JackSystemDevice, CountsTheServersXrunsSinceOpening)
 {
-    ScopedDummyJackServer server;
-    ASSERT_TRUE (server.isRunning());
-    VelorinJackDeviceType type;
-    auto device = createSystemDevice (type);
-    ASSERT_NE (device, nullptr);
-
     RecordingCallback callback;
     ASSERT_TRUE (device->open ({}, bits ({ 0, 1 }), 44100.0, 128).isEmpty());
     device->start (&callback);
@@ -287,16 +291,8 @@ TEST (JackDevice, CountsTheServersXrunsSinceOpening)
     device->close();
 }
 
-TEST (JackDevice, AServerThatGoesAwayClosesTheDeviceAndTellsItsCallback)
+TEST_F (JackSystemDevice, AServerThatGoesAwayClosesTheDeviceAndTellsItsCallback)
 {
-    ScopedDummyJackServer server;
-    ASSERT_TRUE (server.isRunning());
-    VelorinJackDeviceType type;
-    ChangeCounter listener;
-    type.addListener (&listener);
-    auto device = createSystemDevice (type);
-    ASSERT_NE (device, nullptr);
-
     RecordingCallback callback;
     ASSERT_TRUE (device->open ({}, bits ({ 0, 1 }), 44100.0, 128).isEmpty());
     device->start (&callback);
@@ -315,19 +311,12 @@ TEST (JackDevice, AServerThatGoesAwayClosesTheDeviceAndTellsItsCallback)
     EXPECT_EQ (device->open ({}, bits ({ 0 }), 44100.0, 128), "The JACK server has shut down");
     device.reset();
     EXPECT_EQ (callback.stops.load(), 1);
-    type.removeListener (&listener);
 }
 
-TEST (JackDevice, TheProcessThreadAllocatesAndLocksNothingAroundTheCallback)
+TEST_F (JackSystemDevice, TheProcessThreadAllocatesAndLocksNothingAroundTheCallback)
 {
     if (! RealTimeProbe::isAvailable())
         GTEST_SKIP() << "the probe is left out of sanitizer builds";
-
-    ScopedDummyJackServer server;
-    ASSERT_TRUE (server.isRunning());
-    VelorinJackDeviceType type;
-    auto device = createSystemDevice (type);
-    ASSERT_NE (device, nullptr);
 
     // The probe counts on the process thread from one block to a later one, so the device's own
     // work between the two calls (ports, buffers, handover) is inside it.
