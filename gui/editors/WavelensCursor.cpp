@@ -10,6 +10,7 @@ constexpr std::uint32_t trailRgb = 0xb9b9a3;
 /** The change of angle (radians) below which the hand is not rebuilt. */
 constexpr float angleTolerance = 1.0e-4f;
 constexpr float handThickness = 2.0f;
+constexpr int antialiasMargin = 1;
 } // namespace
 
 WavelensCursor::WavelensCursor (int loopIndexToFollow) : loopIndex (loopIndexToFollow)
@@ -88,8 +89,19 @@ void WavelensCursor::resized()
     rebuildOutline();
 }
 
+juce::Rectangle<float> WavelensCursor::outlineBounds() const
+{
+    auto bounds = hand.getBounds();
+
+    for (const auto& copy : trail)
+        bounds = bounds.getUnion (copy.getBounds());
+
+    return bounds;
+}
+
 void WavelensCursor::rebuildOutline()
 {
+    const auto before = outlineBounds();
     const float c = (float) getWidth() * 0.5f;
     const auto turn = juce::AffineTransform::rotation (angle, c, c);
 
@@ -107,7 +119,12 @@ void WavelensCursor::rebuildOutline()
     }
 
     ++outlineBuilds;
-    repaint();
+
+    // Only where the old or the new outline lies changes (the trail shows or hides with it): a
+    // repaint of the whole circle would paint everything beneath it, forty times a second while
+    // a loop plays. A pixel more on each side takes in the edges' antialiasing.
+    repaintArea = before.getUnion (outlineBounds()).getSmallestIntegerContainer().expanded (antialiasMargin);
+    repaint (repaintArea);
 }
 
 juce::Colour WavelensCursor::getTrailColour (int k)

@@ -19,7 +19,7 @@ class ControllableComponentConnector;
 
     Threads: message thread only. Positions arrive through message-thread delivery of
     "currentTime"; the outline is rebuilt on a 25 ms timer, only while the cursor is showing and
-    only when the hand moved.
+    only when the hand moved, and only the area the old and the new outline cover is repainted.
 */
 class WavelensCursor : public juce::Component,
                        public kvoxControllableAPI::ParameterChangeListener,
@@ -59,6 +59,9 @@ public:
     /** How often the outline was built (a measure of the work done). */
     int getNumOutlineBuilds() const noexcept { return outlineBuilds; }
 
+    /** The area the last rebuild repainted: what the hand and its trail covered before and after. */
+    juce::Rectangle<int> getRepaintArea() const noexcept { return repaintArea; }
+
     /** The colour of trail copy k (1 … 5): 0xB9B9A3 at alpha 0xCC, 0x99, 0x66, 0x33, 0x00. */
     static juce::Colour getTrailColour (int k);
 
@@ -67,6 +70,8 @@ public:
 
 private:
     void rebuildOutline();
+    /** The bounds of the hand and its trail as they are now (empty before the first build). */
+    juce::Rectangle<float> outlineBounds() const;
 
     kvoxControllableAPI::ParameterPtr currentTime, playing, editLoopIndex;
     float lastAngle = 0.0f;
@@ -74,6 +79,7 @@ private:
     float trailStep = 0.01f; // radians between the hand and each trail copy
     juce::Path hand;
     juce::Array<juce::Path> trail;
+    juce::Rectangle<int> repaintArea;
     const int loopIndex;
     int outlineBuilds = 0;
 

@@ -145,7 +145,12 @@ player_pid=$!
 box=$(timeout 20 xdotool search --sync --onlyvisible --name "^Failed to add soundbank " | head -n 1) || true
 [ -n "$box" ] || fail "no warning box for the damaged archive"
 xdotool search --onlyvisible --name "^$title\$" > /dev/null && fail "a player window opened during the import run"
-xdotool key --window "$box" Return
+# Return as a keyboard gives it, with the pointer resting on the box (the focus follows the pointer
+# here: no window manager). Sent to the box itself instead, the key's release followed its press to
+# a window the press had already closed, and xdotool stopped on BadWindow.
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool key Return
 await_exit
 [ "$exit_code" = 2 ] || fail "the damaged archive did not end with exit code 2 but $exit_code"
 

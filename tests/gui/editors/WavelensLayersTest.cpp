@@ -197,6 +197,30 @@ TEST_F (WavelensLayers, HiddenCursorDoesNoWorkAndCatchesUpWhenShown)
     EXPECT_EQ (cursor.getAngle(), 0.0f);
 }
 
+TEST_F (WavelensLayers, AMovingHandRepaintsOnlyWhereItWasAndIs)
+{
+    auto& cursor = wavelens().getCursor();
+    const auto moveTo = [&] (float position) {
+        parameter ("loop3.currentTime").getValue()->setFloat (position);
+        pumpMessagesFor (20);
+        cursor.timerCallback();
+        return cursor.getHand().getBounds().getSmallestIntegerContainer();
+    };
+
+    // A small step in each quarter of the circle: the area holds the hand before and after, and
+    // the circle's other quarters are left alone.
+    for (const float position : { 0.05f, 0.3f, 0.55f, 0.8f })
+    {
+        const auto before = moveTo (position);
+        const auto after = moveTo (position + 0.01f);
+        const auto area = cursor.getRepaintArea();
+        EXPECT_TRUE (area.contains (before)) << position;
+        EXPECT_TRUE (area.contains (after)) << position;
+        EXPECT_LE (area.getWidth(), cursor.getWidth() / 2 + 4) << position;
+        EXPECT_LE (area.getHeight(), cursor.getHeight() / 2 + 4) << position;
+    }
+}
+
 TEST_F (WavelensLayers, PadsShowCursorsOfTheirOwnLoops)
 {
     WavelensCursor five (5);
