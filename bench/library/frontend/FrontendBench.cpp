@@ -10,6 +10,7 @@
 #include "bench/library/GeneratedBank.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -189,11 +190,44 @@ void runFilterChange (benchmark::State& state, const char* filterName, int index
     state.counters["items"] = items;
 }
 
+/** A fixed piece of SQLite work in which none of our code takes part: 100,000 rows named as
+    the generated banks name their samples, in an in-memory database, searched with LIKE and
+    grouped by folder, as the search filter's statement does. On a shared machine the same run
+    can take twice as long at one time as at another; read beside the figures above and below
+    (it runs first and last), a figure here far from its usual one tells such a slow spell apart
+    from a change in the library's own code. */
+void BM_MachineReference (benchmark::State& state)
+{
+    constexpr const char* setUp =
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, folder INTEGER, name TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+        " INSERT INTO t SELECT i, i / 100, printf ('%02dsyn%03d_Take%d_%s_1.wav', 1 + i % 99, 60 + i * 7 % 120, i,"
+        " substr ('CFGDAEB', 1 + i % 7, 1)) FROM n;"
+        "CREATE INDEX t_folder_name ON t (folder, name);";
+    constexpr const char* search = "SELECT folder, count(1) FROM t WHERE name LIKE '%kick%' OR name LIKE '%ake7%' GROUP BY folder;";
+
+    sqlite3* db = nullptr;
+    sqlite3_open (":memory:", &db);
+
+    if (sqlite3_exec (db, setUp, nullptr, nullptr, nullptr) != SQLITE_OK)
+        state.SkipWithError (sqlite3_errmsg (db));
+
+    for (auto _ : state)
+        for (int pass = 0; pass < 4; ++pass)
+            if (sqlite3_exec (db, search, nullptr, nullptr, nullptr) != SQLITE_OK)
+                state.SkipWithError (sqlite3_errmsg (db));
+
+    sqlite3_close (db);
+}
+
 double maximum (const std::vector<double>& values)
 {
     return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end());
 }
 } // namespace
+
+BENCHMARK (BM_MachineReference)->Name ("BM_MachineReference/first")->Unit (benchmark::kMillisecond)->Iterations (1)
+    ->Repetitions (5)->UseRealTime()->ReportAggregatesOnly (true);
 
 BENCHMARK (BM_ImportToolPath)
     ->ArgNames ({ "samples", "fullLibrary" })
@@ -223,3 +257,6 @@ VELORIN_FILTER_CHANGE (BM_FilterTags, LibraryFilterOptions::tags, -1);
 VELORIN_FILTER_CHANGE (BM_FilterSampleTypeLoops, LibraryFilterOptions::sampleType, 1);
 VELORIN_FILTER_CHANGE (BM_FilterSampleTypeMixes, LibraryFilterOptions::sampleType, 0);
 VELORIN_FILTER_CHANGE (BM_FilterSearchKick, LibraryFilterOptions::search, -1);
+
+BENCHMARK (BM_MachineReference)->Name ("BM_MachineReference/last")->Unit (benchmark::kMillisecond)->Iterations (1)
+    ->Repetitions (5)->UseRealTime()->ReportAggregatesOnly (true);
