@@ -35,6 +35,10 @@ namespace
             if (processChannel != nullptr && ! processChannel[juce::jmin (c, 2)])
                 continue;
 
+            // A gain of exactly 1 leaves every sample as it is: the stage then touches nothing.
+            if (m == 0 && (float) to == 1.0f)
+                continue;
+
             auto* samples = buffer.getWritePointer (c, start);
 
             for (int k = 0; k < m; ++k)

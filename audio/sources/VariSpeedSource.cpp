@@ -1,6 +1,8 @@
 #include "audio/sources/VariSpeedSource.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kvoxControllableAudio
 {
@@ -149,6 +151,29 @@ void VariSpeedSource::renderPiece (juce::AudioBuffer<float>& out, int start, int
     const auto highest = (juce::int64) (last >> 32) + ((last & fractionMask) != 0 ? 1 : 0);
     const auto shift = (juce::int64) (end >> 32);
     const int history = state.historySize;
+
+    // At ratio 1 on a whole sample with no history (the usual case: a loop played at the tempo it
+    // was prepared for) output n is input n: the input renders straight into the output, which
+    // is what the general path below writes, value for value, without its per-sample loop.
+    if (step == (juce::uint64) fractionScale && first == 0 && history == 0 && ! filterInput && ! filterOutput
+        && out.getNumChannels() == numChannels)
+    {
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), numChannels, start, numSamples);
+
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::clear (view.getWritePointer (c), numSamples);
+
+        input->getNextAudioBlock (juce::AudioSourceChannelInfo (&view, 0, numSamples));
+        inputPulled += numSamples;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            out.getWritePointer (c, start); // written, as the general path leaves it
+            std::fill (std::begin (state.channels[(size_t) c].history), std::end (state.channels[(size_t) c].history), 0.0f);
+        }
+
+        return;
+    }
 
     // Every sample before the new read position is pulled (even one no output reads), nothing is
     // pulled beyond the last sample an output reads, and samples fetched before are never dropped

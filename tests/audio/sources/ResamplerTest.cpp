@@ -104,6 +104,56 @@ TEST (Resampler, OutputDoesNotDependOnTheBlockSize)
     }
 }
 
+// Ratio 1 on a whole sample takes a shorter road (the input straight into the output): it must
+// give what interpolating gives, across ratio changes, block splits and a mono output.
+TEST (Resampler, RatioOneAroundAnotherRatioPlaysTheInputWhateverTheSplit)
+{
+    constexpr int length = 8192;
+    const auto input = makeSine ((size_t) length, 1234.0 / rate, 0.5);
+    std::vector<float> reference;
+
+    const std::pair<int, int> splits[] = { { 100, 2 }, { 1, 2 }, { 50, 2 }, { 50, 1 } };
+
+    for (auto [blockSize, channels] : splits)
+    {
+        ResamplingChain fixture (1234.0, length);
+        fixture.chain->prepareToPlay (blockSize, rate);
+
+        // 300 samples at 1, 200 at 1.5 (300 input samples: back on a whole sample), 500 at 1, then
+        // 101 at 1.5 (151.5 input samples: halfway between two) and 300 at 1.
+        std::vector<float> out;
+        const std::pair<double, int> parts[] = { { 1.0, 300 }, { 1.5, 200 }, { 1.0, 500 }, { 1.5, 101 }, { 1.0, 300 } };
+
+        for (auto [ratio, frames] : parts)
+        {
+            fixture.setRatio (ratio);
+            const auto part = renderInBlocks (*fixture.chain, frames, blockSize, channels);
+            out.insert (out.end(), part.begin(), part.end());
+        }
+
+        if (reference.empty())
+            reference = out;
+        else
+            ASSERT_EQ (out, reference) << "blocks of " << blockSize << ", " << channels << " channel(s)";
+    }
+
+    for (int k = 0; k < 300; ++k)
+        ASSERT_EQ (reference[(size_t) k], input[(size_t) k]) << k;
+
+    // Once the samples low-passed at 1.5 are played, output 500 + j is input 600 + j again.
+    constexpr int settled = 4;
+
+    for (int j = settled; j < 500; ++j)
+        ASSERT_EQ (reference[(size_t) (500 + j)], input[(size_t) (600 + j)]) << j;
+
+    // Halfway between samples ratio 1 keeps interpolating: output 1101 + j reads 1251.5 + j.
+    for (int j = settled; j < 300; ++j)
+    {
+        const float s0 = input[(size_t) (1251 + j)], s1 = input[(size_t) (1252 + j)];
+        ASSERT_EQ (reference[(size_t) (1101 + j)], s0 + 0.5f * (s1 - s0)) << j;
+    }
+}
+
 TEST (Resampler, AStartAfterARewindPlaysLikeAFreshStart)
 {
     for (double ratio : { 1.0, 0.6, 1.7 })
