@@ -293,7 +293,16 @@ int main (int argc, char** argv)
 
     if (options.generate > 0)
     {
-        options.loopFolder.createDirectory();
+        // Two runs started at once may both make the same missing parent folder; the framework's
+        // createDirectory then fails in one of them, the standard library's call does not.
+        std::error_code folderError;
+        std::filesystem::create_directories (options.loopFolder.getFullPathName().toStdString(), folderError);
+
+        if (folderError)
+        {
+            std::cerr << "error: cannot make " << options.loopFolder.getFullPathName() << ": " << folderError.message() << std::endl;
+            return 1;
+        }
 
         for (int i = 0; i < options.generate; ++i)
         {
