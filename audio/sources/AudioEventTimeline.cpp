@@ -56,7 +56,7 @@ void AudioEventTimeline::parameterChanged (ParameterPtr)
 
     if (before > now)
         if (auto* q = getQueue())
-            q->sortEvents();
+            q->restartScanAtFirstEvent();
 }
 
 //==============================================================================
@@ -108,7 +108,7 @@ void AbstractAudioEventTimeline::setCurrentTime (const double& time)
     position.store (newPosition, std::memory_order_release);
 
     if (auto* q = getQueue())
-        q->sortEvents();
+        q->restartScanAtFirstEvent();
 
     countChange();
     writeTime (samplesToTime (newPosition));

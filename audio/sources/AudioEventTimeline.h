@@ -20,7 +20,7 @@ using kvoxControllableAPI::ParameterPtr;
     the chain that renders advances it by every piece it renders, and anyone may set it.
 
     The timeline listens (synchronously) to "currentTime": every change counts, and a change that
-    moves the time backwards makes the attached queue re-sort and restart its scan.
+    moves the time backwards makes the attached queue restart its scan at the first event.
 
     Threads: the rendering thread calls advance and the read operations; other threads may set the
     time. No lock of its own: the change count, last time and queue pointer are atomics. Writing
@@ -63,8 +63,8 @@ public:
     void setQueue (AudioEventQueue* newQueue) noexcept { queue.store (newQueue, std::memory_order_release); }
     AudioEventQueue* getQueue() const noexcept { return queue.load (std::memory_order_acquire); }
 
-    /** Counts the change and re-sorts the queue when the time went backwards. Runs on the thread
-        that changed "currentTime". */
+    /** Counts the change and restarts the queue's scan when the time went backwards. Runs on the
+        thread that changed "currentTime". */
     void parameterChanged (ParameterPtr parameter) override;
 
 protected:
@@ -130,7 +130,7 @@ public:
     /** Whether the time is at least the current time minus half a sample. */
     bool isDue (const double& time, AbstractAudioEvent* event) override;
 
-    /** Moves the position to the sample of the time, re-sorts the queue, counts a change and
+    /** Moves the position to the sample of the time, restarts the queue's scan, counts a change and
         writes the position's time (so the stored time is rounded to a whole sample). */
     void setCurrentTime (const double& time) override;
 

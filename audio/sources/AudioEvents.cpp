@@ -119,6 +119,13 @@ void AudioEventQueue::sortEvents()
         editOffRenderThread (Edit::sort, nullptr);
 }
 
+void AudioEventQueue::restartScanAtFirstEvent() noexcept
+{
+    // Under the lock so that a scan running meanwhile cannot store its index over the restart.
+    const juce::ScopedLock sl (lock);
+    restartScan();
+}
+
 void AudioEventQueue::editInPlace (Edit edit, AbstractAudioEvent* event)
 {
     AbstractAudioEvent* removed = nullptr;

@@ -132,6 +132,13 @@ public:
     /** Re-sorts the events and restarts the scan at the first event. Any thread. */
     void sortEvents();
 
+    /** Restarts the scan at the first event, for a timeline whose time was set: events the scan
+        has passed may be due again. Nothing is re-sorted, since the order depends only on the
+        events' times and priorities and every change of an event's time re-sorts already; so the
+        events' memory is left untouched, which matters when many queues jump back in one block.
+        Any thread; takes the queue's lock for the moment of the reset, never allocates. */
+    void restartScanAtFirstEvent() noexcept;
+
     /**
         The next event to perform and its distance in samples (negative for a due event slightly
         in the past); no event and -1 when none is due. Rendering thread; event must be empty on

@@ -40,7 +40,7 @@ TEST (SampleEventTimeline, DueAndDistanceAroundTheCurrentTime)
     }
 }
 
-TEST (SampleEventTimeline, BackwardTimeReSortsTheQueueAndEveryChangeCounts)
+TEST (SampleEventTimeline, BackwardTimeRestartsTheScanAndEveryChangeCounts)
 {
     AudioEventQueuePtr queue (new AudioEventQueue (nullptr));
     auto* timeline = queue->getTimeline();
@@ -60,7 +60,7 @@ TEST (SampleEventTimeline, BackwardTimeReSortsTheQueueAndEveryChangeCounts)
 
     EXPECT_EQ (nextDue (*queue).first, late.get());
     timeline->setCurrentTime (500.0);
-    EXPECT_EQ (queue->getScanIndex(), 1) << "a forward move does not re-sort";
+    EXPECT_EQ (queue->getScanIndex(), 1) << "a forward move does not restart the scan";
     EXPECT_EQ (timeline->getChangeCount().load(), countAt500 + 2);
 
     const auto before = timeline->getChangeCount().load();
