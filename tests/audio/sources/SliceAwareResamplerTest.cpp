@@ -57,7 +57,7 @@ struct SlicedLoop
 
     ~SlicedLoop() { memory->setBuffer (nullptr, true); }
 
-    std::vector<float> render (int blockSize) { return renderInBlocks (*chain, loopLength, blockSize); }
+    std::vector<float> render (int framesPerBlock) { return renderInBlocks (*chain, loopLength, framesPerBlock); }
 
     MemoryAudioSourcePtr memory { new MemoryAudioSource() };
     juce::ReferenceCountedObjectPtr<SliceAwareResampler> resampler {
