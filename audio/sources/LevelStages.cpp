@@ -24,7 +24,8 @@ namespace
     void applyRampedGain (juce::AudioBuffer<float>& buffer, int start, int numSamples, int m, double from,
                           double to, const bool* processChannel)
     {
-        if (buffer.hasBeenCleared())
+        // Cleared, or a gain of exactly 1 with no ramp: every sample stays as it is.
+        if (buffer.hasBeenCleared() || (m == 0 && (float) to == 1.0f))
             return;
 
         const auto startGain = (float) from;
@@ -33,10 +34,6 @@ namespace
         for (int c = 0; c < buffer.getNumChannels(); ++c)
         {
             if (processChannel != nullptr && ! processChannel[juce::jmin (c, 2)])
-                continue;
-
-            // A gain of exactly 1 leaves every sample as it is: the stage then touches nothing.
-            if (m == 0 && (float) to == 1.0f)
                 continue;
 
             auto* samples = buffer.getWritePointer (c, start);

@@ -1,8 +1,6 @@
 #include "audio/sources/VariSpeedSource.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace kvoxControllableAudio
 {
@@ -158,20 +156,12 @@ void VariSpeedSource::renderPiece (juce::AudioBuffer<float>& out, int start, int
     if (step == (juce::uint64) fractionScale && first == 0 && history == 0 && ! filterInput && ! filterOutput
         && out.getNumChannels() == numChannels)
     {
+        // Taking the write pointers marks the output as written, as the general path leaves it;
+        // the history stays empty (historySize 0), so none of it is read.
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), numChannels, start, numSamples);
-
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::clear (view.getWritePointer (c), numSamples);
-
+        view.clear();
         input->getNextAudioBlock (juce::AudioSourceChannelInfo (&view, 0, numSamples));
         inputPulled += numSamples;
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            out.getWritePointer (c, start); // written, as the general path leaves it
-            std::fill (std::begin (state.channels[(size_t) c].history), std::end (state.channels[(size_t) c].history), 0.0f);
-        }
-
         return;
     }
 

@@ -123,8 +123,7 @@ void WavelensCursor::rebuildOutline()
     // Only where the old or the new outline lies changes (the trail shows or hides with it): a
     // repaint of the whole circle would paint everything beneath it, forty times a second while
     // a loop plays. A pixel more on each side takes in the edges' antialiasing.
-    repaintArea = before.getUnion (outlineBounds()).getSmallestIntegerContainer().expanded (antialiasMargin);
-    repaint (repaintArea);
+    repaint (before.getUnion (outlineBounds()).getSmallestIntegerContainer().expanded (antialiasMargin));
 }
 
 juce::Colour WavelensCursor::getTrailColour (int k)

@@ -59,9 +59,6 @@ public:
     /** How often the outline was built (a measure of the work done). */
     int getNumOutlineBuilds() const noexcept { return outlineBuilds; }
 
-    /** The area the last rebuild repainted: what the hand and its trail covered before and after. */
-    juce::Rectangle<int> getRepaintArea() const noexcept { return repaintArea; }
-
     /** The colour of trail copy k (1 … 5): 0xB9B9A3 at alpha 0xCC, 0x99, 0x66, 0x33, 0x00. */
     static juce::Colour getTrailColour (int k);
 
@@ -79,7 +76,6 @@ private:
     float trailStep = 0.01f; // radians between the hand and each trail copy
     juce::Path hand;
     juce::Array<juce::Path> trail;
-    juce::Rectangle<int> repaintArea;
     const int loopIndex;
     int outlineBuilds = 0;
 

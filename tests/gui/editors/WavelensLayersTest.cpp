@@ -199,7 +199,25 @@ TEST_F (WavelensLayers, HiddenCursorDoesNoWorkAndCatchesUpWhenShown)
 
 TEST_F (WavelensLayers, AMovingHandRepaintsOnlyWhereItWasAndIs)
 {
+    // Stands in for the cursor's cached image, which the framework tells of every repaint the
+    // cursor asks for: a part of it, or all of it.
+    struct RepaintRecorder final : public juce::CachedComponentImage
+    {
+        RepaintRecorder (juce::Rectangle<int>& areaToRecord, bool& wholeToRecord) : area (areaToRecord), whole (wholeToRecord) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { whole = true; return true; }
+        bool invalidate (const juce::Rectangle<int>& part) override { area = area.getUnion (part); return true; }
+        void releaseResources() override {}
+
+        juce::Rectangle<int>& area;
+        bool& whole;
+    };
+
     auto& cursor = wavelens().getCursor();
+    juce::Rectangle<int> area;
+    bool whole = false;
+    cursor.setCachedComponentImage (new RepaintRecorder (area, whole));
+
     const auto moveTo = [&] (float position) {
         parameter ("loop3.currentTime").getValue()->setFloat (position);
         pumpMessagesFor (20);
@@ -207,18 +225,22 @@ TEST_F (WavelensLayers, AMovingHandRepaintsOnlyWhereItWasAndIs)
         return cursor.getHand().getBounds().getSmallestIntegerContainer();
     };
 
-    // A small step in each quarter of the circle: the area holds the hand before and after, and
-    // the circle's other quarters are left alone.
+    // A small step in each quarter of the circle: the repainted area holds the hand before and
+    // after, and the circle's other quarters are left alone.
     for (const float position : { 0.05f, 0.3f, 0.55f, 0.8f })
     {
         const auto before = moveTo (position);
+        area = {};
+        whole = false;
         const auto after = moveTo (position + 0.01f);
-        const auto area = cursor.getRepaintArea();
+        EXPECT_FALSE (whole) << position;
         EXPECT_TRUE (area.contains (before)) << position;
         EXPECT_TRUE (area.contains (after)) << position;
         EXPECT_LE (area.getWidth(), cursor.getWidth() / 2 + 4) << position;
         EXPECT_LE (area.getHeight(), cursor.getHeight() / 2 + 4) << position;
     }
+
+    cursor.setCachedComponentImage (nullptr);
 }
 
 TEST_F (WavelensLayers, PadsShowCursorsOfTheirOwnLoops)
