@@ -316,7 +316,7 @@ void AudioEventQueue::claimRenderThread() noexcept
         renderThread.store (me, std::memory_order_release);
 }
 
-void AudioEventQueue::getNextDueEvent (AudioEventPtr& event, int& offset)
+void AudioEventQueue::getNextDueEvent (AudioEventPtr& event, int& offset, int horizon)
 {
     jassert (event == nullptr);
     claimRenderThread();
@@ -346,6 +346,16 @@ void AudioEventQueue::getNextDueEvent (AudioEventPtr& event, int& offset)
             continue;
 
         const int distance = clock->samplesUntil (time);
+
+        // The list is in time order: every later event is at least as far away. The scan goes
+        // on from here next time, since everything before it is now behind or has been asked.
+        if (distance >= horizon)
+        {
+            if (p < n)
+                scanIndex.store (index, std::memory_order_release);
+
+            return;
+        }
 
         if (distance == 0 && listContains (performed, static_cast<AudioEvent*> (e)))
             continue;

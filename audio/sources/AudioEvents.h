@@ -3,6 +3,7 @@
 #include "audio/sources/AudioEventTimeline.h"
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 namespace kvoxControllableAudio
@@ -141,10 +142,12 @@ public:
 
     /**
         The next event to perform and its distance in samples (negative for a due event slightly
-        in the past); no event and -1 when none is due. Rendering thread; event must be empty on
-        entry and given back through releaseEvent.
+        in the past); no event and -1 when none is due closer than horizon samples. The scan stops
+        at the first event that far away, so events beyond the block being rendered are neither
+        asked whether they are active nor passed over: one switched on later still fires on its
+        sample. Rendering thread; event must be empty on entry and given back through releaseEvent.
     */
-    void getNextDueEvent (AudioEventPtr& event, int& offset);
+    void getNextDueEvent (AudioEventPtr& event, int& offset, int horizon = std::numeric_limits<int>::max());
 
     /** Makes the calling thread the rendering one, so that edits it makes before its first scan
         (a start applied at the top of a block) already work in place. Rendering thread; no lock,

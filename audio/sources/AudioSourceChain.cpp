@@ -79,7 +79,7 @@ void AudioSourceChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& in
         {
             AudioEventPtr event;
             int offset = -1;
-            queue->getNextDueEvent (event, offset);
+            queue->getNextDueEvent (event, offset, remaining);
 
             if (event == nullptr || offset >= remaining)
             {

@@ -113,6 +113,24 @@ TEST (AudioSourceChain, SplitsBlocksAtEventsAndPerformsEachOnItsSample)
     }
 }
 
+TEST (AudioSourceChain, AnEventSwitchedOnAfterALaterOneWasSeenStillFiresOnItsSample)
+{
+    // A slice switched on while the loop plays, ahead of the next slice that changes anything.
+    CountingChain fixture;
+    auto* switchedOnLater = fixture.addEvent (0, 20.0);
+    auto* active = fixture.addEvent (0, 30.0);
+    switchedOnLater->setActive (false);
+
+    EXPECT_EQ (fixture.renderBlock (8), (std::vector<int> { 8 }));
+    switchedOnLater->setActive (true);
+    EXPECT_EQ (fixture.renderBlock (16), (std::vector<int> { 12, 4 }));
+    EXPECT_EQ (fixture.renderBlock (16), (std::vector<int> { 6, 10 }));
+
+    ASSERT_EQ (fixture.log.size(), 2u);
+    EXPECT_EQ (fixture.log[0], std::make_pair (switchedOnLater, 20.0));
+    EXPECT_EQ (fixture.log[1], std::make_pair (active, 30.0));
+}
+
 TEST (AudioSourceChain, AnEventMovingTheTimelineBackRendersTheRestFromThere)
 {
     CountingChain fixture;
