@@ -196,8 +196,36 @@ void EndOfLoopEvent::perform()
         readPositionValue.set (position);
 
     if (host != nullptr)
-        for (auto* sequencer : host->getSliceSequencers())
+    {
+        const auto& sequencers = host->getSliceSequencers();
+        prefetchSliceState (sequencers);
+
+        for (auto* sequencer : sequencers)
             sequencer->tryApplySliceValueAt (h);
+    }
+}
+
+void EndOfLoopEvent::prefetchSliceState (const juce::ReferenceCountedArray<SliceSequencer>& sequencers) noexcept
+{
+    // At a loop end the sequencers' state has mostly left the caches (the loop last touched it at
+    // its previous slice event), and applying the values one sequencer after another would wait
+    // for each sequencer's misses in turn; with every loop of a tempo wrapping in the same block
+    // that wait adds up. Asking for every sequencer's guard and slices parameter first, then for
+    // the lists those lead to, lets the misses of all sequencers overlap. Only pointers are read:
+    // the guard and the slices parameter are fixed once a sequencer is built, the lists are the
+    // ones the sequencers read on this thread anyway. A prefetch changes nothing but the caches.
+    for (auto* sequencer : sequencers)
+    {
+        __builtin_prefetch (&sequencer->getGuard(), 1);
+        __builtin_prefetch (sequencer->getSlicesParameter());
+    }
+
+    for (auto* sequencer : sequencers)
+    {
+        auto* slices = sequencer->getSlicesParameter();
+        __builtin_prefetch (slices->getValueList());
+        __builtin_prefetch (slices->getChoices());
+    }
 }
 
 //==============================================================================

@@ -60,6 +60,7 @@ public:
 
 private:
     void updateNextEnd();
+    static void prefetchSliceState (const juce::ReferenceCountedArray<SliceSequencer>& sequencers) noexcept;
     void writeDirect (kvoxControllableHandle::FloatParamDefHandle& handle, double value);
 
     kvoxControllableHandle::BoolParamDefHandle loopingEnabled;
