@@ -19,7 +19,9 @@ inline int elementsBeforeAlignment (const float* dst, int n) noexcept
 
 /** Calls scalarOp (i) up to the first register boundary of the written array dst, vectorOp (i)
     for every whole register after it (two per loop step), and scalarOp (i) for the rest. Every
-    element is computed by the same operations either way. */
+    element must be computed by the same operations either way: which elements take which path
+    depends on where dst lies in memory, so a scalarOp that differed from its vectorOp in the last
+    place would make the same input give different results from run to run. */
 template <typename VectorOp, typename ScalarOp>
 inline void forEachBlock (int n, const float* dst, VectorOp&& vectorOp, ScalarOp&& scalarOp) noexcept
 {
@@ -35,6 +37,16 @@ inline void forEachBlock (int n, const float* dst, VectorOp&& vectorOp, ScalarOp
         vectorOp (i);
     for (; i < n; ++i)
         scalarOp (i);
+}
+
+/** The first lane of a register. The functions whose vector form is an approximation of their
+    own compute the elements before and after the whole registers in a register holding the
+    element in every lane and take this lane, so those get the very value the vector form gives. */
+inline float firstLane (simd::Reg v) noexcept
+{
+    float lanes[simd::lanes];
+    simd::store (lanes, v);
+    return lanes[0];
 }
 
 /** The sum of term (i) over all elements: four register accumulators, then their lanes, then
@@ -238,7 +250,7 @@ void absolute (float* srcDst, int n) noexcept
 void exponential (float* srcDst, int n) noexcept
 {
     forEachBlock (n, srcDst, [=] (int i) { simd::store (srcDst + i, vmath::exp (simd::load (srcDst + i))); },
-                  [=] (int i) { srcDst[i] = expf (srcDst[i]); });
+                  [=] (int i) { srcDst[i] = firstLane (vmath::exp (simd::splat (srcDst[i]))); });
 }
 
 void squareRoot (float* srcDst, int n) noexcept
@@ -250,7 +262,7 @@ void squareRoot (float* srcDst, int n) noexcept
 void naturalLog (float* srcDst, int n) noexcept
 {
     forEachBlock (n, srcDst, [=] (int i) { simd::store (srcDst + i, vmath::ln (simd::load (srcDst + i))); },
-                  [=] (int i) { srcDst[i] = logf (srcDst[i]); });
+                  [=] (int i) { srcDst[i] = firstLane (vmath::ln (simd::splat (srcDst[i]))); });
 }
 
 void thresholdBelow (float* srcDst, int n, float level, float value) noexcept
@@ -275,11 +287,22 @@ void dotProduct (const float* a, const float* b, int n, float* result) noexcept
 
 void sinCos (const float* src, float* sines, float* cosines, int n) noexcept
 {
+    // Each element by its own value, never by its neighbours in a register: the C library beyond
+    // the reduction's range, the polynomials within it.
     const auto scalar = [=] (int i)
     {
         const float x = src[i];
-        sines[i] = sinf (x);
-        cosines[i] = cosf (x);
+        const simd::Reg lanes = simd::splat (x);
+        if (vmath::sinCosNeedsLibrary (lanes))
+        {
+            sines[i] = sinf (x);
+            cosines[i] = cosf (x);
+            return;
+        }
+        simd::Reg s, c;
+        vmath::sinCosReduced (lanes, s, c);
+        sines[i] = firstLane (s);
+        cosines[i] = firstLane (c);
     };
 
     forEachBlock (n, sines, [=] (int i)
@@ -326,8 +349,7 @@ void complexPhase (const float* src, float* phases, int n) noexcept
                   },
                   [=] (int i)
                   {
-                      const float re = src[2 * i], im = src[2 * i + 1];
-                      phases[i] = atan2f (im, re);
+                      phases[i] = firstLane (vmath::atan2 (simd::splat (src[2 * i + 1]), simd::splat (src[2 * i])));
                   });
 }
 
