@@ -39,14 +39,29 @@ inline void forEachBlock (int n, const float* dst, VectorOp&& vectorOp, ScalarOp
         scalarOp (i);
 }
 
-/** The first lane of a register. The functions whose vector form is an approximation of their
-    own compute the elements before and after the whole registers in a register holding the
-    element in every lane and take this lane, so those get the very value the vector form gives. */
-inline float firstLane (simd::Reg v) noexcept
+/** For the functions whose vector form is an approximation of their own: op (in, out) computes
+    one register of results (one float each) from inFloats registers of input, for every whole
+    register from the first element on and once more for the last partial register on copies
+    padded with zeros. Every element so gets the vector form's value, wherever the arrays lie.
+    The output may overlap the input where it starts no later than the input (a register's input
+    is read before its output is written). */
+template <int inFloats, typename RegisterOp>
+inline void throughRegisters (const float* src, float* dst, int n, RegisterOp&& op) noexcept
 {
-    float lanes[simd::lanes];
-    simd::store (lanes, v);
-    return lanes[0];
+    int i = 0;
+    for (; i + simd::lanes <= n; i += simd::lanes)
+        op (src + inFloats * i, dst + i);
+    if (i >= n)
+        return;
+
+    float in[inFloats * simd::lanes] = {};
+    float out[simd::lanes];
+    const int rest = n - i;
+    for (int j = 0; j < inFloats * rest; ++j)
+        in[j] = src[inFloats * i + j];
+    op (in, out);
+    for (int j = 0; j < rest; ++j)
+        dst[i + j] = out[j];
 }
 
 /** The sum of term (i) over all elements: four register accumulators, then their lanes, then
@@ -249,8 +264,7 @@ void absolute (float* srcDst, int n) noexcept
 
 void exponential (float* srcDst, int n) noexcept
 {
-    forEachBlock (n, srcDst, [=] (int i) { simd::store (srcDst + i, vmath::exp (simd::load (srcDst + i))); },
-                  [=] (int i) { srcDst[i] = firstLane (vmath::exp (simd::splat (srcDst[i]))); });
+    throughRegisters<1> (srcDst, srcDst, n, [] (const float* in, float* out) { simd::store (out, vmath::exp (simd::load (in))); });
 }
 
 void squareRoot (float* srcDst, int n) noexcept
@@ -261,8 +275,7 @@ void squareRoot (float* srcDst, int n) noexcept
 
 void naturalLog (float* srcDst, int n) noexcept
 {
-    forEachBlock (n, srcDst, [=] (int i) { simd::store (srcDst + i, vmath::ln (simd::load (srcDst + i))); },
-                  [=] (int i) { srcDst[i] = firstLane (vmath::ln (simd::splat (srcDst[i]))); });
+    throughRegisters<1> (srcDst, srcDst, n, [] (const float* in, float* out) { simd::store (out, vmath::ln (simd::load (in))); });
 }
 
 void thresholdBelow (float* srcDst, int n, float level, float value) noexcept
@@ -287,39 +300,45 @@ void dotProduct (const float* a, const float* b, int n, float* result) noexcept
 
 void sinCos (const float* src, float* sines, float* cosines, int n) noexcept
 {
-    // Each element by its own value, never by its neighbours in a register: the C library beyond
-    // the reduction's range, the polynomials within it.
-    const auto scalar = [=] (int i)
+    // The polynomials for every lane, then the C library for each lane beyond the reduction's
+    // range: an element's result never depends on its neighbours in a register. The arguments
+    // are kept aside first, since the sines may be written over them.
+    const auto registerOp = [] (const float* x, float* s, float* c)
     {
-        const float x = src[i];
-        const simd::Reg lanes = simd::splat (x);
-        if (vmath::sinCosNeedsLibrary (lanes))
-        {
-            sines[i] = sinf (x);
-            cosines[i] = cosf (x);
-            return;
-        }
-        simd::Reg s, c;
-        vmath::sinCosReduced (lanes, s, c);
-        sines[i] = firstLane (s);
-        cosines[i] = firstLane (c);
+        const simd::Reg arguments = simd::load (x);
+        float kept[simd::lanes];
+        const bool library = vmath::sinCosNeedsLibrary (arguments);
+        if (library)
+            simd::store (kept, arguments);
+        simd::Reg sine, cosine;
+        vmath::sinCosReduced (arguments, sine, cosine);
+        simd::store (s, sine);
+        simd::store (c, cosine);
+        if (library)
+            for (int j = 0; j < simd::lanes; ++j)
+                if (! (__builtin_fabsf (kept[j]) <= vmath::sinCosReductionLimit))
+                {
+                    s[j] = sinf (kept[j]);
+                    c[j] = cosf (kept[j]);
+                }
     };
 
-    forEachBlock (n, sines, [=] (int i)
-                  {
-                      const auto x = simd::load (src + i);
-                      if (vmath::sinCosNeedsLibrary (x))
-                      {
-                          for (int j = i; j < i + simd::lanes; ++j)
-                              scalar (j);
-                          return;
-                      }
-                      simd::Reg s, c;
-                      vmath::sinCosReduced (x, s, c);
-                      simd::store (sines + i, s);
-                      simd::store (cosines + i, c);
-                  },
-                  scalar);
+    int i = 0;
+    for (; i + simd::lanes <= n; i += simd::lanes)
+        registerOp (src + i, sines + i, cosines + i);
+    if (i >= n)
+        return;
+
+    float x[simd::lanes] = {}, s[simd::lanes], c[simd::lanes];
+    const int rest = n - i;
+    for (int j = 0; j < rest; ++j)
+        x[j] = src[i + j];
+    registerOp (x, s, c);
+    for (int j = 0; j < rest; ++j)
+    {
+        sines[i + j] = s[j];
+        cosines[i + j] = c[j];
+    }
 }
 
 void complexMagnitude (const float* src, float* magnitudes, int n) noexcept
@@ -341,16 +360,12 @@ void complexMagnitude (const float* src, float* magnitudes, int n) noexcept
 
 void complexPhase (const float* src, float* phases, int n) noexcept
 {
-    forEachBlock (n, phases, [=] (int i)
-                  {
-                      simd::Reg re, im;
-                      simd::deinterleave (simd::load (src + 2 * i), simd::load (src + 2 * i + simd::lanes), re, im);
-                      simd::store (phases + i, vmath::atan2 (im, re));
-                  },
-                  [=] (int i)
-                  {
-                      phases[i] = firstLane (vmath::atan2 (simd::splat (src[2 * i + 1]), simd::splat (src[2 * i])));
-                  });
+    throughRegisters<2> (src, phases, n, [] (const float* in, float* out)
+                         {
+                             simd::Reg re, im;
+                             simd::deinterleave (simd::load (in), simd::load (in + simd::lanes), re, im);
+                             simd::store (out, vmath::atan2 (im, re));
+                         });
 }
 
 void complexAdd (const float* src1, const float* src2, float* dst, int n) noexcept
