@@ -43,8 +43,8 @@ inline void forEachBlock (int n, const float* dst, VectorOp&& vectorOp, ScalarOp
     one register of results (one float each) from inFloats registers of input, for every whole
     register from the first element on and once more for the last partial register on copies
     padded with zeros. Every element so gets the vector form's value, wherever the arrays lie.
-    The output may overlap the input where it starts no later than the input (a register's input
-    is read before its output is written). */
+    A register's input is read before its output is written, so the output may lie over the
+    input where the function's declaration allows it. */
 template <int inFloats, typename RegisterOp>
 inline void throughRegisters (const float* src, float* dst, int n, RegisterOp&& op) noexcept
 {
