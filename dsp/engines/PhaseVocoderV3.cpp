@@ -755,6 +755,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             // the frame, which keeps every later frame's share of it where the onset frame put it.
             float* turn = onsetRotation[0];
             carriedBins = false;
+            turn[0] = 0.0f; // the DC bin never turns, but the sine and cosine below start there
             for (int i = 1; i < nb; ++i)
             {
                 if (fresh && carries (i))

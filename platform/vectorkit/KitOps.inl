@@ -19,7 +19,9 @@ inline int elementsBeforeAlignment (const float* dst, int n) noexcept
 
 /** Calls scalarOp (i) up to the first register boundary of the written array dst, vectorOp (i)
     for every whole register after it (two per loop step), and scalarOp (i) for the rest. Every
-    element is computed by the same operations either way. */
+    element must be computed by the same operations either way: which elements take which path
+    depends on where dst lies in memory, so a scalarOp that differed from its vectorOp in the last
+    place would make the same input give different results from run to run. */
 template <typename VectorOp, typename ScalarOp>
 inline void forEachBlock (int n, const float* dst, VectorOp&& vectorOp, ScalarOp&& scalarOp) noexcept
 {
@@ -35,6 +37,31 @@ inline void forEachBlock (int n, const float* dst, VectorOp&& vectorOp, ScalarOp
         vectorOp (i);
     for (; i < n; ++i)
         scalarOp (i);
+}
+
+/** For the functions whose vector form is an approximation of their own: op (in, out) computes
+    one register of results (one float each) from inFloats registers of input, for every whole
+    register from the first element on and once more for the last partial register on copies
+    padded with zeros. Every element so gets the vector form's value, wherever the arrays lie.
+    A register's input is read before its output is written, so the output may lie over the
+    input where the function's declaration allows it. */
+template <int inFloats, typename RegisterOp>
+inline void throughRegisters (const float* src, float* dst, int n, RegisterOp&& op) noexcept
+{
+    int i = 0;
+    for (; i + simd::lanes <= n; i += simd::lanes)
+        op (src + inFloats * i, dst + i);
+    if (i >= n)
+        return;
+
+    float in[inFloats * simd::lanes] = {};
+    float out[simd::lanes];
+    const int rest = n - i;
+    for (int j = 0; j < inFloats * rest; ++j)
+        in[j] = src[inFloats * i + j];
+    op (in, out);
+    for (int j = 0; j < rest; ++j)
+        dst[i + j] = out[j];
 }
 
 /** The sum of term (i) over all elements: four register accumulators, then their lanes, then
@@ -237,8 +264,7 @@ void absolute (float* srcDst, int n) noexcept
 
 void exponential (float* srcDst, int n) noexcept
 {
-    forEachBlock (n, srcDst, [=] (int i) { simd::store (srcDst + i, vmath::exp (simd::load (srcDst + i))); },
-                  [=] (int i) { srcDst[i] = expf (srcDst[i]); });
+    throughRegisters<1> (srcDst, srcDst, n, [] (const float* in, float* out) { simd::store (out, vmath::exp (simd::load (in))); });
 }
 
 void squareRoot (float* srcDst, int n) noexcept
@@ -249,8 +275,7 @@ void squareRoot (float* srcDst, int n) noexcept
 
 void naturalLog (float* srcDst, int n) noexcept
 {
-    forEachBlock (n, srcDst, [=] (int i) { simd::store (srcDst + i, vmath::ln (simd::load (srcDst + i))); },
-                  [=] (int i) { srcDst[i] = logf (srcDst[i]); });
+    throughRegisters<1> (srcDst, srcDst, n, [] (const float* in, float* out) { simd::store (out, vmath::ln (simd::load (in))); });
 }
 
 void thresholdBelow (float* srcDst, int n, float level, float value) noexcept
@@ -275,28 +300,45 @@ void dotProduct (const float* a, const float* b, int n, float* result) noexcept
 
 void sinCos (const float* src, float* sines, float* cosines, int n) noexcept
 {
-    const auto scalar = [=] (int i)
+    // The polynomials for every lane, then the C library for each lane beyond the reduction's
+    // range: an element's result never depends on its neighbours in a register. The arguments
+    // are kept aside first, since the sines may be written over them.
+    const auto registerOp = [] (const float* x, float* s, float* c)
     {
-        const float x = src[i];
-        sines[i] = sinf (x);
-        cosines[i] = cosf (x);
+        const simd::Reg arguments = simd::load (x);
+        float kept[simd::lanes];
+        const bool library = vmath::sinCosNeedsLibrary (arguments);
+        if (library)
+            simd::store (kept, arguments);
+        simd::Reg sine, cosine;
+        vmath::sinCosReduced (arguments, sine, cosine);
+        simd::store (s, sine);
+        simd::store (c, cosine);
+        if (library)
+            for (int j = 0; j < simd::lanes; ++j)
+                if (! (__builtin_fabsf (kept[j]) <= vmath::sinCosReductionLimit))
+                {
+                    s[j] = sinf (kept[j]);
+                    c[j] = cosf (kept[j]);
+                }
     };
 
-    forEachBlock (n, sines, [=] (int i)
-                  {
-                      const auto x = simd::load (src + i);
-                      if (vmath::sinCosNeedsLibrary (x))
-                      {
-                          for (int j = i; j < i + simd::lanes; ++j)
-                              scalar (j);
-                          return;
-                      }
-                      simd::Reg s, c;
-                      vmath::sinCosReduced (x, s, c);
-                      simd::store (sines + i, s);
-                      simd::store (cosines + i, c);
-                  },
-                  scalar);
+    int i = 0;
+    for (; i + simd::lanes <= n; i += simd::lanes)
+        registerOp (src + i, sines + i, cosines + i);
+    if (i >= n)
+        return;
+
+    float x[simd::lanes] = {}, s[simd::lanes], c[simd::lanes];
+    const int rest = n - i;
+    for (int j = 0; j < rest; ++j)
+        x[j] = src[i + j];
+    registerOp (x, s, c);
+    for (int j = 0; j < rest; ++j)
+    {
+        sines[i + j] = s[j];
+        cosines[i + j] = c[j];
+    }
 }
 
 void complexMagnitude (const float* src, float* magnitudes, int n) noexcept
@@ -318,17 +360,12 @@ void complexMagnitude (const float* src, float* magnitudes, int n) noexcept
 
 void complexPhase (const float* src, float* phases, int n) noexcept
 {
-    forEachBlock (n, phases, [=] (int i)
-                  {
-                      simd::Reg re, im;
-                      simd::deinterleave (simd::load (src + 2 * i), simd::load (src + 2 * i + simd::lanes), re, im);
-                      simd::store (phases + i, vmath::atan2 (im, re));
-                  },
-                  [=] (int i)
-                  {
-                      const float re = src[2 * i], im = src[2 * i + 1];
-                      phases[i] = atan2f (im, re);
-                  });
+    throughRegisters<2> (src, phases, n, [] (const float* in, float* out)
+                         {
+                             simd::Reg re, im;
+                             simd::deinterleave (simd::load (in), simd::load (in + simd::lanes), re, im);
+                             simd::store (out, vmath::atan2 (im, re));
+                         });
 }
 
 void complexAdd (const float* src1, const float* src2, float* dst, int n) noexcept

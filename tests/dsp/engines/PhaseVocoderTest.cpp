@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace velorin::test;
@@ -397,6 +398,46 @@ TEST (PhaseVocoder, GainTableInvertsTheOverlapSum)
     }
     CPhaseVocoderV3::computeGainTable (gains.data(), hann.data(), zeros.data(), N, 512, work);
     EXPECT_TRUE (std::all_of (gains.begin(), gains.end(), [] (float g) { return g == 1.0f; }));
+}
+
+namespace
+{
+float freshMemoryFill = 0.0f;
+
+/** The default allocation, its floats set to freshMemoryFill: what an earlier owner left there. */
+void* fillingAllocate (uint64_t bytes, int32_t alignment)
+{
+    void* block = kvoxfDefaultAllocate (bytes, alignment);
+    if (block != nullptr)
+        std::fill_n (static_cast<float*> (block), bytes / sizeof (float), freshMemoryFill);
+    return block;
+}
+} // namespace
+
+TEST (PhaseVocoder, OutputDoesNotDependOnWhatItsMemoryHeldBefore)
+{
+    // A new buffer holds whatever its memory held before. Clicks over a sine, stretched (onsets,
+    // carried bins and steady partials all run), come out bit for bit the same from a vocoder
+    // built on zeroed memory and from one built on memory full of NaN.
+    const auto length = static_cast<std::size_t> (rate);
+    auto input = makeSine (length, sineHz / rate, 0.2);
+    const auto clicks = makeClicks (length, static_cast<std::size_t> (0.1 * rate), static_cast<std::size_t> (0.05 * rate));
+    for (std::size_t i = 0; i < length; ++i)
+        input[i] += clicks[i];
+
+    Channels outputs[2];
+    const float fills[] = { 0.0f, std::numeric_limits<float>::quiet_NaN() };
+    for (int k = 0; k < 2; ++k)
+    {
+        freshMemoryFill = fills[k];
+        kvoxfSetAllocateHook (fillingAllocate);
+        auto vocoder = makeVocoder<CPhaseVocoderV3> (1, 512, 614);
+        kvoxfSetAllocateHook (kvoxfDefaultAllocate);
+        outputs[k] = runHops (*vocoder, { input }, 512, 614);
+    }
+    ASSERT_EQ (outputs[0].size(), outputs[1].size());
+    for (std::size_t i = 0; i < outputs[0][0].size(); ++i)
+        ASSERT_EQ (outputs[0][0][i], outputs[1][0][i]) << "sample " << i;
 }
 
 TEST (PhaseVocoder, ProcessAndSetParametersAllocateNothing)

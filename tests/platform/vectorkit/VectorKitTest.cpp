@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -228,6 +229,67 @@ TEST_P (KitVariant, SineAndCosineMatchTheCorrectlyRoundedResult)
         const double x = values[i];
         ASSERT_LE (ulpDistance (sines[i], static_cast<float> (std::sin (x))), mathUlps) << "sin (" << values[i] << ")";
         ASSERT_LE (ulpDistance (cosines[i], static_cast<float> (std::cos (x))), mathUlps) << "cos (" << values[i] << ")";
+    }
+}
+
+TEST_P (KitVariant, AnElementsResultDependsOnlyOnItsValue)
+{
+    // Which elements a call computes one by one depends on where its output lies, so an element
+    // computed alone and the same element amid others, at every offset from a register boundary,
+    // must agree bit for bit: else a render differs from run to run with the heap's layout.
+    const auto& kit = GetParam();
+    using Run = std::function<void (const float* x, const float* y, float* out, int n)>;
+    struct Case
+    {
+        const char* name;
+        std::vector<float> x;
+        Run run;
+    };
+
+    const Case cases[] = {
+        { "exp", wideArguments (-110.0f, 90.0f), [&] (const float* x, const float*, float* out, int n)
+          { std::copy_n (x, n, out); kit.exponential (out, n); } },
+        { "ln", wideArguments (0.0f, 1000.0f), [&] (const float* x, const float*, float* out, int n)
+          { std::copy_n (x, n, out); kit.naturalLog (out, n); } },
+        // Arguments beyond the reduction's range sit beside ones within it.
+        { "sin", wideArguments (-20000.0f, 20000.0f), [&] (const float* x, const float*, float* out, int n)
+          { std::vector<float> cosines ((size_t) n); kit.sinCos (x, out, cosines.data(), n); } },
+        { "cos", wideArguments (-20000.0f, 20000.0f), [&] (const float* x, const float*, float* out, int n)
+          {
+              // The sines' address decides which elements are computed one by one.
+              std::vector<float> cosines ((size_t) n);
+              kit.sinCos (x, out, cosines.data(), n);
+              std::copy_n (cosines.data(), n, out);
+          } },
+        { "atan2", wideArguments (-100.0f, 100.0f), [&] (const float* x, const float* y, float* out, int n)
+          {
+              std::vector<float> parts (2 * (size_t) n);
+              for (int i = 0; i < n; ++i)
+                  parts[2 * (size_t) i] = x[i], parts[2 * (size_t) i + 1] = y[i];
+              kit.complexPhase (parts.data(), out, n);
+          } },
+    };
+
+    const auto bits = [] (float value) { uint32_t b; std::memcpy (&b, &value, sizeof b); return b; };
+
+    for (const auto& c : cases)
+    {
+        const int n = static_cast<int> (c.x.size());
+        std::vector<float> y (c.x.rbegin(), c.x.rend());
+
+        for (int offset = 0; offset < 8; ++offset)
+        {
+            std::vector<float> storage ((size_t) n + 8);
+            float* const out = storage.data() + offset;
+            c.run (c.x.data(), y.data(), out, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                float alone = 0;
+                c.run (&c.x[(size_t) i], &y[(size_t) i], &alone, 1);
+                ASSERT_EQ (bits (out[i]), bits (alone)) << c.name << " (" << c.x[(size_t) i] << ") at offset " << offset;
+            }
+        }
     }
 }
 
