@@ -151,9 +151,10 @@ void EventCrossfadeAudioChain::setTimeline (kvoxControllableLib::ForwardingStrat
 
 void EventCrossfadeAudioChain::performEvent (const AudioEventPtr& event, juce::AudioSource* source)
 {
-    const int size = getCrossfadeLength();
+    // The length is only read when a crossfade can start (its datum lives apart from the chain).
+    const int size = ! skipNextCrossfade && pendingCrossfadeSamples == 0 && source != nullptr ? getCrossfadeLength() : 0;
 
-    if (! skipNextCrossfade && size > 0 && pendingCrossfadeSamples == 0 && source != nullptr)
+    if (size > 0)
     {
         crossfadeBuffer.clear (0, size);
 
