@@ -87,7 +87,9 @@ void GenericShortcutValue<T>::set (T v, bool notify)
 
     const bool changed = GenericParameterValue<T>::differs (old, v);
 
-    if (hasChoices)
+    // Like the value's own write, only a change moves the choice index (finding it walks the
+    // choices, and slice events write unchanged values on the audio thread all the time).
+    if (changed && hasChoices)
         values.getObjectPointerUnchecked (values.size() - 1)->updateChoiceIndex();
 
     // Only the double shortcut may store quietly; bool and int inform on every change.

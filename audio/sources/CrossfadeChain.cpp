@@ -151,9 +151,10 @@ void EventCrossfadeAudioChain::setTimeline (kvoxControllableLib::ForwardingStrat
 
 void EventCrossfadeAudioChain::performEvent (const AudioEventPtr& event, juce::AudioSource* source)
 {
-    const int size = getCrossfadeLength();
+    // The length is only read when a crossfade can start (its datum lives apart from the chain).
+    const int size = ! skipNextCrossfade && pendingCrossfadeSamples == 0 && source != nullptr ? getCrossfadeLength() : 0;
 
-    if (! skipNextCrossfade && size > 0 && pendingCrossfadeSamples == 0 && source != nullptr)
+    if (size > 0)
     {
         crossfadeBuffer.clear (0, size);
 
@@ -173,18 +174,20 @@ void EventCrossfadeAudioChain::performEvent (const AudioEventPtr& event, juce::A
 
         if (! crossfadeBuffer.hasBeenCleared())
         {
-            for (int channel = 0; channel < crossfadeBuffer.getNumChannels(); ++channel)
-            {
-                auto* samples = crossfadeBuffer.getWritePointer (channel);
-                const float step = 1.0f / (float) size;
-                float gain = 1.0f;
+            // The fade-out ramp is summed up once for all channels (the same gains, sample for
+            // sample, as summing it per channel), so the multiplications run without a chain.
+            float ramp[maxCrossfadeSamples];
+            const float step = 1.0f / (float) size;
+            float gain = 1.0f;
 
-                for (int k = 0; k < size; ++k)
-                {
-                    samples[k] *= gain;
-                    gain -= step;
-                }
+            for (int k = 0; k < size; ++k)
+            {
+                ramp[k] = gain;
+                gain -= step;
             }
+
+            for (int channel = 0; channel < crossfadeBuffer.getNumChannels(); ++channel)
+                juce::FloatVectorOperations::multiply (crossfadeBuffer.getWritePointer (channel), ramp, size);
         }
 
         pendingCrossfadeSamples = size;

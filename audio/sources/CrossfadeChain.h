@@ -106,8 +106,10 @@ public:
 
 protected:
     juce::Array<CrossfadeableSource*> crossfadeSources;
-    bool skipNextCrossfade = false;
     kvoxControllableHandle::IntParamDefHandle crossfadeBufferSize { "crossfadeBufferSize" };
+
+    // Read by every piece of every block: kept together, beside the handle's stored-value pointer.
+    bool skipNextCrossfade = false;
     int pendingCrossfadeSamples = 0;
     int runningCrossfadeSamples = 0;
     juce::AudioBuffer<float> crossfadeBuffer;

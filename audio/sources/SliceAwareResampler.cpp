@@ -179,9 +179,13 @@ void SliceAwareResampler::parameterChanged (kvoxControllableAPI::ParameterPtr pa
 void SliceAwareResampler::scheduleNextRepeat()
 {
     const double ratio = getRatio();
+
+    if (getMode() == variSpeed || ratio == 1.0 || ratio <= 0.0)
+        return;
+
     auto* timeline = getTimeline();
 
-    if (getMode() == variSpeed || ratio == 1.0 || timeline == nullptr || ratio <= 0.0)
+    if (timeline == nullptr)
         return;
 
     const double now = timeline->getCurrentTime();
@@ -210,6 +214,13 @@ void SliceAwareResampler::seekToRelativePosition (double a)
     constexpr double roundingBias = 0.500000001;
     auto* values = reverseSlices != nullptr ? reverseSlices->getValueList() : nullptr;
     const int count = values != nullptr ? values->size() : 0;
+
+    // With per-slice reverse states a seek moves the position only at ratios other than 1 (at 1
+    // the reverse slice events move it), so at 1 the list is not read at all: this runs at every
+    // slice start of every loop.
+    if (count > 0 && getRatio() == 1.0)
+        return;
+
     bool onlyAtOtherRatios = false;
 
     if (count > 0)
@@ -220,7 +231,7 @@ void SliceAwareResampler::seekToRelativePosition (double a)
         const int index = juce::jmin (count - 1, (int) ((a + sliceSnap) * count));
         bool any = false;
 
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count && ! any; ++i)
             if (auto v = values->getValue (i); v != nullptr && v->getBool())
                 any = true;
 

@@ -118,6 +118,14 @@ TEST (ShortcutValue, ChoicesAreMatchedOnlyWhenPresentAtAttachTime)
     matched.set (0.5);
     EXPECT_EQ (withChoices->getValue()->getChoiceIndex(), 1);
 
+    // Only a change moves the index, as the value's own write does: an unchanged write does not
+    // search the choices again (the slice events write unchanged values on the audio thread).
+    withChoices->getChoices()->removeIndex (0);
+    matched.set (0.5);
+    EXPECT_EQ (withChoices->getValue()->getChoiceIndex(), 1);
+    matched.set (1.0);
+    EXPECT_EQ (withChoices->getValue()->getChoiceIndex(), 1);
+
     auto withoutChoices = makeFloatParameter();
     FloatShortcutValue unmatched (withoutChoices->getValue());
     const auto indexBefore = withoutChoices->getValue()->getChoiceIndex();

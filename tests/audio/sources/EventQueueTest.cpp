@@ -68,6 +68,45 @@ TEST (SampleEventTimeline, BackwardTimeRestartsTheScanAndEveryChangeCounts)
     EXPECT_EQ (timeline->getChangeCount().load(), before) << "advancing by 0 is no change";
 }
 
+TEST (SampleEventTimeline, ChangesCountAndReachTheOtherListenersWhetherOrNotTheTimelineListensAlone)
+{
+    struct CountingListener : kvoxControllableAPI::ParameterChangeListener
+    {
+        void parameterChanged (ParameterPtr) override { ++calls; }
+        int calls = 0;
+    };
+
+    // Alone, the timeline takes its changes itself; beside another listener, through the list.
+    for (bool otherListener : { false, true })
+    {
+        AudioEventQueuePtr queue (new AudioEventQueue (nullptr));
+        auto* timeline = queue->getTimeline();
+        CountingListener listener;
+
+        if (otherListener)
+            timeline->getCurrentTimeParameter()->addListener (&listener, true);
+
+        EventRef late (new LoggingEvent (0, 600.0));
+        queue->addEvent (late.get());
+        timeline->setCurrentTime (500.0);
+        EXPECT_EQ (nextDue (*queue).first, late.get());
+        const auto before = timeline->getChangeCount().load();
+
+        timeline->advance (10);
+        timeline->advance (0);
+        EXPECT_EQ (timeline->getChangeCount().load(), before + 1) << otherListener;
+        EXPECT_EQ (queue->getScanIndex(), 0) << "a forward move does not restart the scan";
+
+        timeline->setCurrentTime (100.0);
+        EXPECT_EQ (timeline->getChangeCount().load(), before + 2) << otherListener;
+        EXPECT_EQ (queue->getScanIndex(), -1) << "a backward jump restarts the scan";
+        EXPECT_EQ (listener.calls, otherListener ? 3 : 0);
+
+        if (otherListener)
+            timeline->getCurrentTimeParameter()->removeListener (&listener, true);
+    }
+}
+
 TEST (ContinuosSecondsTimeline, RoundsToWholeSamplesAndCountsEveryAdvance)
 {
     juce::ReferenceCountedObjectPtr<ContinuosSecondsTimeline> timeline (new ContinuosSecondsTimeline());

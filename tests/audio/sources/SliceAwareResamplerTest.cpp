@@ -205,6 +205,18 @@ TEST (SliceAwareResampler, SeeksRoundAndMirrorReversedSlices)
         loop.resampler->seekToRelativePosition (c.time);
         EXPECT_EQ (position(), c.expected) << c.time << (c.global ? " global" : "");
     }
+
+    // At ratio 1 the reverse slice events move the position: with reverse states a seek leaves it.
+    SlicedLoop atOne (Mode::looped, 1.0, false);
+    atOne.resampler->setReverseParameters (reverse.def, globalReverse.def);
+    atOne.memory->setNextReadPosition (77);
+
+    for (bool global : { false, true })
+    {
+        globalReverse.value.set (global);
+        atOne.resampler->seekToRelativePosition (0.3);
+        EXPECT_EQ (atOne.memory->getNextReadPosition(), 77) << (global ? "global" : "");
+    }
 }
 
 class SliceAwareBlockSizes : public ::testing::TestWithParam<int>
