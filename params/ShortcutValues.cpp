@@ -87,9 +87,9 @@ void GenericShortcutValue<T>::set (T v, bool notify)
 
     const bool changed = GenericParameterValue<T>::differs (old, v);
 
-    // Like the value's own write, only a change moves the choice index (finding it walks the
-    // choices, and slice events write unchanged values on the audio thread all the time).
-    if (changed && hasChoices)
+    // Every write matches the choices again, changed or not: an index that went stale (a choice
+    // list edited without a notification, a datum stored directly) is put right by the next write.
+    if (hasChoices)
         values.getObjectPointerUnchecked (values.size() - 1)->updateChoiceIndex();
 
     // Only the double shortcut may store quietly; bool and int inform on every change.

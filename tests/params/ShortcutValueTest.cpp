@@ -118,11 +118,11 @@ TEST (ShortcutValue, ChoicesAreMatchedOnlyWhenPresentAtAttachTime)
     matched.set (0.5);
     EXPECT_EQ (withChoices->getValue()->getChoiceIndex(), 1);
 
-    // Only a change moves the index, as the value's own write does: an unchanged write does not
-    // search the choices again (the slice events write unchanged values on the audio thread).
+    // A write matches again even when the datum stays: the index went stale when a choice was
+    // taken out without a notification.
     withChoices->getChoices()->removeIndex (0);
     matched.set (0.5);
-    EXPECT_EQ (withChoices->getValue()->getChoiceIndex(), 1);
+    EXPECT_EQ (withChoices->getValue()->getChoiceIndex(), 0);
     matched.set (1.0);
     EXPECT_EQ (withChoices->getValue()->getChoiceIndex(), 1);
 
