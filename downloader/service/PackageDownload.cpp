@@ -246,16 +246,15 @@ PackageDownloadTask::PackageDownloadTask (int64_t packageId, const ServiceHost& 
 {
 }
 
-void PackageDownloadTask::handleDownloadStart (int64_t total, const juce::String&)
+void PackageDownloadTask::handleDownloadStart (DownloadInfo& record, int64_t total, const juce::String&)
 {
     sizeFile.replaceWithText (juce::String (total), false, false, nullptr);
-    if (info != nullptr)
-        info->totalSize = total;
+    record.totalSize = total;
 }
 
-void PackageDownloadTask::handleDownloadProgress (int64_t bytes, float speed)
+void PackageDownloadTask::handleDownloadProgress (const DownloadInfo& record, int64_t bytes, float speed)
 {
-    const auto total = info != nullptr ? info->totalSize.load() : 0;
+    const auto total = record.totalSize.load();
     if (progress)
         progress (total > 0 ? (float) ((double) bytes / (double) total) : 0.0f, speed, false);
 }
@@ -296,8 +295,11 @@ void PackageDownloadTask::run (Api::Impl& api)
     info->packageId = package.id;
     info->serialRegistrationId = product.serialRegistrationId;
     info->partFile = partFile;
-    info->onStart = [this] (int64_t total, juce::String fileName) { handleDownloadStart (total, fileName); };
-    info->onProgress = [this] (int64_t bytes, float speed) { handleDownloadProgress (bytes, speed); };
+    // The request calls these through its guard on the record, which keeps the record alive while
+    // they run; the task's own pointer to it is reset on the download thread meanwhile.
+    auto* record = info.get();
+    info->onStart = [this, record] (int64_t total, juce::String fileName) { handleDownloadStart (*record, total, fileName); };
+    info->onProgress = [this, record] (int64_t bytes, float speed) { handleDownloadProgress (*record, bytes, speed); };
     info->onFinished = [] (juce::String) {};
     // The end is taken from the REST library's thread, so a finished body counts as finished
     // even when the message thread is busy when a stop is asked for.

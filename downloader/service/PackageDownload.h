@@ -82,8 +82,10 @@ public:
         cancelled (then cancelled is true); throws DownloadError on failure. Download thread. */
     void run (Api::Impl& api);
 
-    void handleDownloadStart (int64_t total, const juce::String& fileName);
-    void handleDownloadProgress (int64_t bytes, float speed);
+    // The record the request reports on is passed in: these run on other threads while the
+    // download thread may already be letting go of its pointer to it.
+    void handleDownloadStart (DownloadInfo& record, int64_t total, const juce::String& fileName);
+    void handleDownloadProgress (const DownloadInfo& record, int64_t bytes, float speed);
     void handleDownloadFinished (const juce::String& text);
 
     const UserProduct product;
