@@ -42,10 +42,6 @@ public:
     bool isEmpty() const noexcept { return listenerCount.load (std::memory_order_acquire) == 0; }
 
     int size() const;
-
-    /** The number of listeners, read without the lock (it may change right after). */
-    int getSizeLockFree() const noexcept { return listenerCount.load (std::memory_order_acquire); }
-
     bool contains (ParameterChangeListener* listener) const;
 
     /** Posts one change message for the parameter unless one is pending or the set is empty. */

@@ -49,11 +49,6 @@ public:
     void informListeners (int unused, bool skipSynchronous) override;
     bool hasListeners() override;
 
-    /** Lock-free: true while exactly one listener is registered for synchronous calls. A writer
-        that is that listener may take its change itself and inform the others with
-        informListeners (0, true). */
-    bool hasOneSynchronousListener() const noexcept { return synchronousListeners.getSizeLockFree() == 1; }
-
     ChangeListenerStrategy* getChangeStrategy() override { return changeStrategy.get(); }
     void setChangeStrategy (ChangeListenerStrategy* strategy) override;
 

@@ -2,7 +2,6 @@
 
 #include "audio/sources/AudioEvents.h"
 #include "params/ParameterValues.h"
-#include "params/Parameters.h"
 
 #include <cmath>
 
@@ -14,7 +13,6 @@ AudioEventTimeline::AudioEventTimeline()
     addParameter (currentTime.def, true);
     timeShortcut.attachTo (currentTime.def->getValue());
     currentTime.def->addListener (this, true);
-    ownTime = dynamic_cast<kvoxControllableLib::AbstractParameter*> (currentTime.def);
 }
 
 AudioEventTimeline::~AudioEventTimeline()
@@ -35,29 +33,8 @@ void AudioEventTimeline::setCurrentTime (const double& time)
 
 void AudioEventTimeline::writeTime (double time)
 {
-    if (! timeShortcut.hasDatum())
-        return;
-
-    // The timeline listens synchronously to its own "currentTime" from construction to
-    // destruction: while it is the only synchronous listener it takes the change directly, not
-    // through the listener list's lock and references (the loops advance their timelines at every
-    // piece of every block); the message-thread listeners are informed as before.
-    if (ownTime != nullptr && timeShortcut.getTarget() == currentTime.def && ownTime->hasOneSynchronousListener())
-    {
-        auto* stored = timeShortcut.getStoredPointer();
-        const double before = kvoxControllableLib::loadDatum (*stored);
-        timeShortcut.set (time, false);
-
-        if (kvoxControllableLib::GenericParameterValue<double>::differs (before, kvoxControllableLib::loadDatum (*stored)))
-        {
-            parameterChanged (ParameterPtr (currentTime.def));
-            currentTime.def->informListeners (0, true);
-        }
-
-        return;
-    }
-
-    timeShortcut.set (time);
+    if (timeShortcut.hasDatum())
+        timeShortcut.set (time);
 }
 
 ParameterPtr AudioEventTimeline::getCurrentTimeParameter()

@@ -7,11 +7,6 @@
 
 #include <atomic>
 
-namespace kvoxControllableLib
-{
-class AbstractParameter;
-}
-
 namespace kvoxControllableAudio
 {
 class AbstractAudioEvent;
@@ -83,7 +78,6 @@ protected:
     kvoxControllableLib::FloatShortcutValue timeShortcut;
 
 private:
-    kvoxControllableLib::AbstractParameter* ownTime = nullptr; // currentTime.def, held by the handle
     std::atomic<juce::int64> changeCount { 0 };
     std::atomic<double> lastTime { 0.0 };
     std::atomic<AudioEventQueue*> queue { nullptr };
