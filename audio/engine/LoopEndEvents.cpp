@@ -198,33 +198,48 @@ void EndOfLoopEvent::perform()
     if (host != nullptr)
     {
         const auto& sequencers = host->getSliceSequencers();
-        prefetchSliceState (sequencers);
+        prefetchSliceState (sequencers, 0);
+        prefetchSliceState (sequencers, 1);
 
         for (auto* sequencer : sequencers)
             sequencer->tryApplySliceValueAt (h);
     }
 }
 
-void EndOfLoopEvent::prefetchSliceState (const juce::ReferenceCountedArray<SliceSequencer>& sequencers) noexcept
+void EndOfLoopEvent::prefetch (int depth) noexcept
+{
+    if (host == nullptr)
+        return;
+
+    if (depth == 0)
+        __builtin_prefetch (readPositionValue.getStoredPointer(), 1);
+
+    prefetchSliceState (host->getSliceSequencers(), depth);
+}
+
+void EndOfLoopEvent::prefetchSliceState (const juce::ReferenceCountedArray<SliceSequencer>& sequencers, int depth) noexcept
 {
     // At a loop end the sequencers' state has mostly left the caches (the loop last touched it at
     // its previous slice event), and applying the values one sequencer after another would wait
     // for each sequencer's misses in turn; with every loop of a tempo wrapping in the same block
-    // that wait adds up. Asking for every sequencer's guard and slices parameter first, then for
-    // the lists those lead to, lets the misses of all sequencers overlap. Only pointers are read:
-    // the guard and the slices parameter are fixed once a sequencer is built, the lists are the
-    // ones the sequencers read on this thread anyway. A prefetch changes nothing but the caches.
+    // that wait adds up. Asking for every sequencer's guard and slices parameter first (depth 0),
+    // then for the lists those lead to (depth 1), lets the misses of all sequencers overlap. Only
+    // pointers are read: the guard and the slices parameter are fixed once a sequencer is built,
+    // the lists are the ones the sequencers read on this thread anyway. A prefetch changes
+    // nothing but the caches.
     for (auto* sequencer : sequencers)
     {
-        __builtin_prefetch (&sequencer->getGuard(), 1);
-        __builtin_prefetch (sequencer->getSlicesParameter());
-    }
-
-    for (auto* sequencer : sequencers)
-    {
-        auto* slices = sequencer->getSlicesParameter();
-        __builtin_prefetch (slices->getValueList());
-        __builtin_prefetch (slices->getChoices());
+        if (depth == 0)
+        {
+            __builtin_prefetch (&sequencer->getGuard(), 1);
+            __builtin_prefetch (sequencer->getSlicesParameter());
+        }
+        else if (depth == 1)
+        {
+            auto* slices = sequencer->getSlicesParameter();
+            __builtin_prefetch (slices->getValueList());
+            __builtin_prefetch (slices->getChoices());
+        }
     }
 }
 

@@ -52,6 +52,11 @@ public:
     /** The current "loopingEnabled". */
     bool isActive() override;
     void perform() override;
+
+    /** 0: the read position and every slice sequencer's guard and slices parameter; 1: their
+        value and choice lists. */
+    void prefetch (int depth) noexcept override;
+
     juce::String describeParameters() override;
 
     /** "endLoopFraction" moves the event; "nextBeginLoop" and "nextLoopLength" recompute
@@ -60,7 +65,7 @@ public:
 
 private:
     void updateNextEnd();
-    static void prefetchSliceState (const juce::ReferenceCountedArray<SliceSequencer>& sequencers) noexcept;
+    static void prefetchSliceState (const juce::ReferenceCountedArray<SliceSequencer>& sequencers, int depth) noexcept;
     void writeDirect (kvoxControllableHandle::FloatParamDefHandle& handle, double value);
 
     kvoxControllableHandle::BoolParamDefHandle loopingEnabled;

@@ -427,6 +427,39 @@ void SliceEvent::perform()
         writeSliceValue();
 }
 
+void SliceEvent::prefetch (int depth) noexcept
+{
+    if (depth == 0)
+    {
+        __builtin_prefetch (guard.get(), 1);
+        __builtin_prefetch (slices.get());
+        __builtin_prefetch (boolValues ? (const void*) currentBool.getStoredPointer() : (const void*) currentFloat.getStoredPointer(), 1);
+        return;
+    }
+
+    if (depth == 1)
+    {
+        __builtin_prefetch (slices->getValueList());
+        return;
+    }
+
+    if (depth > 3)
+        return;
+
+    const SliceSequencerGuard::ScopedTryEnter held (*guard);
+    auto* valueList = held.isLocked() ? slices->getValueList() : nullptr;
+
+    if (valueList == nullptr || ! juce::isPositiveAndBelow (sliceIndex, valueList->size()))
+        return;
+
+    const auto& values = valueList->getValues();
+
+    if (depth == 2)
+        __builtin_prefetch (values.begin() + sliceIndex);
+    else
+        __builtin_prefetch (values.getObjectPointerUnchecked (sliceIndex));
+}
+
 juce::String SliceEvent::describeParameters()
 {
     return "SliceEvent for " + slices->getName() + " (Priority=" + juce::String (getPriority()) + ")";

@@ -237,6 +237,11 @@ public:
 
     bool isActive() override;
     void perform() override;
+
+    /** 0: the guard, the slices parameter and the current value; 1: the value list; 2: its
+        entries; 3: the slice's entry (2 and 3 only while the guard is free). */
+    void prefetch (int depth) noexcept override;
+
     juce::String describeParameters() override;
 
     int getSliceIndex() const noexcept { return sliceIndex; }

@@ -5,6 +5,8 @@
 #include "audio/engine/VelorinPrelistenChain.h"
 #include "settings/VelorinSettings.h"
 
+#include <array>
+
 namespace
 {
 constexpr int bitsPerWord = 32;
@@ -221,10 +223,51 @@ void VelorinLoopMixer::addToOutput (juce::AudioBuffer<float>& output, int start,
     }
 }
 
+void VelorinLoopMixer::prefetchDueEvents (int numSamples) const noexcept
+{
+    // The events a block performs have usually left the caches since the loops last ran them,
+    // and each one's memory is a chain of pointers. Asking for one link of the events of many
+    // loops before the next lets their fetches run side by side instead of one after another.
+    // A batch of loops is enough to keep the memory busy and holds few queue locks at a time.
+    using kvoxControllableAudio::AudioEventQueue;
+    constexpr size_t batchSize = 16;
+    std::array<AudioEventQueue*, batchSize> due {};
+
+    for (auto* loop : engine.getLoops())
+        if (auto* queue = loop->getEventQueue())
+            queue->prefetchQueue();
+
+    const auto& loops = engine.getLoops();
+
+    for (int next = 0; next < loops.size();)
+    {
+        size_t numDue = 0;
+
+        // A loop that is not rendered keeps the hint of its last scan.
+        for (; next < loops.size() && numDue < batchSize; ++next)
+        {
+            auto* loop = loops.getObjectPointerUnchecked (next);
+
+            if (auto* queue = loop->getEventQueue())
+                if (loop->needsRendering() && queue->beginPrefetch (numSamples))
+                    due[numDue++] = queue;
+        }
+
+        for (int step = 0; step < AudioEventQueue::prefetchSteps; ++step)
+            for (size_t i = 0; i < numDue; ++i)
+                due[i]->prefetchDueEvents (step);
+
+        for (size_t i = 0; i < numDue; ++i)
+            due[i]->endPrefetch();
+    }
+}
+
 void VelorinLoopMixer::mixPiece (juce::AudioBuffer<float>& output, int start, int numSamples, double beatPosition)
 {
     const bool anySoloed = countSoloedLoops() > 0;
     const int scratchChannels = juce::jmin (stereo, scratch.getNumChannels());
+
+    prefetchDueEvents (numSamples);
 
     for (auto* loop : engine.getLoops())
     {

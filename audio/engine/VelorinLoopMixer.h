@@ -81,6 +81,9 @@ private:
     static int highestBit (const BitSet& set) noexcept;
 
     void mixPiece (juce::AudioBuffer<float>& output, int start, int numSamples, double beatPosition);
+
+    /** Fetch hints for the events the loops perform in the next numSamples samples. */
+    void prefetchDueEvents (int numSamples) const noexcept;
     void addToOutput (juce::AudioBuffer<float>& output, int start, int numSamples, int bus);
 
     VelorinEngine& engine;

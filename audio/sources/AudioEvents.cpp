@@ -324,6 +324,7 @@ void AudioEventQueue::getNextDueEvent (AudioEventPtr& event, int& offset, int ho
     offset = -1;
     const juce::ScopedLock sl (lock);
     const auto n = (int) events.size();
+    samplesToScannedEvent.store (-1, std::memory_order_relaxed);
 
     if (n == 0)
         return;
@@ -354,6 +355,8 @@ void AudioEventQueue::getNextDueEvent (AudioEventPtr& event, int& offset, int ho
             if (p < n)
                 scanIndex.store (index, std::memory_order_release);
 
+            samplesToScannedEvent.store (horizon < std::numeric_limits<int>::max() ? distance - horizon : -1,
+                                         std::memory_order_relaxed);
             return;
         }
 
@@ -367,6 +370,63 @@ void AudioEventQueue::getNextDueEvent (AudioEventPtr& event, int& offset, int ho
             scanIndex.store (index, std::memory_order_release);
             return;
         }
+    }
+}
+
+void AudioEventQueue::prefetchQueue() const noexcept
+{
+    __builtin_prefetch (this);
+    __builtin_prefetch (&events);
+}
+
+bool AudioEventQueue::beginPrefetch (int numSamples) const noexcept
+{
+    // Where the last scan stopped: most blocks perform no event and leave before the lock.
+    const int due = samplesToScannedEvent.load (std::memory_order_relaxed);
+
+    if (due < 0 || due >= numSamples || ! lock.tryEnter())
+        return false;
+
+    if (events.empty())
+    {
+        lock.exit();
+        return false;
+    }
+
+    return true;
+}
+
+void AudioEventQueue::endPrefetch() const noexcept
+{
+    lock.exit();
+}
+
+void AudioEventQueue::prefetchDueEvents (int step) const noexcept
+{
+    // At most this many events from the scan position: the events of one moment of a loop.
+    constexpr int maxEvents = 8;
+
+    // beginPrefetch took the lock and saw events.
+    const int n = (int) events.size();
+    const int first = juce::jmax (0, scanIndex.load (std::memory_order_acquire)) % n;
+    const int count = juce::jmin (n, maxEvents);
+
+    if (step == 0)
+    {
+        __builtin_prefetch (events.data() + first);
+        __builtin_prefetch (events.data() + juce::jmin (n - 1, first + count - 1));
+        __builtin_prefetch (timeline.get());
+        return;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto* e = events[(size_t) ((first + i) % n)];
+
+        if (step == 1)
+            __builtin_prefetch (e);
+        else
+            e->prefetch (step - 2);
     }
 }
 

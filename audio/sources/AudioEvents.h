@@ -47,6 +47,12 @@ public:
     /** The event's action. Rendering thread: no allocation, no waiting. */
     virtual void perform() = 0;
 
+    /** Asks for the memory that isActive and perform read at the given depth to be fetched (0:
+        what the event points to, 1: what that points to, and so on): a hint that changes nothing.
+        The queue gives one depth after another for many events at once, so that their fetches
+        overlap. Nothing by default. Rendering thread: no allocation, no waiting. */
+    virtual void prefetch (int depth) noexcept { juce::ignoreUnused (depth); }
+
 private:
     const int priority;
     std::atomic<AudioEventQueue*> queue { nullptr };
@@ -149,6 +155,21 @@ public:
     */
     void getNextDueEvent (AudioEventPtr& event, int& offset, int horizon = std::numeric_limits<int>::max());
 
+    /** Fetch hints that change nothing, for a renderer of many chains: first prefetchQueue for
+        every queue; then beginPrefetch for each, which is true when the last scan found events
+        in the next numSamples samples and the queue's lock was free (it stays taken); then
+        prefetchDueEvents (step) for every step from 0 on, the same step to all those queues
+        before the next, so that their fetches overlap; then endPrefetch for each. Step 0 is the
+        list, 1 the events at the scan position, then 2, 3, ... the events' prefetch (0),
+        prefetch (1), ... Rendering thread; no allocation, no waiting. */
+    void prefetchQueue() const noexcept;
+    bool beginPrefetch (int numSamples) const noexcept;
+    void prefetchDueEvents (int step) const noexcept;
+    void endPrefetch() const noexcept;
+
+    /** The number of steps prefetchDueEvents takes. */
+    static constexpr int prefetchSteps = 6;
+
     /** Makes the calling thread the rendering one, so that edits it makes before its first scan
         (a start applied at the top of a block) already work in place. Rendering thread; no lock,
         no allocation. */
@@ -199,6 +220,10 @@ private:
     juce::uint32 listVersion = 0;
     juce::int64 recordedChangeCount = 0;
     std::vector<AudioEvent*> performed;
+
+    // Where the last scan stopped: the samples from the end of the block it scanned to the event
+    // at the scan position (-1: none). A hint for prefetchDueEvents; rendering thread only.
+    std::atomic<int> samplesToScannedEvent { -1 };
 
     // Only touched by editing threads, under editLock.
     EventList spare;

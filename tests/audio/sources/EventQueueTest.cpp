@@ -2,6 +2,9 @@
 
 #include "params/ParameterValues.h"
 
+#include <chrono>
+#include <future>
+
 using namespace velorin::test;
 
 namespace
@@ -221,4 +224,49 @@ TEST (AudioEventQueue, EmptyAndRemovedEventsAndTheReferenceItHolds)
     other->addEvent (event.get());
     queue->removeEvent (event.get());
     EXPECT_EQ (event->getQueue(), other.get());
+}
+
+TEST (AudioEventQueue, PrefetchIsOfferedForTheBlockHoldingTheNextEventAndGivesTheLockBack)
+{
+    struct DepthEvent : LoggingEvent
+    {
+        using LoggingEvent::LoggingEvent;
+        void prefetch (int depth) noexcept override { depths.push_back (depth); }
+        std::vector<int> depths;
+    };
+
+    AudioEventQueuePtr queue (new AudioEventQueue (nullptr));
+    juce::ReferenceCountedObjectPtr<DepthEvent> first (new DepthEvent (0, 200.0)), second (new DepthEvent (0, 210.0));
+    first->depths.reserve (16);
+    second->depths.reserve (16);
+    queue->addEvent (first.get());
+    queue->addEvent (second.get());
+
+    EXPECT_FALSE (queue->beginPrefetch (128)) << "no scan yet";
+
+    // A block of 128 samples from 0: the events lie 72 and 82 samples into the next one.
+    AudioEventPtr event;
+    int offset = 0;
+    queue->getNextDueEvent (event, offset, 128);
+    EXPECT_EQ (event, nullptr);
+    EXPECT_FALSE (queue->beginPrefetch (64)) << "not within a block of 64";
+    ASSERT_TRUE (queue->beginPrefetch (128));
+
+    for (int step = 0; step < AudioEventQueue::prefetchSteps; ++step)
+        queue->prefetchDueEvents (step);
+
+    queue->endPrefetch();
+    EXPECT_EQ (first->depths, (std::vector<int> { 0, 1, 2, 3 }));
+    EXPECT_EQ (second->depths, first->depths);
+
+    // The lock is free again for the other threads.
+    auto edit = std::async (std::launch::async, [&] { return queue->getNumEvents(); });
+    ASSERT_EQ (edit.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    EXPECT_EQ (edit.get(), 2);
+
+    // Past every event the scan finds nothing ahead, and nothing is offered.
+    queue->getTimeline()->advance (300);
+    queue->getNextDueEvent (event, offset, 128);
+    EXPECT_EQ (event, nullptr);
+    EXPECT_FALSE (queue->beginPrefetch (128));
 }
