@@ -443,7 +443,7 @@ void SliceEvent::prefetch (int depth) noexcept
         return;
     }
 
-    if (depth > 3)
+    if (depth >= prefetchDepths)
         return;
 
     const SliceSequencerGuard::ScopedTryEnter held (*guard);

@@ -226,40 +226,18 @@ void VelorinLoopMixer::addToOutput (juce::AudioBuffer<float>& output, int start,
 void VelorinLoopMixer::prefetchDueEvents (int numSamples) const noexcept
 {
     // The events a block performs have usually left the caches since the loops last ran them,
-    // and each one's memory is a chain of pointers. Asking for one link of the events of many
-    // loops before the next lets their fetches run side by side instead of one after another.
-    // A batch of loops is enough to keep the memory busy and holds few queue locks at a time.
-    using kvoxControllableAudio::AudioEventQueue;
-    constexpr size_t batchSize = 16;
-    std::array<AudioEventQueue*, batchSize> due {};
+    // and each one's memory is a chain of pointers: asked for all loops at once, the fetches
+    // overlap instead of each loop waiting for its own. A loop that is not rendered keeps the
+    // hint of its last scan, so only rendered loops take part.
+    std::array<const kvoxControllableAudio::AudioEventQueue*, VelorinEngine::numLoops> queues {};
+    int numQueues = 0;
 
     for (auto* loop : engine.getLoops())
         if (auto* queue = loop->getEventQueue())
-            queue->prefetchQueue();
+            if (numQueues < (int) queues.size() && loop->needsRendering())
+                queues[(size_t) numQueues++] = queue;
 
-    const auto& loops = engine.getLoops();
-
-    for (int next = 0; next < loops.size();)
-    {
-        size_t numDue = 0;
-
-        // A loop that is not rendered keeps the hint of its last scan.
-        for (; next < loops.size() && numDue < batchSize; ++next)
-        {
-            auto* loop = loops.getObjectPointerUnchecked (next);
-
-            if (auto* queue = loop->getEventQueue())
-                if (loop->needsRendering() && queue->beginPrefetch (numSamples))
-                    due[numDue++] = queue;
-        }
-
-        for (int step = 0; step < AudioEventQueue::prefetchSteps; ++step)
-            for (size_t i = 0; i < numDue; ++i)
-                due[i]->prefetchDueEvents (step);
-
-        for (size_t i = 0; i < numDue; ++i)
-            due[i]->endPrefetch();
-    }
+    kvoxControllableAudio::AudioEventQueue::prefetchDueEvents (queues.data(), numQueues, numSamples);
 }
 
 void VelorinLoopMixer::mixPiece (juce::AudioBuffer<float>& output, int start, int numSamples, double beatPosition)

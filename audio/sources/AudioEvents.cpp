@@ -1,6 +1,7 @@
 #include "audio/sources/AudioEvents.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kvoxControllableAudio
 {
@@ -373,13 +374,36 @@ void AudioEventQueue::getNextDueEvent (AudioEventPtr& event, int& offset, int ho
     }
 }
 
-void AudioEventQueue::prefetchQueue() const noexcept
+void AudioEventQueue::prefetchDueEvents (const AudioEventQueue* const* queues, int numQueues, int numSamples) noexcept
 {
-    __builtin_prefetch (this);
-    __builtin_prefetch (&events);
+    for (int i = 0; i < numQueues; ++i)
+    {
+        __builtin_prefetch (queues[i]);
+        __builtin_prefetch (&queues[i]->events);
+    }
+
+    // A batch of queues is enough to keep the memory busy and holds few locks at a time.
+    constexpr int batchSize = 16;
+    std::array<const AudioEventQueue*, batchSize> held {};
+
+    for (int next = 0; next < numQueues;)
+    {
+        int numHeld = 0;
+
+        for (; next < numQueues && numHeld < batchSize; ++next)
+            if (queues[next]->tryHoldForPrefetch (numSamples))
+                held[(size_t) numHeld++] = queues[next];
+
+        for (int link = 0; link < 2 + AbstractAudioEvent::prefetchDepths; ++link)
+            for (int i = 0; i < numHeld; ++i)
+                held[(size_t) i]->prefetchLink (link);
+
+        for (int i = 0; i < numHeld; ++i)
+            held[(size_t) i]->lock.exit();
+    }
 }
 
-bool AudioEventQueue::beginPrefetch (int numSamples) const noexcept
+bool AudioEventQueue::tryHoldForPrefetch (int numSamples) const noexcept
 {
     // Where the last scan stopped: most blocks perform no event and leave before the lock.
     const int due = samplesToScannedEvent.load (std::memory_order_relaxed);
@@ -396,22 +420,16 @@ bool AudioEventQueue::beginPrefetch (int numSamples) const noexcept
     return true;
 }
 
-void AudioEventQueue::endPrefetch() const noexcept
-{
-    lock.exit();
-}
-
-void AudioEventQueue::prefetchDueEvents (int step) const noexcept
+void AudioEventQueue::prefetchLink (int link) const noexcept
 {
     // At most this many events from the scan position: the events of one moment of a loop.
     constexpr int maxEvents = 8;
 
-    // beginPrefetch took the lock and saw events.
     const int n = (int) events.size();
     const int first = juce::jmax (0, scanIndex.load (std::memory_order_acquire)) % n;
     const int count = juce::jmin (n, maxEvents);
 
-    if (step == 0)
+    if (link == 0)
     {
         __builtin_prefetch (events.data() + first);
         __builtin_prefetch (events.data() + juce::jmin (n - 1, first + count - 1));
@@ -423,10 +441,10 @@ void AudioEventQueue::prefetchDueEvents (int step) const noexcept
     {
         auto* e = events[(size_t) ((first + i) % n)];
 
-        if (step == 1)
+        if (link == 1)
             __builtin_prefetch (e);
         else
-            e->prefetch (step - 2);
+            e->prefetch (link - 2);
     }
 }
 

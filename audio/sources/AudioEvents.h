@@ -47,11 +47,13 @@ public:
     /** The event's action. Rendering thread: no allocation, no waiting. */
     virtual void perform() = 0;
 
-    /** Asks for the memory that isActive and perform read at the given depth to be fetched (0:
-        what the event points to, 1: what that points to, and so on): a hint that changes nothing.
-        The queue gives one depth after another for many events at once, so that their fetches
-        overlap. Nothing by default. Rendering thread: no allocation, no waiting. */
+    /** Asks for the memory that isActive and perform read at the given depth, 0 to
+        prefetchDepths - 1, to be fetched (0: what the event points to, 1: what that points to,
+        and so on): a hint that changes nothing. The queue gives one depth after another for many
+        events at once, so that their fetches overlap. Nothing by default. Rendering thread: no
+        allocation, no waiting. */
     virtual void prefetch (int depth) noexcept { juce::ignoreUnused (depth); }
+    static constexpr int prefetchDepths = 4;
 
 private:
     const int priority;
@@ -155,20 +157,13 @@ public:
     */
     void getNextDueEvent (AudioEventPtr& event, int& offset, int horizon = std::numeric_limits<int>::max());
 
-    /** Fetch hints that change nothing, for a renderer of many chains: first prefetchQueue for
-        every queue; then beginPrefetch for each, which is true when the last scan found events
-        in the next numSamples samples and the queue's lock was free (it stays taken); then
-        prefetchDueEvents (step) for every step from 0 on, the same step to all those queues
-        before the next, so that their fetches overlap; then endPrefetch for each. Step 0 is the
-        list, 1 the events at the scan position, then 2, 3, ... the events' prefetch (0),
-        prefetch (1), ... Rendering thread; no allocation, no waiting. */
-    void prefetchQueue() const noexcept;
-    bool beginPrefetch (int numSamples) const noexcept;
-    void prefetchDueEvents (int step) const noexcept;
-    void endPrefetch() const noexcept;
-
-    /** The number of steps prefetchDueEvents takes. */
-    static constexpr int prefetchSteps = 6;
+    /** Fetch hints that change nothing, for a renderer of many chains before it renders them:
+        for the queues whose last scan found events in the next numSamples samples, asks for the
+        memory those events read, one link of the pointer chains (the list, the events, then the
+        events' prefetch at each depth) for all those queues before the next link, so that the
+        fetches overlap. A queue takes part under one try of its lock; a busy one is left out.
+        Rendering thread; no allocation, no waiting. */
+    static void prefetchDueEvents (const AudioEventQueue* const* queues, int numQueues, int numSamples) noexcept;
 
     /** Makes the calling thread the rendering one, so that edits it makes before its first scan
         (a start applied at the top of a block) already work in place. Rendering thread; no lock,
@@ -208,6 +203,11 @@ private:
     void restartScan() noexcept { scanIndex.store (-1, std::memory_order_release); }
     void dropReference (AbstractAudioEvent* event) noexcept;
     void reservePerformedList (size_t needed);
+
+    // prefetchDueEvents' parts: takes the lock when the last scan found events within numSamples;
+    // then, lock held, one link (0 the list, 1 the events, 2 on the events' depths).
+    bool tryHoldForPrefetch (int numSamples) const noexcept;
+    void prefetchLink (int link) const noexcept;
 
     mutable juce::CriticalSection lock;
     juce::CriticalSection editLock;

@@ -242,20 +242,21 @@ TEST (AudioEventQueue, PrefetchIsOfferedForTheBlockHoldingTheNextEventAndGivesTh
     queue->addEvent (first.get());
     queue->addEvent (second.get());
 
-    EXPECT_FALSE (queue->beginPrefetch (128)) << "no scan yet";
+    const AudioEventQueue* queues[] = { queue.get() };
+    const auto prefetch = [&] (int numSamples) { AudioEventQueue::prefetchDueEvents (queues, 1, numSamples); };
+
+    prefetch (128);
+    EXPECT_TRUE (first->depths.empty()) << "no scan yet";
 
     // A block of 128 samples from 0: the events lie 72 and 82 samples into the next one.
     AudioEventPtr event;
     int offset = 0;
     queue->getNextDueEvent (event, offset, 128);
     EXPECT_EQ (event, nullptr);
-    EXPECT_FALSE (queue->beginPrefetch (64)) << "not within a block of 64";
-    ASSERT_TRUE (queue->beginPrefetch (128));
+    prefetch (64);
+    EXPECT_TRUE (first->depths.empty()) << "not within a block of 64";
 
-    for (int step = 0; step < AudioEventQueue::prefetchSteps; ++step)
-        queue->prefetchDueEvents (step);
-
-    queue->endPrefetch();
+    prefetch (128);
     EXPECT_EQ (first->depths, (std::vector<int> { 0, 1, 2, 3 }));
     EXPECT_EQ (second->depths, first->depths);
 
@@ -268,5 +269,7 @@ TEST (AudioEventQueue, PrefetchIsOfferedForTheBlockHoldingTheNextEventAndGivesTh
     queue->getTimeline()->advance (300);
     queue->getNextDueEvent (event, offset, 128);
     EXPECT_EQ (event, nullptr);
-    EXPECT_FALSE (queue->beginPrefetch (128));
+    first->depths.clear();
+    prefetch (128);
+    EXPECT_TRUE (first->depths.empty());
 }
