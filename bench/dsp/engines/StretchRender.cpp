@@ -435,7 +435,7 @@ void hitTable (const Named* engines, std::size_t count, const std::function<bool
         if (engines[e].choice.generation != 3 || engines[e].choice.mode > 1 || ! wanted (engines[e].name))
             continue;
         std::printf ("\nHits, %s: level (output against input, dB: peak, energy over the first 20 ms), equal hits' "
-                     "spread, the top sample over the input's peak, onset (ms against the stretched place), "
+                     "spread (clicks, kicks), the top sample over the input's peak, onset (ms against the stretched place), "
                      "pre-echo (dB against the hit, in silence), decay (dB either way from the stretched input envelope, each "
                      "normalised to its peak, worst (median)); click, kick and snare levels in silence and in the "
                      "pattern, decay in the pattern:\n", engines[e].name);
@@ -476,8 +476,12 @@ void hitTable (const Named* engines, std::size_t count, const std::function<bool
                             const int column = isClick ? 0 : kind + 1;
                             worse (peak[column], levels[h].peakDb);
                             worse (energy[column], levels[h].energyDb);
-                            low = std::min (low, levels[h].peakDb);
-                            high = std::max (high, levels[h].peakDb);
+                            // Snares are noise, a new stretch of it each: clicks and kicks are the equal hits.
+                            if (isClick || kind == DrumHit::kick)
+                            {
+                                low = std::min (low, levels[h].peakDb);
+                                high = std::max (high, levels[h].peakDb);
+                            }
                         }
                         if (high >= low)
                             spread = std::max (spread, high - low);

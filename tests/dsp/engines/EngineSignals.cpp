@@ -161,7 +161,7 @@ std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>&
     std::vector<float> out (static_cast<std::size_t> (bars) * 8 * eighth + eighth, 0.0f);
     std::mt19937 random (23);
     std::uniform_real_distribution<double> white (-1.0, 1.0);
-    const auto length = static_cast<std::size_t> (0.24 * rate);
+    const auto length = static_cast<std::size_t> (drumHitSeconds * rate);
     for (int e = 0; e < bars * 8; ++e)
     {
         const std::size_t at = static_cast<std::size_t> (e) * eighth + eighth / 2;
@@ -172,7 +172,7 @@ std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>&
         {
             const double t = static_cast<double> (i) / rate;
             // A 1 ms rise and a 10 ms fade at the end keep the edges click-free.
-            const double edges = std::min (1.0, t / 0.001) * std::min (1.0, (0.24 - t) / 0.010);
+            const double edges = std::min (1.0, t / 0.001) * std::min (1.0, (drumHitSeconds - t) / drumFadeSeconds);
             double v = 0.0;
             if (kind == DrumHit::kick)
             {
@@ -266,7 +266,8 @@ double envelopeAt (const std::vector<double>& envelope, long t)
 
 /** The worst difference (dB, signed: positive where the output lies below) between the
     stretched input envelope and the output's, over points, at the output shift of at most
-    2 ms whose mean absolute difference is smallest; each side divided by its scale first. */
+    2 ms whose mean absolute difference is smallest, or with eitherWay whose worst difference
+    either way is smallest; each side divided by its scale first. */
 double worstAtBestShift (const StretchedEnvelope& stretched, double inScale, const std::vector<double>& out,
                          double outScale, const std::vector<std::size_t>& points, double rate, bool eitherWay)
 {
@@ -288,9 +289,10 @@ double worstAtBestShift (const StretchedEnvelope& stretched, double inScale, con
                 worst = difference;
             ++counted;
         }
-        if (counted > 0 && sum / static_cast<double> (counted) < bestMean)
+        const double score = eitherWay ? std::fabs (worst) : sum / static_cast<double> (std::max<std::size_t> (counted, 1));
+        if (counted > 0 && score < bestMean)
         {
-            bestMean = sum / static_cast<double> (counted);
+            bestMean = score;
             best = worst;
         }
     }
@@ -407,8 +409,9 @@ std::vector<double> decayDeviations (const std::vector<float>& input, const std:
     for (std::size_t h = 0; h < hits.size(); ++h)
     {
         const double attack = static_cast<double> (hits[h].at) * stretch;
-        const double end = h + 1 < hits.size() ? static_cast<double> (hits[h + 1].at) * stretch - 0.005 * rate
-                                               : static_cast<double> (input.size()) * stretch;
+        const double next = h + 1 < hits.size() ? static_cast<double> (hits[h + 1].at) * stretch - 0.005 * rate
+                                                : static_cast<double> (input.size()) * stretch;
+        const double end = std::min (next, attack + (drumHitSeconds - drumFadeSeconds) * rate * stretch);
         double inPeak = 0.0, peakAt = attack;
         for (double t = attack; t < end; t += 1.0)
             if (stretched (t) > inPeak)

@@ -46,6 +46,10 @@ struct DrumHit
     (15 ms). hits gets every hit in order. */
 std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits);
 
+/** Each hit of the drum pattern lasts this long, its last drumFadeSeconds a linear fade to
+    silence (the pattern's own edge, not the hit's decay). */
+constexpr double drumHitSeconds = 0.24, drumFadeSeconds = 0.010;
+
 /** The amplitude envelope: the magnitude of the analytic signal (Hilbert transform through
     one FFT of the whole signal), smoothed by a centred 3 ms average. */
 std::vector<double> amplitudeEnvelope (const std::vector<float>& signal, double rate);
@@ -84,9 +88,11 @@ std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vec
 /** For every hit, the most (dB, either way) the output's envelope departs from the input's
     envelope stretched in time, each normalised to its own peak over the hit (so a louder or a
     softer attack neither hides a hole nor makes one): from the stretched input's peak to 150 ms
-    after it, and to 5 ms before the next hit, where the stretched input envelope lies within
-    30 dB of its peak. The output may lead or lag by up to 2 ms per hit (the smallest mean
-    difference decides). */
+    after it, where the stretched input envelope lies within 30 dB of its peak, and neither
+    beyond 5 ms before the next hit nor into the closing fade of a drum-pattern hit (a fade of
+    drumFadeSeconds stretched to 5 ms at stretch 0.5 is no decay any frame-based stretch can
+    follow). The output may lead or lag by up to 2 ms per hit (the shift with the smallest
+    worst difference counts). */
 std::vector<double> decayDeviations (const std::vector<float>& input, const std::vector<float>& output,
                                      const std::vector<DrumHit>& hits, double stretch, double rate);
 
