@@ -298,6 +298,19 @@ double worstAtBestShift (const StretchedEnvelope& stretched, double inScale, con
     }
     return best;
 }
+/** Where a hit's decay may be measured in the output: from its stretched attack to 5 ms before
+    the next one's (or the stretched end of the input). */
+struct HitSpan
+{
+    double attack, end;
+};
+
+HitSpan spanOf (const std::vector<DrumHit>& hits, std::size_t h, std::size_t inputSize, double stretch, double rate)
+{
+    return { static_cast<double> (hits[h].at) * stretch,
+             h + 1 < hits.size() ? static_cast<double> (hits[h + 1].at) * stretch - 0.005 * rate
+                                 : static_cast<double> (inputSize) * stretch };
+}
 } // namespace
 
 std::vector<double> decayHoles (const std::vector<float>& input, const std::vector<float>& output,
@@ -308,9 +321,7 @@ std::vector<double> decayHoles (const std::vector<float>& input, const std::vect
     std::vector<double> holes;
     for (std::size_t h = 0; h < hits.size(); ++h)
     {
-        const double attack = static_cast<double> (hits[h].at) * stretch;
-        const double end = h + 1 < hits.size() ? static_cast<double> (hits[h + 1].at) * stretch - 0.005 * rate
-                                               : static_cast<double> (input.size()) * stretch;
+        const auto [attack, end] = spanOf (hits, h, input.size(), stretch, rate);
         double peak = 0.0;
         for (double t = attack; t < end; t += 1.0)
             peak = std::max (peak, stretched (t));
@@ -408,9 +419,7 @@ std::vector<double> decayDeviations (const std::vector<float>& input, const std:
     std::vector<double> deviations;
     for (std::size_t h = 0; h < hits.size(); ++h)
     {
-        const double attack = static_cast<double> (hits[h].at) * stretch;
-        const double next = h + 1 < hits.size() ? static_cast<double> (hits[h + 1].at) * stretch - 0.005 * rate
-                                                : static_cast<double> (input.size()) * stretch;
+        const auto [attack, next] = spanOf (hits, h, input.size(), stretch, rate);
         const double end = std::min (next, attack + (drumHitSeconds - drumFadeSeconds) * rate * stretch);
         double inPeak = 0.0, peakAt = attack;
         for (double t = attack; t < end; t += 1.0)

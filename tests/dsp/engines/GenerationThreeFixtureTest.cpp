@@ -364,34 +364,6 @@ TEST (GenerationThreeEngine, AClickLeavesNoEchoSeveralHopsLater)
     }
 }
 
-TEST (GenerationThreeEngine, DrumDecayFollowsTheStretchedInputAfterEveryHit)
-{
-    // After an attack the envelope must follow the input's, stretched in time: a second phase
-    // reset a frame or two later, or an attack's partials advanced bin by bin, left a hole of
-    // 7 to 17 dB in a kick's decay 20 to 60 ms after it; with the small analysis hop of
-    // products above 2.2 the kick's partials were left as pre-onsets in the onset frame. Kicks
-    // and snares, both high-quality modes, stretch and pitch together and apart.
-    const double rate = 44100.0;
-    std::vector<DrumHit> hits;
-    const auto drums = makeDrumPattern (rate, 1, hits);
-    const struct { float stretch; double semitones; } cases[] = {
-        { 1.5f, 3.0 }, { 1.25f, 0.0 }, { 0.8f, 0.0 }, { 2.0f, 0.0 }, { 1.0f, 7.0 }, { 0.5f, -5.0 }, { 2.0f, 3.0 },
-    };
-    for (int mode : { 0, 1 })
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
-            auto engine = makeGenerationThree (mode, rate);
-            const auto run = runEngine (*engine, { drums, drums }, c.stretch, static_cast<float> (std::pow (2.0, c.semitones / 12.0)));
-            const auto holes = decayHoles (drums, run.output[0], hits, c.stretch, rate);
-            for (std::size_t h = 0; h < hits.size(); ++h)
-                if (hits[h].kind != DrumHit::hat)
-                {
-                    EXPECT_LT (holes[h], 6.0) << "hit " << h << " (" << (hits[h].kind == DrumHit::kick ? "kick" : "snare") << ")";
-                }
-        }
-}
-
 namespace
 {
 /** A setting the hit tests hold both high-quality modes to. */
@@ -405,7 +377,41 @@ std::string kindName (DrumHit::Kind kind)
 {
     return kind == DrumHit::kick ? "kick" : kind == DrumHit::snare ? "snare" : "hat";
 }
+
+/** The signal in both channels through a new generation-3 engine of the mode at the setting. */
+EngineRun renderAt (int mode, double rate, const std::vector<float>& signal, const HitCase& c)
+{
+    auto engine = makeGenerationThree (mode, rate);
+    return runEngine (*engine, { signal, signal }, c.stretch, static_cast<float> (std::pow (2.0, c.semitones / 12.0)));
+}
 } // namespace
+
+TEST (GenerationThreeEngine, DrumDecayFollowsTheStretchedInputAfterEveryHit)
+{
+    // After an attack the envelope must follow the input's, stretched in time: a second phase
+    // reset a frame or two later, or an attack's partials advanced bin by bin, left a hole of
+    // 7 to 17 dB in a kick's decay 20 to 60 ms after it; with the small analysis hop of
+    // products above 2.2 the kick's partials were left as pre-onsets in the onset frame. Kicks
+    // and snares, both high-quality modes, stretch and pitch together and apart.
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 1, hits);
+    const HitCase cases[] = {
+        { 1.5f, 3.0 }, { 1.25f, 0.0 }, { 0.8f, 0.0 }, { 2.0f, 0.0 }, { 1.0f, 7.0 }, { 0.5f, -5.0 }, { 2.0f, 3.0 },
+    };
+    for (int mode : { 0, 1 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
+            const auto run = renderAt (mode, rate, drums, c);
+            const auto holes = decayHoles (drums, run.output[0], hits, c.stretch, rate);
+            for (std::size_t h = 0; h < hits.size(); ++h)
+                if (hits[h].kind != DrumHit::hat)
+                {
+                    EXPECT_LT (holes[h], 6.0) << "hit " << h << " (" << (hits[h].kind == DrumHit::kick ? "kick" : "snare") << ")";
+                }
+        }
+}
 
 TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
 {
@@ -432,9 +438,7 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
             {
                 SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones
                                                  << " " << signal.name);
-                auto engine = makeGenerationThree (mode, rate);
-                const auto run = runEngine (*engine, { signal.signal, signal.signal }, c.stretch,
-                                            static_cast<float> (std::pow (2.0, c.semitones / 12.0)));
+                const auto run = renderAt (mode, rate, signal.signal, c);
                 const auto levels = hitLevels (signal.signal, run.output[0], signal.hits, c.stretch, rate);
                 double lowest = 1e9, highest = -1e9;
                 for (std::size_t h = 0; h < levels.size(); ++h)
@@ -475,8 +479,7 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
-            auto engine = makeGenerationThree (mode, rate);
-            const auto run = runEngine (*engine, { drums, drums }, c.stretch, static_cast<float> (std::pow (2.0, c.semitones / 12.0)));
+            const auto run = renderAt (mode, rate, drums, c);
             const auto levels = hitLevels (drums, run.output[0], hits, c.stretch, rate);
             const auto decay = decayDeviations (drums, run.output[0], hits, c.stretch, rate);
             for (std::size_t h = 0; h < hits.size(); ++h)
