@@ -793,12 +793,14 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             float* turn = onsetRotation[0];
             carriedBins = false;
             turn[0] = 0.0f; // the DC bin never turns, but the sine and cosine below start there
+            std::fill (carriedAgeInUse, carriedAgeInUse + maxCarriedAge + 1, false);
             for (int i = 1; i < nb; ++i)
             {
                 if (fresh && carries (i))
                 {
                     turn[i] = wrapPhase (inc[i] * advanceFactor + synthesised[i] - analysed[i]);
                     carriedBins = true;
+                    carriedAgeInUse[std::clamp (onsetAge[0][i], 0, maxCarriedAge)] = true;
                 }
                 else
                     turn[i] = 0.0f;
@@ -958,7 +960,7 @@ void CPhaseVocoderV3::carriedDecayGains (float advanceFactor) noexcept
     {
         const int later = static_cast<int> (std::lround (perAge * static_cast<float> (age)));
         float gain = 1.0f;
-        if (later > 0 && later < half)
+        if (carriedAgeInUse[age] && later > 0 && later < half)
         {
             double sounded = 0.0, wanted = 0.0;
             for (int t = -half + 1; t < half; t += stride)

@@ -148,6 +148,7 @@ private:
     // to the level the input has at the frame centre (see carriedDecayGains).
     static constexpr int maxCarriedAge = 64;
     float carriedGain[maxCarriedAge + 1] {};
+    bool carriedAgeInUse[maxCarriedAge + 1] {}; // ages of this frame's carried bins (only theirs are measured)
     static constexpr float maxCarriedGain = 2.0f;
     // A carried frame whose attack weight exceeds this keeps gain 1; the others are counted at the
     // mean of the gains they get on drum decays (1 .. maxCarriedGain) when the onset's gain is set.
