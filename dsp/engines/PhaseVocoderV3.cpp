@@ -114,7 +114,9 @@ void CPhaseVocoderV3::reset() noexcept
     factorInForce = 0.0f;
     hopOfFactorInForce = 0;
     frameCount = peakCount = stage = lastStage = 0;
-    markedPosition = markedOffset = transientOffset = 0;
+    markedPosition = markedOffset = transientOffset = attackOffset = attackOutputOffset = 0;
+    onsetGain = onsetGainAlone = 1.0f;
+    repeatedSinceFresh = repeatedBeforeThis = 0;
     passThrough = markEnabled = 1;
     allPeaks = noiseSubstitution = sideInputEnabled = 0;
     zero (inputFrames);
@@ -604,6 +606,7 @@ void CPhaseVocoderV3::classify() noexcept
     }
 
     transientOffset = 0;
+    int attackAt = 0; // frames from the centre, signed
     if (onsetFound)
     {
         float* frame = fftWork[1];
@@ -611,6 +614,19 @@ void CPhaseVocoderV3::classify() noexcept
         float largest = 0.0f;
         int i = 0;
         kvoxfKernelTable.kvoxfMaxIndex (frame, &largest, &i, N);
+        // The onset is where the attack begins, the earliest sample of the frame that reaches half
+        // its largest: a snare's largest sample lies anywhere in its first milliseconds of noise,
+        // and the attack placed by it came out up to 8 ms late.
+        attackAt = i >= N / 2 ? i - F : i;
+        int earliest = attackAt;
+        for (int offset = attackAt - 1; offset > -N / 2; --offset)
+            if (frame[offset >= 0 ? offset : F + offset] >= 0.5f * largest)
+                earliest = offset;
+        // Where that lies outside the hop around the centre, the frame holds a steady sound from
+        // its beginning (it did not begin here) and its largest sample places the frame.
+        if (earliest > -analysisHop && earliest <= analysisHop)
+            i = earliest >= 0 ? earliest : earliest + N;
+        attackAt = i >= N / 2 ? i - N : i;
         transientOffset = i <= analysisHop ? i : (i > N - analysisHop ? i - N : 0);
     }
 
@@ -644,13 +660,18 @@ void CPhaseVocoderV3::classify() noexcept
     // as a hole. Not with smaller hops (larger products, repeated analyses), where the frames
     // overlap so much that onsets taken early put clicks where the position does not say.
     const bool onsetTakesPreOnsets = onsetFound && analysisHop >= N / 16 && sumB > 0.2f * (sumA + sumB);
-    if (sumB / E > 0.2f || onsetTakesPreOnsets)
+    // A hit whose body follows its attack has its energy late in the frame whose centre the attack
+    // has reached, and as a pre-onset it waited a frame more: its attack then lay more than a hop
+    // before the centre, too far to be placed, and came out late and cut. An attack this close to
+    // the centre is the onset of this frame.
+    const bool attackAtCentre = onsetFound && attackAt <= analysisHop / 2 && attackAt > -analysisHop;
+    if (sumB / E > 0.2f || onsetTakesPreOnsets || attackAtCentre)
     {
         relabel (kvoxPreOnset, kvoxOnset);
         if (factor == 1.0f && mark > -(N / 2))
             resumePassThrough = true;
     }
-    if (sumA / E > 0.2f && G < w * low && sumB < sumA)
+    if (sumA / E > 0.2f && G < w * low && sumB < sumA && ! attackAtCentre)
     {
         relabel (kvoxOnset, kvoxPreOnset);
         return;
@@ -674,6 +695,16 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
     markNoise = markNoise && c == 0;
     if (c == 0 && peakCount != 0 && fresh)
         classify();
+    if (c == 0)
+    {
+        if (fresh)
+        {
+            repeatedBeforeThis = repeatedSinceFresh;
+            repeatedSinceFresh = 0;
+        }
+        else
+            ++repeatedSinceFresh;
+    }
     if (frameCount == 1)
         transientOffset = 0;
     const float shift = static_cast<float> (transientOffset) - static_cast<float> (transientOffset) * factorInForce;
@@ -694,6 +725,12 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             return false;
         const float own = inc[i] * toBins;
         return std::fabs (own - static_cast<float> (i)) <= std::fabs (own - static_cast<float> (owner[i]));
+    };
+    // Whether an onset bin will be carried in the frames after this one (as carries has it).
+    const auto willCarry = [&, inc = phaseIncrement[0], owner = peakOfBin[0]] (int i) {
+        const float own = inc[i] * toBins;
+        return onsetFramesCarried() > 0
+               && std::fabs (own - static_cast<float> (i)) <= std::fabs (own - static_cast<float> (owner[i]));
     };
     int marked = 0;
 
@@ -756,12 +793,14 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             float* turn = onsetRotation[0];
             carriedBins = false;
             turn[0] = 0.0f; // the DC bin never turns, but the sine and cosine below start there
+            std::fill (carriedAgeInUse, carriedAgeInUse + maxCarriedAge + 1, false);
             for (int i = 1; i < nb; ++i)
             {
                 if (fresh && carries (i))
                 {
                     turn[i] = wrapPhase (inc[i] * advanceFactor + synthesised[i] - analysed[i]);
                     carriedBins = true;
+                    carriedAgeInUse[std::clamp (onsetAge[0][i], 0, maxCarriedAge)] = true;
                 }
                 else
                     turn[i] = 0.0f;
@@ -788,10 +827,8 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         float* held = heldMagnitude[c];
         const int* owner = peakOfBin[0];
         const KvoxTransientState_t* prevStates = previousStates[0];
-        const float onsetGain = transientOffset == 0
-                                    ? transientGain
-                                    : std::min (1.5f, windowProduct[0][N / 2] / windowProduct[0][N / 2 + transientOffset])
-                                          * transientGain;
+        if (c == 0 && fresh)
+            onsetGain = onsetFrameGain();
         const float* rotCos = rotationCos[0];
         const float* rotSin = rotationSin[0];
         const float* rot = peakRotation[0];
@@ -837,8 +874,9 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
                     out[2 * i] = std::cos (phase[i]) * mag[i];
                     out[2 * i + 1] = std::sin (phase[i]) * mag[i];
                 }
-                out[2 * i] *= onsetGain;
-                out[2 * i + 1] *= onsetGain;
+                const float gain = willCarry (i) ? onsetGain : onsetGainAlone;
+                out[2 * i] *= gain;
+                out[2 * i + 1] *= gain;
             }
         }
         out[0] = std::cos (phase[0]) * 2.0f * mag[0];
@@ -866,11 +904,11 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const KvoxTransientState_t* st = states[0];
         const int* owner = peakOfBin[0];
         int* left = onsetFramesLeft[0];
-        // Carried for the frames its place stays inside the synthesis frame: beyond half a frame
-        // its phases would put it back into the frame from the other end. Only while stretching
-        // (a compressing frame puts its share before the onset, where carrying measured no better)
-        // and not for the first frame's onsets, which have nothing before them to be echoed against.
-        const int carried = frameCount > 1 && synthesisHop > analysisHop ? halfFrame / std::max (synthesisHop, 1) : 0;
+        // Carried for the frames onsetFramesCarried gives. Also while compressing, where a
+        // region's rotation put each later frame's share of the attack (analysis hop - synthesis
+        // hop) earlier than the last, a smear before the hit that also made it louder; not for the
+        // first frame's onsets, which have nothing before them to be echoed against.
+        const int carried = onsetFramesCarried();
         int* age = onsetAge[0];
         for (int i = 1; i < nb; ++i)
         {
@@ -916,15 +954,13 @@ void CPhaseVocoderV3::carriedDecayGains (float advanceFactor) noexcept
     const float perAge = static_cast<float> (analysisHop) * (advanceFactor - 1.0f);
     const float inverseFactor = 1.0f / std::max (advanceFactor, 1e-3f);
     constexpr int stride = 4;
-    constexpr float maxCarriedGain = 2.0f;
-    // Bins are carried for at most half a frame of synthesis hops after their onset.
-    const int oldest = std::min (maxCarriedAge, halfFrame / std::max (synthesisHop, 1) + 1);
+    const int oldest = std::min (maxCarriedAge, onsetFramesCarried() + 1);
     std::fill (carriedGain, carriedGain + maxCarriedAge + 1, 1.0f);
     for (int age = 1; age <= oldest; ++age)
     {
         const int later = static_cast<int> (std::lround (perAge * static_cast<float> (age)));
         float gain = 1.0f;
-        if (later > 0 && later < half)
+        if (carriedAgeInUse[age] && later > 0 && later < half)
         {
             double sounded = 0.0, wanted = 0.0;
             for (int t = -half + 1; t < half; t += stride)
@@ -940,8 +976,79 @@ void CPhaseVocoderV3::carriedDecayGains (float advanceFactor) noexcept
             if (wanted > 0.0)
                 gain = sounded > 0.0 ? static_cast<float> (std::sqrt (wanted / sounded)) : maxCarriedGain;
         }
+        // The gain is for the decay: a frame that still holds much of the attack keeps it at its
+        // level (the onset frame's gain counts on that), or the attack came out up to 6 dB loud.
+        if (attackWeight (attackOffset, attackOutputOffset, age) > attackShareOfRaisedFrame)
+            gain = 1.0f;
         carriedGain[age] = std::clamp (gain, 1.0f, maxCarriedGain);
     }
+}
+
+int CPhaseVocoderV3::onsetFramesCarried() const noexcept
+{
+    if (frameCount <= 1 || synthesisHop == analysisHop)
+        return 0;
+    // While stretching the attack leaves the synthesis frame first, and its bins' phases then put
+    // it into the frame from the other end; carried on for a further quarter frame, that copy lies
+    // where the synthesis window has fallen to a sixth and less, while the region rotation the bins
+    // returned to put a copy of the attack that still lies in the input frame near the centre of
+    // the output frame (an echo a fifth of a click's height and more at products above 4).
+    if (synthesisHop > analysisHop)
+        return (halfFrame + halfFrame / 2) / synthesisHop;
+    return halfFrame / std::max (analysisHop, 1);
+}
+
+float CPhaseVocoderV3::attackWeight (int inputOffset, int outputOffset, int age) const noexcept
+{
+    const int half = halfFrame, u = inputOffset - age * analysisHop, v = outputOffset - age * synthesisHop;
+    if (u <= -half || u >= half || v <= -half || v >= half)
+        return 0.0f;
+    return analysisWindow[0][half + u] * synthesisWindow[0][half + v];
+}
+
+// The attack of an onset comes out of this frame and of the frames that carry its bins after it,
+// each weighted by its analysis window where the attack lies in its input and by its synthesis
+// window where it lies in its output; the frames before it rebuilt the attack's bins from what
+// they held and add nothing to it. The output divides by the window products of every frame that
+// overlaps there. The onset's bins get the gain that makes the sum equal that divisor, so the hit
+// keeps its level: a fixed gain (the whole half window over its first synthesis hop) was right
+// for an attack sounded by the onset frame alone, and with the carried frames added on top a
+// click came out 4 to 8 dB louder than it went in. The carried frames raised for the decay are
+// counted at the mean gain they get. A bin that follows a tone is not carried: the frames after
+// it place the tone as analysed and add nothing at the attack, so the onset frame sounds it alone
+// (onsetGainAlone).
+float CPhaseVocoderV3::onsetFrameGain() noexcept
+{
+    const int half = halfFrame, s = std::max (synthesisHop, 1);
+    const int u0 = transientOffset, v0 = static_cast<int> (std::lround (static_cast<float> (u0) * factorInForce));
+    for (int k = 0; k < peakCount; ++k)
+        if (states[0][peaks[0][k]] == kvoxOnset)
+        {
+            attackOffset = u0;
+            attackOutputOffset = v0;
+            break;
+        }
+    const float own = attackWeight (u0, v0, 0);
+    // With repeated hops the output moves on by several synthesis hops per analysis and every
+    // frame holds the attack: the fixed gain of a lone onset frame serves there.
+    onsetGainAlone = u0 == 0 ? transientGain
+                             : std::min (1.5f, windowProduct[0][half] / windowProduct[0][half + u0]) * transientGain;
+    if (own < 1e-3f || repeatedBeforeThis > 0)
+        return onsetGainAlone;
+    const float* product = windowProduct[0] + half;
+    float divisor = 0.0f;
+    for (int v = v0 % s - (half / s + 1) * s; v < half; v += s)
+        if (v > -half)
+            divisor += product[v];
+    float carried = 0.0f;
+    const int frames = onsetFramesCarried();
+    for (int age = 1; age <= frames; ++age)
+    {
+        const float w = attackWeight (u0, v0, age);
+        carried += w > attackShareOfRaisedFrame ? w : w * meanCarriedGain;
+    }
+    onsetGainAlone = std::clamp (divisor / own, minOnsetGain, maxOnsetGain);
+    return std::clamp ((divisor - carried) / own, minOnsetGain, maxOnsetGain);
 }
 
 void CPhaseVocoderV3::findSteadyPartials (int nb) noexcept

@@ -108,6 +108,16 @@ private:
     void markNoiseBin (int bin) noexcept;
     void findSteadyPartials (int numBinsInUse) noexcept;
     void carriedDecayGains (float advanceFactor) noexcept;
+    /** Fresh frames after an onset that carry its bins (0 for the first frame's onsets and at a
+        factor of 1). */
+    int onsetFramesCarried() const noexcept;
+    /** The weight an attack at the given offsets from its onset frame's centre has in the frame
+        age fresh frames later (analysis window where it lies in that frame's input times
+        synthesis window where it lies in its output). */
+    float attackWeight (int inputOffset, int outputOffset, int age) const noexcept;
+    /** The gain of an onset frame's onset bins that are carried after it (sets onsetGainAlone
+        for the others); notes where its attack lies. */
+    float onsetFrameGain() noexcept;
 
     CTBuffer<float> inputFrames, spectra, sideFrames, outputAccumulator, analysisPhase, synthesisPhase,
         heldMagnitude, sideOverlap, magnitudes, magnitudeHistory, synthesisSpectrum;
@@ -138,5 +148,18 @@ private:
     // to the level the input has at the frame centre (see carriedDecayGains).
     static constexpr int maxCarriedAge = 64;
     float carriedGain[maxCarriedAge + 1] {};
+    bool carriedAgeInUse[maxCarriedAge + 1] {}; // ages of this frame's carried bins (only theirs are measured)
+    static constexpr float maxCarriedGain = 2.0f;
+    // A carried frame whose attack weight exceeds this keeps gain 1; the others are counted at the
+    // mean of the gains they get on drum decays (1 .. maxCarriedGain) when the onset's gain is set.
+    static constexpr float attackShareOfRaisedFrame = 0.25f, meanCarriedGain = 1.5f;
+    // Where the attack of the last onset lies: frames from the centre of its frame's input and output.
+    int32_t attackOffset = 0, attackOutputOffset = 0;
+    // The onset bins' gain of this frame (onsetFrameGain) for bins carried after it and for the
+    // others, within these bounds.
+    float onsetGain = 1.0f, onsetGainAlone = 1.0f;
+    // Repeated hops since the last fresh analysis, and before it.
+    int32_t repeatedSinceFresh = 0, repeatedBeforeThis = 0;
+    static constexpr float minOnsetGain = 0.25f, maxOnsetGain = 4.0f;
     bool tonalHighBand = false; // the band above the noise start is held mostly by steady partials
 };

@@ -1,7 +1,7 @@
 // Renders test signals through the stretch engines and prints quality and speed per case.
 //
 //   velorin_bench_stretch [output folder] [sample rate] [engine names, comma-separated] [repeats]
-//                         [measures, comma-separated: basic, decay, chord; default all]
+//                         [measures, comma-separated: basic, hits, decay, chord; default all]
 //
 // With repeats above 1 the sine is rendered that many times more and "steady worst" is the
 // slowest call at its fastest run (the engine's own cost, without the machine's other load).
@@ -9,7 +9,9 @@
 // the program) and prints a table: x-realtime (output seconds per second of thread CPU time
 // spent in processing calls, the flush included), the slowest single call after the first
 // output second, the pitch error of a 440 Hz sine, the sine's SNR and a transient score.
-// Two more tables for the high-quality engines: the decay hole (how far the envelope after
+// For each generation-3 high-quality mode a table of how the hits of clicks, kicks, snares and a
+// drum pattern keep their level, onset and decay over the grid below. Two more tables for the
+// high-quality engines: the decay hole (how far the envelope after
 // each drum hit falls below the input's envelope stretched in time, per kick, snare and hat)
 // over stretch {0.5, 0.8, 1, 1.25, 1.5, 2} x pitch {-5, 0, +3, +7} semitones, and a sustained
 // four-note chord (energy within 1 % of every expected partial against the rest).
@@ -394,6 +396,131 @@ void decayTable (const Named* engines, std::size_t count, const std::function<bo
     }
 }
 
+/** Per mode over the grid: how each hit keeps its level, its onset and its decay. Clicks of
+    0.8 every half second, kicks and snares in silence and the two-bar drum pattern; per setting
+    the worst over the hits (dB or ms, signed where the sign tells which way), and a last line
+    counting the settings within the goals. */
+void hitTable (const Named* engines, std::size_t count, const std::function<bool (const std::string&)>& wanted)
+{
+    using namespace velorin::test;
+    struct Signal
+    {
+        const char* name;
+        std::vector<float> samples;
+        std::vector<DrumHit> hits;
+    };
+    std::vector<Signal> signals (4);
+    std::vector<DrumHit> patternHits;
+    const auto pattern = makeDrumPattern (rate, 2, patternHits);
+    {
+        const auto period = static_cast<std::size_t> (0.5 * rate);
+        signals[0] = { "click", makeClicks (8 * period, period, period / 2, 0.8f, 5), {} };
+        for (std::size_t at = period / 2; at < 8 * period; at += period)
+            signals[0].hits.push_back ({ at - 2, DrumHit::kick }); // the pulse starts 2 frames before its centre
+    }
+    signals[1].name = "kicks";
+    signals[1].samples = hitsOfKind (pattern, patternHits, DrumHit::kick, signals[1].hits);
+    signals[2].name = "snares";
+    signals[2].samples = hitsOfKind (pattern, patternHits, DrumHit::snare, signals[2].hits);
+    signals[3] = { "pattern", pattern, patternHits };
+
+    const double stretches[] = { 0.5, 0.8, 1.0, 1.25, 1.5, 2.0 };
+    const double semitones[] = { -5.0, 0.0, 3.0, 7.0 };
+    const auto worse = [] (double& held, double v) {
+        if (std::fabs (v) > std::fabs (held))
+            held = v;
+    };
+    for (std::size_t e = 0; e < count; ++e)
+    {
+        if (engines[e].choice.generation != 3 || engines[e].choice.mode > 1 || ! wanted (engines[e].name))
+            continue;
+        std::printf ("\nHits, %s: level (output against input, dB: peak, energy over the first 20 ms), equal hits' "
+                     "spread (clicks, kicks), the top sample over the input's peak, onset (ms against the stretched place), "
+                     "pre-echo (dB against the hit, in silence), decay (dB either way from the stretched input envelope, each "
+                     "normalised to its peak, worst (median)); click, kick and snare levels in silence and in the "
+                     "pattern, decay in the pattern:\n", engines[e].name);
+        std::printf ("\n| stretch | semitones | click peak | click 20 ms | kick peak | kick 20 ms | snare peak | snare 20 ms "
+                     "| spread | top | onset ms | pre-echo | kick decay | snare decay | hat decay |\n");
+        std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        int levelsMet = 0, decaysMet = 0, onsetsMet = 0, settings = 0;
+        for (double stretch : stretches)
+            for (double st : semitones)
+            {
+                double peak[3] {}, energy[3] {}, spread = 0.0, top = -200.0, onset = 0.0, preEcho = -200.0;
+                std::vector<double> decay[3];
+                for (const auto& signal : signals)
+                {
+                    float pitch = static_cast<float> (std::pow (2.0, st / 12.0));
+                    const auto render = renderEngine (engines[e].choice, signal.samples, stretch, pitch);
+                    if (render.output.empty())
+                        continue;
+                    const auto& out = render.output[0];
+                    float inTop = 0.0f, outTop = 0.0f;
+                    for (float v : signal.samples)
+                        inTop = std::max (inTop, std::fabs (v));
+                    for (float v : out)
+                        outTop = std::max (outTop, std::fabs (v));
+                    top = std::max (top, 20.0 * std::log10 (std::max (outTop, 1e-9f) / inTop));
+                    const auto levels = hitLevels (signal.samples, out, signal.hits, stretch, rate);
+                    const bool isClick = &signal == &signals[0];
+                    for (int kind : { 0, 1 })
+                    {
+                        double low = 1e9, high = -1e9;
+                        for (std::size_t h = 0; h < levels.size(); ++h)
+                        {
+                            onset = std::fabs (levels[h].onsetMs) > std::fabs (onset) ? levels[h].onsetMs : onset;
+                            if (&signal != &signals[3])
+                                preEcho = std::max (preEcho, levels[h].preEchoDb);
+                            if (signal.hits[h].kind != kind)
+                                continue;
+                            const int column = isClick ? 0 : kind + 1;
+                            worse (peak[column], levels[h].peakDb);
+                            worse (energy[column], levels[h].energyDb);
+                            // Snares are noise, a new stretch of it each: clicks and kicks are the equal hits.
+                            if (isClick || kind == DrumHit::kick)
+                            {
+                                low = std::min (low, levels[h].peakDb);
+                                high = std::max (high, levels[h].peakDb);
+                            }
+                        }
+                        if (high >= low)
+                            spread = std::max (spread, high - low);
+                        if (isClick)
+                            break;
+                    }
+                    if (&signal == &signals[3])
+                    {
+                        const auto deviations = decayDeviations (signal.samples, out, signal.hits, stretch, rate);
+                        for (std::size_t h = 0; h < deviations.size(); ++h)
+                            decay[signal.hits[h].kind].push_back (deviations[h]);
+                    }
+                }
+                std::printf ("| %.2f | %+.0f |", stretch, st);
+                bool levelOk = spread <= 1.0 && top <= 1.5;
+                for (int k = 0; k < 3; ++k)
+                {
+                    std::printf (" %+.1f | %+.1f |", peak[k], energy[k]);
+                    levelOk = levelOk && std::fabs (peak[k]) <= 1.5 && std::fabs (energy[k]) <= 1.5;
+                }
+                std::printf (" %.1f | %+.1f | %+.1f | %.0f |", spread, top, onset, preEcho);
+                bool decayOk = true;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double worst = decay[k].empty() ? 0.0 : *std::max_element (decay[k].begin(), decay[k].end());
+                    decayOk = decayOk && worst <= (k == DrumHit::hat ? 5.0 : 3.0);
+                    std::printf (" %.1f (%.1f) |", worst, median (decay[k]));
+                }
+                std::printf ("\n");
+                ++settings;
+                levelsMet += levelOk;
+                decaysMet += decayOk;
+                onsetsMet += std::fabs (onset) <= 2.0 && preEcho <= -30.0;
+            }
+        std::printf ("\n%s: level within the goals at %d of %d settings, decay at %d, onset and pre-echo at %d\n",
+                     engines[e].name, levelsMet, settings, decaysMet, onsetsMet);
+    }
+}
+
 /** Partials against the rest on a sustained chord of pure tones and of eight-partial tones, per
     engine, at stretch 1.5 and +3 semitones and a few other settings. */
 void chordTable (const Named* engines, std::size_t count, const std::function<bool (const std::string&)>& wanted)
@@ -540,6 +667,8 @@ int main (int argc, char** argv)
                 });
     }
 
+    if (measured ("hits"))
+        hitTable (engines, std::size (engines), wanted);
     if (measured ("decay"))
         decayTable (engines, std::size (engines), wanted);
     if (measured ("chord"))

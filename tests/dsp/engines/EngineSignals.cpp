@@ -161,7 +161,7 @@ std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>&
     std::vector<float> out (static_cast<std::size_t> (bars) * 8 * eighth + eighth, 0.0f);
     std::mt19937 random (23);
     std::uniform_real_distribution<double> white (-1.0, 1.0);
-    const auto length = static_cast<std::size_t> (0.24 * rate);
+    const auto length = static_cast<std::size_t> (drumHitSeconds * rate);
     for (int e = 0; e < bars * 8; ++e)
     {
         const std::size_t at = static_cast<std::size_t> (e) * eighth + eighth / 2;
@@ -172,7 +172,7 @@ std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>&
         {
             const double t = static_cast<double> (i) / rate;
             // A 1 ms rise and a 10 ms fade at the end keep the edges click-free.
-            const double edges = std::min (1.0, t / 0.001) * std::min (1.0, (0.24 - t) / 0.010);
+            const double edges = std::min (1.0, t / 0.001) * std::min (1.0, (drumHitSeconds - t) / drumFadeSeconds);
             double v = 0.0;
             if (kind == DrumHit::kick)
             {
@@ -234,27 +234,94 @@ std::vector<double> amplitudeEnvelope (const std::vector<float>& signal, double 
     return smooth;
 }
 
-std::vector<double> decayHoles (const std::vector<float>& input, const std::vector<float>& output,
-                                const std::vector<DrumHit>& hits, double stretch, double rate)
+namespace
 {
-    const auto in = amplitudeEnvelope (input, rate), out = amplitudeEnvelope (output, rate);
-    // The input envelope at output time t, read at t / stretch (linear interpolation).
-    const auto stretched = [&] (double t) {
-        const double x = t / stretch;
+double dB (double v)
+{
+    return 20.0 * std::log10 (std::max (v, 1e-9));
+}
+
+/** The input envelope at output time t, read at t / stretch (linear interpolation). */
+struct StretchedEnvelope
+{
+    const std::vector<double>& in;
+    double stretch;
+
+    double operator() (double t) const
+    {
+        const double x = std::max (0.0, t / stretch);
         const auto i = static_cast<std::size_t> (x);
         if (i + 1 >= in.size())
             return in.empty() ? 0.0 : in.back();
         const double f = x - static_cast<double> (i);
         return in[i] * (1.0 - f) + in[i + 1] * f;
-    };
-    const auto dB = [] (double v) { return 20.0 * std::log10 (std::max (v, 1e-9)); };
+    }
+};
+
+/** The output envelope at frame t (0 outside the render). */
+double envelopeAt (const std::vector<double>& envelope, long t)
+{
+    return t < 0 || t >= static_cast<long> (envelope.size()) ? 0.0 : envelope[static_cast<std::size_t> (t)];
+}
+
+/** The worst difference (dB, signed: positive where the output lies below) between the
+    stretched input envelope and the output's, over points, at the output shift of at most
+    2 ms whose mean absolute difference is smallest, or with eitherWay whose worst difference
+    either way is smallest; each side divided by its scale first. */
+double worstAtBestShift (const StretchedEnvelope& stretched, double inScale, const std::vector<double>& out,
+                         double outScale, const std::vector<std::size_t>& points, double rate, bool eitherWay)
+{
     const auto maxShift = static_cast<long> (0.002 * rate);
+    double best = 0.0, bestMean = 1e300;
+    for (long shift = -maxShift; shift <= maxShift; ++shift)
+    {
+        double sum = 0.0, worst = 0.0;
+        std::size_t counted = 0;
+        for (std::size_t t : points)
+        {
+            const long o = static_cast<long> (t) + shift;
+            if (o < 0 || o >= static_cast<long> (out.size()))
+                continue;
+            const double difference = dB (stretched (static_cast<double> (t)) / inScale)
+                                    - dB (out[static_cast<std::size_t> (o)] / outScale);
+            sum += std::fabs (difference);
+            if (eitherWay ? std::fabs (difference) > std::fabs (worst) : difference > worst)
+                worst = difference;
+            ++counted;
+        }
+        const double score = eitherWay ? std::fabs (worst) : sum / static_cast<double> (std::max<std::size_t> (counted, 1));
+        if (counted > 0 && score < bestMean)
+        {
+            bestMean = score;
+            best = worst;
+        }
+    }
+    return best;
+}
+/** Where a hit's decay may be measured in the output: from its stretched attack to 5 ms before
+    the next one's (or the stretched end of the input). */
+struct HitSpan
+{
+    double attack, end;
+};
+
+HitSpan spanOf (const std::vector<DrumHit>& hits, std::size_t h, std::size_t inputSize, double stretch, double rate)
+{
+    return { static_cast<double> (hits[h].at) * stretch,
+             h + 1 < hits.size() ? static_cast<double> (hits[h + 1].at) * stretch - 0.005 * rate
+                                 : static_cast<double> (inputSize) * stretch };
+}
+} // namespace
+
+std::vector<double> decayHoles (const std::vector<float>& input, const std::vector<float>& output,
+                                const std::vector<DrumHit>& hits, double stretch, double rate)
+{
+    const auto in = amplitudeEnvelope (input, rate), out = amplitudeEnvelope (output, rate);
+    const StretchedEnvelope stretched { in, stretch };
     std::vector<double> holes;
     for (std::size_t h = 0; h < hits.size(); ++h)
     {
-        const double attack = static_cast<double> (hits[h].at) * stretch;
-        const double end = h + 1 < hits.size() ? static_cast<double> (hits[h + 1].at) * stretch - 0.005 * rate
-                                               : static_cast<double> (input.size()) * stretch;
+        const auto [attack, end] = spanOf (hits, h, input.size(), stretch, rate);
         double peak = 0.0;
         for (double t = attack; t < end; t += 1.0)
             peak = std::max (peak, stretched (t));
@@ -262,30 +329,115 @@ std::vector<double> decayHoles (const std::vector<float>& input, const std::vect
         for (double t = attack + 0.010 * rate; t < end; t += 1.0)
             if (dB (stretched (t)) >= dB (peak) - 30.0)
                 points.push_back (static_cast<std::size_t> (t));
-        double best = 0.0, bestMean = 1e300;
-        for (long shift = -maxShift; shift <= maxShift; ++shift)
-        {
-            double sum = 0.0, worst = 0.0;
-            std::size_t counted = 0;
-            for (std::size_t t : points)
-            {
-                const long o = static_cast<long> (t) + shift;
-                if (o < 0 || o >= static_cast<long> (out.size()))
-                    continue;
-                const double difference = dB (stretched (static_cast<double> (t))) - dB (out[static_cast<std::size_t> (o)]);
-                sum += std::fabs (difference);
-                worst = std::max (worst, difference);
-                ++counted;
-            }
-            if (counted > 0 && sum / static_cast<double> (counted) < bestMean)
-            {
-                bestMean = sum / static_cast<double> (counted);
-                best = worst;
-            }
-        }
-        holes.push_back (best);
+        holes.push_back (worstAtBestShift (stretched, 1.0, out, 1.0, points, rate, false));
     }
     return holes;
+}
+
+std::vector<float> hitsOfKind (const std::vector<float>& pattern, const std::vector<DrumHit>& hits, DrumHit::Kind kind,
+                               std::vector<DrumHit>& kept)
+{
+    auto out = pattern;
+    for (std::size_t h = 0; h < hits.size(); ++h)
+    {
+        if (hits[h].kind == kind)
+        {
+            kept.push_back (hits[h]);
+            continue;
+        }
+        const std::size_t end = h + 1 < hits.size() ? hits[h + 1].at : out.size();
+        std::fill (out.begin() + static_cast<long> (hits[h].at), out.begin() + static_cast<long> (end), 0.0f);
+    }
+    return out;
+}
+
+std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vector<float>& output,
+                                 const std::vector<DrumHit>& hits, double stretch, double rate)
+{
+    const auto in = amplitudeEnvelope (input, rate), out = amplitudeEnvelope (output, rate);
+    const StretchedEnvelope stretched { in, stretch };
+    const auto ms = [&] (double m) { return static_cast<long> (m * 0.001 * rate); };
+    const auto largest = [] (const auto& v, long first, long end) {
+        double m = 0.0;
+        for (long i = std::max (first, 0L); i < std::min (end, static_cast<long> (v.size())); ++i)
+            m = std::max (m, static_cast<double> (std::fabs (v[static_cast<std::size_t> (i)])));
+        return m;
+    };
+    const auto energy = [] (const std::vector<float>& v, long first, long end) {
+        double e = 0.0;
+        for (long i = std::max (first, 0L); i < std::min (end, static_cast<long> (v.size())); ++i)
+            e += static_cast<double> (v[static_cast<std::size_t> (i)]) * v[static_cast<std::size_t> (i)];
+        return e;
+    };
+    // Where the envelope's rise to its peak over [first, end) crosses half of it (a tail of the
+    // hit before may lie above half of a soft hit's peak further back).
+    const auto halfWay = [] (const std::vector<double>& envelope, long first, long end) {
+        first = std::max (first, 0L);
+        end = std::min (end, static_cast<long> (envelope.size()));
+        long at = first;
+        for (long i = first; i < end; ++i)
+            if (envelope[static_cast<std::size_t> (i)] > envelope[static_cast<std::size_t> (at)])
+                at = i;
+        const double half = 0.5 * envelope[static_cast<std::size_t> (at)];
+        while (at > first && envelope[static_cast<std::size_t> (at - 1)] >= half)
+            --at;
+        return at;
+    };
+    std::vector<HitLevel> levels;
+    for (std::size_t h = 0; h < hits.size(); ++h)
+    {
+        const auto at = static_cast<long> (hits[h].at);
+        const long next = h + 1 < hits.size() ? static_cast<long> (hits[h + 1].at) : static_cast<long> (input.size());
+        const auto outAt = static_cast<long> (static_cast<double> (at) * stretch);
+        const long outEnd = static_cast<long> (static_cast<double> (next) * stretch) - ms (10.0);
+        // An onset up to 10 ms early still belongs to its hit.
+        const long outFirst = outAt - ms (10.0);
+
+        HitLevel level {};
+        level.peakDb = dB (largest (output, outFirst, outEnd)) - dB (largest (input, at, next));
+        level.energyDb = 10.0 * std::log10 (std::max (energy (output, outAt - ms (2.0), outAt + ms (20.0)), 1e-18)
+                                            / std::max (energy (input, at - ms (2.0), at + ms (20.0)), 1e-18));
+        const double outPeak = largest (out, outFirst, outEnd);
+        const long inHalf = halfWay (in, at - ms (5.0), next - ms (5.0));
+        const long outHalf = halfWay (out, outFirst, outEnd);
+        level.onsetMs = 1000.0 * static_cast<double> (outHalf - outAt - (inHalf - at)) / rate;
+        double excess = 0.0;
+        const long previousEnd = h > 0 ? static_cast<long> (static_cast<double> (hits[h - 1].at) * stretch) + ms (20.0) : 0L;
+        for (long t = std::max (outAt - ms (30.0), previousEnd); t < outAt - ms (3.0); ++t)
+            excess = std::max (excess, envelopeAt (out, t) - stretched (static_cast<double> (t)));
+        level.preEchoDb = excess > 0.0 ? dB (excess / std::max (outPeak, 1e-12)) : -200.0;
+        levels.push_back (level);
+    }
+    return levels;
+}
+
+std::vector<double> decayDeviations (const std::vector<float>& input, const std::vector<float>& output,
+                                     const std::vector<DrumHit>& hits, double stretch, double rate)
+{
+    const auto in = amplitudeEnvelope (input, rate), out = amplitudeEnvelope (output, rate);
+    const StretchedEnvelope stretched { in, stretch };
+    std::vector<double> deviations;
+    for (std::size_t h = 0; h < hits.size(); ++h)
+    {
+        const auto [attack, next] = spanOf (hits, h, input.size(), stretch, rate);
+        const double end = std::min (next, attack + (drumHitSeconds - drumFadeSeconds) * rate * stretch);
+        double inPeak = 0.0, peakAt = attack;
+        for (double t = attack; t < end; t += 1.0)
+            if (stretched (t) > inPeak)
+            {
+                inPeak = stretched (t);
+                peakAt = t;
+            }
+        double outPeak = 0.0;
+        for (double t = attack - 0.002 * rate; t < end; t += 1.0)
+            outPeak = std::max (outPeak, envelopeAt (out, static_cast<long> (t)));
+        std::vector<std::size_t> points;
+        for (double t = peakAt; t < std::min (end, peakAt + 0.150 * rate); t += 1.0)
+            if (dB (stretched (t)) >= dB (inPeak) - 30.0)
+                points.push_back (static_cast<std::size_t> (t));
+        deviations.push_back (std::fabs (worstAtBestShift (stretched, inPeak, out, std::max (outPeak, 1e-12), points, rate, true)));
+    }
+    return deviations;
 }
 
 std::vector<float> makeChord (const std::vector<double>& fundamentalsHz, int partials, double rate, std::size_t length)

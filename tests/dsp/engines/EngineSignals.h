@@ -46,6 +46,10 @@ struct DrumHit
     (15 ms). hits gets every hit in order. */
 std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits);
 
+/** Each hit of the drum pattern lasts this long, its last drumFadeSeconds a linear fade to
+    silence (the pattern's own edge, not the hit's decay). */
+constexpr double drumHitSeconds = 0.24, drumFadeSeconds = 0.010;
+
 /** The amplitude envelope: the magnitude of the analytic signal (Hilbert transform through
     one FFT of the whole signal), smoothed by a centred 3 ms average. */
 std::vector<double> amplitudeEnvelope (const std::vector<float>& signal, double rate);
@@ -57,6 +61,40 @@ std::vector<double> amplitudeEnvelope (const std::vector<float>& signal, double 
     difference decides). 0 where the output never falls below. */
 std::vector<double> decayHoles (const std::vector<float>& input, const std::vector<float>& output,
                                 const std::vector<DrumHit>& hits, double stretch, double rate);
+
+/** The pattern with only the hits of one kind left (the others silenced), as in silence;
+    kept gets those hits. */
+std::vector<float> hitsOfKind (const std::vector<float>& pattern, const std::vector<DrumHit>& hits, DrumHit::Kind kind,
+                               std::vector<DrumHit>& kept);
+
+/** How one hit of a stretched render compares with the input's hit (see hitLevels). */
+struct HitLevel
+{
+    double peakDb;    // the output's largest |sample| over the hit against the input's
+    double energyDb;  // energy from 2 ms before the attack to 20 ms after it, against the input's
+    double onsetMs;   // where the output's envelope first reaches half its peak, against the stretched input's
+    double preEchoDb; // the most the output's envelope exceeds the stretched input's in the 30 ms before
+                      // the attack (after the hit before), against the hit's peak envelope (-200 when
+                      // never); meant for hits in silence, where a longer tail cannot count as one
+};
+
+/** For every hit (its first frame in the input at starts[i], in order), the hit's level and
+    onset in the output against the input's. A hit reaches to the next (in the output: to 10 ms
+    before the next one's stretched attack). The attack keeps its shape when stretched, so its
+    peak and its first 20 ms are compared with the input's own, not with the input stretched. */
+std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vector<float>& output,
+                                 const std::vector<DrumHit>& hits, double stretch, double rate);
+
+/** For every hit, the most (dB, either way) the output's envelope departs from the input's
+    envelope stretched in time, each normalised to its own peak over the hit (so a louder or a
+    softer attack neither hides a hole nor makes one): from the stretched input's peak to 150 ms
+    after it, where the stretched input envelope lies within 30 dB of its peak, and neither
+    beyond 5 ms before the next hit nor into the closing fade of a drum-pattern hit (a fade of
+    drumFadeSeconds stretched to 5 ms at stretch 0.5 is no decay any frame-based stretch can
+    follow). The output may lead or lag by up to 2 ms per hit (the shift with the smallest
+    worst difference counts). */
+std::vector<double> decayDeviations (const std::vector<float>& input, const std::vector<float>& output,
+                                     const std::vector<DrumHit>& hits, double stretch, double rate);
 
 /** A sustained chord of sawtooth-like tones on the given fundamentals: partials 1 .. partials
     (below Nyquist), partial k at 1/k, at a total peak below 1. */

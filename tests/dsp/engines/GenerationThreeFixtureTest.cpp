@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 
 using namespace velorin::test;
 
@@ -363,6 +364,28 @@ TEST (GenerationThreeEngine, AClickLeavesNoEchoSeveralHopsLater)
     }
 }
 
+namespace
+{
+/** A setting the hit tests hold both high-quality modes to. */
+struct HitCase
+{
+    float stretch;
+    double semitones;
+};
+
+std::string kindName (DrumHit::Kind kind)
+{
+    return kind == DrumHit::kick ? "kick" : kind == DrumHit::snare ? "snare" : "hat";
+}
+
+/** The signal in both channels through a new generation-3 engine of the mode at the setting. */
+EngineRun renderAt (int mode, double rate, const std::vector<float>& signal, const HitCase& c)
+{
+    auto engine = makeGenerationThree (mode, rate);
+    return runEngine (*engine, { signal, signal }, c.stretch, static_cast<float> (std::pow (2.0, c.semitones / 12.0)));
+}
+} // namespace
+
 TEST (GenerationThreeEngine, DrumDecayFollowsTheStretchedInputAfterEveryHit)
 {
     // After an attack the envelope must follow the input's, stretched in time: a second phase
@@ -373,21 +396,100 @@ TEST (GenerationThreeEngine, DrumDecayFollowsTheStretchedInputAfterEveryHit)
     const double rate = 44100.0;
     std::vector<DrumHit> hits;
     const auto drums = makeDrumPattern (rate, 1, hits);
-    const struct { float stretch; double semitones; } cases[] = {
+    const HitCase cases[] = {
         { 1.5f, 3.0 }, { 1.25f, 0.0 }, { 0.8f, 0.0 }, { 2.0f, 0.0 }, { 1.0f, 7.0 }, { 0.5f, -5.0 }, { 2.0f, 3.0 },
     };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
         {
             SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
-            auto engine = makeGenerationThree (mode, rate);
-            const auto run = runEngine (*engine, { drums, drums }, c.stretch, static_cast<float> (std::pow (2.0, c.semitones / 12.0)));
+            const auto run = renderAt (mode, rate, drums, c);
             const auto holes = decayHoles (drums, run.output[0], hits, c.stretch, rate);
             for (std::size_t h = 0; h < hits.size(); ++h)
                 if (hits[h].kind != DrumHit::hat)
                 {
                     EXPECT_LT (holes[h], 6.0) << "hit " << h << " (" << (hits[h].kind == DrumHit::kick ? "kick" : "snare") << ")";
                 }
+        }
+}
+
+TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
+{
+    // The onset frame's gain was set for an attack sounded by that frame alone, and the frames
+    // after it that keep the attack in place added theirs on top: a click of 0.8 came out at 1.96
+    // at stretch 2, a kick 1 to 3 dB loud. Clicks (raised-cosine pulses, a single sample can fall
+    // between a resampler's points) and kicks in silence: each hit's peak within 1.5 dB of the
+    // input's, equal hits within 1 dB of each other, no sample 1.5 dB above the input's peak,
+    // nothing before a hit above -30 dB of it; a kick's first 20 ms within 1.5 dB too (a click's
+    // energy follows the pitch, as a shorter pulse's must).
+    const double rate = 44100.0;
+    const auto period = static_cast<std::size_t> (0.5 * rate);
+    std::vector<DrumHit> clickHits, patternHits, kickHits;
+    const auto clicks = makeClicks (4 * period, period, period / 2, 0.8f, 5);
+    for (std::size_t at = period / 2; at < clicks.size(); at += period)
+        clickHits.push_back ({ at - 2, DrumHit::kick }); // the pulse starts 2 frames before its centre
+    const auto kicks = hitsOfKind (makeDrumPattern (rate, 2, patternHits), patternHits, DrumHit::kick, kickHits);
+    const struct { const char* name; const std::vector<float>& signal; const std::vector<DrumHit>& hits; bool energy; } signals[] = {
+        { "clicks", clicks, clickHits, false }, { "kicks", kicks, kickHits, true } };
+    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 3.0 }, { 1.25f, 0.0 }, { 1.0f, 7.0 }, { 0.8f, 3.0 } };
+    for (int mode : { 0, 1 })
+        for (const auto& c : cases)
+            for (const auto& signal : signals)
+            {
+                SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones
+                                                 << " " << signal.name);
+                const auto run = renderAt (mode, rate, signal.signal, c);
+                const auto levels = hitLevels (signal.signal, run.output[0], signal.hits, c.stretch, rate);
+                double lowest = 1e9, highest = -1e9;
+                for (std::size_t h = 0; h < levels.size(); ++h)
+                {
+                    EXPECT_NEAR (levels[h].peakDb, 0.0, 1.5) << "hit " << h;
+                    if (signal.energy)
+                    {
+                        EXPECT_NEAR (levels[h].energyDb, 0.0, 1.5) << "hit " << h;
+                    }
+                    EXPECT_LT (levels[h].preEchoDb, -30.0) << "hit " << h;
+                    lowest = std::min (lowest, levels[h].peakDb);
+                    highest = std::max (highest, levels[h].peakDb);
+                }
+                EXPECT_LE (highest - lowest, 1.0) << "equal hits";
+                const auto top = [] (const std::vector<float>& v) {
+                    float m = 0.0f;
+                    for (float x : v)
+                        m = std::max (m, std::fabs (x));
+                    return static_cast<double> (m);
+                };
+                EXPECT_LE (20.0 * std::log10 (top (run.output[0]) / top (signal.signal)), 1.5);
+            }
+}
+
+TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
+{
+    // Against the input's envelope stretched in time, each envelope normalised to its own peak:
+    // the decay after a hit sank up to 8 dB below it ("a gated tail"), and a snare whose body
+    // follows its attack waited as a pre-onset for one frame more, so its attack came out about
+    // 8 ms late and cut at stretch 2 and pitch up. Two bars of kick, snare and hat, both
+    // high-quality modes: every onset within 2 ms, the decay of kicks and snares within 4.5 dB
+    // (the bench holds the grid to the 3 dB goal; here a 6 dB hole must fail).
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    const HitCase cases[] = { { 2.0f, 0.0 }, { 2.0f, 3.0 }, { 2.0f, 7.0 }, { 1.5f, 3.0 }, { 1.25f, 0.0 }, { 0.8f, 3.0 } };
+    for (int mode : { 0, 1 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
+            const auto run = renderAt (mode, rate, drums, c);
+            const auto levels = hitLevels (drums, run.output[0], hits, c.stretch, rate);
+            const auto decay = decayDeviations (drums, run.output[0], hits, c.stretch, rate);
+            for (std::size_t h = 0; h < hits.size(); ++h)
+            {
+                EXPECT_LE (std::fabs (levels[h].onsetMs), 2.0) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+                if (hits[h].kind != DrumHit::hat)
+                {
+                    EXPECT_LT (decay[h], 4.5) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+                }
+            }
         }
 }
 
