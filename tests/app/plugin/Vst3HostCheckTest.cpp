@@ -3,6 +3,8 @@
 
 #include "tests/app/plugin/PluginTestSupport.h"
 
+#include "library/frontend/VelorinLibraryDatabase.h"
+
 #include "tests/common/SignalMeasures.h"
 #include "tests/common/TestSupport.h"
 
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <random>
+#include <thread>
 
 namespace velorin::test
 {
@@ -340,6 +343,45 @@ TEST_F (Vst3HostCheck, EveryPlayerParameterIsAutomatableAndKeptInTheNextChunk)
     pumpMessagesFor (20);
 }
 
+TEST_F (Vst3HostCheck, ARestoreWinsOverValuesTheHostSetJustBeforeOnAnotherThread)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const auto parameters = playerParameters (*instance);
+    ASSERT_EQ (parameters.size(), 648);
+    const auto original = stateOf (*instance);
+    std::vector<float> originalValues;
+    for (auto* parameter : parameters)
+        originalValues.push_back (parameter->getValue());
+    std::mt19937 random (103);
+    std::uniform_real_distribution<float> anyValue (0.05f, 1.0f);
+
+    // As a checker does: one parameter set from a worker thread, the state restored at once on
+    // the message thread, the parameter read back; the host's pending value must not survive.
+    for (int i = 0; i < parameters.size(); i += 23)
+    {
+        auto* parameter = parameters[i];
+        const auto before = originalValues[(size_t) i];
+        const auto value = anyValue (random);
+        std::thread ([parameter, value] { parameter->setValue (value); }).join();
+        instance->setStateInformation (original.getData(), (int) original.getSize());
+        EXPECT_NEAR (parameter->getValue(), before, 1.0e-3) << parameter->getName (64) << " after setting " << value;
+    }
+
+    // Nothing that was pending lands later either.
+    pumpMessagesFor (300);
+    render (*instance, 512);
+    pumpMessagesFor (100);
+
+    for (int i = 0; i < parameters.size(); i += 23)
+        EXPECT_NEAR (parameters[i]->getValue(), originalValues[(size_t) i], 1.0e-3) << parameters[i]->getName (64);
+
+    EXPECT_TRUE (stateOf (*instance) == original) << "the state read back is the one restored";
+
+    instance.reset();
+    pumpMessagesFor (20);
+}
+
 TEST_F (Vst3HostCheck, TheEditorOpensResizesInStepsAndCloses)
 {
     auto instance = instantiate();
@@ -406,6 +448,52 @@ TEST_F (Vst3HostCheck, TwoInstancesPlayAtOnceAndOneIsReleasedAndPreparedAgain)
 
     // Nothing of ours caught the crash signals: the crash client never started in a plug-in.
     EXPECT_EQ (crashSignalHandlers(), handlersBefore);
+}
+// Run only in a child process of the next test: the first use of the plug-in by a host's scanner,
+// without a display (the run's home is new, so the library does not exist yet).
+TEST (Vst3FirstUse, DISABLED_WithoutADisplay)
+{
+    ASSERT_EQ (std::getenv ("DISPLAY"), nullptr);
+    ASSERT_FALSE (VelorinLibraryDatabase::getDatabaseFile().exists());
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+    ASSERT_EQ (types.size(), 1);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+        ASSERT_NE (instance, nullptr) << error;
+        instance->prepareToPlay (48000.0, 256);
+        const auto block = render (*instance, 256, noteOnC1());
+
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (block.getSample (c, i)));
+
+        const auto state = stateOf (*instance);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (stateOf (*instance) == state);
+        instance->releaseResources();
+        instance.reset();
+    }
+
+    EXPECT_TRUE (VelorinLibraryDatabase::getDatabaseFile().existsAsFile()) << "the library was made";
+}
+
+TEST (Vst3FirstUse, AHostWithoutADisplayScansInstantiatesProcessesAndRestoresIt)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", self.getFullPathName(),
+                                                  "--gtest_also_run_disabled_tests",
+                                                  "--gtest_filter=Vst3FirstUse.DISABLED_WithoutADisplay" }));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (120000));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
 }
 } // namespace
 } // namespace velorin::test
