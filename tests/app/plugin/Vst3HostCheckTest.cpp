@@ -398,14 +398,22 @@ TEST_F (Vst3HostCheck, TheEditorOpensResizesInStepsAndCloses)
         EXPECT_EQ (editor->getWidth(), 1176) << "round " << round;
         EXPECT_EQ (editor->getHeight(), 785) << "round " << round;
 
-        // The host resizes the view to a smaller size step; the view takes it. (A size between
-        // the steps is snapped by the plug-in's editor, but the framework's VST3 client does not
-        // pass a size changed inside the host's own resize back to the host: the in-process
-        // editor test covers the snapping.)
-        editor->setSize (1008, 673);
-        pumpMessagesFor (200);
-        EXPECT_EQ (editor->getWidth(), 1008);
-        EXPECT_EQ (editor->getHeight(), 673);
+        // The player decides its size: the host may not resize the view, and when the host's
+        // window takes another size anyway (a smaller step, a free size) the view it embeds keeps
+        // the player's step, never clipped or stretched with margins.
+        EXPECT_FALSE (editor->isResizable());
+        ASSERT_EQ (editor->getNumChildComponents(), 1);
+        auto* view = editor->getChildComponent (0);
+
+        for (const auto size : { juce::Point<int> (1008, 673), juce::Point<int> (1000, 650), juce::Point<int> (1500, 1000) })
+        {
+            editor->setSize (size.x, size.y);
+            pumpMessagesFor (200);
+            EXPECT_EQ (view->getWidth(), 1176) << size.toString();
+            EXPECT_EQ (view->getHeight(), 785) << size.toString();
+        }
+
+        editor->setSize (1176, 785);
 
         editor.reset();
         pumpMessagesFor (100);
