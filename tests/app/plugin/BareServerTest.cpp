@@ -34,15 +34,7 @@ TEST (PluginEditorOnABareServer, DISABLED_OpensItsWindow)
 TEST (PluginEditorOnABareServer, OpensWithoutAnXErrorEndingTheHost)
 {
     // An X error in a plug-in ends its host: the framework installs no handler there.
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { "env", "VELORIN_TEST_BARE_X_SERVER=1", "xvfb-run", "-a", "-s",
-                                                  "-screen 0 1920x1080x24 -nolisten tcp", self.getFullPathName(),
-                                                  "--gtest_also_run_disabled_tests",
-                                                  "--gtest_filter=PluginEditorOnABareServer.DISABLED_OpensItsWindow" }));
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (120000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    runInChildProcess ({ "env", "VELORIN_TEST_BARE_X_SERVER=1", "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -nolisten tcp" },
+                       "PluginEditorOnABareServer.DISABLED_OpensItsWindow");
 }
 } // namespace velorin::test

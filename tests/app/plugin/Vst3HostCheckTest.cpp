@@ -493,15 +493,7 @@ TEST (Vst3FirstUse, DISABLED_WithoutADisplay)
 
 TEST (Vst3FirstUse, AHostWithoutADisplayScansInstantiatesProcessesAndRestoresIt)
 {
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", self.getFullPathName(),
-                                                  "--gtest_also_run_disabled_tests",
-                                                  "--gtest_filter=Vst3FirstUse.DISABLED_WithoutADisplay" }));
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (120000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    runInChildProcess ({ "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY" }, "Vst3FirstUse.DISABLED_WithoutADisplay");
 }
 } // namespace
 } // namespace velorin::test
