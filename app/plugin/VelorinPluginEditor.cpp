@@ -76,6 +76,10 @@ VelorinPluginEditor::VelorinPluginEditor (VelorinPluginProcessor& owner, Velorin
         boundsConstrainer = makeWindowBoundsConstrainer (*main, frame);
         setConstrainer (boundsConstrainer.get());
 
+        // The player decides its size (the size step of the preferences, the screen modes) and the
+        // host follows: a host resize could only clip the screens or leave margins around them.
+        setResizable (false, false);
+
         // The main component may already have its size from an earlier editor: no resize to follow.
         setSize (main->getWidth(), main->getHeight());
     }
@@ -130,12 +134,27 @@ void VelorinPluginEditor::resized()
         if (stepped.getWidth() != getWidth() || stepped.getHeight() != getHeight())
         {
             setSize (stepped.getWidth(), stepped.getHeight());
+            tellHostOfSizeLater();
             return;
         }
     }
 
     if (auto* main = getMainComponent())
         main->setBounds (0, 0, getWidth(), getHeight());
+}
+
+void VelorinPluginEditor::tellHostOfSizeLater()
+{
+    // A host's window sizes the editor from inside its own resize, where the framework's client
+    // takes no size back from the editor; once that is over, the window hears the editor's size.
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<juce::Component> (this)] {
+        if (editor == nullptr)
+            return;
+
+        if (auto* window = editor->getParentComponent())
+            if (window->getWidth() != editor->getWidth() || window->getHeight() != editor->getHeight())
+                window->childBoundsChanged (editor.getComponent());
+    });
 }
 
 void VelorinPluginEditor::timerCallback()

@@ -17,7 +17,8 @@ class VelorinPluginProcessor;
     The window content a host shows for one plug-in instance: it shows the instance's own main
     component (the one the standalone window shows, owned by the player's GUI holder), so the
     screens keep their state while the host opens and closes the editor. Its size follows the main
-    component; host resizing goes through the player's bounds constrainer; it offers the player's
+    component, and the host follows it (the editor is not resizable by the host; a size a host
+    forces on it anyway is stepped back and the host's window told); it offers the player's
     menu commands (those of a plug-in: no "Quit", no device setup), is the GUI's drag-and-drop
     container and takes the keyboard focus once it is on screen.
 
@@ -45,6 +46,9 @@ public:
     static constexpr int focusPollMs = 200;
 
 private:
+    /** Tells the host's window, once the current resize is over, of a size the editor stepped to. */
+    void tellHostOfSizeLater();
+
     /** Takes the focus once the editor and the main component are both visible. */
     void timerCallback() override;
 

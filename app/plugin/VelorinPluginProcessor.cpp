@@ -9,6 +9,7 @@
 #include "gui/browser/LibraryFilterArea.h"
 #include "gui/editors/WavelensComponent.h"
 #include "gui/shell/VelorinMainComponent.h"
+#include "gui/shell/WindowManagerAtoms.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "settings/VelorinSettings.h"
 
@@ -61,6 +62,7 @@ struct MessageThreadGuard
 VelorinPluginProcessor::VelorinPluginProcessor() : AutomatedAudioProcessorParameterAudioProcessor (createBusesProperties())
 {
     const MessageThreadGuard onMessageThread;
+    WindowManagerAtoms::makeBeforeTheFirstWindow(); // before the player's screens open the display
     VelorinSettings::retainInstance();
     ++liveProcessorCount;
 

@@ -32,10 +32,16 @@ juce::PopupMenu MainMenuModel::getMenuForIndex (int, const juce::String& menuNam
             return menu;
 
         auto* choices = width->getChoices();
+        auto* main = playerInstance != nullptr ? playerInstance->getMainComponent() : nullptr;
 
         for (int i = 0; i < choices->size(); ++i)
         {
             const auto choice = choices->getValue (i);
+
+            // A step larger than the screen holds is not offered; the smallest always is.
+            if (i > 0 && main != nullptr && ! main->canShowSizeStep (choice->getInt()))
+                continue;
+
             juce::PopupMenu::Item item (choice->getString());
             item.itemID = i + 1;
             item.setTicked (width->getValue()->getInt() == choice->getInt());

@@ -75,6 +75,10 @@ public:
     /** The screen-mode bits: bit 0 (1) the loop-editor screen shown, bit 1 (2) the browser screen. */
     virtual int getScreenMode() const = 0;
 
+    /** Whether the window showing the player fits its screen at the size step of a preferred
+        width ("guiWidthOnStartup"): a step that does not is not offered. True without a window. */
+    virtual bool canShowSizeStep (int preferredWidth) const { return preferredWidth > 0; }
+
     /** The key-assignment area's loops view, whose selection names the loops an edit in the loop
         editor also goes to; null while there is none. */
     virtual LoopsViewComponent* getLoopsView() = 0;

@@ -24,6 +24,27 @@ juce::Rectangle<int> VelorinBoundsConstrainer::getUserArea() const
     return display != nullptr ? display->userArea : juce::Rectangle<int>();
 }
 
+juce::BorderSize<int> VelorinBoundsConstrainer::getFrame() const
+{
+    if (mainComponent != nullptr)
+        if (auto* peer = mainComponent->getTopLevelComponent()->getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent(); frame && ! (*frame).isEmpty())
+                return *frame;
+
+    return frameBorder;
+}
+
+bool VelorinBoundsConstrainer::fitsUserArea (double width) const
+{
+    const auto area = getUserArea().toDouble();
+    const auto frame = getFrame();
+    // Before the main component gave its ratio, the steps' own.
+    const double ratio = getFixedAspectRatio() > 0.0 ? getFixedAspectRatio() : aspectRatio;
+
+    return width + frame.getLeftAndRight() <= area.getWidth()
+           && width / ratio + frame.getTopAndBottom() <= area.getHeight();
+}
+
 void VelorinBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>&, const juce::Rectangle<int>&,
                                             bool, bool, bool, bool)
 {
@@ -35,11 +56,14 @@ void VelorinBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const 
     const double ratio = getFixedAspectRatio();
     double width = -1.0;
 
+    if (ratio <= 0.0)
+        return;
+
     for (auto allowed : allowedWidths)
     {
         const double w = allowed;
 
-        if (w <= getMaximumWidth() && w <= area.getWidth() && ratio > 0.0 && w / ratio <= area.getHeight())
+        if (w <= getMaximumWidth() && fitsUserArea (w))
         {
             width = w;
             break;

@@ -8,8 +8,9 @@ class VelorinMainComponent;
 
 /**
     Keeps the standalone window or the plug-in editor at one of four fixed sizes with a fixed
-    aspect ratio: the first of allowedWidths (largest first) that is at most the maximum width and
-    fits the user area of the display showing the main component. A top-left corner outside that
+    aspect ratio: the first of allowedWidths (largest first) that is at most the maximum width and,
+    with the window's frame (title bar, borders) around it, fits the user area of the display
+    showing the main component. A top-left corner outside that
     area is moved back in, in the standalone program only (a host's window keeps its place).
 
     The main component fills in the widths, the maximum and the ratio (updateBoundsConstrainer).
@@ -25,6 +26,14 @@ public:
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                       bool isStretchingBottom, bool isStretchingRight) override;
+
+    /** Whether a size step of the width, with the window's frame around it, fits the user area
+        of the display (see getFrame). */
+    bool fitsUserArea (double width) const;
+
+    /** The frame around the window: the native one its window has now when the window system
+        tells it, else frameBorder. */
+    juce::BorderSize<int> getFrame() const;
 
     /** The thickness of the native frame around the component, kept for the owner. */
     juce::BorderSize<int> frameBorder;

@@ -211,6 +211,14 @@ int VelorinMainComponent::getScreenMode() const
     return screenModes.getBitRangeAsInt (0, 2);
 }
 
+bool VelorinMainComponent::canShowSizeStep (int preferredWidth) const
+{
+    if (boundsConstrainer == nullptr)
+        return VelorinMainComponentBase::canShowSizeStep (preferredWidth);
+
+    return preferredWidth > 0 && boundsConstrainer->fitsUserArea (2.0 * preferredWidth);
+}
+
 //==============================================================================
 juce::BorderSize<int> VelorinMainComponent::getOverlayBorder (int overlayFlagsToUse) const
 {

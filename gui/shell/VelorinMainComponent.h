@@ -53,6 +53,7 @@ public:
     void setScreenMode (int bit, bool on) override;
     bool isScreenModeSet (int bit) const;
     int getScreenMode() const override;
+    bool canShowSizeStep (int preferredWidth) const override;
 
     /** Shows the section over the region the flags name (see getOverlayBorder), dimmed black at
         alpha 0xB2 there or, with coversAll, over the whole component. Returns the section. */

@@ -27,7 +27,10 @@ VelorinPlayerInstance::VelorinPlayerInstance (bool standaloneBuild)
 
     undoManager = std::make_unique<juce::UndoManager> (undoUnits, undoTransactions);
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
-    libraryDatabase = std::make_unique<VelorinLibraryDatabase>();
+    // A plug-in may open no window and run no message loop while a host builds it (hosts scan in
+    // helper processes, often without a display): its schema update runs without the window.
+    static WaitingTaskRunner withoutWindow;
+    libraryDatabase = std::make_unique<VelorinLibraryDatabase> (standaloneBuild ? nullptr : &withoutWindow);
     kvoxfInitialise (-1); // the best code path of this processor; later calls do nothing
     defaultLookAndFeel = ScopedDefaultLookAndFeel<VelorinLookAndFeel>::getInstance();
     engine = new VelorinEngine (libraryDatabase.get(), standaloneBuild);

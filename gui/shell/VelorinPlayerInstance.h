@@ -33,7 +33,8 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<VelorinPlayerInstance>;
 
     /** Builds the whole player. The engine is the standalone program's when standaloneBuild is
-        set (one stereo output), a plug-in's otherwise; the default asks the framework. */
+        set (one stereo output), a plug-in's otherwise; the default asks the framework. A plug-in's
+        library brings its schema up to date without a progress window (the standalone shows one). */
     explicit VelorinPlayerInstance (bool standaloneBuild = juce::JUCEApplicationBase::isStandaloneApp());
     ~VelorinPlayerInstance() override;
 

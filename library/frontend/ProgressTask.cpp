@@ -110,6 +110,12 @@ void HeadlessTaskRunner::run (VelorinProgressTask& task)
     records.push_back ({ task.getTitle(), task.getLastProgress(), task.getMessage() });
 }
 
+void WaitingTaskRunner::run (VelorinProgressTask& task)
+{
+    task.startThread();
+    task.waitForThreadToExit (-1);
+}
+
 std::vector<HeadlessTaskRunner::Record> HeadlessTaskRunner::getRecords() const
 {
     const std::lock_guard<std::mutex> guard (lock);

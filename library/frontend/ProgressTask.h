@@ -99,6 +99,15 @@ private:
     std::vector<Record> records;
 };
 
+/** Runs the task's thread without a window and waits on the calling thread for its end,
+    dispatching nothing: for a plug-in, which may neither open a window nor run a message loop
+    outside its editor. Only for tasks whose body never waits for the message thread. Any thread. */
+class WaitingTaskRunner : public ProgressTaskRunner
+{
+public:
+    void run (VelorinProgressTask& task) override;
+};
+
 /** Makes a runner the current one for its lifetime. */
 class ScopedTaskRunner
 {

@@ -47,7 +47,7 @@ VelorinLibraryItem::Ptr VelorinSampleLibrary::findItemByPathPrefix (const Velori
 }
 
 //==============================================================================
-VelorinLibraryDatabase::VelorinLibraryDatabase()
+VelorinLibraryDatabase::VelorinLibraryDatabase (ProgressTaskRunner* startUpRunner)
     : tables (createLibraryTables())
 {
     const auto file = getDatabaseFile();
@@ -71,7 +71,7 @@ VelorinLibraryDatabase::VelorinLibraryDatabase()
         return;
     }
 
-    updateSchema();
+    updateSchema (startUpRunner != nullptr ? *startUpRunner : ProgressTaskRunner::getCurrent());
     removeScratchInstrument();
 
     bool haveWorkingPool = false;
@@ -120,7 +120,7 @@ juce::File VelorinLibraryDatabase::getDatabaseFile()
     return documents.getChildFile ("VelorinPlayer").getChildFile ("VelorinV3Library.db");
 }
 
-void VelorinLibraryDatabase::updateSchema()
+void VelorinLibraryDatabase::updateSchema (ProgressTaskRunner& runner)
 {
     SQLiteTransaction transaction;
     int outdated = 0;
@@ -132,7 +132,7 @@ void VelorinLibraryDatabase::updateSchema()
     if (outdated > 0)
     {
         DatabaseUpdateTask task (tables, transaction);
-        ProgressTaskRunner::runTask (task);
+        runner.run (task);
     }
 
     const auto indexesAdded = addQueryIndexes (transaction);

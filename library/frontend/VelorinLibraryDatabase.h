@@ -98,7 +98,9 @@ class VelorinLibraryDatabase : public VelorinSampleLibrary,
                                private juce::AsyncUpdater
 {
 public:
-    VelorinLibraryDatabase();
+    /** Opens the library and brings its schema up to date with the start-up runner: null for the
+        current one (a progress window in the player), a windowless one inside a plug-in. */
+    explicit VelorinLibraryDatabase (ProgressTaskRunner* startUpRunner = nullptr);
     ~VelorinLibraryDatabase() override;
 
     /** <Documents>/VelorinPlayer/VelorinV3Library.db; creates nothing. Any thread. */
@@ -192,7 +194,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
 private:
-    void updateSchema();
+    void updateSchema (ProgressTaskRunner& runner);
     /** Creates the indexes the filters' queries use where they are missing; true when it made one. */
     static bool addQueryIndexes (SQLiteTransaction& transaction);
     void removeScratchInstrument();

@@ -16,6 +16,10 @@ Display* keptOpenDisplay = nullptr;
 
 bool makeWindowManagerAtoms()
 {
+    // A test that checks how the program meets a bare server asks for it to stay bare.
+    if (std::getenv ("VELORIN_TEST_BARE_X_SERVER") != nullptr)
+        return false;
+
     keptOpenDisplay = XOpenDisplay (nullptr);
 
     if (auto* display = keptOpenDisplay)

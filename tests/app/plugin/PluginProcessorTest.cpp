@@ -1,6 +1,7 @@
 #include "tests/app/plugin/PluginTestSupport.h"
 
 #include "audio/engine/VelorinLoopMixer.h"
+#include "library/frontend/VelorinLibraryDatabase.h"
 #include "settings/VelorinPreferencesFile.h"
 #include "settings/VelorinSettings.h"
 #include "tests/common/RealTimeProbe.h"
@@ -45,6 +46,28 @@ juce::String triggeredLoops (VelorinEngine& engine)
 } // namespace
 
 using PluginProcessor = PluginTest;
+
+TEST (PluginFirstUse, BuildingOverANewLibraryOpensNoWindowAndRunsNoMessageLoop)
+{
+    // The first instance on this machine: the library's tables do not exist yet.
+    const auto database = VelorinLibraryDatabase::getDatabaseFile();
+    for (const auto* suffix : { "", "-wal", "-shm", "-journal" })
+        database.getSiblingFile (database.getFileName() + suffix).deleteFile();
+
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    bool messageDelivered = false;
+    juce::MessageManager::callAsync ([&messageDelivered] { messageDelivered = true; });
+
+    auto processor = std::make_unique<VelorinPluginProcessor>();
+
+    EXPECT_FALSE (messageDelivered) << "a message loop ran inside the constructor";
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+    EXPECT_TRUE (database.existsAsFile());
+    EXPECT_GT (processor->getEngine().getLoops().size(), 0);
+
+    processor.reset();
+    pumpMessagesUntil ([&messageDelivered] { return messageDelivered; });
+}
 
 TEST_F (PluginProcessor, PresentsItselfAsTheInstrumentWithSixteenStereoOutputs)
 {
@@ -146,6 +169,60 @@ TEST_F (PluginProcessor, TwoAndThirtyTwoChannelBuffersRenderAndNothingIsWrittenP
 
         auto release = midiAt (noteOff (1, 36), 0);
         processor->processBlock (hostBuffer, release);
+    }
+}
+
+TEST_F (PluginProcessor, EveryAcceptedLayoutRendersFiniteSoundOnItsBusAndSilenceOnTheOthers)
+{
+    ASSERT_TRUE (loadSample (0, sineSampleFile (441.0)));
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    for (const int enabled : { 1, 2, 5, 15, 16 })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+
+        for (int i = 0; i < 16; ++i)
+            layout.outputBuses.add (i < enabled ? stereo : juce::AudioChannelSet::disabled());
+
+        processor->releaseResources();
+        ASSERT_TRUE (processor->setBusesLayout (layout)) << enabled;
+        processor->prepareToPlay (44100.0, blockSize);
+        const int channels = processor->getTotalNumOutputChannels();
+        ASSERT_EQ (channels, 2 * enabled);
+
+        // The loop plays on the last bus the host enabled.
+        const int bus = enabled - 1;
+        parameter ("loop0.outputBus").getValue()->setInt (bus);
+
+        // A host's buffer holds whatever its last use left there.
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        float sounding = 0.0f;
+
+        for (int block = 0; block < 12; ++block)
+        {
+            for (int c = 0; c < channels; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.75f, blockSize);
+
+            auto midi = block == 0 ? midiAt (noteOn (1, 36, 127), 0) : juce::MidiBuffer();
+            processor->processBlock (buffer, midi);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto sample = buffer.getSample (c, i);
+                    ASSERT_TRUE (std::isfinite (sample)) << enabled << " buses, channel " << c;
+
+                    if (c / 2 != bus)
+                        ASSERT_EQ (sample, 0.0f) << enabled << " buses: channel " << c << " is not the loop's, block " << block;
+                }
+
+            sounding = juce::jmax (sounding, buffer.getMagnitude (2 * bus, 0, blockSize));
+        }
+
+        EXPECT_GT (sounding, 0.01f) << enabled << " buses: the loop sounds on bus " << bus;
+
+        auto release = midiAt (noteOff (1, 36), 0);
+        processor->processBlock (buffer, release);
     }
 }
 

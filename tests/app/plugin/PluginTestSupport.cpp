@@ -28,6 +28,18 @@ juce::MidiBuffer midiAt (const juce::MidiMessage& message, int samplePosition)
     return buffer;
 }
 
+void runInChildProcess (juce::StringArray command, const juce::String& disabledTest)
+{
+    command.addArray ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                        "--gtest_also_run_disabled_tests", "--gtest_filter=" + disabledTest });
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (command));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (120000));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+}
+
 PluginTest::PluginTest()
 {
     VelorinSettings::getInstance()->renderCacheDirectoryName.set (renderCache.getFile().getFullPathName());

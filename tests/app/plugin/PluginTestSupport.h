@@ -39,6 +39,10 @@ juce::File sineSampleFile (double frequencyHz, int frames = 88200);
 /** A MIDI buffer of one message at a sample position. */
 juce::MidiBuffer midiAt (const juce::MidiMessage& message, int samplePosition);
 
+/** Runs one (disabled) test of this program in a child process, the command before the program
+    setting up its surroundings (a display, an environment); fails unless it passed. */
+void runInChildProcess (juce::StringArray command, const juce::String& disabledTest);
+
 /**
     The fixture of the processor's tests: a plug-in processor as a host makes it (its own player
     instance over the library in the run's home, a render cache of the test's own), prepared at

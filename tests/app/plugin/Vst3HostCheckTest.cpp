@@ -3,6 +3,8 @@
 
 #include "tests/app/plugin/PluginTestSupport.h"
 
+#include "library/frontend/VelorinLibraryDatabase.h"
+
 #include "tests/common/SignalMeasures.h"
 #include "tests/common/TestSupport.h"
 
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <random>
+#include <thread>
 
 namespace velorin::test
 {
@@ -340,6 +343,45 @@ TEST_F (Vst3HostCheck, EveryPlayerParameterIsAutomatableAndKeptInTheNextChunk)
     pumpMessagesFor (20);
 }
 
+TEST_F (Vst3HostCheck, ARestoreWinsOverValuesTheHostSetJustBeforeOnAnotherThread)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const auto parameters = playerParameters (*instance);
+    ASSERT_EQ (parameters.size(), 648);
+    const auto original = stateOf (*instance);
+    std::vector<float> originalValues;
+    for (auto* parameter : parameters)
+        originalValues.push_back (parameter->getValue());
+    std::mt19937 random (103);
+    std::uniform_real_distribution<float> anyValue (0.05f, 1.0f);
+
+    // As a checker does: one parameter set from a worker thread, the state restored at once on
+    // the message thread, the parameter read back; the host's pending value must not survive.
+    for (int i = 0; i < parameters.size(); i += 23)
+    {
+        auto* parameter = parameters[i];
+        const auto before = originalValues[(size_t) i];
+        const auto value = anyValue (random);
+        std::thread ([parameter, value] { parameter->setValue (value); }).join();
+        instance->setStateInformation (original.getData(), (int) original.getSize());
+        EXPECT_NEAR (parameter->getValue(), before, 1.0e-3) << parameter->getName (64) << " after setting " << value;
+    }
+
+    // Nothing that was pending lands later either.
+    pumpMessagesFor (300);
+    render (*instance, 512);
+    pumpMessagesFor (100);
+
+    for (int i = 0; i < parameters.size(); i += 23)
+        EXPECT_NEAR (parameters[i]->getValue(), originalValues[(size_t) i], 1.0e-3) << parameters[i]->getName (64);
+
+    EXPECT_TRUE (stateOf (*instance) == original) << "the state read back is the one restored";
+
+    instance.reset();
+    pumpMessagesFor (20);
+}
+
 TEST_F (Vst3HostCheck, TheEditorOpensResizesInStepsAndCloses)
 {
     auto instance = instantiate();
@@ -356,14 +398,22 @@ TEST_F (Vst3HostCheck, TheEditorOpensResizesInStepsAndCloses)
         EXPECT_EQ (editor->getWidth(), 1176) << "round " << round;
         EXPECT_EQ (editor->getHeight(), 785) << "round " << round;
 
-        // The host resizes the view to a smaller size step; the view takes it. (A size between
-        // the steps is snapped by the plug-in's editor, but the framework's VST3 client does not
-        // pass a size changed inside the host's own resize back to the host: the in-process
-        // editor test covers the snapping.)
-        editor->setSize (1008, 673);
-        pumpMessagesFor (200);
-        EXPECT_EQ (editor->getWidth(), 1008);
-        EXPECT_EQ (editor->getHeight(), 673);
+        // The player decides its size: the host may not resize the view, and when the host's
+        // window takes another size anyway (a smaller step, a free size) the view it embeds keeps
+        // the player's step, never clipped or stretched with margins.
+        EXPECT_FALSE (editor->isResizable());
+        ASSERT_EQ (editor->getNumChildComponents(), 1);
+        auto* view = editor->getChildComponent (0);
+
+        for (const auto size : { juce::Point<int> (1008, 673), juce::Point<int> (1000, 650), juce::Point<int> (1500, 1000) })
+        {
+            editor->setSize (size.x, size.y);
+            pumpMessagesFor (200);
+            EXPECT_EQ (view->getWidth(), 1176) << size.toString();
+            EXPECT_EQ (view->getHeight(), 785) << size.toString();
+        }
+
+        editor->setSize (1176, 785);
 
         editor.reset();
         pumpMessagesFor (100);
@@ -406,6 +456,44 @@ TEST_F (Vst3HostCheck, TwoInstancesPlayAtOnceAndOneIsReleasedAndPreparedAgain)
 
     // Nothing of ours caught the crash signals: the crash client never started in a plug-in.
     EXPECT_EQ (crashSignalHandlers(), handlersBefore);
+}
+// Run only in a child process of the next test: the first use of the plug-in by a host's scanner,
+// without a display (the run's home is new, so the library does not exist yet).
+TEST (Vst3FirstUse, DISABLED_WithoutADisplay)
+{
+    ASSERT_EQ (std::getenv ("DISPLAY"), nullptr);
+    ASSERT_FALSE (VelorinLibraryDatabase::getDatabaseFile().exists());
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+    ASSERT_EQ (types.size(), 1);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+        ASSERT_NE (instance, nullptr) << error;
+        instance->prepareToPlay (48000.0, 256);
+        const auto block = render (*instance, 256, noteOnC1());
+
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (block.getSample (c, i)));
+
+        const auto state = stateOf (*instance);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (stateOf (*instance) == state);
+        instance->releaseResources();
+        instance.reset();
+    }
+
+    EXPECT_TRUE (VelorinLibraryDatabase::getDatabaseFile().existsAsFile()) << "the library was made";
+}
+
+TEST (Vst3FirstUse, AHostWithoutADisplayScansInstantiatesProcessesAndRestoresIt)
+{
+    runInChildProcess ({ "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY" }, "Vst3FirstUse.DISABLED_WithoutADisplay");
 }
 } // namespace
 } // namespace velorin::test

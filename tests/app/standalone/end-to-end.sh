@@ -3,18 +3,24 @@
 # a private JACK server on the dummy driver, a private X display, a temporary HOME whose library
 # holds a generated click bank (100 bpm) and a user bank putting it on C1 at 120 bpm.
 #
-#   end-to-end.sh VELORIN VELORIN_IMPORT JACK_CAPTURE HELPER
+#   end-to-end.sh VELORIN VELORIN_IMPORT JACK_CAPTURE HELPER PROBE
 #
 # Checks: the user bank dragged onto the keys and C1 pressed plays clicks 500 ms apart (each at its
-# loudest sample, within 1 ms) with no xrun once the capture's connections have settled; "Velorin" > "Quit" exits 0, saves the JACK setup and leaves no crash dump;
+# loudest sample, within 1 ms); while it plays, the player's own share: every JACK process callback
+# of the player takes less than half the period of the thread's own time, the message thread never
+# works longer than 100 ms at a stretch, and the xruns are at most 2 more than the machine's own
+# in the ten seconds before, the same capture of the player connected but silent (PROBE,
+# loaded into the player, times its callbacks and its message loop; thread CPU times, which a
+# loaded machine does not stretch, are judged, wall-clock times shown beside them);
+# "Velorin" > "Quit" exits 0, saves the JACK setup and leaves no crash dump;
 # a second start reopens JACK at 44100 Hz / 128 frames; a crash leaves a dump and the reporter's
 # record with the product and the JACK device; the command-line import (exit 0 and 2); a start
-# without JACK opens the window and quits cleanly. Prints the launch-to-first-sound figure and, beside
-# the xruns while playing, those of ten seconds with no player connected (the machine's own).
+# without JACK opens the window and quits cleanly. Prints the launch-to-first-sound figure and the
+# measures above, each failure saying whose fault it is.
 set -euo pipefail
 
-if [ $# -ne 4 ]; then
-    echo "usage: $0 VELORIN VELORIN_IMPORT JACK_CAPTURE HELPER" >&2
+if [ $# -ne 5 ]; then
+    echo "usage: $0 VELORIN VELORIN_IMPORT JACK_CAPTURE HELPER PROBE" >&2
     exit 2
 fi
 
@@ -28,8 +34,15 @@ velorin=$(readlink -f "$1")
 velorin_import=$(readlink -f "$2")
 jack_capture=$(readlink -f "$3")
 helper=$(readlink -f "$4")
+probe=$(readlink -f "$5")
 
 loop_bpm=100
+jack_rate=44100
+jack_period=128
+# The longest the message thread may work at a stretch while the player plays (thread CPU time).
+stall_limit_ms=100
+# xruns while playing beyond the machine's own that are still not the player's.
+spare_xruns=2
 master_bpm=120
 userbank_name="Clicks at $master_bpm"
 title="Velorin 3 Standalone"
@@ -167,19 +180,19 @@ rm -f "$preferences" # the JACK start below is a first start again
 #-------------------------------------------------------------------------------------------------
 # The private JACK server.
 export JACK_DEFAULT_SERVER="velorin-e2e-$$-$RANDOM"
-jackd -r -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 128 > "$work/jackd.log" 2>&1 &
+jackd -r -n "$JACK_DEFAULT_SERVER" -d dummy -r "$jack_rate" -p "$jack_period" > "$work/jackd.log" 2>&1 &
 jack_pid=$!
 jack_wait -w -t 10 > /dev/null || fail "the dummy JACK server did not answer"
 
-# The same ten seconds of listening with no player on the server: the xruns the machine itself
-# causes, for a reader to set beside those counted while the player plays (a figure, not a check).
+# The same ten seconds of listening with no player on the server: the xruns of the machine and
+# the server alone (a figure).
 "$jack_capture" --seconds 10 --wait 10 "$work/idle.wav" "system:capture_1" "system:capture_2" > "$work/idle.out" 2> "$work/idle.log" \
     || fail "jack-capture failed with no player connected"
 idle_xruns=$(sed -n 's/.*xruns=\([0-9]*\).*/\1/p' "$work/idle.out")
 echo "jack-capture with no player connected: $(cat "$work/idle.out")"
 
 launched=$(now)
-"$velorin" > "$work/player.log" 2>&1 &
+LD_PRELOAD="$probe" VELORIN_E2E_PROBE="$work/probe.txt" "$velorin" > "$work/player.log" 2>&1 &
 player_pid=$!
 window=$(await_window)
 window_seconds=$(seconds_since "$launched")
@@ -206,6 +219,15 @@ done
 xdotool mouseup 1
 snapshot 3-dropped
 
+# The machine's own xruns, which those while playing are judged against: the same ten seconds of
+# listening to the player, connected but silent (C1 not yet pressed).
+before_start=$(now)
+"$jack_capture" --seconds 10 --wait 10 "$work/before.wav" "Velorin 3:out_1" "Velorin 3:out_2" > "$work/before.out" 2> "$work/before.log" \
+    || fail "jack-capture failed before C1 was pressed"
+before_seconds=$(seconds_since "$before_start")
+before_xruns=$(sed -n 's/.*xruns=\([0-9]*\).*/\1/p' "$work/before.out")
+echo "jack-capture before C1 was pressed: $(cat "$work/before.out")"
+
 # Gate mode (the default): the loop plays while C1 is held. The loop is prepared at the new master
 # tempo on the preparation thread, which the script cannot watch, so it listens in one-second
 # pieces until the loop sounds; after each four silent seconds it presses C1 again, as a user
@@ -227,24 +249,45 @@ done
 [ "$first_sound" != "-1" ] || fail "the player stayed silent"
 snapshot 4-sounding
 
+capture_start=$(now)
 "$jack_capture" --seconds 10 --wait 10 "$work/heard.wav" "Velorin 3:out_1" "Velorin 3:out_2" > "$work/capture.out" 2> "$work/capture.log" \
     || fail "jack-capture failed"
+capture_end=$(now)
 xdotool mouseup 1
 heard=$(cat "$work/capture.out")
 echo "jack-capture: $heard (C1 pressed $presses time(s) before it sounded)"
 xruns=$(echo "$heard" | sed -n 's/.*xruns=\([0-9]*\).*/\1/p')
-[ "$xruns" = 0 ] || note_failure "$xruns xruns while playing"
-"$helper" clicks "$work/heard.wav" "$master_bpm" || note_failure "the clicks are not spaced by the master tempo"
+[ "$xruns" -le $((before_xruns + spare_xruns)) ] \
+    || note_failure "xruns: $xruns while playing against the machine's own $before_xruns in the ten seconds before (more than $spare_xruns more)"
+"$helper" clicks "$work/heard.wav" "$master_bpm" || note_failure "the clicks are not spaced by the master tempo ($xruns xruns while playing)"
 
 press_seconds=$(difference "$first_sound" "$clicked")
 echo "FIGURE xruns with no player connected: ${idle_xruns}"
+echo "FIGURE xruns in the ten seconds before C1 was pressed: ${before_xruns}"
 echo "FIGURE xruns while playing: ${xruns}"
 echo "FIGURE launch to window: ${window_seconds} s"
 echo "FIGURE press of C1 to first sound: ${press_seconds} s"
 echo "FIGURE launch to first sound, the player's share (window + press of C1 to first sound): $(awk -v a="$window_seconds" -v b="$press_seconds" 'BEGIN { printf "%.3f", a + b }') s"
-echo "FIGURE launch to first sound: $(difference "$first_sound" "$launched") s (including the places helper, the drag and the loop's preparation)"
+echo "FIGURE launch to first sound: $(awk -v a="$(difference "$first_sound" "$launched")" -v b="$before_seconds" 'BEGIN { printf "%.3f", a - b }') s (including the places helper, the drag and the loop's preparation; not the ten seconds of listening before C1 was pressed)"
 
 quit_through_menu "$window" "$menu_x" "$menu_y"
+
+# What the probe saw while the capture listened (written when the player ended).
+[ -s "$work/probe.txt" ] || fail "the probe wrote no timings"
+read -r callbacks worst_cpu worst_wall slow_callbacks worst_stall_cpu worst_stall_wall <<< "$(awk \
+    -v from="$capture_start" -v to="$capture_end" -v half="$(awk -v p="$jack_period" -v r="$jack_rate" 'BEGIN { print 500 * p / r }')" '
+    $2 >= from && $2 <= to && $1 == "callback" { n++; if ($4 > cpu) cpu = $4; if ($3 > wall) wall = $3; if ($4 >= half) slow++ }
+    $2 >= from && $2 <= to && $1 == "message" { if ($4 > scpu) scpu = $4; if ($3 > swall) swall = $3 }
+    END { printf "%d %.3f %.3f %d %.1f %.1f\n", n, cpu, wall, slow, scpu, swall }' "$work/probe.txt")"
+half_period_ms=$(awk -v p="$jack_period" -v r="$jack_rate" 'BEGIN { printf "%.3f", 500 * p / r }')
+echo "FIGURE the player's JACK callbacks while playing: $callbacks, the longest ${worst_cpu} ms of its thread's time (${worst_wall} ms on the clock; half the period ${half_period_ms} ms)"
+echo "FIGURE the message thread's longest stretch of work while playing: ${worst_stall_cpu} ms of its time (${worst_stall_wall} ms on the clock)"
+[ "$callbacks" -gt 0 ] || note_failure "the player: no JACK callback of the player while playing"
+[ "$slow_callbacks" = 0 ] \
+    || note_failure "the player: $slow_callbacks JACK callbacks took half the period (${half_period_ms} ms) or more of their thread's time, the longest ${worst_cpu} ms"
+awk -v a="$worst_stall_cpu" -v b="$stall_limit_ms" 'BEGIN { exit !(a <= b) }' \
+    || note_failure "the player: its message thread worked ${worst_stall_cpu} ms at a stretch while playing (at most $stall_limit_ms ms)"
+
 grep -q 'deviceType=&quot;JACK&quot;\|deviceType="JACK"' "$preferences" || fail "the saved audio setup does not name JACK"
 [ -z "$(ls -A "$crash_folder/Pending" 2>/dev/null)" ] || fail "a clean quit left files in Pending"
 

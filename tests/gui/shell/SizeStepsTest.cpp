@@ -1,5 +1,6 @@
 #include "tests/gui/shell/ShellTestFixture.h"
 
+#include "gui/main/MainMenuModel.h"
 #include "gui/main/VelorinLookAndFeel.h"
 #include "gui/shell/VelorinBoundsConstrainer.h"
 #include "settings/VelorinSettings.h"
@@ -110,5 +111,48 @@ TEST_F (SizeStepsTest, ThePreferredWidthResizesTheWindowAtOnceAndScalesTheLookAn
 
     main().setBoundsConstrainer (nullptr);
     window.clearContentComponent();
+}
+TEST_F (SizeStepsTest, AStepThatDoesNotFitTheScreenWithTheWindowsFrameIsNeitherTakenNorOffered)
+{
+    settings().guiWidthOnStartup = 756;
+    auto constrainer = makeWindowBoundsConstrainer (main(), {});
+    main().updateBoundsConstrainer();
+    constrainer->isStandaloneProgram = [] { return true; };
+    // A 1080-pixel screen less a 40-pixel panel.
+    constrainer->findUserArea = [] { return juce::Rectangle<int> (0, 0, 1920, 1040); };
+
+    MainMenuModel menu;
+    menu.setPlayerInstance (player.get());
+    const auto offered = [&menu] {
+        juce::StringArray texts;
+        const auto sizes = menu.getMenuForIndex (0, "UISize");
+        for (juce::PopupMenu::MenuItemIterator it (sizes); it.next();)
+            texts.add (it.getItem().text);
+        return texts;
+    };
+
+    struct Case
+    {
+        juce::BorderSize<int> frame;
+        int width;
+        juce::StringArray sizes;
+    };
+
+    const Case cases[] = {
+        { {}, 1512, { "Small", "Medium", "Large", "Extra Large" } },                 // 1009 high: fits
+        { { 37, 1, 1, 1 }, 1344, { "Small", "Medium", "Large" } },                  // with a title bar 1047: not
+        { { 300, 0, 0, 0 }, 1008, { "Small" } },                                     // only the smallest fits
+    };
+
+    for (const auto& c : cases)
+    {
+        constrainer->frameBorder = c.frame;
+        juce::Rectangle<int> bounds (10, 20, 300, 200);
+        constrainer->checkBounds (bounds, bounds, {}, false, false, false, false);
+        EXPECT_EQ (bounds.getWidth(), c.width) << c.frame.getTop();
+        EXPECT_EQ (offered(), c.sizes) << c.frame.getTop();
+    }
+
+    main().setBoundsConstrainer (nullptr);
 }
 } // namespace velorin::test
