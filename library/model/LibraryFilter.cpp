@@ -227,8 +227,24 @@ void LibraryFilterSearch::buildValueListQuery (SQLiteSelectQuery& query) const
 juce::String LibraryFilterSearch::getFixedCondition() const
 {
     const auto pattern = SQLiteUtil::quote ("%" + searchText + "%");
-    return " (s.name LIKE " + pattern + " OR sfs.name LIKE " + pattern + " OR i.name LIKE " + pattern + " OR i.family LIKE "
-           + pattern + " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE " + pattern + ")>0)";
+
+    // The match itself, tested on each joined row (a sample whose abbreviation two instruments
+    // share is one row per instrument, and only the rows of a matching instrument pass).
+    const auto match = "(s.name LIKE " + pattern + " OR sfs.name LIKE " + pattern + " OR i.name LIKE " + pattern
+                       + " OR i.family LIKE " + pattern + " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE "
+                       + pattern + ")>0)";
+
+    // Every sample the match can hold for, found once through the folder, tag and instrument
+    // tables and their indexes: the query then visits those samples by id and tests the match
+    // on them alone, instead of testing it on every row of the library. A superset of the
+    // match, so the rows and their order stay those of the match alone.
+    const auto candidates = "SELECT id FROM Sample WHERE name LIKE " + pattern
+                            + " UNION ALL SELECT id FROM Sample WHERE parentId IN (SELECT id FROM SoundbankFolder WHERE name LIKE " + pattern + ")"
+                            + " UNION ALL SELECT sampleId FROM SampleTag WHERE tag LIKE " + pattern
+                            + " UNION ALL SELECT id FROM Sample WHERE instrAbbr IN (SELECT abbr FROM Instrument WHERE name LIKE " + pattern
+                            + " OR family LIKE " + pattern + ")";
+
+    return " (s.id IN (" + candidates + ") AND " + match + ")";
 }
 
 //==============================================================================

@@ -218,6 +218,9 @@ public:
     juce::String getPathComponent() const override { return valueCondition; }
     const SQLiteSelectQuery& getQuery() const override { return query; }
 
+    /** The list filter whose group this item is. */
+    LibraryFilter* getFilter() const noexcept { return filter; }
+
 protected:
     List* getLoadedChildren() override { return &children; }
 
