@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <atomic>
 #include <thread>
 
@@ -122,6 +124,19 @@ protected:
     {
         jassert (samples <= blockSize);
         chain->getNextAudioBlock (juce::AudioSourceChannelInfo (&renderBuffer, 0, samples));
+    }
+
+    /** Names the file in the slot, waits until settled () says its settings arrived, starts the
+        preparation at once and waits for it to deliver; the sample then current. */
+    PreparedSample::Ptr prepareFile (const juce::File& file, const std::function<bool()>& settled)
+    {
+        source->stopTimer();
+        source->getFileNameParameter()->getValue()->setString (file.getFullPathName());
+        EXPECT_TRUE (pumpMessagesUntil (settled));
+        EXPECT_TRUE (source->startPreparationIfDue (juce::Time::getMillisecondCounter() + 1000));
+        auto rendering = source->getPreRenderChain()->getRenderingParameter();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rendering->getValue()->getBool(); }, renderWaitMs));
+        return source->getCurrentSample();
     }
 
     int position() { return source->getNextReadPositionParameter()->getValue()->getInt(); }
@@ -386,15 +401,7 @@ TEST_F (SampleSourceTest, ARealFileIsRenderedToTheTempoAndComesBackFromTheDiskCa
     const auto file = prepFolder().getChildFile ("Loop_120_Sine.wav");
     ASSERT_TRUE (velorin::test::writeWavFile (file, { sine, sine }, 44100.0));
 
-    auto prepare = [&] {
-        source->stopTimer();
-        source->getFileNameParameter()->getValue()->setString (file.getFullPathName());
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return stretch() == 1.2; }));
-        EXPECT_TRUE (source->startPreparationIfDue (juce::Time::getMillisecondCounter() + 1000));
-        auto rendering = source->getPreRenderChain()->getRenderingParameter();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rendering->getValue()->getBool(); }, renderWaitMs));
-        return source->getCurrentSample();
-    };
+    auto prepare = [&] { return prepareFile (file, [&] { return stretch() == 1.2; }); };
 
     auto rendered = prepare();
     ASSERT_NE (rendered, nullptr);
@@ -445,13 +452,7 @@ TEST_F (SampleSourceTest, ALoopPlayedAsItIsComesBackFromTheDiskCacheWithoutADeco
     ASSERT_TRUE (velorin::test::writeWavFile (file, { sine }, 48000.0));
 
     auto prepare = [&] {
-        source->stopTimer();
-        source->getFileNameParameter()->getValue()->setString (file.getFullPathName());
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return source->getPreRenderChain()->getAdjustingParameter()->getValue()->getBool(); }));
-        EXPECT_TRUE (source->startPreparationIfDue (juce::Time::getMillisecondCounter() + 1000));
-        auto rendering = source->getPreRenderChain()->getRenderingParameter();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rendering->getValue()->getBool(); }, renderWaitMs));
-        return source->getCurrentSample();
+        return prepareFile (file, [&] { return source->getPreRenderChain()->getAdjustingParameter()->getValue()->getBool(); });
     };
 
     auto played = prepare();

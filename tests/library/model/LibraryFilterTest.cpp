@@ -22,6 +22,19 @@ namespace
 {
 const juce::String bpmExpression = LibraryFilterBpm::defaultGroupExpression();
 
+/** One filter of each list kind, and the search. */
+struct ListFilters
+{
+    LibraryFilterBpm bpm { bpmExpression };
+    LibraryFilterKey key;
+    LibraryFilterSoundbank soundbank;
+    LibraryFilterGenre genre;
+    LibraryFilterInstrFamily family;
+    LibraryFilterInstrName instrument;
+    LibraryFilterParentFolder parentFolder;
+    LibraryFilterTags tags;
+};
+
 /** Two banks (and a second bank titled "Alpha"), nested folders, tags, ratings, one-shots. */
 struct FixtureLibrary
 {
@@ -102,14 +115,8 @@ juce::StringArray samplesBelow (const VelorinLibraryItem::List& items)
 
 TEST (LibraryFilter, EachLevelBuildsItsStatement)
 {
-    LibraryFilterBpm bpm (bpmExpression);
-    LibraryFilterKey key;
-    LibraryFilterSoundbank soundbank;
-    LibraryFilterGenre genre;
-    LibraryFilterInstrFamily family;
-    LibraryFilterInstrName instrument;
-    LibraryFilterParentFolder parentFolder;
-    LibraryFilterTags tags;
+    ListFilters filters;
+    auto& [bpm, key, soundbank, genre, family, instrument, parentFolder, tags] = filters;
     LibraryFilterSearch search ("it's 50%");
 
     struct
@@ -454,14 +461,8 @@ TEST (LibraryFilter, TheSearchFindsTheRowsOfThePlainStatementInItsOrderAloneAndW
                                   "UPDATE Sample SET rating=id % 6;"
                                   "INSERT INTO Userbank (name, url, parentId, lastModified, stateXml) VALUES ('My Kicks', 'velorin-user:/My Kicks', NULL, 0, '');");
 
-    LibraryFilterBpm bpm (bpmExpression);
-    LibraryFilterKey key;
-    LibraryFilterSoundbank soundbank;
-    LibraryFilterGenre genre;
-    LibraryFilterInstrFamily family;
-    LibraryFilterInstrName instrument;
-    LibraryFilterParentFolder parentFolder;
-    LibraryFilterTags tags;
+    ListFilters filters;
+    auto& [bpm, key, soundbank, genre, family, instrument, parentFolder, tags] = filters;
     LibraryFilterFavorites favorites (3);
     LibraryFilterSampleType loops;
     LibraryFilterConstrKit kits;
@@ -487,13 +488,13 @@ TEST (LibraryFilter, TheSearchFindsTheRowsOfThePlainStatementInItsOrderAloneAndW
             auto withPlain = chain;
             std::replace (withPlain.begin(), withPlain.end(), static_cast<LibraryFilter*> (&search), static_cast<LibraryFilter*> (&plain));
 
-            const auto dump = [&] (const std::vector<LibraryFilter*>& filters) {
-                for (size_t i = 0; i < filters.size(); ++i)
-                    filters[i]->setLinks (i > 0 ? filters[i - 1] : nullptr, i + 1 < filters.size() ? filters[i + 1] : nullptr);
+            const auto dump = [&] (const std::vector<LibraryFilter*>& links) {
+                for (size_t i = 0; i < links.size(); ++i)
+                    links[i]->setLinks (i > 0 ? links[i - 1] : nullptr, i + 1 < links.size() ? links[i + 1] : nullptr);
 
                 VelorinLibraryItem::List items;
                 SQLiteSelectQuery query;
-                filters.front()->applyTo (items, nullptr, query);
+                links.front()->applyTo (items, nullptr, query);
                 juce::StringArray out;
 
                 out.addArray (rowsOf (query.toString())); // the top level's statement
