@@ -469,10 +469,12 @@ TEST_F (SampleSourceTest, ALoopPlayedAsItIsComesBackFromTheDiskCacheWithoutADeco
     ASSERT_TRUE (pumpMessagesUntil ([&] { return cacheFile.existsAsFile(); }));
 
     // After a restart it is read from there, not decoded: the file now holds silence, which a
-    // decode would give.
+    // decode would give (same size and time, so the same file as far as the key can tell).
     destroySource();
     manager = nullptr;
+    const auto written = file.getLastModificationTime();
     ASSERT_TRUE (velorin::test::writeWavFile (file, { std::vector<float> (sine.size(), 0.0f) }, 48000.0));
+    ASSERT_TRUE (file.setLastModificationTime (written));
 
     manager = std::make_unique<VelorinSampleManager> (nullptr);
     makeSource();
