@@ -254,15 +254,21 @@ void LibraryFilterFolder::applyTo (VelorinLibraryItem::List& children, VelorinLi
     SQLiteTransaction transaction;
     const auto condition = query.getWhere();
 
-    query.setSelect ("sf.name,sf.id");
-    query.setFrom ("SoundbankFolder", "sf");
-    query.addInnerJoin ("SampleAncestor", "sa", "sa.folderId=sf.id");
-    query.addInnerJoin ("Sample", "s", "sa.sampleId=s.id");
-    query.setGroupBy ("sf.name");
-    query.setWhere (parent != nullptr ? "sf.parentId=" + juce::String (parent->getId()) : juce::String ("sf.parentId IS NULL"));
+    // A folder is listed when one sample at any depth below it passes (with the joins the
+    // chain's conditions brought): the test of a folder ends at the first such sample instead
+    // of joining every sample below it and grouping them away again. The folders, their order
+    // and the id each name stands for are those of the join.
+    auto below = "SELECT 1 FROM SampleAncestor sa INNER JOIN Sample s ON sa.sampleId=s.id" + query.getJoins() + " WHERE sa.folderId=sf.id";
 
     if (condition.isNotEmpty())
-        query.appendWhere (" AND " + condition);
+        below << " AND " << condition;
+
+    query.setSelect ("sf.name,sf.id");
+    query.setFrom ("SoundbankFolder", "sf");
+    query.clearJoins();
+    query.setGroupBy ("sf.name");
+    query.setWhere (parent != nullptr ? "sf.parentId=" + juce::String (parent->getId()) : juce::String ("sf.parentId IS NULL"));
+    query.appendWhere (" AND EXISTS (" + below + ")");
 
     struct Folder
     {

@@ -392,6 +392,71 @@ private:
     juce::String text;
 };
 
+/** The folder filter with the plain statement: every sample below a folder joined, then grouped. */
+class PlainFolder : public LibraryFilterFolder
+{
+public:
+    void applyTo (VelorinLibraryItem::List& children, VelorinLibraryItem* parent, SQLiteSelectQuery& query) override
+    {
+        const VelorinLibraryItem::Ptr keepParent (parent);
+        SQLiteTransaction transaction;
+        const auto condition = query.getWhere();
+
+        query.setSelect ("sf.name,sf.id");
+        query.setFrom ("SoundbankFolder", "sf");
+        query.addInnerJoin ("SampleAncestor", "sa", "sa.folderId=sf.id");
+        query.addInnerJoin ("Sample", "s", "sa.sampleId=s.id");
+        query.setGroupBy ("sf.name");
+        query.setWhere (parent != nullptr ? "sf.parentId=" + juce::String (parent->getId()) : juce::String ("sf.parentId IS NULL"));
+
+        if (condition.isNotEmpty())
+            query.appendWhere (" AND " + condition);
+
+        struct Folder
+        {
+            juce::String name;
+            juce::int64 id;
+            int directCount;
+        };
+
+        std::vector<Folder> folders;
+        juce::StringArray ids;
+
+        {
+            SQLiteStatement statement (transaction, query.toString());
+            auto& row = statement.executeQuery();
+
+            while (row.next())
+            {
+                folders.push_back ({ row.getString (0), row.getInt64 (1), 0 });
+                ids.add (row.getString (1));
+            }
+        }
+
+        if (! folders.empty())
+        {
+            auto counting = "SELECT s.parentId,count(1) FROM Sample s WHERE s.parentId IN (" + ids.joinIntoString (",") + ")";
+
+            if (condition.isNotEmpty())
+                counting << " AND " << condition;
+
+            SQLiteStatement statement (transaction, counting + " GROUP BY s.parentId");
+            auto& row = statement.executeQuery();
+
+            while (row.next())
+                for (auto& folder : folders)
+                    if (folder.id == row.getInt64 (0))
+                    {
+                        folder.directCount = row.getInt (1);
+                        break;
+                    }
+        }
+
+        for (const auto& folder : folders)
+            children.add (new AncestorFilteringItem (folder.name, parent, this, folder.directCount > 0, condition, folder.id));
+    }
+};
+
 /** Every row of the statement, all columns as text, in the order they come. */
 juce::StringArray rowsOf (const juce::String& sql)
 {
@@ -441,7 +506,7 @@ void dumpTree (VelorinLibraryItem::List& items, juce::StringArray& out, int dept
 }
 } // namespace
 
-TEST (LibraryFilter, TheSearchFindsTheRowsOfThePlainStatementInItsOrderAloneAndWithEveryOtherFilter)
+TEST (LibraryFilter, SearchAndFolderLevelsGiveTheRowsOfThePlainStatementsInTheirOrderAloneAndWithEveryOtherFilter)
 {
     FixtureLibrary fixture;
 
@@ -466,14 +531,21 @@ TEST (LibraryFilter, TheSearchFindsTheRowsOfThePlainStatementInItsOrderAloneAndW
     LibraryFilterFavorites favorites (3);
     LibraryFilterSampleType loops;
     LibraryFilterConstrKit kits;
+    LibraryFilterSampleType mixes (true, false);
+    LibraryFilterConstrKit packs (true);
+    LibraryFilterFolder folders;
     LibraryFilterSearch search;
     PlainSearch plain;
+    PlainFolder plainFolders;
 
     // Chains as the front end builds them: non-list filters first, a list filter last.
     const std::vector<std::vector<LibraryFilter*>> chains {
         { &search, &parentFolder }, { &search, &key, &bpm, &parentFolder }, { &search, &family, &instrument },
         { &search, &soundbank, &genre }, { &search, &tags, &parentFolder }, { &favorites, &search, &key },
         { &loops, &kits, &search, &parentFolder }, { &search, &bpm, &instrument },
+        // Only non-list filters: the folder-content tree.
+        { &favorites, &folders }, { &loops, &folders }, { &mixes, &folders }, { &kits, &folders }, { &packs, &folders },
+        { &tags, &folders }, { &favorites, &tags, &loops, &folders },
     };
 
     int compared = 0;
@@ -487,13 +559,22 @@ TEST (LibraryFilter, TheSearchFindsTheRowsOfThePlainStatementInItsOrderAloneAndW
         {
             auto withPlain = chain;
             std::replace (withPlain.begin(), withPlain.end(), static_cast<LibraryFilter*> (&search), static_cast<LibraryFilter*> (&plain));
+            std::replace (withPlain.begin(), withPlain.end(), static_cast<LibraryFilter*> (&folders), static_cast<LibraryFilter*> (&plainFolders));
 
-            const auto dump = [&] (const std::vector<LibraryFilter*>& links) {
+            // Also as the front end starts when a bank's archive is missing: the others only.
+            const auto dump = [&] (const std::vector<LibraryFilter*>& links, bool someBanksOnly) {
                 for (size_t i = 0; i < links.size(); ++i)
                     links[i]->setLinks (i > 0 ? links[i - 1] : nullptr, i + 1 < links.size() ? links[i + 1] : nullptr);
 
                 VelorinLibraryItem::List items;
                 SQLiteSelectQuery query;
+
+                if (someBanksOnly)
+                {
+                    query.addInnerJoin ("Soundbank", "sb", "s.soundbankId=sb.id");
+                    query.setWhere ("s.soundbankId IN (" + rowsOf ("SELECT id FROM Soundbank WHERE title != 'Beta'").joinIntoString (",") + ")");
+                }
+
                 links.front()->applyTo (items, nullptr, query);
                 juce::StringArray out;
 
@@ -503,10 +584,13 @@ TEST (LibraryFilter, TheSearchFindsTheRowsOfThePlainStatementInItsOrderAloneAndW
                 return out;
             };
 
-            const auto expected = dump (withPlain);
-            const auto actual = dump (chain);
-            EXPECT_EQ (actual, expected) << "search \"" << text << "\", chain of " << chain.size();
-            compared += expected.size();
+            for (const bool someBanksOnly : { false, true })
+            {
+                const auto expected = dump (withPlain, someBanksOnly);
+                const auto actual = dump (chain, someBanksOnly);
+                EXPECT_EQ (actual, expected) << "search \"" << text << "\", chain of " << chain.size() << (someBanksOnly ? ", some banks" : "");
+                compared += expected.size();
+            }
         }
     }
 
