@@ -195,7 +195,9 @@ juce::String LibraryFilterTags::getValueCondition (SQLiteResult& row) const
 
 juce::String LibraryFilterTags::getFixedCondition() const
 {
-    return " (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)";
+    // Samples with at least one tag: the tagged ids are read once (and can lead the query)
+    // instead of counting each sample's tags.
+    return " s.id IN (SELECT st2.sampleId FROM SampleTag st2)";
 }
 
 juce::String LibraryFilterFavorites::getFixedCondition() const

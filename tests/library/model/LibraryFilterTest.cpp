@@ -150,7 +150,7 @@ TEST (LibraryFilter, EachLevelBuildsItsStatement)
     }
 
     struct { LibraryFilter* filter; juce::String condition; } fixed[] = {
-        { &tags, " (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)" },
+        { &tags, " s.id IN (SELECT st2.sampleId FROM SampleTag st2)" },
         { &search, " (s.id IN (SELECT id FROM Sample WHERE name LIKE '%it''s 50%%'"
                    " UNION ALL SELECT id FROM Sample WHERE parentId IN (SELECT id FROM SoundbankFolder WHERE name LIKE '%it''s 50%%')"
                    " UNION ALL SELECT sampleId FROM SampleTag WHERE tag LIKE '%it''s 50%%'"
@@ -392,6 +392,13 @@ private:
     juce::String text;
 };
 
+/** The tag filter with the plain condition: each sample's tags counted. */
+class PlainTags : public LibraryFilterTags
+{
+public:
+    juce::String getFixedCondition() const override { return " (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)"; }
+};
+
 /** The folder filter with the plain statement: every sample below a folder joined, then grouped. */
 class PlainFolder : public LibraryFilterFolder
 {
@@ -506,7 +513,7 @@ void dumpTree (VelorinLibraryItem::List& items, juce::StringArray& out, int dept
 }
 } // namespace
 
-TEST (LibraryFilter, SearchAndFolderLevelsGiveTheRowsOfThePlainStatementsInTheirOrderAloneAndWithEveryOtherFilter)
+TEST (LibraryFilter, SearchTagAndFolderLevelsGiveTheRowsOfThePlainStatementsInTheirOrderAloneAndWithEveryOtherFilter)
 {
     FixtureLibrary fixture;
 
@@ -537,6 +544,7 @@ TEST (LibraryFilter, SearchAndFolderLevelsGiveTheRowsOfThePlainStatementsInTheir
     LibraryFilterSearch search;
     PlainSearch plain;
     PlainFolder plainFolders;
+    PlainTags plainTags;
 
     // Chains as the front end builds them: non-list filters first, a list filter last.
     const std::vector<std::vector<LibraryFilter*>> chains {
@@ -545,7 +553,7 @@ TEST (LibraryFilter, SearchAndFolderLevelsGiveTheRowsOfThePlainStatementsInTheir
         { &loops, &kits, &search, &parentFolder }, { &search, &bpm, &instrument },
         // Only non-list filters: the folder-content tree.
         { &favorites, &folders }, { &loops, &folders }, { &mixes, &folders }, { &kits, &folders }, { &packs, &folders },
-        { &tags, &folders }, { &favorites, &tags, &loops, &folders },
+        { &tags, &folders }, { &favorites, &tags, &loops, &folders }, { &tags, &parentFolder }, { &favorites, &tags, &key, &bpm },
     };
 
     int compared = 0;
@@ -560,6 +568,7 @@ TEST (LibraryFilter, SearchAndFolderLevelsGiveTheRowsOfThePlainStatementsInTheir
             auto withPlain = chain;
             std::replace (withPlain.begin(), withPlain.end(), static_cast<LibraryFilter*> (&search), static_cast<LibraryFilter*> (&plain));
             std::replace (withPlain.begin(), withPlain.end(), static_cast<LibraryFilter*> (&folders), static_cast<LibraryFilter*> (&plainFolders));
+            std::replace (withPlain.begin(), withPlain.end(), static_cast<LibraryFilter*> (&tags), static_cast<LibraryFilter*> (&plainTags));
 
             // Also as the front end starts when a bank's archive is missing: the others only.
             const auto dump = [&] (const std::vector<LibraryFilter*>& links, bool someBanksOnly) {
