@@ -250,12 +250,8 @@ juce::String LibraryFilterSearch::getFixedCondition() const
 }
 
 //==============================================================================
-void LibraryFilterFolder::applyTo (VelorinLibraryItem::List& children, VelorinLibraryItem* parent, SQLiteSelectQuery& query)
+void LibraryFilterFolder::buildFolderQuery (SQLiteSelectQuery& query, VelorinLibraryItem* parent, const juce::String& condition) const
 {
-    const VelorinLibraryItem::Ptr keepParent (parent);
-    SQLiteTransaction transaction;
-    const auto condition = query.getWhere();
-
     // A folder is listed when one sample at any depth below it passes (with the joins the
     // chain's conditions brought): the test of a folder ends at the first such sample instead
     // of joining every sample below it and grouping them away again. The folders, their order
@@ -271,6 +267,14 @@ void LibraryFilterFolder::applyTo (VelorinLibraryItem::List& children, VelorinLi
     query.setGroupBy ("sf.name");
     query.setWhere (parent != nullptr ? "sf.parentId=" + juce::String (parent->getId()) : juce::String ("sf.parentId IS NULL"));
     query.appendWhere (" AND EXISTS (" + below + ")");
+}
+
+void LibraryFilterFolder::applyTo (VelorinLibraryItem::List& children, VelorinLibraryItem* parent, SQLiteSelectQuery& query)
+{
+    const VelorinLibraryItem::Ptr keepParent (parent);
+    SQLiteTransaction transaction;
+    const auto condition = query.getWhere();
+    buildFolderQuery (query, parent, condition);
 
     struct Folder
     {

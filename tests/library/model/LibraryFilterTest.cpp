@@ -402,13 +402,9 @@ public:
 /** The folder filter with the plain statement: every sample below a folder joined, then grouped. */
 class PlainFolder : public LibraryFilterFolder
 {
-public:
-    void applyTo (VelorinLibraryItem::List& children, VelorinLibraryItem* parent, SQLiteSelectQuery& query) override
+protected:
+    void buildFolderQuery (SQLiteSelectQuery& query, VelorinLibraryItem* parent, const juce::String& condition) const override
     {
-        const VelorinLibraryItem::Ptr keepParent (parent);
-        SQLiteTransaction transaction;
-        const auto condition = query.getWhere();
-
         query.setSelect ("sf.name,sf.id");
         query.setFrom ("SoundbankFolder", "sf");
         query.addInnerJoin ("SampleAncestor", "sa", "sa.folderId=sf.id");
@@ -418,49 +414,6 @@ public:
 
         if (condition.isNotEmpty())
             query.appendWhere (" AND " + condition);
-
-        struct Folder
-        {
-            juce::String name;
-            juce::int64 id;
-            int directCount;
-        };
-
-        std::vector<Folder> folders;
-        juce::StringArray ids;
-
-        {
-            SQLiteStatement statement (transaction, query.toString());
-            auto& row = statement.executeQuery();
-
-            while (row.next())
-            {
-                folders.push_back ({ row.getString (0), row.getInt64 (1), 0 });
-                ids.add (row.getString (1));
-            }
-        }
-
-        if (! folders.empty())
-        {
-            auto counting = "SELECT s.parentId,count(1) FROM Sample s WHERE s.parentId IN (" + ids.joinIntoString (",") + ")";
-
-            if (condition.isNotEmpty())
-                counting << " AND " << condition;
-
-            SQLiteStatement statement (transaction, counting + " GROUP BY s.parentId");
-            auto& row = statement.executeQuery();
-
-            while (row.next())
-                for (auto& folder : folders)
-                    if (folder.id == row.getInt64 (0))
-                    {
-                        folder.directCount = row.getInt (1);
-                        break;
-                    }
-        }
-
-        for (const auto& folder : folders)
-            children.add (new AncestorFilteringItem (folder.name, parent, this, folder.directCount > 0, condition, folder.id));
     }
 };
 
