@@ -50,6 +50,14 @@ public:
     const float* getForwardOverview() const noexcept { return forwardOverview; }
     const float* getReversedOverview() const noexcept { return reversedOverview; }
 
+    /** Marks an unprocessed sample that a loop plays as it is as worth the disk cache, as a
+        render is (decoding and converting it again costs more than reading it back). Any
+        thread; only the flag changes, never the audio. */
+    void keepOnDisk() noexcept { keptOnDisk.store (true, std::memory_order_relaxed); }
+
+    /** Whether keepOnDisk was called. */
+    bool isKeptOnDisk() const noexcept { return keptOnDisk.load (std::memory_order_relaxed); }
+
     /** Fills 512 (minimum, maximum) pairs over channels 0 and 1 of the buffer. */
     static void computeSampleOverview (const Buffer& buffer, float* pairs) noexcept;
 
@@ -73,6 +81,7 @@ private:
     void computeOverviews() noexcept;
 
     std::atomic<int> refCount { 0 };
+    std::atomic<bool> keptOnDisk { false };
     const juce::String key;
     std::unique_ptr<Buffer> forward, reversed;
     float forwardOverview[2 * overviewSize] {};

@@ -197,8 +197,9 @@ void SamplePoolManager::saveSampleToDiskCache (PreparedSample::Ptr sample, bool 
 
     const auto& key = sample->getKey();
 
-    // Unprocessed samples can always be loaded again: only renders are worth the disk.
-    if (! isRenderedSampleKey (key) || ! isSafeKey (key))
+    // Unprocessed samples can always be loaded again: only renders, and the unprocessed samples
+    // loops play as they are (decoded and converted on every load otherwise), are worth the disk.
+    if (! (isRenderedSampleKey (key) || sample->isKeptOnDisk()) || ! isSafeKey (key))
         return;
 
     const auto file = folder.getChildFile (key + SampleCacheFiles::extension);

@@ -52,7 +52,8 @@ public:
     void removeSample (PreparedSample* sample);
 
     /** queued: posts a SaveSampleToCacheJob. Directly: creates the cache folder; for a rendered key
-        re-stamps an existing file or writes a new one (through a temporary file). */
+        or a sample kept on disk (PreparedSample::keepOnDisk) re-stamps an existing file or writes
+        a new one (through a temporary file). */
     void saveSampleToDiskCache (PreparedSample::Ptr sample, bool queued);
 
     /** saveSampleToDiskCache (sample, true) for every pooled sample, in pool order. */

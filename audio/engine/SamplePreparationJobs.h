@@ -26,6 +26,9 @@ public:
 
     /** The sample to render from and the address it was loaded under (null: none). */
     virtual void setSourceSample (const juce::String& name, PreparedSample::Ptr sample) = 0;
+
+    /** A render works on its own chain only. */
+    bool runsOnWorker() const override { return true; }
 };
 
 /**
@@ -44,6 +47,7 @@ public:
 
     int work (SamplePoolManager* pool) override;
     int getWeight() override { return SampleJobWeights::load; }
+    bool runsOnWorker() const override { return true; }
 
     /** The decoding step alone: a new forward buffer at the engine rate, or the failure code. */
     static int decode (const juce::String& fileName, VelorinLibraryDatabase* database,
@@ -78,6 +82,7 @@ public:
 
     int work (SamplePoolManager* pool) override;
     int getWeight() override { return SampleJobWeights::lookup; }
+    bool runsOnWorker() const override { return true; }
     void jobFinished (PreparedSample::Ptr sample, int result) override;
 
 private:

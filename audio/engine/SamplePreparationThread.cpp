@@ -2,6 +2,10 @@
 
 #include "audio/engine/SamplePreparationJobs.h"
 
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
+
 //==============================================================================
 SamplePreparationJob::SamplePreparationJob (SamplePreparationCallback* jobCallback)
     : dueTime (juce::Time::currentTimeMillis()), callback (jobCallback)
@@ -31,8 +35,88 @@ int SamplePreparationJob::run (SamplePoolManager* pool)
 }
 
 //==============================================================================
-SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owningPool)
-    : juce::Thread (threadName), pool (owningPool)
+/** Runs the work of the jobs the preparation thread hands it, one at a time, and gives each
+    back to that thread for its callback. */
+class SamplePreparationThread::Worker : public juce::Thread
+{
+public:
+    explicit Worker (SamplePreparationThread& ownerThread) : juce::Thread (workerName), owner (ownerThread) {}
+
+    /** Hands over a job; the worker must be idle. Preparation thread. */
+    void assign (SamplePreparationJob::Ptr job)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            jassert (assigned == nullptr);
+            assigned = std::move (job);
+        }
+
+        notify();
+    }
+
+    bool isIdle() const
+    {
+        const juce::ScopedLock sl (lock);
+        return assigned == nullptr;
+    }
+
+    /** Ends after the job it holds, if any. */
+    void stop()
+    {
+        signalThreadShouldExit();
+        notify();
+        waitForThreadToExit (-1);
+    }
+
+    void run() override
+    {
+        for (;;)
+        {
+            SamplePreparationJob::Ptr job;
+
+            {
+                const juce::ScopedLock sl (lock);
+                job = assigned;
+            }
+
+            if (job == nullptr)
+            {
+                if (threadShouldExit())
+                    return;
+
+                wait (-1);
+                continue;
+            }
+
+            job->run (owner.pool);
+
+            {
+                const juce::ScopedLock sl (lock);
+                assigned = nullptr;
+            }
+
+            // The finished list keeps the job alive: whatever it frees goes on the preparation
+            // thread, never here.
+            {
+                const juce::ScopedLock sl (owner.finishedLock);
+                owner.finished.add (job.get());
+            }
+
+            job = nullptr;
+            owner.notify();
+        }
+    }
+
+private:
+    SamplePreparationThread& owner;
+    juce::CriticalSection lock;
+    SamplePreparationJob::Ptr assigned;
+};
+
+//==============================================================================
+SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owningPool, int workerThreads)
+    : juce::Thread (threadName), pool (owningPool),
+      numWorkers (workerThreads >= 0 ? workerThreads : getNumUsableProcessors())
 {
     progress.defaultValue.set (1);
     progress.minimum.set (0);
@@ -58,7 +142,10 @@ void SamplePreparationThread::releaseQueuedJobs()
         const juce::ScopedLock sl (jobLock);
 
         for (auto* job : queue)
+        {
             job->callbackHold = nullptr;
+            job->onWorker = false;
+        }
 
         released.swapWith (queue);
     }
@@ -74,15 +161,103 @@ void SamplePreparationThread::stop()
 
 void SamplePreparationThread::run()
 {
+    workers.clear();
+
+    for (int i = 0; i < numWorkers; ++i)
+    {
+        workers.push_back (std::make_unique<Worker> (*this));
+        workers.back()->startThread (juce::Thread::Priority::low);
+    }
+
     while (! threadShouldExit())
     {
         releaseRetiredSamples();
+        deliverFinishedJobs();
 
-        if (auto job = getNextJob())
-            runJob (*job);
+        Worker* idle = nullptr;
+
+        for (auto& worker : workers)
+            if (worker->isIdle())
+            {
+                idle = worker.get();
+                break;
+            }
+
+        bool forWorker = false;
+
+        if (auto job = takeStartableJob (idle, forWorker))
+        {
+            if (forWorker)
+                idle->assign (std::move (job));
+            else
+                runJob (*job);
+        }
         else
-            wait (getIdleWaitMs (juce::Time::currentTimeMillis()));
+        {
+            // A worker that ends its job wakes this thread, as a new job does.
+            wait (idleWaitFor (juce::Time::currentTimeMillis(), idle != nullptr));
+        }
     }
+
+    stopWorkers();
+    deliverFinishedJobs();
+}
+
+void SamplePreparationThread::stopWorkers()
+{
+    for (auto& worker : workers)
+        worker->stop();
+
+    workers.clear();
+}
+
+void SamplePreparationThread::deliverFinishedJobs()
+{
+    juce::ReferenceCountedArray<SamplePreparationJob> done;
+
+    {
+        const juce::ScopedLock sl (finishedLock);
+        done.swapWith (finished);
+    }
+
+    for (auto* job : done)
+    {
+        if (auto* callback = job->getCallback())
+            callback->jobFinished (job->getResultSample(), job->getResultCode());
+
+        removeJob (job);
+    }
+}
+
+bool SamplePreparationThread::goesToWorker (const SamplePreparationJob& job) const
+{
+    return numWorkers > 0 && job.runsOnWorker();
+}
+
+SamplePreparationJob::Ptr SamplePreparationThread::takeStartableJob (Worker* idle, bool& forWorker)
+{
+    const juce::ScopedLock sl (jobLock);
+    const auto now = juce::Time::currentTimeMillis();
+    forWorker = false;
+
+    for (auto* job : queue)
+    {
+        if (job->onWorker || job->getDueTime() >= now)
+            continue;
+
+        if (! goesToWorker (*job))
+            return job;
+
+        // A due job for the workers lets the jobs behind it pass while every worker is busy.
+        if (idle != nullptr)
+        {
+            job->onWorker = true;
+            forWorker = true;
+            return job;
+        }
+    }
+
+    return nullptr;
 }
 
 void SamplePreparationThread::runJob (SamplePreparationJob& job)
@@ -101,7 +276,7 @@ SamplePreparationJob::Ptr SamplePreparationThread::getNextJob()
     const auto now = juce::Time::currentTimeMillis();
 
     for (auto* job : queue)
-        if (job->getDueTime() < now)
+        if (! job->onWorker && job->getDueTime() < now)
             return job;
 
     return nullptr;
@@ -109,14 +284,34 @@ SamplePreparationJob::Ptr SamplePreparationThread::getNextJob()
 
 int SamplePreparationThread::getIdleWaitMs (juce::int64 nowMs) const
 {
+    return idleWaitFor (nowMs, true);
+}
+
+int SamplePreparationThread::idleWaitFor (juce::int64 nowMs, bool workerFree) const
+{
     const juce::ScopedLock sl (jobLock);
     juce::int64 wait = idleWaitMs;
 
-    // A job runs once its due time lies strictly before the current millisecond.
+    // A job runs once its due time lies strictly before the current millisecond. Jobs at work,
+    // and jobs for the workers while none is free, wait for a worker's wake-up instead.
     for (auto* job : queue)
-        wait = juce::jmin (wait, job->getDueTime() + 1 - nowMs);
+        if (! job->onWorker && (workerFree || ! goesToWorker (*job)))
+            wait = juce::jmin (wait, job->getDueTime() + 1 - nowMs);
 
     return (int) juce::jmax ((juce::int64) 1, wait);
+}
+
+int SamplePreparationThread::getNumUsableProcessors()
+{
+   #if JUCE_LINUX
+    cpu_set_t usable;
+    CPU_ZERO (&usable);
+
+    if (sched_getaffinity (0, sizeof (usable), &usable) == 0)
+        return juce::jmax (1, CPU_COUNT (&usable));
+   #endif
+
+    return juce::jmax (1, juce::SystemStats::getNumCpus());
 }
 
 void SamplePreparationThread::addJob (SamplePreparationJob* job, bool atFront)
@@ -157,6 +352,7 @@ void SamplePreparationThread::removeJob (SamplePreparationJob* job)
         return;
 
     hold = std::move (job->callbackHold);
+    job->onWorker = false;
     queue.remove (index);
 
     if (queue.isEmpty())

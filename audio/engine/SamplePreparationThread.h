@@ -8,6 +8,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+#include <vector>
+
 class SamplePoolManager;
 class SamplePreparationJob;
 
@@ -51,6 +54,11 @@ public:
     /** The job's share of the queue progress. */
     virtual int getWeight() = 0;
 
+    /** Whether work may run on one of the thread's workers beside other such jobs: work that
+        touches only the job's own objects, the pool (which locks itself) and files. The
+        callback still runs on the preparation thread. False by default. */
+    virtual bool runsOnWorker() const { return false; }
+
     juce::int64 getDueTime() const noexcept { return dueTime.load(); }
     void setDueTime (juce::int64 millisecondsSince1970) noexcept { dueTime = millisecondsSince1970; }
     bool isDone() const noexcept { return done.load(); }
@@ -73,6 +81,7 @@ private:
     std::atomic<bool> done { false };
     std::atomic<int> resultCode { 0 };
     SamplePreparationCallback* callback = nullptr;
+    bool onWorker = false; // under the thread's job lock: work handed to a worker, not yet removed
 
     // Keeps a reference-counted callback alive while the job is queued or running.
     juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> callbackHold;
@@ -81,32 +90,42 @@ private:
 };
 
 /**
-    The thread "VelorinSamplePreparer" that runs the engine's sample jobs one at a time, oldest due
-    job first, and publishes the queue's progress as "jobQueueProgress" (value of maximum: the share
-    done since the queue was last empty).
+    The thread "VelorinSamplePreparer" that runs the engine's sample jobs, oldest due job first, and
+    publishes the queue's progress as "jobQueueProgress" (value of maximum: the share done since the
+    queue was last empty).
+
+    Jobs whose work can run beside others (runsOnWorker: loads, cache lookups, renders) are handed
+    to a pool of worker threads "VelorinSampleWorker", one per processor the program may run on;
+    the others run on this thread. Jobs start in queue order as far as a worker (or this thread)
+    is free for them; every callback runs on this thread, one at a time, after its job's work,
+    in the order the works end; a job stays queued (and counted in the progress) until its
+    callback has run.
 
     addJob may be called from any thread except the audio thread (it takes the job lock and informs
     the progress listeners). The audio thread hands samples it must let go of to retireSample,
     which is lock- and allocation-free; the thread releases them (writing rendered ones to the disk
     cache when it drops their last reference).
 
-    Stopping: stop() sets the exit flag, wakes the thread and waits for the job in progress to end;
-    the thread is never killed.
+    Stopping: stop() sets the exit flag, wakes the thread and waits for the jobs in progress (on
+    this thread and on the workers) to end and call back; the thread is never killed.
 */
 class SamplePreparationThread : public juce::Thread, public kvoxControllableLib::BasicControllable
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SamplePreparationThread>;
 
-    /** Makes the progress parameter; does not start the thread. */
-    explicit SamplePreparationThread (SamplePoolManager* pool);
+    /** Makes the progress parameter; does not start the thread. workers: threads for the jobs
+        that run on workers (0: all on this thread; -1: one per processor the program may use).
+        They are started and stopped by run. */
+    explicit SamplePreparationThread (SamplePoolManager* pool, int workers = -1);
 
     /** Stops the thread, then releases the queued jobs and the retired samples. */
     ~SamplePreparationThread() override;
 
     void run() override;
 
-    /** The first queued job that is due (due time strictly before now), left in the queue. */
+    /** The first queued job that is due (due time strictly before now) and not at work on a
+        worker, left in the queue. */
     virtual SamplePreparationJob::Ptr getNextJob();
 
     /** How long the thread sleeps when no job is due at nowMs: until the first queued job falls
@@ -140,12 +159,37 @@ public:
     /** A new reference to "jobQueueProgress". */
     kvoxControllableAPI::ParameterPtr getJobQueueProgressParameter();
 
+    /** The worker threads run starts. */
+    int getNumWorkers() const noexcept { return numWorkers; }
+
+    /** The processors this program may run on (its affinity where the system tells it). */
+    static int getNumUsableProcessors();
+
     static constexpr const char* threadName = "VelorinSamplePreparer";
+    static constexpr const char* workerName = "VelorinSampleWorker";
 
 private:
+    class Worker;
+
     void updateProgress();
     void runJob (SamplePreparationJob& job);
     void releaseRetiredSamples();
+
+    /** The first due job that can start now: one for this thread, or (with idle a free worker)
+        one for a worker (forWorker), which is then marked as at work. */
+    SamplePreparationJob::Ptr takeStartableJob (Worker* idle, bool& forWorker);
+
+    /** Whether the job's work goes to a worker. */
+    bool goesToWorker (const SamplePreparationJob& job) const;
+
+    /** getIdleWaitMs, leaving out the jobs for the workers when none is free. */
+    int idleWaitFor (juce::int64 nowMs, bool workerFree) const;
+
+    /** Calls the callbacks of the jobs the workers finished and takes those jobs out. */
+    void deliverFinishedJobs();
+
+    /** Stops the workers after their jobs (run's end). */
+    void stopWorkers();
 
     static constexpr int retireCapacity = 1024;
 
@@ -155,7 +199,12 @@ public:
 private:
 
     SamplePoolManager* const pool;
+    const int numWorkers;
     juce::CriticalSection jobLock;
+
+    std::vector<std::unique_ptr<Worker>> workers; // this thread's own (made and ended by run)
+    juce::CriticalSection finishedLock;
+    juce::ReferenceCountedArray<SamplePreparationJob> finished; // works ended, callbacks due
     juce::ReferenceCountedArray<SamplePreparationJob> queue;
 
     kvoxControllableHandle::IntParamDefHandle progress { "jobQueueProgress" };

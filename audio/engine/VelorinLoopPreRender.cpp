@@ -251,6 +251,8 @@ int VelorinLoopPreRenderJob::work (SamplePoolManager* pool)
 
     if (! chain->needsProcessing())
     {
+        // Played as it is: on the disk it comes back without a decode or a rate conversion.
+        source->keepOnDisk();
         resultSample = source;
         chain->releaseSourceSample();
         return 0;

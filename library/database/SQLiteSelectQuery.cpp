@@ -44,6 +44,12 @@ void SQLiteSelectQuery::addJoin (const char* kind, const juce::String& table, co
     joinedTables.set (table, alias);
 }
 
+void SQLiteSelectQuery::clearJoins()
+{
+    joins.clear();
+    joinedTables.clear();
+}
+
 juce::String SQLiteSelectQuery::toString() const
 {
     auto text = "SELECT " + select + " FROM " + from + joins;

@@ -43,6 +43,12 @@ public:
 
     const juce::String& getWhere() const noexcept { return where; }
 
+    /** The joins as they stand in the statement (each with a leading blank), or "". */
+    const juce::String& getJoins() const noexcept { return joins; }
+
+    /** Forgets every join (and which tables were joined under which alias). */
+    void clearJoins();
+
 private:
     void addJoin (const char* kind, const juce::String& table, const juce::String& alias,
                   const juce::String& condition);

@@ -195,7 +195,9 @@ juce::String LibraryFilterTags::getValueCondition (SQLiteResult& row) const
 
 juce::String LibraryFilterTags::getFixedCondition() const
 {
-    return " (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)";
+    // Samples with at least one tag: the tagged ids are read once (and can lead the query)
+    // instead of counting each sample's tags.
+    return " s.id IN (SELECT st2.sampleId FROM SampleTag st2)";
 }
 
 juce::String LibraryFilterFavorites::getFixedCondition() const
@@ -227,26 +229,52 @@ void LibraryFilterSearch::buildValueListQuery (SQLiteSelectQuery& query) const
 juce::String LibraryFilterSearch::getFixedCondition() const
 {
     const auto pattern = SQLiteUtil::quote ("%" + searchText + "%");
-    return " (s.name LIKE " + pattern + " OR sfs.name LIKE " + pattern + " OR i.name LIKE " + pattern + " OR i.family LIKE "
-           + pattern + " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE " + pattern + ")>0)";
+
+    // The match itself, tested on each joined row (a sample whose abbreviation two instruments
+    // share is one row per instrument, and only the rows of a matching instrument pass).
+    const auto match = "(s.name LIKE " + pattern + " OR sfs.name LIKE " + pattern + " OR i.name LIKE " + pattern
+                       + " OR i.family LIKE " + pattern + " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE "
+                       + pattern + ")>0)";
+
+    // Every sample the match can hold for, found once through the folder, tag and instrument
+    // tables and their indexes: the query then visits those samples by id and tests the match
+    // on them alone, instead of testing it on every row of the library. A superset of the
+    // match, so the rows and their order stay those of the match alone.
+    const auto candidates = "SELECT id FROM Sample WHERE name LIKE " + pattern
+                            + " UNION ALL SELECT id FROM Sample WHERE parentId IN (SELECT id FROM SoundbankFolder WHERE name LIKE " + pattern + ")"
+                            + " UNION ALL SELECT sampleId FROM SampleTag WHERE tag LIKE " + pattern
+                            + " UNION ALL SELECT id FROM Sample WHERE instrAbbr IN (SELECT abbr FROM Instrument WHERE name LIKE " + pattern
+                            + " OR family LIKE " + pattern + ")";
+
+    return " (s.id IN (" + candidates + ") AND " + match + ")";
 }
 
 //==============================================================================
+void LibraryFilterFolder::buildFolderQuery (SQLiteSelectQuery& query, VelorinLibraryItem* parent, const juce::String& condition) const
+{
+    // A folder is listed when one sample at any depth below it passes (with the joins the
+    // chain's conditions brought): the test of a folder ends at the first such sample instead
+    // of joining every sample below it and grouping them away again. The folders, their order
+    // and the id each name stands for are those of the join.
+    auto below = "SELECT 1 FROM SampleAncestor sa INNER JOIN Sample s ON sa.sampleId=s.id" + query.getJoins() + " WHERE sa.folderId=sf.id";
+
+    if (condition.isNotEmpty())
+        below << " AND " << condition;
+
+    query.setSelect ("sf.name,sf.id");
+    query.setFrom ("SoundbankFolder", "sf");
+    query.clearJoins();
+    query.setGroupBy ("sf.name");
+    query.setWhere (parent != nullptr ? "sf.parentId=" + juce::String (parent->getId()) : juce::String ("sf.parentId IS NULL"));
+    query.appendWhere (" AND EXISTS (" + below + ")");
+}
+
 void LibraryFilterFolder::applyTo (VelorinLibraryItem::List& children, VelorinLibraryItem* parent, SQLiteSelectQuery& query)
 {
     const VelorinLibraryItem::Ptr keepParent (parent);
     SQLiteTransaction transaction;
     const auto condition = query.getWhere();
-
-    query.setSelect ("sf.name,sf.id");
-    query.setFrom ("SoundbankFolder", "sf");
-    query.addInnerJoin ("SampleAncestor", "sa", "sa.folderId=sf.id");
-    query.addInnerJoin ("Sample", "s", "sa.sampleId=s.id");
-    query.setGroupBy ("sf.name");
-    query.setWhere (parent != nullptr ? "sf.parentId=" + juce::String (parent->getId()) : juce::String ("sf.parentId IS NULL"));
-
-    if (condition.isNotEmpty())
-        query.appendWhere (" AND " + condition);
+    buildFolderQuery (query, parent, condition);
 
     struct Folder
     {

@@ -125,6 +125,12 @@ public:
     void applyTo (VelorinLibraryItem::List& children, VelorinLibraryItem* parent, SQLiteSelectQuery& query) override;
     void buildValueListQuery (SQLiteSelectQuery&) const override {}
     juce::String getValueCondition (SQLiteResult&) const override { return {}; }
+
+protected:
+    /** Turns the query (whose condition was the chain's, given as condition) into the folder
+        query: the name and id of each child folder of the parent (the top folders without one)
+        with a sample below it that passes, one row per name. */
+    virtual void buildFolderQuery (SQLiteSelectQuery& query, VelorinLibraryItem* parent, const juce::String& condition) const;
 };
 
 class LibraryFilterFavorites : public LibraryFilter
@@ -217,6 +223,9 @@ public:
     List& getChildren() override;
     juce::String getPathComponent() const override { return valueCondition; }
     const SQLiteSelectQuery& getQuery() const override { return query; }
+
+    /** The list filter whose group this item is. */
+    LibraryFilter* getFilter() const noexcept { return filter; }
 
 protected:
     List* getLoadedChildren() override { return &children; }

@@ -49,6 +49,7 @@ struct Options
     bool realtimeStretch = false;
     int generate = 0;     // loops to write into the folder first
     bool varied = false;  // generated loops of varied tempo, rate, channels and bit depth
+    bool realistic = false; // generated drum-and-bass loops of 1 to 8 bars, a few at the master tempo
     double seconds = 10.0;
     double masterBpm = 120.0;
     double outputBpm = 0.0; // 0: the master tempo
@@ -63,6 +64,9 @@ void printUsage()
                  "  --generate-varied N  first write N generated loops of 80 to 174 bpm, 44.1 or 48 kHz,\n"
                  "                    mono or stereo, 16 or 24 bits into LOOP_FOLDER (their preparation\n"
                  "                    converts and stretches them)\n"
+                 "  --generate-realistic N  first write N generated drum and bass loops of 1 to 8 bars,\n"
+                 "                    varied as above, one in ten at 120 bpm (played unprocessed at the\n"
+                 "                    default master tempo)\n"
                  "  --master BPM      master tempo (default 120)\n"
                  "  --output-bpm BPM  output tempo (default: the master tempo)\n"
                  "  --realtime-stretch  play a tempo difference with the real-time master stretch (default:\n"
@@ -85,10 +89,11 @@ bool parse (int argc, char** argv, Options& options)
             options.loops = juce::String (argv[++i]).getIntValue();
         else if (argument == "--seconds" && hasValue)
             options.seconds = juce::String (argv[++i]).getDoubleValue();
-        else if ((argument == "--generate" || argument == "--generate-varied") && hasValue)
+        else if ((argument == "--generate" || argument == "--generate-varied" || argument == "--generate-realistic") && hasValue)
         {
             options.generate = juce::String (argv[++i]).getIntValue();
             options.varied = argument == "--generate-varied";
+            options.realistic = argument == "--generate-realistic";
         }
         else if (argument == "--master" && hasValue)
             options.masterBpm = juce::String (argv[++i]).getDoubleValue();
@@ -128,6 +133,8 @@ struct GeneratedLoop
     double rate = sampleRate;
     int channels = 2;
     int bits = 16;
+    int bars = 1;
+    bool drums = false; // a drum and bass pattern instead of a sine with clicks
 
     /** The plain set: every loop 120 bpm, 44.1 kHz, stereo, 16 bits. */
     static GeneratedLoop plain() { return {}; }
@@ -145,6 +152,28 @@ struct GeneratedLoop
         return loop;
     }
 
+    /** The realistic set: drum and bass patterns of 1, 2, 4 or 8 bars; 44.1 and 48 kHz, mono and
+        stereo, 16 and 24 bits mixed; every tenth loop (from the fourth) at 120 bpm, the others
+        spread over 80 to 174 bpm. */
+    static GeneratedLoop realistic (int index)
+    {
+        constexpr int masterTempoEvery = 10, masterTempoFirst = 3, masterTempo = 120;
+        auto loop = varied (index);
+
+        if (index % masterTempoEvery == masterTempoFirst)
+            loop.bpm = masterTempo;
+        else if (loop.bpm == masterTempo)
+            loop.bpm = masterTempo + 1;
+
+        constexpr int barChoices[] = { 1, 2, 4, 8 };
+        loop.bars = barChoices[(index / 2) % 4];
+        loop.rate = index % 3 == 0 ? 44100.0 : 48000.0;
+        loop.channels = index % 4 == 1 ? 1 : 2;
+        loop.bits = index % 5 >= 3 ? 24 : 16;
+        loop.drums = true;
+        return loop;
+    }
+
     /** As the library names its samples: the tempo in three characters from index 5. */
     juce::String fileName (int index) const
     {
@@ -152,8 +181,52 @@ struct GeneratedLoop
     }
 };
 
+/** The loop's bars of a drum and bass pattern: a falling-pitch kick on beats 1 and 3, a noise
+    snare on 2 and 4, hi-hats on every eighth, and a bass line whose note changes every bar (the
+    same noise for the same loop every time). */
+juce::AudioBuffer<float> drumAndBassPattern (int index, const GeneratedLoop& format)
+{
+    constexpr double beatsPerBar = 4.0, secondsPerMinute = 60.0, twoPi = juce::MathConstants<double>::twoPi;
+    const double beatSeconds = secondsPerMinute / format.bpm;
+    const int frames = (int) std::lround (format.bars * beatsPerBar * beatSeconds * format.rate);
+    const int bassSteps[] = { 0, 3, 5, 7, 10, 7, 5, 3 };
+    juce::Random noise (index + 1);
+    juce::AudioBuffer<float> buffer (format.channels, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / format.rate;
+        const double beat = t / beatSeconds;
+        const int beatIndex = (int) beat;
+        const double sinceBeat = (beat - beatIndex) * beatSeconds;
+        const double sinceEighth = std::fmod (beat * 2.0, 1.0) * beatSeconds * 0.5;
+        const float white = noise.nextFloat() * 2.0f - 1.0f;
+
+        double value = 0.0;
+
+        if (beatIndex % 2 == 0) // kick: 150 Hz falling to 50 Hz
+            value += 0.5 * std::exp (-sinceBeat * 18.0) * std::sin (twoPi * (50.0 * sinceBeat + 100.0 / 30.0 * (1.0 - std::exp (-30.0 * sinceBeat))));
+        else // snare
+            value += 0.25 * std::exp (-sinceBeat * 25.0) * (white + 0.5 * std::sin (twoPi * 190.0 * sinceBeat));
+
+        value += 0.06 * std::exp (-sinceEighth * 120.0) * white; // hat
+
+        const int bar = beatIndex / (int) beatsPerBar;
+        const double bassHz = 55.0 * std::pow (2.0, (bassSteps[(bar + index) % 8] + index % 12) / 12.0);
+        value += 0.15 * (std::sin (twoPi * bassHz * t) + 0.3 * std::sin (2.0 * twoPi * bassHz * t));
+
+        // A quarter of the level, so that 72 loops together stay near full scale like the others.
+        constexpr double level = 0.25;
+
+        for (int c = 0; c < format.channels; ++c)
+            buffer.setSample (c, i, (float) (level * (c == 0 ? value : 0.9 * value + 0.05 * white)));
+    }
+
+    return buffer;
+}
+
 /** Four beats at the loop's tempo: a sine of its own pitch per loop with a click on every beat. */
-bool writeGeneratedLoop (const juce::File& file, int index, const GeneratedLoop& format)
+juce::AudioBuffer<float> sineAndClicks (int index, const GeneratedLoop& format)
 {
     constexpr double beats = 4.0, secondsPerMinute = 60.0;
     constexpr float level = 0.1f, clickLevel = 0.3f;
@@ -175,11 +248,19 @@ bool writeGeneratedLoop (const juce::File& file, int index, const GeneratedLoop&
             buffer.setSample (c, i, value);
     }
 
+    return buffer;
+}
+
+/** Writes the generated loop of the index as a WAV file of its format. */
+bool writeGeneratedLoop (const juce::File& file, int index, const GeneratedLoop& format)
+{
+    const auto buffer = format.drums ? drumAndBassPattern (index, format) : sineAndClicks (index, format);
+
     file.deleteFile();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), format.rate,
                                                                           (unsigned int) format.channels, format.bits, {}, 0));
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
 /** Thread CPU time in microseconds. */
@@ -306,7 +387,9 @@ int main (int argc, char** argv)
 
         for (int i = 0; i < options.generate; ++i)
         {
-            const auto format = options.varied ? GeneratedLoop::varied (i) : GeneratedLoop::plain();
+            const auto format = options.realistic ? GeneratedLoop::realistic (i)
+                              : options.varied    ? GeneratedLoop::varied (i)
+                                                  : GeneratedLoop::plain();
 
             if (! writeGeneratedLoop (options.loopFolder.getChildFile (format.fileName (i)), i, format))
             {

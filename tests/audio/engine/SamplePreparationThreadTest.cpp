@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -203,4 +204,196 @@ TEST (SamplePreparationThread, JobsKeepCountedCallbacksAliveWhileQueued)
     EXPECT_FALSE (deleted);
     job = nullptr;
     EXPECT_TRUE (deleted); // a plain callback belongs to its job
+}
+
+namespace
+{
+/** A job for the workers that can be held inside its work until the test lets it go, and that
+    records the threads of its work and its callback and the order of the callbacks. */
+class WorkerJob : public SamplePreparationJob, public SamplePreparationCallback
+{
+public:
+    WorkerJob (int jobId, std::vector<int>& order, juce::CriticalSection& orderLock, bool onWorkers = true)
+        : SamplePreparationJob (nullptr), id (jobId), callbackOrder (order), lock (orderLock), forWorkers (onWorkers)
+    {
+        setCallback (this);
+        release.signal(); // free to finish unless the test holds it
+    }
+
+    ~WorkerJob() override { setCallback (nullptr); }
+
+    int work (SamplePoolManager*) override
+    {
+        workThread = currentThreadName();
+        started.signal();
+        release.wait (10000);
+        ++runs;
+        return id;
+    }
+
+    int getWeight() override { return 20; }
+    bool runsOnWorker() const override { return forWorkers; }
+
+    void jobFinished (PreparedSample::Ptr, int result) override
+    {
+        callbackThread = currentThreadName();
+        finishedResult = result;
+        {
+            const juce::ScopedLock sl (lock);
+            callbackOrder.push_back (id);
+        }
+        finished.signal();
+    }
+
+    /** Holds the next work until let go. */
+    void hold() { release.reset(); }
+    void letGo() { release.signal(); }
+
+    static juce::String currentThreadName()
+    {
+        auto* thread = juce::Thread::getCurrentThread();
+        return thread != nullptr ? thread->getThreadName() : juce::String();
+    }
+
+    const int id;
+    std::atomic<int> runs { 0 };
+    std::atomic<int> finishedResult { -1 };
+    juce::String workThread, callbackThread;
+    juce::WaitableEvent started, finished, release { true };
+
+private:
+    std::vector<int>& callbackOrder;
+    juce::CriticalSection& lock;
+    const bool forWorkers;
+};
+
+using WorkerJobPtr = juce::ReferenceCountedObjectPtr<WorkerJob>;
+} // namespace
+
+TEST (SamplePreparationThread, WorkerJobsRunAtTheSameTimeAndCallBackOnThePreparationThread)
+{
+    constexpr int workers = 3;
+    std::vector<int> order;
+    juce::CriticalSection orderLock;
+    SamplePreparationThread thread (nullptr, workers);
+    EXPECT_EQ (thread.getNumWorkers(), workers);
+    EXPECT_GE (SamplePreparationThread::getNumUsableProcessors(), 1);
+
+    std::vector<WorkerJobPtr> jobs;
+
+    for (int i = 0; i < workers; ++i)
+    {
+        jobs.push_back (new WorkerJob (i + 1, order, orderLock));
+        jobs.back()->hold();
+        thread.addJob (jobs.back().get(), false);
+    }
+
+    thread.startThread (juce::Thread::Priority::low);
+
+    // All three are inside their work at once: none is let go before every one has started.
+    for (auto& job : jobs)
+        ASSERT_TRUE (job->started.wait (5000));
+
+    auto progress = thread.getJobQueueProgressParameter();
+    EXPECT_EQ (thread.getNumQueuedJobs(), workers); // at work, still queued and counted
+    EXPECT_EQ (progress->getValue()->getInt(), 1);
+
+    // A job at work is not queued again.
+    thread.addJob (jobs[0].get(), true);
+    EXPECT_EQ (thread.getNumQueuedJobs(), workers);
+    EXPECT_EQ (thread.getNextJob(), nullptr);
+
+    // Let them go in reverse: the callbacks follow the order the works end.
+    for (int i = workers - 1; i >= 0; --i)
+    {
+        jobs[(size_t) i]->letGo();
+        ASSERT_TRUE (jobs[(size_t) i]->finished.wait (5000));
+    }
+
+    thread.stop();
+
+    for (auto& job : jobs)
+    {
+        EXPECT_EQ (job->runs.load(), 1);
+        EXPECT_EQ (job->finishedResult.load(), job->id);
+        EXPECT_EQ (job->workThread, SamplePreparationThread::workerName);
+        EXPECT_EQ (job->callbackThread, SamplePreparationThread::threadName);
+        EXPECT_EQ (job->getReferenceCount(), 1); // the queue let go of it
+    }
+
+    EXPECT_EQ (order, (std::vector<int> { 3, 2, 1 }));
+    EXPECT_EQ (thread.getNumQueuedJobs(), 0);
+    EXPECT_EQ (progress->getValue()->getInt(), 1);
+    EXPECT_EQ (progress->getMaximum()->getInt(), 1);
+}
+
+TEST (SamplePreparationThread, WhileEveryWorkerIsBusyLaterJobsForThisThreadRunAndWorkerJobsWaitInOrder)
+{
+    std::vector<int> order;
+    juce::CriticalSection orderLock;
+    SamplePreparationThread thread (nullptr, 1);
+
+    WorkerJobPtr busy (new WorkerJob (1, order, orderLock));
+    WorkerJobPtr nextForWorker (new WorkerJob (2, order, orderLock));
+    WorkerJobPtr lastForWorker (new WorkerJob (3, order, orderLock));
+    WorkerJobPtr ownThread (new WorkerJob (4, order, orderLock, false));
+    WorkerJobPtr front (new WorkerJob (5, order, orderLock, false));
+    busy->hold();
+
+    for (auto* job : { busy.get(), nextForWorker.get(), lastForWorker.get(), ownThread.get() })
+        thread.addJob (job, false);
+
+    thread.startThread (juce::Thread::Priority::low);
+    ASSERT_TRUE (busy->started.wait (5000));
+
+    // The worker is busy: the job for the preparation thread passes the two waiting for it, and
+    // so does one queued at the front meanwhile.
+    ASSERT_TRUE (ownThread->finished.wait (5000));
+    thread.addJob (front.get(), true);
+    ASSERT_TRUE (front->finished.wait (5000));
+    EXPECT_EQ (nextForWorker->runs.load(), 0);
+
+    busy->letGo();
+    ASSERT_TRUE (lastForWorker->finished.wait (5000));
+    thread.stop();
+
+    EXPECT_EQ (order, (std::vector<int> { 4, 5, 1, 2, 3 }));
+    EXPECT_EQ (ownThread->workThread, SamplePreparationThread::threadName);
+    EXPECT_EQ (nextForWorker->workThread, SamplePreparationThread::workerName);
+}
+
+TEST (SamplePreparationThread, StoppingWaitsForTheWorkersJobsAndCallsThemBackButStartsNoMore)
+{
+    std::vector<int> order;
+    juce::CriticalSection orderLock;
+    WorkerJobPtr running (new WorkerJob (1, order, orderLock));
+    WorkerJobPtr waiting (new WorkerJob (2, order, orderLock));
+
+    {
+        SamplePreparationThread thread (nullptr, 1);
+        running->hold();
+        thread.addJob (running.get(), false);
+        thread.addJob (waiting.get(), false);
+        thread.startThread (juce::Thread::Priority::low);
+        ASSERT_TRUE (running->started.wait (5000));
+
+        // Let the work go only once the stop is under way: stop must wait for it.
+        thread.signalThreadShouldExit();
+        std::thread letGo ([&] {
+            juce::Thread::sleep (100);
+            running->letGo();
+        });
+        thread.stop();
+        letGo.join();
+
+        EXPECT_EQ (running->runs.load(), 1);
+        EXPECT_EQ (running->finishedResult.load(), 1); // called back before the thread ended
+        EXPECT_EQ (waiting->runs.load(), 0);
+        EXPECT_EQ (thread.getNumQueuedJobs(), 1);
+    }
+
+    // Destroying the thread let go of the job it never started.
+    EXPECT_EQ (waiting->getReferenceCount(), 1);
+    EXPECT_EQ (running->getReferenceCount(), 1);
+    EXPECT_EQ (order, (std::vector<int> { 1 }));
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <atomic>
 #include <thread>
 
@@ -122,6 +124,19 @@ protected:
     {
         jassert (samples <= blockSize);
         chain->getNextAudioBlock (juce::AudioSourceChannelInfo (&renderBuffer, 0, samples));
+    }
+
+    /** Names the file in the slot, waits until settled () says its settings arrived, starts the
+        preparation at once and waits for it to deliver; the sample then current. */
+    PreparedSample::Ptr prepareFile (const juce::File& file, const std::function<bool()>& settled)
+    {
+        source->stopTimer();
+        source->getFileNameParameter()->getValue()->setString (file.getFullPathName());
+        EXPECT_TRUE (pumpMessagesUntil (settled));
+        EXPECT_TRUE (source->startPreparationIfDue (juce::Time::getMillisecondCounter() + 1000));
+        auto rendering = source->getPreRenderChain()->getRenderingParameter();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rendering->getValue()->getBool(); }, renderWaitMs));
+        return source->getCurrentSample();
     }
 
     int position() { return source->getNextReadPositionParameter()->getValue()->getInt(); }
@@ -386,15 +401,7 @@ TEST_F (SampleSourceTest, ARealFileIsRenderedToTheTempoAndComesBackFromTheDiskCa
     const auto file = prepFolder().getChildFile ("Loop_120_Sine.wav");
     ASSERT_TRUE (velorin::test::writeWavFile (file, { sine, sine }, 44100.0));
 
-    auto prepare = [&] {
-        source->stopTimer();
-        source->getFileNameParameter()->getValue()->setString (file.getFullPathName());
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return stretch() == 1.2; }));
-        EXPECT_TRUE (source->startPreparationIfDue (juce::Time::getMillisecondCounter() + 1000));
-        auto rendering = source->getPreRenderChain()->getRenderingParameter();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rendering->getValue()->getBool(); }, renderWaitMs));
-        return source->getCurrentSample();
-    };
+    auto prepare = [&] { return prepareFile (file, [&] { return stretch() == 1.2; }); };
 
     auto rendered = prepare();
     ASSERT_NE (rendered, nullptr);
@@ -435,6 +442,54 @@ TEST_F (SampleSourceTest, ARealFileIsRenderedToTheTempoAndComesBackFromTheDiskCa
     EXPECT_EQ (restored->getKey(), key);
     EXPECT_EQ (restored->getForwardBuffer().getSample (0, 1000), 0.125f);
     restored = nullptr;
+}
+
+TEST_F (SampleSourceTest, ALoopPlayedAsItIsComesBackFromTheDiskCacheWithoutADecode)
+{
+    // A 48 kHz file at the master tempo: converted to 44.1 kHz, then played unprocessed.
+    const auto sine = velorin::test::makeSine (48000, 440.0 / 48000.0, 0.5);
+    const auto file = prepFolder().getChildFile ("Loop_100_Plain.wav");
+    ASSERT_TRUE (velorin::test::writeWavFile (file, { sine }, 48000.0));
+
+    auto prepare = [&] {
+        return prepareFile (file, [&] { return source->getPreRenderChain()->getAdjustingParameter()->getValue()->getBool(); });
+    };
+
+    auto played = prepare();
+    ASSERT_NE (played, nullptr);
+    const auto key = played->getKey();
+    EXPECT_EQ (key, makeSampleKey (file.getFullPathName(), {})); // unprocessed
+    EXPECT_EQ (played->getForwardBuffer().getNumSamples(), 44100);
+    const float atSample1000 = played->getForwardBuffer().getSample (0, 1000);
+
+    // Let go of like a render: the last reference writes it to the disk cache.
+    played = nullptr;
+    source->getFileNameParameter()->getValue()->setString ("");
+    const auto cacheFile = prepFolder().getChildFile ("cache").getChildFile (key + ".rawsample");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return cacheFile.existsAsFile(); }));
+
+    // After a restart it is read from there, not decoded: the file now holds silence, which a
+    // decode would give (same size and time, so the same file as far as the key can tell).
+    destroySource();
+    manager = nullptr;
+    const auto written = file.getLastModificationTime();
+    ASSERT_TRUE (velorin::test::writeWavFile (file, { std::vector<float> (sine.size(), 0.0f) }, 48000.0));
+    ASSERT_TRUE (file.setLastModificationTime (written));
+
+    manager = std::make_unique<VelorinSampleManager> (nullptr);
+    makeSource();
+    auto restored = prepare();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getKey(), key);
+    EXPECT_EQ (restored->getForwardBuffer().getSample (0, 1000), atSample1000);
+    EXPECT_NEAR (restored->getForwardBuffer().getMagnitude (0, 0, 44100), 0.5f, 0.01f); // the sine, not silence
+    restored = nullptr;
+
+    // A sample only loaded (not played as it is by a loop) still stays off the disk.
+    PreparedSample::Ptr loaded (new PreparedSample (makeSampleKey ("/loops/only-loaded.wav", {}), manager.get(),
+                                                    velorin::test::makeRampBuffer (1, 64), velorin::test::makeReversedRampBuffer (1, 64)));
+    manager->saveSampleToDiskCache (loaded, false);
+    EXPECT_FALSE (manager->getCacheFile (loaded->getKey()).existsAsFile());
 }
 
 TEST_F (SampleSourceTest, ASlotEmptiedWhileItsPreparationIsOnItsWayStaysEmpty)

@@ -1,12 +1,16 @@
 #include "library/model/LibraryFilter.h"
 #include "library/model/LibraryFilterOptions.h"
 #include "library/model/SoundbankImport.h"
+#include "library/database/SQLiteStatement.h"
+#include "library/database/SQLiteTransaction.h"
+#include "library/database/SQLiteUtil.h"
 
 #include "tests/common/TestSupport.h"
 #include "tests/library/model/LibraryFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using velorin::test::buildArchive;
@@ -17,6 +21,19 @@ using velorin::test::ScratchFolder;
 namespace
 {
 const juce::String bpmExpression = LibraryFilterBpm::defaultGroupExpression();
+
+/** One filter of each list kind, and the search. */
+struct ListFilters
+{
+    LibraryFilterBpm bpm { bpmExpression };
+    LibraryFilterKey key;
+    LibraryFilterSoundbank soundbank;
+    LibraryFilterGenre genre;
+    LibraryFilterInstrFamily family;
+    LibraryFilterInstrName instrument;
+    LibraryFilterParentFolder parentFolder;
+    LibraryFilterTags tags;
+};
 
 /** Two banks (and a second bank titled "Alpha"), nested folders, tags, ratings, one-shots. */
 struct FixtureLibrary
@@ -98,14 +115,8 @@ juce::StringArray samplesBelow (const VelorinLibraryItem::List& items)
 
 TEST (LibraryFilter, EachLevelBuildsItsStatement)
 {
-    LibraryFilterBpm bpm (bpmExpression);
-    LibraryFilterKey key;
-    LibraryFilterSoundbank soundbank;
-    LibraryFilterGenre genre;
-    LibraryFilterInstrFamily family;
-    LibraryFilterInstrName instrument;
-    LibraryFilterParentFolder parentFolder;
-    LibraryFilterTags tags;
+    ListFilters filters;
+    auto& [bpm, key, soundbank, genre, family, instrument, parentFolder, tags] = filters;
     LibraryFilterSearch search ("it's 50%");
 
     struct
@@ -139,9 +150,13 @@ TEST (LibraryFilter, EachLevelBuildsItsStatement)
     }
 
     struct { LibraryFilter* filter; juce::String condition; } fixed[] = {
-        { &tags, " (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)" },
-        { &search, " (s.name LIKE '%it''s 50%%' OR sfs.name LIKE '%it''s 50%%' OR i.name LIKE '%it''s 50%%' OR i.family LIKE '%it''s 50%%'"
-                   " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE '%it''s 50%%')>0)" },
+        { &tags, " s.id IN (SELECT st2.sampleId FROM SampleTag st2)" },
+        { &search, " (s.id IN (SELECT id FROM Sample WHERE name LIKE '%it''s 50%%'"
+                   " UNION ALL SELECT id FROM Sample WHERE parentId IN (SELECT id FROM SoundbankFolder WHERE name LIKE '%it''s 50%%')"
+                   " UNION ALL SELECT sampleId FROM SampleTag WHERE tag LIKE '%it''s 50%%'"
+                   " UNION ALL SELECT id FROM Sample WHERE instrAbbr IN (SELECT abbr FROM Instrument WHERE name LIKE '%it''s 50%%' OR family LIKE '%it''s 50%%'))"
+                   " AND (s.name LIKE '%it''s 50%%' OR sfs.name LIKE '%it''s 50%%' OR i.name LIKE '%it''s 50%%' OR i.family LIKE '%it''s 50%%'"
+                   " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE '%it''s 50%%')>0))" },
         { &key, "" },
     };
 
@@ -350,4 +365,196 @@ TEST (LibraryFilterOptions, SelectionOnAnotherThreadWhileTheListIsRead)
 
     selector.join();
     EXPECT_EQ (options->getActiveFilters(), juce::StringArray());
+}
+
+namespace
+{
+/** The search filter with the plain statement: its match tested on every row of the library. */
+class PlainSearch : public LibraryFilterSearch
+{
+public:
+    using LibraryFilterSearch::LibraryFilterSearch;
+
+    juce::String getFixedCondition() const override
+    {
+        const auto p = SQLiteUtil::quote ("%" + text + "%");
+        return " (s.name LIKE " + p + " OR sfs.name LIKE " + p + " OR i.name LIKE " + p + " OR i.family LIKE " + p
+               + " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE " + p + ")>0)";
+    }
+
+    void setText (const juce::String& newText)
+    {
+        text = newText;
+        setSearchText (newText);
+    }
+
+private:
+    juce::String text;
+};
+
+/** The tag filter with the plain condition: each sample's tags counted. */
+class PlainTags : public LibraryFilterTags
+{
+public:
+    juce::String getFixedCondition() const override { return " (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)"; }
+};
+
+/** The folder filter with the plain statement: every sample below a folder joined, then grouped. */
+class PlainFolder : public LibraryFilterFolder
+{
+protected:
+    void buildFolderQuery (SQLiteSelectQuery& query, VelorinLibraryItem* parent, const juce::String& condition) const override
+    {
+        query.setSelect ("sf.name,sf.id");
+        query.setFrom ("SoundbankFolder", "sf");
+        query.addInnerJoin ("SampleAncestor", "sa", "sa.folderId=sf.id");
+        query.addInnerJoin ("Sample", "s", "sa.sampleId=s.id");
+        query.setGroupBy ("sf.name");
+        query.setWhere (parent != nullptr ? "sf.parentId=" + juce::String (parent->getId()) : juce::String ("sf.parentId IS NULL"));
+
+        if (condition.isNotEmpty())
+            query.appendWhere (" AND " + condition);
+    }
+};
+
+/** Every row of the statement, all columns as text, in the order they come. */
+juce::StringArray rowsOf (const juce::String& sql)
+{
+    juce::StringArray rows;
+    SQLiteTransaction transaction;
+    SQLiteStatement statement (transaction, sql);
+    auto& row = statement.executeQuery();
+
+    while (row.next())
+    {
+        juce::StringArray columns;
+
+        for (int c = 0; c < statement.getColumnCount(); ++c)
+            columns.add (row.getString (c));
+
+        rows.add (columns.joinIntoString ("|"));
+    }
+
+    return rows;
+}
+
+/** The whole tree below the items as the browser would list it, and beside each level of value
+    groups every row of that level's statement (counts included). */
+void dumpTree (VelorinLibraryItem::List& items, juce::StringArray& out, int depth = 0)
+{
+    for (auto* item : items)
+    {
+        const auto indent = juce::String::repeatedString (" ", depth);
+        out.add (indent + item->getName() + "|" + juce::String (item->getItemType()) + "|" + (item->containsSamples() ? "1" : "0") + "|"
+                 + item->getPathComponent() + "|" + juce::String (item->getId()) + "|" + item->getPath());
+
+        if (item->isSample())
+            continue;
+
+        if (auto* group = dynamic_cast<FilteringLibraryItem*> (item))
+            if (auto* next = group->getFilter()->getNext(); next != nullptr && next->isListFilter()
+                                                            && dynamic_cast<LibraryFilterFolder*> (next) == nullptr)
+            {
+                auto query = group->getQuery();
+                query.setFrom ("Sample", "s");
+                next->buildValueListQuery (query);
+                out.addArray (rowsOf (query.toString()));
+            }
+
+        dumpTree (item->getChildren(), out, depth + 1);
+    }
+}
+} // namespace
+
+TEST (LibraryFilter, SearchTagAndFolderLevelsGiveTheRowsOfThePlainStatementsInTheirOrderAloneAndWithEveryOtherFilter)
+{
+    FixtureLibrary fixture;
+
+    // More of what a search meets: three banks with folders, instruments that share an
+    // abbreviation ("mid" and "fxl" are each two instruments), unknown abbreviations, tags that
+    // match or not, ratings and a user bank.
+    velorin::test::ArchiveContents gamma { { "Kick Room/01mid100_Soft_C_1.wav", "" }, { "Kick Room/02fxl120_Rise_1.wav", "" },
+                                           { "Kick Room/Deep/03xyz090_Odd_e_1.wav", "" }, { "Snares/04sna095_Crack_s.wav", "" },
+                                           { "Snares/05mid080_KICKER_a_1.wav", "" }, { "Mixes/06mix110_All 50%_1.wav", "" },
+                                           { "Mixes/07mix110_It's_1.wav", "" }, { "Pads/08pad070_Kickstart_C_1.wav", "" } };
+    fixture.importBank ("Gamma", plistText ("Gamma", "430300002", "Techno"), gamma);
+    fixture.importBank ("Delta", plistText ("Delta", "440400003"),
+                        { { "Fx/01fxl100_Boom_1.wav", "" }, { "Fx/Kicks/02drm130_Kick_D_1.wav", "" }, { "Bass/03bss090_Low_e_1.wav", "" } });
+    fixture.library.scratch.exec ("INSERT INTO SampleTag (sampleId, tag) SELECT id, 'Kick drum' FROM Sample WHERE name LIKE '%Low%' OR name LIKE '%Air%';"
+                                  "INSERT INTO SampleTag (sampleId, tag) SELECT id, 'soft' FROM Sample WHERE name LIKE '%Soft%';"
+                                  "INSERT INTO SampleTag (sampleId, tag) SELECT id, 'it''s' FROM Sample WHERE name LIKE '%Rise%';"
+                                  "UPDATE Sample SET rating=id % 6;"
+                                  "INSERT INTO Userbank (name, url, parentId, lastModified, stateXml) VALUES ('My Kicks', 'velorin-user:/My Kicks', NULL, 0, '');");
+
+    ListFilters filters;
+    auto& [bpm, key, soundbank, genre, family, instrument, parentFolder, tags] = filters;
+    LibraryFilterFavorites favorites (3);
+    LibraryFilterSampleType loops;
+    LibraryFilterConstrKit kits;
+    LibraryFilterSampleType mixes (true, false);
+    LibraryFilterConstrKit packs (true);
+    LibraryFilterFolder folders;
+    LibraryFilterSearch search;
+    PlainSearch plain;
+    PlainFolder plainFolders;
+    PlainTags plainTags;
+
+    // Chains as the front end builds them: non-list filters first, a list filter last.
+    const std::vector<std::vector<LibraryFilter*>> chains {
+        { &search, &parentFolder }, { &search, &key, &bpm, &parentFolder }, { &search, &family, &instrument },
+        { &search, &soundbank, &genre }, { &search, &tags, &parentFolder }, { &favorites, &search, &key },
+        { &loops, &kits, &search, &parentFolder }, { &search, &bpm, &instrument },
+        // Only non-list filters: the folder-content tree.
+        { &favorites, &folders }, { &loops, &folders }, { &mixes, &folders }, { &kits, &folders }, { &packs, &folders },
+        { &tags, &folders }, { &favorites, &tags, &loops, &folders }, { &tags, &parentFolder }, { &favorites, &tags, &key, &bpm },
+    };
+
+    int compared = 0;
+
+    for (const auto* text : { "kick", "KICK", "a", "mid", "Brass", "Drum", "Techno", "Rise", "it's", "50%", "_e_", "soft", "nothing like it" })
+    {
+        search.setSearchText (text);
+        plain.setText (text);
+
+        for (const auto& chain : chains)
+        {
+            auto withPlain = chain;
+            std::replace (withPlain.begin(), withPlain.end(), static_cast<LibraryFilter*> (&search), static_cast<LibraryFilter*> (&plain));
+            std::replace (withPlain.begin(), withPlain.end(), static_cast<LibraryFilter*> (&folders), static_cast<LibraryFilter*> (&plainFolders));
+            std::replace (withPlain.begin(), withPlain.end(), static_cast<LibraryFilter*> (&tags), static_cast<LibraryFilter*> (&plainTags));
+
+            // Also as the front end starts when a bank's archive is missing: the others only.
+            const auto dump = [&] (const std::vector<LibraryFilter*>& links, bool someBanksOnly) {
+                for (size_t i = 0; i < links.size(); ++i)
+                    links[i]->setLinks (i > 0 ? links[i - 1] : nullptr, i + 1 < links.size() ? links[i + 1] : nullptr);
+
+                VelorinLibraryItem::List items;
+                SQLiteSelectQuery query;
+
+                if (someBanksOnly)
+                {
+                    query.addInnerJoin ("Soundbank", "sb", "s.soundbankId=sb.id");
+                    query.setWhere ("s.soundbankId IN (" + rowsOf ("SELECT id FROM Soundbank WHERE title != 'Beta'").joinIntoString (",") + ")");
+                }
+
+                links.front()->applyTo (items, nullptr, query);
+                juce::StringArray out;
+
+                out.addArray (rowsOf (query.toString())); // the top level's statement
+
+                dumpTree (items, out);
+                return out;
+            };
+
+            for (const bool someBanksOnly : { false, true })
+            {
+                const auto expected = dump (withPlain, someBanksOnly);
+                const auto actual = dump (chain, someBanksOnly);
+                EXPECT_EQ (actual, expected) << "search \"" << text << "\", chain of " << chain.size() << (someBanksOnly ? ", some banks" : "");
+                compared += expected.size();
+            }
+        }
+    }
+
+    EXPECT_GT (compared, 1000); // the library gave the comparison something to compare
 }
