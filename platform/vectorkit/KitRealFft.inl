@@ -361,10 +361,10 @@ void radix4Pass (const RealFftStage stage, int half, const Source source, const 
     }
 }
 
-/** Two radix-4 passes in one, `first` (whose stride is at least the register width) and the
-    next, `second`, of four times its stride: each group of sixteen values that the two passes
-    combine goes through both passes in registers, so the data is read and written once instead
-    of twice. Both passes do exactly what they do on their own. */
+/** Two radix-4 passes in one, `first` and the next, `second`, of four times its stride, both
+    with strides at least the register width or both below it: each group of sixteen values
+    that the two passes combine goes through both passes in registers, so the data is read and
+    written once instead of twice. Both passes do exactly what they do on their own. */
 template <typename L, typename Source, typename Target>
 void radix4PassPair (const RealFftStage first, const RealFftStage second, int half, const Source source,
                      const Target target) noexcept
@@ -373,6 +373,43 @@ void radix4PassPair (const RealFftStage first, const RealFftStage second, int ha
     const int s = first.stride;
     const int quarter = half / 4;
     const int groups = second.quarter;   // p of the second pass; the first's p is this plus k groups
+
+    if (first.perElement)
+    {
+        if constexpr (L::lanes > 1)
+        {
+            // The first pass's column at in0 / 4 + k M/16 writes the registers at in0 + k M/4 +
+            // r lanes (r = 0 .. 3), which are input k of the second pass's column at in0 + r lanes.
+            for (int in0 = 0; in0 < quarter; in0 += 4 * L::lanes)
+            {
+                R re[4][4], im[4][4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    const int in = in0 / 4 + k * (half / 16);
+                    const auto w = Twiddles<L>::template at<true> (first, in);
+                    butterflyColumn<L> (quarter, source, in, &w, re[k], im[k]);
+                    simd::interleaveGroups4 (re[k][0], re[k][1], re[k][2], re[k][3], s);
+                    simd::interleaveGroups4 (im[k][0], im[k][1], im[k][2], im[k][3], s);
+                }
+
+                for (int r = 0; r < 4; ++r)
+                {
+                    const int in = in0 + r * L::lanes;
+                    R a[4] = { re[0][r], re[1][r], re[2][r], re[3][r] };
+                    R b[4] = { im[0][r], im[1][r], im[2][r], im[3][r] };
+                    butterfly4 (a[0], b[0], a[1], b[1], a[2], b[2], a[3], b[3]);
+                    const auto w = Twiddles<L>::template at<true> (second, in);
+                    for (int power = 1; power <= 3; ++power)
+                        twiddle (a[power], b[power], w.r[power - 1], w.i[power - 1]);
+                    simd::interleaveGroups4 (a[0], a[1], a[2], a[3], second.stride);
+                    simd::interleaveGroups4 (b[0], b[1], b[2], b[3], second.stride);
+                    for (int k = 0; k < 4; ++k)
+                        target (4 * in + k * L::lanes, a[k], b[k]);
+                }
+            }
+        }
+        return;
+    }
 
     for (int p = 0; p < groups; ++p)
     {
@@ -427,15 +464,16 @@ void radix2Pass (int half, const Source source, const Target target) noexcept
 /** The complex FFT of M values read through `source` (which is work pair sourcePair, or -1
     for memory of the caller's), passing between the work pairs 0 and 1, with its last pass
     written through `target` (null: into the next work pair). Returns which pair holds the
-    result when it stays in the work arrays. Radix-4 passes whose stride is at least the
-    register width go in pairs (radix4PassPair). */
+    result when it stays in the work arrays. Large transforms run their radix-4 passes in
+    pairs (radix4PassPair). */
 template <typename L, typename Source, typename Target>
 int complexTransform (const RealFftSpec& spec, const Source& source, int sourcePair, const Target* target,
                       float* const (&pairs)[2][2]) noexcept
 {
     const auto pairedWithNext = [&spec] (int i)
     {
-        return spec.half >= fft::minPairedHalfSize && ! spec.stages[i].perElement && i + 1 < spec.stageCount;
+        return spec.half >= fft::minPairedHalfSize && i + 1 < spec.stageCount
+               && spec.stages[i].perElement == spec.stages[i + 1].perElement;
     };
     int passes = spec.radix2Last ? 1 : 0;
     for (int i = 0; i < spec.stageCount; ++passes)
