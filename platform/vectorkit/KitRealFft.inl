@@ -6,6 +6,13 @@
 // the even and odd halves and combines them into the packed spectrum. The inverse undoes that
 // pass and runs the same complex FFT with real and imaginary parts exchanged (which turns it into
 // the inverse transform). Twiddle factors are computed in double precision once, at init.
+//
+// Memory traffic, not arithmetic, sets the pace once the data outgrows the first-level cache,
+// so the passes touch it as few times as they can: the first pass reads the frame's pairs
+// itself, the inverse's last pass writes the frame itself, large transforms run two radix-4
+// passes at a time, and the split pass makes each mirrored pair of bins from one read of both.
+// Every one of these does the arithmetic of the plain passes in the same order, so the results
+// are the same to the bit.
 
 namespace
 {
@@ -18,6 +25,10 @@ constexpr size_t tableAlignment = 64;
 // Below this many complex values per register the vector passes have no whole registers to work
 // on; such small transforms run the same passes one value at a time.
 constexpr int minVectorHalfSize = 4 * simd::lanes;
+// From this many complex values on, the four work arrays (64 KB) outgrow a core's first-level
+// cache and every pass goes out to the second level; there two passes in one (radix4PassPair)
+// save that trip. Below it the pair only costs registers.
+constexpr int minPairedHalfSize = 4096;
 } // namespace fft
 } // namespace
 
@@ -131,11 +142,20 @@ size_t layOut (int order, RealFftSpec* spec, char* base, bool fill)
     return offset + tableAlignment;   // room to align the base itself
 }
 
+/** The distance between the starts of the work arrays: each array of M floats, rounded up to
+    whole cache lines, plus a quarter of a 4 KB page. A pass reads and writes values a multiple
+    of 4 KB apart in all four arrays at once; the shift puts them into different cache sets,
+    where they would otherwise all compete for the ways of one. */
+size_t workArrayStride (int half)
+{
+    constexpr size_t setShift = 1024;
+    return alignUp (static_cast<size_t> (half) * sizeof (float)) + setShift;
+}
+
 /** Work memory: two pairs of real and imaginary arrays of M floats. */
 size_t workBytes (int order)
 {
-    const size_t half = size_t { 1 } << (order - 1);
-    return 4 * alignUp (half * sizeof (float)) + tableAlignment;
+    return 4 * workArrayStride (1 << (order - 1)) + tableAlignment;
 }
 
 /** Register access for the passes: whole registers, or one float at a time for small sizes. */
@@ -146,7 +166,12 @@ struct VectorLanes
     static R load (const float* p) noexcept { return simd::load (p); }
     static void store (float* p, R v) noexcept { simd::store (p, v); }
     static R splat (float x) noexcept { return simd::splat (x); }
-    static R reverse (R v) noexcept { return simd::reverse (v); }
+    static R loadReversed (const float* p) noexcept { return simd::loadReversed (p); }
+    static void storeReversed (float* p, R v) noexcept { simd::storeReversed (p, v); }
+    static void loadDeinterleaved (const float* p, R& a, R& b) noexcept { simd::loadDeinterleaved (p, a, b); }
+    static void loadDeinterleavedReversed (const float* p, R& a, R& b) noexcept { simd::loadDeinterleavedReversed (p, a, b); }
+    static void storeInterleaved (float* p, R a, R b) noexcept { simd::storeInterleaved (p, a, b); }
+    static void storeInterleavedReversed (float* p, R a, R b) noexcept { simd::storeInterleavedReversed (p, a, b); }
 };
 
 struct SingleLane
@@ -156,7 +181,20 @@ struct SingleLane
     static R load (const float* p) noexcept { return *p; }
     static void store (float* p, R v) noexcept { *p = v; }
     static R splat (float x) noexcept { return x; }
-    static R reverse (R v) noexcept { return v; }
+    static R loadReversed (const float* p) noexcept { return *p; }
+    static void storeReversed (float* p, R v) noexcept { *p = v; }
+    static void loadDeinterleaved (const float* p, R& a, R& b) noexcept
+    {
+        a = p[0];
+        b = p[1];
+    }
+    static void loadDeinterleavedReversed (const float* p, R& a, R& b) noexcept { loadDeinterleaved (p, a, b); }
+    static void storeInterleaved (float* p, R a, R b) noexcept
+    {
+        p[0] = a;
+        p[1] = b;
+    }
+    static void storeInterleavedReversed (float* p, R a, R b) noexcept { storeInterleaved (p, a, b); }
 };
 
 /** The radix-4 butterfly on a, b, c, d (real and imaginary parts, replaced by the outputs
@@ -187,53 +225,120 @@ inline void twiddle (R& re, R& im, R wr, R wi) noexcept
     re = r;
 }
 
+/** Where a pass reads its complex values: register i of separate real and imaginary arrays. */
 template <typename L>
-void radix4Pass (const RealFftStage& stage, int half, const float* xr, const float* xi, float* yr, float* yi) noexcept
+struct SplitSource
+{
+    const float* re;
+    const float* im;
+    void operator() (int i, typename L::R& r, typename L::R& m) const noexcept
+    {
+        r = L::load (re + i);
+        m = L::load (im + i);
+    }
+};
+
+/** ... or of interleaved (real, imaginary) pairs, as the forward transform's first pass reads
+    the real frame. */
+template <typename L>
+struct InterleavedSource
+{
+    const float* values;
+    void operator() (int i, typename L::R& r, typename L::R& m) const noexcept { L::loadDeinterleaved (values + 2 * i, r, m); }
+};
+
+/** Where a pass writes its complex values: register i of separate arrays. */
+template <typename L>
+struct SplitTarget
+{
+    float* re;
+    float* im;
+    void operator() (int i, typename L::R r, typename L::R m) const noexcept
+    {
+        L::store (re + i, r);
+        L::store (im + i, m);
+    }
+};
+
+/** ... or interleaved with the parts exchanged, as the inverse transform's last pass writes the
+    real frame (the inverse runs the forward passes on exchanged parts). */
+template <typename L>
+struct ExchangedInterleavedTarget
+{
+    float* values;
+    void operator() (int i, typename L::R r, typename L::R m) const noexcept { L::storeInterleaved (values + 2 * i, m, r); }
+};
+
+/** The twiddles of outputs 1 .. 3 of a butterfly: w^p, w^2p, w^3p (real, imaginary). */
+template <typename L>
+struct Twiddles
+{
+    typename L::R r[3], i[3];
+
+    /** Entry t of a stage's tables, for every lane (or lane by lane from per-element tables). */
+    template <bool perElement>
+    static Twiddles at (const RealFftStage& stage, int t) noexcept
+    {
+        Twiddles w;
+        const int length = stage.length;
+        for (int power = 0; power < 3; ++power)
+        {
+            const float* wr = stage.twiddles + 2 * power * length + t;
+            const float* wi = wr + length;
+            w.r[power] = perElement ? L::load (wr) : L::splat (*wr);
+            w.i[power] = perElement ? L::load (wi) : L::splat (*wi);
+        }
+        return w;
+    }
+};
+
+/** Loads the four inputs of the butterflies at register position `in` of a pass (a quarter of
+    the data apart), transforms them and, unless w is null, multiplies outputs 1 .. 3 by *w. */
+template <typename L, typename Source>
+inline void butterflyColumn (int quarter, const Source& source, int in, const Twiddles<L>* w,
+                             typename L::R (&re)[4], typename L::R (&im)[4]) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        source (in + k * quarter, re[k], im[k]);
+    butterfly4 (re[0], im[0], re[1], im[1], re[2], im[2], re[3], im[3]);
+    if (w != nullptr)
+        for (int power = 1; power <= 3; ++power)
+            twiddle (re[power], im[power], w->r[power - 1], w->i[power - 1]);
+}
+
+/** One radix-4 pass: sub-transforms of size 4 * stage.quarter at stride stage.stride. The
+    passes take their arguments by value: the compiler then knows that no store of the pass
+    changes the stage or the arrays' addresses and keeps them in registers. */
+template <typename L, typename Source, typename Target>
+void radix4Pass (const RealFftStage stage, int half, const Source source, const Target target) noexcept
 {
     using R = typename L::R;
     const int s = stage.stride;
     const int quarter = half / 4;
-    const float* w = stage.twiddles;
-    const int length = stage.length;
 
     if (! stage.perElement)
     {
         for (int p = 0; p < stage.quarter; ++p)
         {
-            R w1r {}, w1i {}, w2r {}, w2i {}, w3r {}, w3i {};
-            if (w != nullptr)
+            const auto columns = [&] (const Twiddles<L>* w)
             {
-                w1r = L::splat (w[p]);
-                w1i = L::splat (w[length + p]);
-                w2r = L::splat (w[2 * length + p]);
-                w2i = L::splat (w[3 * length + p]);
-                w3r = L::splat (w[4 * length + p]);
-                w3i = L::splat (w[5 * length + p]);
-            }
-
-            for (int q = 0; q < s; q += L::lanes)
-            {
-                const int in = q + s * p;
-                R ar = L::load (xr + in), ai = L::load (xi + in);
-                R br = L::load (xr + in + quarter), bi = L::load (xi + in + quarter);
-                R cr = L::load (xr + in + 2 * quarter), ci = L::load (xi + in + 2 * quarter);
-                R dr = L::load (xr + in + 3 * quarter), di = L::load (xi + in + 3 * quarter);
-                butterfly4 (ar, ai, br, bi, cr, ci, dr, di);
-                if (w != nullptr)
+                for (int q = 0; q < s; q += L::lanes)
                 {
-                    twiddle (br, bi, w1r, w1i);
-                    twiddle (cr, ci, w2r, w2i);
-                    twiddle (dr, di, w3r, w3i);
+                    R re[4], im[4];
+                    butterflyColumn<L> (quarter, source, q + s * p, w, re, im);
+                    const int out = q + 4 * s * p;
+                    for (int k = 0; k < 4; ++k)
+                        target (out + k * s, re[k], im[k]);
                 }
-                const int out = q + 4 * s * p;
-                L::store (yr + out, ar);
-                L::store (yi + out, ai);
-                L::store (yr + out + s, br);
-                L::store (yi + out + s, bi);
-                L::store (yr + out + 2 * s, cr);
-                L::store (yi + out + 2 * s, ci);
-                L::store (yr + out + 3 * s, dr);
-                L::store (yi + out + 3 * s, di);
+            };
+            if (stage.twiddles != nullptr)
+            {
+                const auto w = Twiddles<L>::template at<false> (stage, p);
+                columns (&w);
+            }
+            else
+            {
+                columns (nullptr);
             }
         }
         return;
@@ -245,64 +350,177 @@ void radix4Pass (const RealFftStage& stage, int half, const float* xr, const flo
         // twiddles; the four outputs of a register interleave in groups of the stride.
         for (int in = 0; in < quarter; in += L::lanes)
         {
-            R ar = L::load (xr + in), ai = L::load (xi + in);
-            R br = L::load (xr + in + quarter), bi = L::load (xi + in + quarter);
-            R cr = L::load (xr + in + 2 * quarter), ci = L::load (xi + in + 2 * quarter);
-            R dr = L::load (xr + in + 3 * quarter), di = L::load (xi + in + 3 * quarter);
-            butterfly4 (ar, ai, br, bi, cr, ci, dr, di);
-            twiddle (br, bi, L::load (w + in), L::load (w + length + in));
-            twiddle (cr, ci, L::load (w + 2 * length + in), L::load (w + 3 * length + in));
-            twiddle (dr, di, L::load (w + 4 * length + in), L::load (w + 5 * length + in));
-            simd::interleaveGroups4 (ar, br, cr, dr, s);
-            simd::interleaveGroups4 (ai, bi, ci, di, s);
-            const int out = 4 * in;
-            L::store (yr + out, ar);
-            L::store (yr + out + L::lanes, br);
-            L::store (yr + out + 2 * L::lanes, cr);
-            L::store (yr + out + 3 * L::lanes, dr);
-            L::store (yi + out, ai);
-            L::store (yi + out + L::lanes, bi);
-            L::store (yi + out + 2 * L::lanes, ci);
-            L::store (yi + out + 3 * L::lanes, di);
+            R re[4], im[4];
+            const auto w = Twiddles<L>::template at<true> (stage, in);
+            butterflyColumn<L> (quarter, source, in, &w, re, im);
+            simd::interleaveGroups4 (re[0], re[1], re[2], re[3], s);
+            simd::interleaveGroups4 (im[0], im[1], im[2], im[3], s);
+            for (int k = 0; k < 4; ++k)
+                target (4 * in + k * L::lanes, re[k], im[k]);
+        }
+    }
+}
+
+/** Two radix-4 passes in one, `first` and the next, `second`, of four times its stride, both
+    with strides at least the register width or both below it: each group of sixteen values
+    that the two passes combine goes through both passes in registers, so the data is read and
+    written once instead of twice. Both passes do exactly what they do on their own. */
+template <typename L, typename Source, typename Target>
+void radix4PassPair (const RealFftStage first, const RealFftStage second, int half, const Source source,
+                     const Target target) noexcept
+{
+    using R = typename L::R;
+    const int s = first.stride;
+    const int quarter = half / 4;
+    const int groups = second.quarter;   // p of the second pass; the first's p is this plus k groups
+
+    if (first.perElement)
+    {
+        if constexpr (L::lanes > 1)
+        {
+            // The first pass's column at in0 / 4 + k M/16 writes the registers at in0 + k M/4 +
+            // r lanes (r = 0 .. 3), which are input k of the second pass's column at in0 + r lanes.
+            for (int in0 = 0; in0 < quarter; in0 += 4 * L::lanes)
+            {
+                R re[4][4], im[4][4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    const int in = in0 / 4 + k * (half / 16);
+                    const auto w = Twiddles<L>::template at<true> (first, in);
+                    butterflyColumn<L> (quarter, source, in, &w, re[k], im[k]);
+                    simd::interleaveGroups4 (re[k][0], re[k][1], re[k][2], re[k][3], s);
+                    simd::interleaveGroups4 (im[k][0], im[k][1], im[k][2], im[k][3], s);
+                }
+
+                for (int r = 0; r < 4; ++r)
+                {
+                    const int in = in0 + r * L::lanes;
+                    R a[4] = { re[0][r], re[1][r], re[2][r], re[3][r] };
+                    R b[4] = { im[0][r], im[1][r], im[2][r], im[3][r] };
+                    butterfly4 (a[0], b[0], a[1], b[1], a[2], b[2], a[3], b[3]);
+                    const auto w = Twiddles<L>::template at<true> (second, in);
+                    for (int power = 1; power <= 3; ++power)
+                        twiddle (a[power], b[power], w.r[power - 1], w.i[power - 1]);
+                    simd::interleaveGroups4 (a[0], a[1], a[2], a[3], second.stride);
+                    simd::interleaveGroups4 (b[0], b[1], b[2], b[3], second.stride);
+                    for (int k = 0; k < 4; ++k)
+                        target (4 * in + k * L::lanes, a[k], b[k]);
+                }
+            }
+        }
+        return;
+    }
+
+    for (int p = 0; p < groups; ++p)
+    {
+        for (int q = 0; q < s; q += L::lanes)
+        {
+            // First pass: column k holds the outputs of its butterflies at p + k groups, which
+            // are the inputs k of the second pass's butterflies.
+            R re[4][4], im[4][4];
+            for (int k = 0; k < 4; ++k)
+            {
+                const int pFirst = p + k * groups;
+                const auto w = Twiddles<L>::template at<false> (first, pFirst);
+                butterflyColumn<L> (quarter, source, q + s * pFirst, &w, re[k], im[k]);
+            }
+
+            // Second pass, on output j of every column of the first.
+            for (int j = 0; j < 4; ++j)
+            {
+                R r[4] = { re[0][j], re[1][j], re[2][j], re[3][j] };
+                R m[4] = { im[0][j], im[1][j], im[2][j], im[3][j] };
+                butterfly4 (r[0], m[0], r[1], m[1], r[2], m[2], r[3], m[3]);
+                if (second.twiddles != nullptr)
+                {
+                    const auto w = Twiddles<L>::template at<false> (second, p);
+                    for (int power = 1; power <= 3; ++power)
+                        twiddle (r[power], m[power], w.r[power - 1], w.i[power - 1]);
+                }
+                const int out = q + j * s + 16 * s * p;
+                for (int k = 0; k < 4; ++k)
+                    target (out + 4 * s * k, r[k], m[k]);
+            }
         }
     }
 }
 
 /** The closing radix-2 pass (stride M/2, no twiddles). */
-template <typename L>
-void radix2Pass (int half, const float* xr, const float* xi, float* yr, float* yi) noexcept
+template <typename L, typename Source, typename Target>
+void radix2Pass (int half, const Source source, const Target target) noexcept
 {
     using R = typename L::R;
     const int s = half / 2;
     for (int q = 0; q < s; q += L::lanes)
     {
-        const R ar = L::load (xr + q), ai = L::load (xi + q);
-        const R br = L::load (xr + q + s), bi = L::load (xi + q + s);
-        L::store (yr + q, ar + br);
-        L::store (yi + q, ai + bi);
-        L::store (yr + q + s, ar - br);
-        L::store (yi + q + s, ai - bi);
+        R ar, ai, br, bi;
+        source (q, ar, ai);
+        source (q + s, br, bi);
+        target (q, ar + br, ai + bi);
+        target (q + s, ar - br, ai - bi);
     }
 }
 
-/** The complex FFT of M values in (re, im), using (otherRe, otherIm) for the passes; returns
-    which pair holds the result (0 = re/im, 1 = other). */
-template <typename L>
-int complexTransform (const RealFftSpec& spec, float* re, float* im, float* otherRe, float* otherIm) noexcept
+/** The complex FFT of M values read through `source` (which is work pair sourcePair, or -1
+    for memory of the caller's), passing between the work pairs 0 and 1, with its last pass
+    written through `target` (null: into the next work pair). Returns which pair holds the
+    result when it stays in the work arrays. Large transforms run their radix-4 passes in
+    pairs (radix4PassPair). */
+template <typename L, typename Source, typename Target>
+int complexTransform (const RealFftSpec& spec, const Source& source, int sourcePair, const Target* target,
+                      float* const (&pairs)[2][2]) noexcept
 {
-    float* buffers[2][2] = { { re, im }, { otherRe, otherIm } };
-    int current = 0;
-    for (int i = 0; i < spec.stageCount; ++i)
+    const auto pairedWithNext = [&spec] (int i)
     {
-        radix4Pass<L> (spec.stages[i], spec.half, buffers[current][0], buffers[current][1],
-                       buffers[1 - current][0], buffers[1 - current][1]);
-        current = 1 - current;
+        return spec.half >= fft::minPairedHalfSize && i + 1 < spec.stageCount
+               && spec.stages[i].perElement == spec.stages[i + 1].perElement;
+    };
+    int passes = spec.radix2Last ? 1 : 0;
+    for (int i = 0; i < spec.stageCount; ++passes)
+        i += pairedWithNext (i) ? 2 : 1;
+
+    int current = sourcePair;
+    int pass = 0;
+    const auto run = [&] (auto&& passFunction)
+    {
+        const int next = current == 0 ? 1 : 0;
+        const SplitTarget<L> work { pairs[next][0], pairs[next][1] };
+        const bool last = ++pass == passes;
+        if (pass == 1)
+        {
+            if (last && target != nullptr)
+                passFunction (source, *target);
+            else
+                passFunction (source, work);
+        }
+        else
+        {
+            const SplitSource<L> from { pairs[current][0], pairs[current][1] };
+            if (last && target != nullptr)
+                passFunction (from, *target);
+            else
+                passFunction (from, work);
+        }
+        current = next;
+    };
+
+    for (int i = 0; i < spec.stageCount;)
+    {
+        const RealFftStage& stage = spec.stages[i];
+        if (pairedWithNext (i))
+        {
+            const RealFftStage& second = spec.stages[i + 1];
+            run ([&] (const auto& from, const auto& to) { radix4PassPair<L> (stage, second, spec.half, from, to); });
+            i += 2;
+        }
+        else
+        {
+            run ([&] (const auto& from, const auto& to) { radix4Pass<L> (stage, spec.half, from, to); });
+            ++i;
+        }
     }
     if (spec.radix2Last)
-    {
-        radix2Pass<L> (spec.half, buffers[current][0], buffers[current][1], buffers[1 - current][0], buffers[1 - current][1]);
-        current = 1 - current;
-    }
+        run ([&] (const auto& from, const auto& to) { radix2Pass<L> (spec.half, from, to); });
     return current;
 }
 
@@ -316,72 +534,81 @@ struct WorkArrays
 
 WorkArrays workArrays (const RealFftSpec& spec, void* work) noexcept
 {
-    const size_t stride = alignUp (static_cast<size_t> (spec.half) * sizeof (float)) / sizeof (float);
+    const size_t stride = workArrayStride (spec.half) / sizeof (float);
     float* base = alignedFloats (work);
     return { base, base + stride, base + 2 * stride, base + 3 * stride };
 }
 
 /** Bins k .. k + lanes - 1 of the packed spectrum from the complex spectrum Z (zr, zi):
-    X[k] = (A + B + T) / 2 with A = Z[k], B = conj Z[M - k], T = -i w^k (A - B). */
-template <typename L>
+    X[k] = (A + B + T) / 2 with A = Z[k], B = conj Z[M - k], T = -i w^k (A - B); and, from the
+    same A, B and T, the mirrored bins M - k - lanes + 1 .. M - k: X[M - k] = conj (A + B - T) / 2
+    (w^(M - k) = -conj w^k). Without `mirrored` only bins k ..; that serves bin M/2, its own
+    mirror, whose table cosine is not exactly the negation of itself. */
+template <typename L, bool withMirrored = true>
 inline void combineBins (const RealFftSpec& spec, const float* zr, const float* zi, float* dst, int k) noexcept
 {
     using R = typename L::R;
     const int mirrored = spec.half - k - (L::lanes - 1);
     const R ar = L::load (zr + k), ai = L::load (zi + k);
-    const R br = L::reverse (L::load (zr + mirrored));
-    const R bi = L::splat (0.0f) - L::reverse (L::load (zi + mirrored));
+    const R br = L::loadReversed (zr + mirrored);
+    const R bi = L::splat (0.0f) - L::loadReversed (zi + mirrored);
     const R c = L::load (spec.postCos + k), s = L::load (spec.postSin + k);
     const R dr = ar - br, di = ai - bi;
     const R tr = c * di - s * dr;
     const R ti = L::splat (0.0f) - (s * di + c * dr);
     const R half = L::splat (0.5f);
-    const R xr = half * (ar + br + tr);
-    const R xi = half * (ai + bi + ti);
-
-    if constexpr (L::lanes > 1)
-    {
-        R lo, hi;
-        simd::interleave (xr, xi, lo, hi);
-        L::store (dst + 2 * k, lo);
-        L::store (dst + 2 * k + L::lanes, hi);
-    }
-    else
-    {
-        dst[2 * k] = xr;
-        dst[2 * k + 1] = xi;
-    }
+    const R sr = ar + br, si = ai + bi;
+    L::storeInterleaved (dst + 2 * k, half * (sr + tr), half * (si + ti));
+    if constexpr (withMirrored)
+        L::storeInterleavedReversed (dst + 2 * mirrored, half * (sr - tr), half * (ti - si));
 }
 
 /** The inverse of combineBins: 2 Z[k] = P + Q + U with P = X[k], Q = conj X[M - k],
-    U = i conj (w^k) (P - Q), from the packed spectrum src. */
-template <typename L>
+    U = i conj (w^k) (P - Q), from the packed spectrum src; and from the same P, Q and U the
+    mirrored values 2 Z[M - k] = conj (P + Q) - conj U (bins as for combineBins). */
+template <typename L, bool withMirrored = true>
 inline void separateBins (const RealFftSpec& spec, const float* src, float* zr, float* zi, int k) noexcept
 {
     using R = typename L::R;
     const int mirrored = spec.half - k - (L::lanes - 1);
     R pr, pi, qr, qi;
-    if constexpr (L::lanes > 1)
-    {
-        simd::deinterleave (L::load (src + 2 * k), L::load (src + 2 * k + L::lanes), pr, pi);
-        R mr, mi;
-        simd::deinterleave (L::load (src + 2 * mirrored), L::load (src + 2 * mirrored + L::lanes), mr, mi);
-        qr = L::reverse (mr);
-        qi = L::splat (0.0f) - L::reverse (mi);
-    }
-    else
-    {
-        pr = src[2 * k];
-        pi = src[2 * k + 1];
-        qr = src[2 * mirrored];
-        qi = -src[2 * mirrored + 1];
-    }
+    L::loadDeinterleaved (src + 2 * k, pr, pi);
+    L::loadDeinterleavedReversed (src + 2 * mirrored, qr, qi);
+    qi = L::splat (0.0f) - qi;
     const R c = L::load (spec.postCos + k), s = L::load (spec.postSin + k);
     const R dr = pr - qr, di = pi - qi;
     const R ur = L::splat (0.0f) - (s * dr + c * di);
     const R ui = c * dr - s * di;
-    L::store (zr + k, pr + qr + ur);
-    L::store (zi + k, pi + qi + ui);
+    const R sr = pr + qr, si = pi + qi;
+    L::store (zr + k, sr + ur);
+    L::store (zi + k, si + ui);
+    if constexpr (withMirrored)
+    {
+        L::storeReversed (zr + mirrored, sr - ur);
+        L::storeReversed (zi + mirrored, ui - si);
+    }
+}
+
+/** Runs a bin function (combineBins or separateBins) over bins 1 .. M - 1: pairs of mirrored
+    bins, one at a time below the register width, then bin M/2 on its own. */
+template <typename L, typename PairOfBins, typename SingleBin>
+inline void forEveryBin (int half, PairOfBins pairOfBins, SingleBin middleBin) noexcept
+{
+    int k = 1;
+    if constexpr (L::lanes > 1)
+    {
+        for (; k < L::lanes; ++k)
+            pairOfBins (SingleLane {}, k);
+        for (; k + L::lanes <= half / 2; k += L::lanes)
+            pairOfBins (L {}, k);
+    }
+    else
+    {
+        for (; k < half / 2; ++k)
+            pairOfBins (L {}, k);
+    }
+    if (half >= 2)
+        middleBin (half / 2);
 }
 
 template <typename L>
@@ -390,37 +617,17 @@ void forward (const RealFftSpec& spec, const float* src, float* dst, void* work)
     const auto w = workArrays (spec, work);
     const int half = spec.half;
 
-    // z[j] = x[2j] + i x[2j+1], split into real and imaginary arrays.
-    for (int j = 0; j < half; j += L::lanes)
-    {
-        if constexpr (L::lanes > 1)
-        {
-            typename L::R re, im;
-            simd::deinterleave (L::load (src + 2 * j), L::load (src + 2 * j + L::lanes), re, im);
-            L::store (w.re0 + j, re);
-            L::store (w.im0 + j, im);
-        }
-        else
-        {
-            w.re0[j] = src[2 * j];
-            w.im0[j] = src[2 * j + 1];
-        }
-    }
-
-    const int result = complexTransform<L> (spec, w.re0, w.im0, w.re1, w.im1);
-    const float* zr = result == 0 ? w.re0 : w.re1;
-    const float* zi = result == 0 ? w.im0 : w.im1;
+    // z[j] = x[2j] + i x[2j+1], read straight from the frame by the first pass.
+    float* const pairs[2][2] = { { w.re0, w.im0 }, { w.re1, w.im1 } };
+    const int result = complexTransform<L> (spec, InterleavedSource<L> { src }, -1, static_cast<const SplitTarget<L>*> (nullptr), pairs);
+    const float* zr = pairs[result][0];
+    const float* zi = pairs[result][1];
 
     dst[0] = zr[0] + zi[0];
     dst[1] = zr[0] - zi[0];
-    int k = 1;
-    if constexpr (L::lanes > 1)
-    {
-        for (; k < L::lanes; ++k)
-            combineBins<SingleLane> (spec, zr, zi, dst, k);
-    }
-    for (; k < half; k += L::lanes)
-        combineBins<L> (spec, zr, zi, dst, k);
+    forEveryBin<L> (
+        half, [&] (auto lanes, int k) { combineBins<decltype (lanes)> (spec, zr, zi, dst, k); },
+        [&] (int k) { combineBins<SingleLane, false> (spec, zr, zi, dst, k); });
 }
 
 template <typename L>
@@ -431,35 +638,15 @@ void inverse (const RealFftSpec& spec, const float* src, float* dst, void* work)
 
     w.re0[0] = src[0] + src[1];
     w.im0[0] = src[0] - src[1];
-    int k = 1;
-    if constexpr (L::lanes > 1)
-    {
-        for (; k < L::lanes; ++k)
-            separateBins<SingleLane> (spec, src, w.re0, w.im0, k);
-    }
-    for (; k < half; k += L::lanes)
-        separateBins<L> (spec, src, w.re0, w.im0, k);
+    forEveryBin<L> (
+        half, [&] (auto lanes, int k) { separateBins<decltype (lanes)> (spec, src, w.re0, w.im0, k); },
+        [&] (int k) { separateBins<SingleLane, false> (spec, src, w.re0, w.im0, k); });
 
-    // Exchanging real and imaginary parts before and after a forward transform inverts it.
-    const int result = complexTransform<L> (spec, w.im0, w.re0, w.im1, w.re1);
-    const float* zr = result == 0 ? w.re0 : w.re1;
-    const float* zi = result == 0 ? w.im0 : w.im1;
-
-    for (int j = 0; j < half; j += L::lanes)
-    {
-        if constexpr (L::lanes > 1)
-        {
-            typename L::R lo, hi;
-            simd::interleave (L::load (zr + j), L::load (zi + j), lo, hi);
-            L::store (dst + 2 * j, lo);
-            L::store (dst + 2 * j + L::lanes, hi);
-        }
-        else
-        {
-            dst[2 * j] = zr[j];
-            dst[2 * j + 1] = zi[j];
-        }
-    }
+    // Exchanging real and imaginary parts before and after a forward transform inverts it; the
+    // last pass writes the frame with the parts exchanged back.
+    float* const pairs[2][2] = { { w.im0, w.re0 }, { w.im1, w.re1 } };
+    const ExchangedInterleavedTarget<L> frame { dst };
+    complexTransform<L> (spec, SplitSource<L> { w.im0, w.re0 }, 0, &frame, pairs);
 }
 
 int checkArguments (int order, int flags, int hint) noexcept

@@ -98,6 +98,54 @@ inline void interleaveGroups4 (Reg& y0, Reg& y1, Reg& y2, Reg& y3, int group) no
     y3 = o3;
 }
 
+// Memory access in reversed or interleaved lane order for the real FFT's bin passes. Loads swap
+// the halves of a register as they read them, which saves the cross-lane shuffles.
+
+/** The lanes of p[0 .. 7] in reverse order. */
+inline Reg loadReversed (const float* p) noexcept
+{
+    const Reg swapped = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p + 4)), _mm_loadu_ps (p), 1);
+    return _mm256_permute_ps (swapped, _MM_SHUFFLE (0, 1, 2, 3));
+}
+
+/** p[0 .. 7] = the lanes of a in reverse order. */
+inline void storeReversed (float* p, Reg a) noexcept { _mm256_storeu_ps (p, reverse (a)); }
+
+/** a = p[0], p[2], ... p[14]; b = p[1], p[3], ... p[15]. */
+inline void loadDeinterleaved (const float* p, Reg& a, Reg& b) noexcept
+{
+    const Reg t0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p)), _mm_loadu_ps (p + 8), 1);
+    const Reg t1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p + 4)), _mm_loadu_ps (p + 12), 1);
+    a = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (2, 0, 2, 0));
+    b = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 1, 3, 1));
+}
+
+/** As loadDeinterleaved with the lanes of a and b in reverse order: a = p[14], p[12], ... p[0]. */
+inline void loadDeinterleavedReversed (const float* p, Reg& a, Reg& b) noexcept
+{
+    const Reg t0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p + 12)), _mm_loadu_ps (p + 4), 1);
+    const Reg t1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p + 8)), _mm_loadu_ps (p), 1);
+    a = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (0, 2, 0, 2));
+    b = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 3, 1, 3));
+}
+
+/** p[0 .. 15] = a0 b0 a1 b1 ... a7 b7 (whole-register stores: stores are the scarcer port). */
+inline void storeInterleaved (float* p, Reg a, Reg b) noexcept
+{
+    const Reg lo = _mm256_unpacklo_ps (a, b), hi = _mm256_unpackhi_ps (a, b);
+    _mm256_storeu_ps (p, _mm256_permute2f128_ps (lo, hi, 0x20));
+    _mm256_storeu_ps (p + 8, _mm256_permute2f128_ps (lo, hi, 0x31));
+}
+
+/** p[0 .. 15] = a7 b7 a6 b6 ... a0 b0. */
+inline void storeInterleavedReversed (float* p, Reg a, Reg b) noexcept
+{
+    const Reg ra = _mm256_permute_ps (a, _MM_SHUFFLE (0, 1, 2, 3)), rb = _mm256_permute_ps (b, _MM_SHUFFLE (0, 1, 2, 3));
+    const Reg lo = _mm256_unpacklo_ps (ra, rb), hi = _mm256_unpackhi_ps (ra, rb);
+    _mm256_storeu_ps (p, _mm256_permute2f128_ps (lo, hi, 0x31));
+    _mm256_storeu_ps (p + 8, _mm256_permute2f128_ps (lo, hi, 0x20));
+}
+
 /** The sum of the lanes, always added in the same order. */
 inline float sumLanes (Reg a) noexcept
 {
@@ -232,6 +280,36 @@ inline void interleaveGroups4 (Reg& y0, Reg& y1, Reg& y2, Reg& y3, int) noexcept
     y1 = _mm_movehl_ps (t2, t0);
     y2 = _mm_movelh_ps (t1, t3);
     y3 = _mm_movehl_ps (t3, t1);
+}
+
+// Memory access in reversed or interleaved lane order, as in the 8-lane branch above.
+
+inline Reg loadReversed (const float* p) noexcept { return reverse (_mm_loadu_ps (p)); }
+inline void storeReversed (float* p, Reg a) noexcept { _mm_storeu_ps (p, reverse (a)); }
+
+inline void loadDeinterleaved (const float* p, Reg& a, Reg& b) noexcept
+{
+    deinterleave (_mm_loadu_ps (p), _mm_loadu_ps (p + 4), a, b);
+}
+
+inline void loadDeinterleavedReversed (const float* p, Reg& a, Reg& b) noexcept
+{
+    const Reg lo = _mm_loadu_ps (p), hi = _mm_loadu_ps (p + 4);
+    a = _mm_shuffle_ps (hi, lo, _MM_SHUFFLE (0, 2, 0, 2));
+    b = _mm_shuffle_ps (hi, lo, _MM_SHUFFLE (1, 3, 1, 3));
+}
+
+inline void storeInterleaved (float* p, Reg a, Reg b) noexcept
+{
+    _mm_storeu_ps (p, _mm_unpacklo_ps (a, b));
+    _mm_storeu_ps (p + 4, _mm_unpackhi_ps (a, b));
+}
+
+inline void storeInterleavedReversed (float* p, Reg a, Reg b) noexcept
+{
+    const Reg lo = _mm_unpacklo_ps (a, b), hi = _mm_unpackhi_ps (a, b);
+    _mm_storeu_ps (p, _mm_shuffle_ps (hi, hi, _MM_SHUFFLE (1, 0, 3, 2)));
+    _mm_storeu_ps (p + 4, _mm_shuffle_ps (lo, lo, _MM_SHUFFLE (1, 0, 3, 2)));
 }
 
 inline float sumLanes (Reg s) noexcept

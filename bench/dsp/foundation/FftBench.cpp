@@ -1,7 +1,9 @@
 // Forward plus inverse real FFT at N = 256 ... 32768: the FFT class of every kernel set this
 // processor runs (Fft/<set>/<N>) side by side with FFTW's single-precision real transform
 // planned with FFTW_MEASURE (Fft/Fftw/<N>). FFTW serves as the yardstick only; the product
-// never links it.
+// never links it. On a loaded machine compare the two with repetitions run in random order
+// (--benchmark_repetitions=15 --benchmark_enable_random_interleaving=true), so that a change of
+// load between one benchmark and the next does not show as a ratio.
 
 #include "dsp/foundation/FFT.h"
 #include "bench/dsp/foundation/KernelLevels.h"

@@ -478,6 +478,11 @@ TEST_P (KitVariant, RealFftMatchesTheExactSpectrumAndInvertsEverySize)
             worst = std::max (worst, std::abs (static_cast<double> (spectrum[static_cast<size_t> (i)]) - exact[static_cast<size_t> (i)]));
         EXPECT_LT (worst, bound) << "N " << n;
 
+        // In place the same: the first pass reads the frame and the last writes the spectrum.
+        std::vector<float> inPlace (x);
+        ASSERT_EQ (GetParam().realFft (order, inPlace.data(), inPlace.data(), false), 0);
+        EXPECT_EQ (inPlace, spectrum) << "N " << n;
+
         // Unscaled inverse, in place: N times the signal.
         ASSERT_EQ (GetParam().realFft (order, spectrum.data(), spectrum.data(), true), 0);
         double worstBack = 0.0;
