@@ -106,8 +106,10 @@ private:
 };
 
 /**
-    Renders a loop's chain from start to end into a new prepared sample (with its reversed twin,
-    a 16-sample fade-in and a 128-sample fade-out), or finds that render in the pool or the disk
+    Renders a loop's chain from start to end into a new prepared sample (with its reversed twin):
+    a loop as a cycle, the stretch running over its end before its start and on through its
+    start after its end, edges as rendered; a single shot from silence with a 16-sample fade-in
+    and a 128-sample fade-out. Or it finds that render in the pool or the disk
     cache, or hands on the loaded sample itself when the settings ask for no processing; the chain
     lets go of the loaded sample either way. Results: 0, or 1 when the chain has no sample to
     render from.
@@ -129,8 +131,12 @@ public:
 
     VelorinLoopPreRenderChain* getChain() const noexcept { return chain; }
 
-    /** Samples of the fade-out; the fade-in is an eighth of it. */
+    /** Samples of a single shot's fade-out; the fade-in is an eighth of it. */
     static constexpr int fadeLength = 128;
+
+    /** Samples over which a loop's render hands over from the continuation past its end to its
+        own start (at most the render's length). */
+    static constexpr int joinLength = 4096;
     static constexpr int renderBlockSize = 1024;
 
 private:
