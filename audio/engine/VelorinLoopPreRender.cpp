@@ -258,9 +258,9 @@ int VelorinLoopPreRenderJob::work (SamplePoolManager* pool)
     }
 
     // A loop is rendered as the cycle it is: the stretch reads on through its start after its
-    // end, and first runs over the loop's last frames, so that neither its first nor its last
-    // hops come from silence and the render wraps as the loaded sample does. A single shot
-    // starts and ends in silence.
+    // end (so its last hops are not flushed into silence), and the render's start is taken over
+    // from what follows its end (below), so the render wraps as the loaded sample does. A
+    // single shot starts and ends in silence.
     const bool cycle = ! isOneShotSampleFileName (chain->getSourceName());
     auto* memory = chain->getMemorySource();
     auto looping = memory->getLoopingParameter();

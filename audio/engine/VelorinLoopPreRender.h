@@ -107,10 +107,10 @@ private:
 
 /**
     Renders a loop's chain from start to end into a new prepared sample (with its reversed twin):
-    a loop as a cycle, the stretch running over its end before its start and on through its
-    start after its end, edges as rendered; a single shot from silence with a 16-sample fade-in
-    and a 128-sample fade-out. Or it finds that render in the pool or the disk
-    cache, or hands on the loaded sample itself when the settings ask for no processing; the chain
+    a loop as a cycle, the stretch reading on through its start after its end and the first
+    samples handing over from that continuation, edges unfaded; a single shot from silence with
+    a 16-sample fade-in and a 128-sample fade-out. Or it finds that render in the pool or the
+    disk cache, or hands on the loaded sample itself when the settings ask for no processing; the chain
     lets go of the loaded sample either way. Results: 0, or 1 when the chain has no sample to
     render from.
 

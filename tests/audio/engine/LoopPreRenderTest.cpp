@@ -255,10 +255,7 @@ TEST (LoopPreRender, ARenderedLoopWrapsWithoutASeamInEveryMode)
 {
     // Across the wrap a steady sine keeps its level within 1 dB and its phase runs on (no step
     // larger than the sine takes anywhere); noise keeps its level. At tempo ratios 2, 1.25, 0.8
-    // and 0.5. The sine, 400 Hz, holds whole periods at each of them: one that does not (441 Hz
-    // at 1.25 ends a quarter period early) cannot run on at any stretch that keeps its pitch.
-    constexpr double wholeCyclesHz = 400.0;
-
+    // and 0.5 (441 Hz does not fill whole periods at most of them: the wrap must still run on).
     // The stretched sine's own amplitude ripples by a few per cent; a phase jump at the wrap
     // steps several times further than the sine ever moves.
     constexpr double maxStepRatio = 1.05;
@@ -273,9 +270,9 @@ TEST (LoopPreRender, ARenderedLoopWrapsWithoutASeamInEveryMode)
         {
             SCOPED_TRACE (testing::Message() << mode << ", stretch " << stretch);
 
-            PreRender sine (velorin::test::makeSine (sampleLength, wholeCyclesHz / rate, 0.5));
+            PreRender sine;
             sine.chain->getDuctaraSource()->getParameter ("ductaraProcMode")->getValue()->setString (mode);
-            const auto sineWrap = velorin::test::measureWrap (sine.render (stretch), (int) (rate / wholeCyclesHz));
+            const auto sineWrap = velorin::test::measureWrap (sine.render (stretch), (int) (rate / toneHz));
             EXPECT_NEAR (sineWrap.levelChangeDb, 0.0, 1.0);
             EXPECT_LE (sineWrap.stepRatio, maxStepRatio);
 
