@@ -74,5 +74,6 @@ TEST (LoopWrap, PlaysExactlyItsRangeOnEveryPass)
 
         EXPECT_EQ (mismatch, -1) << "begin " << c.begin << " end " << c.end << (c.looping ? " looped" : " single shot") << ": output " << mismatch << " is "
                                  << (mismatch >= 0 ? out[(size_t) mismatch] : 0.0f);
+        loop->getMemorySource()->setBuffer (nullptr, true);
     }
 }
