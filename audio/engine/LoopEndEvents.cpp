@@ -21,6 +21,15 @@ int roundToEven (double x) noexcept
     return kvoxControllableLib::DefaultValueConverter::roundToEvenIntSaturating (x);
 }
 
+/** Where the end-of-loop event sits for a range end: an end of 0 (the sample's end) at 1.0, so
+    that at the sample's end the range wraps to its begin before the end of the sample resets the
+    read position to 0, and the wrap's crossfade leaves from the range's last sample, never from
+    the sample's first. */
+double endEventTime (double end) noexcept
+{
+    return end > 0.0 ? end : 1.0;
+}
+
 bool differs (double a, double b) noexcept
 {
     return kvoxControllableLib::GenericParameterValue<double>::differs (a, b);
@@ -93,6 +102,7 @@ EndOfLoopEvent::EndOfLoopEvent (Parameter* totalLength, Parameter* nextReadPosit
     attach (totalLengthValue, totalLength);
 
     updateNextEnd();
+    setTime (endEventTime (endValue.get()));
 
     endLoopFraction.def->addListener (this, true);
     nextBeginLoop.def->addListener (this, true);
@@ -145,7 +155,7 @@ void EndOfLoopEvent::updateNextEnd()
 void EndOfLoopEvent::parameterChanged (ParameterPtr parameter)
 {
     if (parameter.get() == endLoopFraction.def)
-        setTime (endValue.get());
+        setTime (endEventTime (endValue.get()));
     else if (parameter.get() == nextBeginLoop.def || parameter.get() == nextLoopLength.def)
         updateNextEnd();
 }

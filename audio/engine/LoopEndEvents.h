@@ -27,7 +27,8 @@ public:
     ("nextBeginLoop", "nextLoopLength", from which "nextEndLoop" follows), or makes the pending
     range follow a range written directly, then moves the timeline and the read position to the
     begin and re-applies the slice values in force there. The loop also fires it on a start and
-    while idle, to rest at the begin. Priority 3; its time is "endLoopFraction".
+    while idle, to rest at the begin. Priority 3; its time is "endLoopFraction", or 1.0 for an
+    end of 0 (the sample's end), where it runs before the end of the sample.
 
     Parameters (in this order): "loopingEnabled", "beginLoopFraction", "endLoopFraction",
     "nextBeginLoop", "nextEndLoop" (transient), "nextLoopLength", "loopSnapMode",

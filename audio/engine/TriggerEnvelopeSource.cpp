@@ -95,6 +95,17 @@ void TriggerEnvelopeSource::start()
     loop.resetSamplesPlayed();
     loop.rewindToLoopBegin();
 
+    // A start sounds at the loop's own level, balance and filter from its first sample (with
+    // the values of the slice at the loop begin): nothing glides from what was set before.
+    if (auto* gain = loop.getGainSource())
+        gain->jumpToTarget();
+
+    if (auto* balance = loop.getBalanceSource())
+        balance->jumpToTarget();
+
+    if (auto* equaliser = loop.getEqualizer())
+        equaliser->jumpToTargets();
+
     // The start's first output sample is the loop begin's first sample, not the resampler's
     // interpolation history from before.
     if (auto* resampler = loop.getResampler())

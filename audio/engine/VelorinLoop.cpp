@@ -604,6 +604,14 @@ void VelorinLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         info.clearActiveBufferRegion();
 }
 
+void VelorinLoop::performEvent (const kvoxControllableAudio::AudioEventPtr& event, juce::AudioSource* source)
+{
+    if (event.get() == endOfLoop.get() && getPendingCrossfadeSamples() == 0)
+        suppressNextCrossfade();
+
+    MemorizingAudioChain::performEvent (event, source);
+}
+
 void VelorinLoop::resetSamplesPlayed() noexcept
 {
     if (samplesPlayedInLoop.storedValue != nullptr)

@@ -60,6 +60,10 @@ public:
     /** Counts rendered samples into "samplesPlayedInLoop" (stored directly). Audio thread. */
     void samplesRendered (int numSamples) override;
 
+    /** A wrap of the played range joins its end straight to its begin: the end-of-loop event
+        starts no crossfade, whose tail would be the audio after the range's end. Audio thread. */
+    void performEvent (const kvoxControllableAudio::AudioEventPtr& event, juce::AudioSource* source) override;
+
     /** Moves the play position back by n samples (modulo the sample length) and the play count
         with it; nothing without a sample or for n ≤ 0. Audio thread. */
     void memoryDiscarded (int numSamples) override;

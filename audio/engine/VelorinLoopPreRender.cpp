@@ -1,5 +1,6 @@
 #include "audio/engine/VelorinLoopPreRender.h"
 
+#include "audio/engine/OneShotSampleName.h"
 #include "audio/engine/SampleCacheFiles.h"
 #include "audio/engine/SamplePoolManager.h"
 #include "audio/engine/ValueCombiners.h"
@@ -258,26 +259,32 @@ int VelorinLoopPreRenderJob::work (SamplePoolManager* pool)
         return 0;
     }
 
+    // A loop is rendered as the cycle it is: the stretch reads on through its start after its
+    // end (so its last hops are not flushed into silence), and the render's start is taken over
+    // from what follows its end (below), so the render wraps as the loaded sample does. A
+    // single shot starts and ends in silence.
+    const bool cycle = ! isOneShotSampleFileName (chain->getSourceName());
     auto* memory = chain->getMemorySource();
     auto looping = memory->getLoopingParameter();
     const bool wasLooping = looping->getValue()->getBool();
-    looping->getValue()->setBool (false);
+    looping->getValue()->setBool (cycle);
     chain->getDuctaraSource()->disableBypass();
 
     const double stretch = stretchValue.get();
+    const int sourceLength = lengthValue.get();
     const auto length = (int) juce::jlimit (0.0, (double) std::numeric_limits<int>::max(),
-                                            std::nearbyint ((double) lengthValue.get() * stretch));
+                                            std::nearbyint ((double) sourceLength * stretch));
     auto rendered = std::make_unique<PreparedSample::Buffer> (2, length);
     rendered->clear();
 
-    positionValue.set (0);
-
-    if (auto* queue = chain->getEventQueue())
-        if (auto* timeline = queue->getTimeline())
-            timeline->setCurrentTime (0.0);
-
+    auto* timeline = chain->getEventQueue() != nullptr ? chain->getEventQueue()->getTimeline() : nullptr;
     auto* audio = chain->getAudioSource();
     audio->prepareToPlay (renderBlockSize, LoadFromFileJob::engineSampleRate);
+
+    positionValue.set (0);
+
+    if (timeline != nullptr)
+        timeline->setCurrentTime (0.0);
 
     for (int written = 0; written < length;)
     {
@@ -286,11 +293,63 @@ int VelorinLoopPreRenderJob::work (SamplePoolManager* pool)
         written += block;
     }
 
+    // A loop's render goes on past its end, where the stretch reads the loop's start again, warm
+    // from the loop's end: that continuation is what must follow the last sample. The render's
+    // start, made from silence, takes it over and blends into itself over the join's length.
+    const int join = cycle ? juce::jmin (joinLength, length) : 0;
+
+    if (join > 0)
+    {
+        if (timeline != nullptr)
+            timeline->setCurrentTime (0.0);
+
+        PreparedSample::Buffer continuation (2, join);
+
+        for (int written = 0; written < join;)
+        {
+            const int block = juce::jmin (renderBlockSize, join - written);
+            audio->getNextAudioBlock (juce::AudioSourceChannelInfo (&continuation, written, block));
+            written += block;
+        }
+
+        // The two are renders of the same frames, alike as far as the stretch's state lets them
+        // be: the blend keeps their power by how alike they are (a linear blend for equal ones,
+        // one of equal power for unrelated ones), so it neither dips nor swells.
+        double both = 0.0, first = 0.0, second = 0.0;
+
+        for (int ch = 0; ch < rendered->getNumChannels(); ++ch)
+            for (int k = 0; k < join; ++k)
+            {
+                const double a = continuation.getSample (ch, k), b = rendered->getSample (ch, k);
+                both += a * b;
+                first += a * a;
+                second += b * b;
+            }
+
+        const double alike = first > 0.0 && second > 0.0 ? juce::jlimit (0.0, 1.0, both / std::sqrt (first * second)) : 1.0;
+
+        for (int ch = 0; ch < rendered->getNumChannels(); ++ch)
+        {
+            auto* samples = rendered->getWritePointer (ch);
+            const auto* after = continuation.getReadPointer (ch);
+
+            for (int k = 0; k < join; ++k)
+            {
+                const double w = (double) k / (double) join;
+                const double power = (1.0 - w) * (1.0 - w) + w * w + 2.0 * alike * w * (1.0 - w);
+                const double scale = 1.0 / std::sqrt (power);
+                samples[k] = (float) (scale * ((1.0 - w) * after[k] + w * samples[k]));
+            }
+        }
+    }
+
     audio->releaseResources();
 
-    // Soft edges: the render starts and ends on a slope, never on a step.
-    const int fadeIn = juce::jmin (fadeLength / 8, length);
-    const int fadeOut = juce::jmin (fadeLength, length);
+    // Soft edges where a single shot starts and ends: on a slope, never on a step. A loop's
+    // edges join each other at the wrap and stay as rendered (a start and a release have the
+    // trigger envelope's own fades).
+    const int fadeIn = cycle ? 0 : juce::jmin (fadeLength / 8, length);
+    const int fadeOut = cycle ? 0 : juce::jmin (fadeLength, length);
 
     for (int ch = 0; ch < rendered->getNumChannels(); ++ch)
     {

@@ -106,9 +106,11 @@ private:
 };
 
 /**
-    Renders a loop's chain from start to end into a new prepared sample (with its reversed twin,
-    a 16-sample fade-in and a 128-sample fade-out), or finds that render in the pool or the disk
-    cache, or hands on the loaded sample itself when the settings ask for no processing; the chain
+    Renders a loop's chain from start to end into a new prepared sample (with its reversed twin):
+    a loop as a cycle, the stretch reading on through its start after its end and the first
+    samples handing over from that continuation, edges unfaded; a single shot from silence with
+    a 16-sample fade-in and a 128-sample fade-out. Or it finds that render in the pool or the
+    disk cache, or hands on the loaded sample itself when the settings ask for no processing; the chain
     lets go of the loaded sample either way. Results: 0, or 1 when the chain has no sample to
     render from.
 
@@ -129,8 +131,12 @@ public:
 
     VelorinLoopPreRenderChain* getChain() const noexcept { return chain; }
 
-    /** Samples of the fade-out; the fade-in is an eighth of it. */
+    /** Samples of a single shot's fade-out; the fade-in is an eighth of it. */
     static constexpr int fadeLength = 128;
+
+    /** Samples over which a loop's render hands over from the continuation past its end to its
+        own start (at most the render's length). */
+    static constexpr int joinLength = 4096;
     static constexpr int renderBlockSize = 1024;
 
 private:

@@ -55,5 +55,10 @@ void VelorinLoopTimeline::advance (const int& numSamples)
 
 bool VelorinLoopTimeline::isDue (const double& time, kvoxControllableAudio::AbstractAudioEvent*)
 {
+    // Without a sample nothing is due, not even an event placed beyond the end (a resampler
+    // repeat at a ratio below 1 lies past 1.0): it would be due at once, fire and be due again.
+    if (length.get() < 1)
+        return false;
+
     return getTimePerSample() > getCurrentTime() - time;
 }

@@ -9,8 +9,8 @@
     ratio how many frames one output sample consumes on average (the resampler's length ratio, or
     a pre-render chain's inverse stretch factor).
 
-    While the length is below 1 (no sample) the time per sample is -1: no event between 0 and 1 is
-    ever due and advancing does nothing.
+    While the length is below 1 (no sample) the time per sample is -1: no event is ever due and
+    advancing does nothing.
 
     Threads: length and ratio are read through shortcut values at every call, lock- and
     allocation-free; the rendering thread advances, any thread may set the time.
@@ -30,7 +30,8 @@ public:
     /** Moves the time on by numSamples output samples; nothing while the length is below 1. */
     void advance (const int& numSamples) override;
 
-    /** True while the time lies less than one sample in the past (every later time is due). */
+    /** True while the time lies less than one sample in the past (every later time is due);
+        never while the length is below 1. */
     bool isDue (const double& time, kvoxControllableAudio::AbstractAudioEvent* event) override;
 
 private:

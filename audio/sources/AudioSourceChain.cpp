@@ -75,6 +75,17 @@ void AudioSourceChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& in
 
     if (queue != nullptr)
     {
+        // Events that keep being due where they are (one that moves the time back to itself, or
+        // two that undo each other) must not hold the block: at one position no more events are
+        // performed than every event twice over (and at least a few); then one sample is
+        // rendered before the next look. So a block performs at most that many events per
+        // sample of its length. The count is asked for (under the queue's lock) only once a
+        // position has seen the few.
+        constexpr int fewEvents = 16;
+        int eventsPerPosition = fewEvents;
+        bool countAsked = false;
+        int performedHere = 0;
+
         for (;;)
         {
             AudioEventPtr event;
@@ -87,16 +98,38 @@ void AudioSourceChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& in
                 break;
             }
 
+            if (offset <= 0 && performedHere >= eventsPerPosition && ! countAsked)
+            {
+                eventsPerPosition = juce::jmax (fewEvents, 2 * queue->getNumEvents() + 1);
+                countAsked = true;
+            }
+
+            if (offset <= 0 && performedHere >= eventsPerPosition)
+            {
+                queue->releaseEvent (event);
+                offset = 1;
+            }
+
             if (offset > 0)
             {
                 renderSubBlock (tail, piece, offset);
                 piece.startSample += offset;
                 piece.numSamples -= offset;
                 remaining -= offset;
+                performedHere = 0;
+
+                if (event == nullptr)
+                {
+                    if (remaining < 1)
+                        return;
+
+                    continue;
+                }
             }
 
             performEvent (event, tail);
             queue->releaseEvent (event);
+            ++performedHere;
         }
     }
 

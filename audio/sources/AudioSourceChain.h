@@ -37,7 +37,9 @@ public:
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
 
-    /** Renders the block in pieces between the events due in it. */
+    /** Renders the block in pieces between the events due in it. At one sample position at most
+        twice the queue's event count (and at least 16) are performed; then one sample is
+        rendered first, so every block returns whatever its events do. */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     /** Makes the chain seekable: from then on its audio source is the proxy. */

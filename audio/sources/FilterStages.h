@@ -103,6 +103,9 @@ public:
     /** Type or slope changed: the new settings wait for the rendering thread. */
     void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
 
+    /** Frequency and Q take their current values at once, without a glide. Rendering thread. */
+    void jumpToTargets() { interpolator.updateTargetValues(); }
+
     /** Sections in use (0: no filtering). */
     int getStageCount() const noexcept { return stageCount.load (std::memory_order_acquire); }
 
@@ -155,6 +158,9 @@ public:
     void prepareToPlay (int, double) override {}
     void releaseResources() override {}
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    /** The balance takes its current value at once, without a glide. Rendering thread. */
+    void jumpToTarget() { interpolator.updateTargetValues(); }
 
 private:
     ParameterInterpolator interpolator;

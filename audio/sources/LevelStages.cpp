@@ -119,6 +119,14 @@ void GainAudioSource::endCrossfade()
     resetPending = true;
 }
 
+void GainAudioSource::jumpToTarget() noexcept
+{
+    const double target = stored (gain.storedValue, 1.0);
+    currentGain = target;
+    lastTarget = target;
+    rampLength = 0;
+}
+
 void GainAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     auto& buffer = *info.buffer;

@@ -41,6 +41,10 @@ public:
 
     void endCrossfade() override;
 
+    /** The next block starts at the current "gain" without a ramp (a sound starting from
+        silence has no level to glide from); later changes ramp as before. Rendering thread. */
+    void jumpToTarget() noexcept;
+
     /** The gain the last ramp ended at. */
     double getCurrentGain() const noexcept { return currentGain; }
 

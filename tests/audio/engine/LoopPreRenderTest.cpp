@@ -4,6 +4,7 @@
 #include "audio/engine/VelorinSampleAudioSource.h"
 
 #include "tests/common/SignalMeasures.h"
+#include "tests/common/WrapMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ struct PreRender
 {
     PreRender() : PreRender (velorin::test::makeSine (sampleLength, toneHz / rate, 0.5)) {}
 
-    explicit PreRender (const std::vector<float>& signal)
+    explicit PreRender (const std::vector<float>& signal, const juce::String& sampleName = "/loops/sine.wav")
+        : name (sampleName)
     {
         const auto length = (int) signal.size();
         auto forward = std::make_unique<PreparedSample::Buffer> (2, length);
@@ -30,7 +32,7 @@ struct PreRender
 
         auto reversed = std::make_unique<PreparedSample::Buffer> (*forward);
         source = new PreparedSample (std::move (forward), std::move (reversed));
-        chain->setSourceSample ("/loops/sine.wav", source);
+        chain->setSourceSample (name, source);
     }
 
     void setSlices (SliceSequencer& sequencer, const std::vector<double>& values)
@@ -47,7 +49,7 @@ struct PreRender
     std::vector<float> render (double stretch)
     {
         chain->getStretchFactorParameter()->getValue()->setFloat (stretch);
-        chain->setSourceSample ("/loops/sine.wav", source);
+        chain->setSourceSample (name, source);
         EXPECT_EQ (job->work (nullptr), 0);
         auto result = job->getResultSample();
         job->releaseResultSample();
@@ -59,6 +61,7 @@ struct PreRender
         return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
     }
 
+    juce::String name;
     std::unique_ptr<VelorinLoopPreRenderChain> chain { new VelorinLoopPreRenderChain (nullptr, nullptr) };
     juce::ReferenceCountedObjectPtr<VelorinLoopPreRenderJob> job { new VelorinLoopPreRenderJob (nullptr, chain.get()) };
     PreparedSample::Ptr source;
@@ -246,4 +249,50 @@ TEST (LoopPreRender, ClicksOnTheBeatStayOnTheStretchedBeat)
                 EXPECT_GT (std::abs (out[(size_t) peaks[(size_t) k]]), 0.4f) << "click " << k;
             }
         }
+}
+
+TEST (LoopPreRender, ARenderedLoopWrapsWithoutASeamInEveryMode)
+{
+    // Across the wrap a steady sine keeps its level within 1 dB and its phase runs on (no step
+    // larger than the sine takes anywhere); noise keeps its level. At tempo ratios 2, 1.25, 0.8
+    // and 0.5 (441 Hz does not fill whole periods at most of them: the wrap must still run on).
+    // The stretched sine's own amplitude ripples by a few per cent; a phase jump at the wrap
+    // steps several times further than the sine ever moves.
+    constexpr double maxStepRatio = 1.05;
+    juce::Random random (102);
+    std::vector<float> noise ((size_t) sampleLength);
+
+    for (auto& x : noise)
+        x = 0.5f * (2.0f * random.nextFloat() - 1.0f);
+
+    for (const char* mode : { "Pro V3", "Efficient V3", "Pro", "Efficient", "Transient" })
+        for (const double stretch : { 0.5, 0.8, 1.25, 2.0 })
+        {
+            SCOPED_TRACE (testing::Message() << mode << ", stretch " << stretch);
+
+            PreRender sine;
+            sine.chain->getDuctaraSource()->getParameter ("ductaraProcMode")->getValue()->setString (mode);
+            const auto sineWrap = velorin::test::measureWrap (sine.render (stretch), (int) (rate / toneHz));
+            EXPECT_NEAR (sineWrap.levelChangeDb, 0.0, 1.0);
+            EXPECT_LE (sineWrap.stepRatio, maxStepRatio);
+
+            // Noise against itself: the wrap's level change beside that around the middle sample.
+            PreRender noisy (noise, "/loops/noise.wav");
+            noisy.chain->getDuctaraSource()->getParameter ("ductaraProcMode")->getValue()->setString (mode);
+            const auto out = noisy.render (stretch);
+            const auto atWrap = velorin::test::measureWrap (out, 1024).levelChangeDb;
+            const auto inMiddle = velorin::test::measureWrap (out, 1024, (int) out.size() / 2).levelChangeDb;
+            EXPECT_NEAR (atWrap, inMiddle, 1.0);
+        }
+}
+
+TEST (LoopPreRender, ASingleShotStartsAndEndsOnItsFades)
+{
+    // A hit plays once: its render starts from silence and fades out over its last 128 samples.
+    PreRender hit (velorin::test::makeSine (sampleLength, toneHz / rate, 0.5), "/loops/Kick_s.wav");
+    const auto out = hit.render (1.25);
+    ASSERT_FALSE (out.empty());
+    EXPECT_EQ (out.front(), 0.0f);
+    EXPECT_LT (std::abs (out.back()), 0.5f / 128.0f + 1.0e-6f);
+    EXPECT_LT (velorin::test::measureWrap (out, (int) (rate / toneHz)).levelChangeDb, -6.0);
 }

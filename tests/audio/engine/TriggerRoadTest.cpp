@@ -101,6 +101,42 @@ TEST_F (TriggerRoad, AttackAloneShapesTheStartWithTheLoopsOwnCrossfade)
     expectAttack (render (256), "again");
 }
 
+TEST_F (TriggerRoad, AStartSoundsAtTheLoopsOwnGainAndBalance)
+{
+    // Volume and pan set while the loop is idle, as a restored state or a host does, then a
+    // start; then a restart by a softer note. No stage may glide from what it had before.
+    auto* parameters = loop->getControllable();
+    parameters->getParameter ("gainRamp")->getValue()->setInt (50);
+    parameters->getParameter ("gain.xyMode")->getValue()->setFloat (0.708);
+    parameters->getParameter ("balance.xyMode")->getValue()->setFloat (0.5);
+    setEnvelope (16, 0);
+
+    for (const float velocity : { 1.0f, 0.5f })
+    {
+        loop->requestTrigger (true, velocity);
+        render (64);
+        const float gain = 0.708f * velocity;
+
+        // Left is attenuated by the pan, right is not; both follow the 16-sample attack.
+        for (int k = 1; k < 50; ++k)
+        {
+            const float attack = juce::jmin (1.0f, (float) k / 16.0f);
+
+            for (const auto [channel, pan] : { std::pair { 0, 0.5f }, std::pair { 1, 1.0f } })
+            {
+                const float expected = gain * pan * attack;
+                const float level = block.getSample (channel, k);
+                EXPECT_NEAR (juce::Decibels::gainToDecibels (level / expected), 0.0f, 0.1f)
+                    << "velocity " << velocity << " channel " << channel << " sample " << k;
+            }
+        }
+
+        loop->requestTrigger (false, 1.0f);
+        render (128);
+        ASSERT_FALSE (loop->isPlaying());
+    }
+}
+
 TEST_F (TriggerRoad, ReleaseFadesLinearlyThenStopsAndRewinds)
 {
     setEnvelope (0, 220);

@@ -9,6 +9,7 @@
 #include "params/ParameterTypes.h"
 #include "settings/VelorinSettings.h"
 #include "tests/common/RealTimeProbe.h"
+#include "tests/common/WrapMeasure.h"
 #include "tests/common/SignalMeasures.h"
 #include "tests/common/TestSupport.h"
 
@@ -409,13 +410,12 @@ TEST_F (SampleSourceTest, ARealFileIsRenderedToTheTempoAndComesBackFromTheDiskCa
     ASSERT_EQ (forward.getNumSamples(), 52920);
     EXPECT_EQ (rendered->getKey().length(), 65);
 
-    // Pitch kept within a cent, level kept; the edges are faded.
+    // Pitch kept within a cent, level kept; a loop's edges join at its wrap (528 whole periods).
     const std::vector<float> left (forward.getReadPointer (0), forward.getReadPointer (0) + forward.getNumSamples());
     const double measured = velorin::test::zeroCrossingFrequency (left, 4410, 44100) * 44100.0;
     EXPECT_NEAR (velorin::test::centsBetween (measured, frequency), 0.0, 1.0);
     EXPECT_NEAR (velorin::test::fitSine (left, 4410, 44100, measured / 44100.0).amplitude, 0.5, 0.05);
-    EXPECT_EQ (forward.getSample (0, 0), 0.0f);
-    EXPECT_EQ (forward.getSample (1, 0), 0.0f);
+    EXPECT_NEAR (velorin::test::measureWrap (left, (int) (44100.0 / frequency)).levelChangeDb, 0.0, 1.0);
 
     // The same settings again come from the pool.
     const auto key = rendered->getKey();

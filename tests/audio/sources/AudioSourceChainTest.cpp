@@ -150,6 +150,24 @@ TEST (AudioSourceChain, AnEventMovingTheTimelineBackRendersTheRestFromThere)
     EXPECT_EQ (fixture.now(), 1.0);
 }
 
+TEST (AudioSourceChain, AnEventThatStaysDueWhereItIsCannotHoldTheBlock)
+{
+    // Each perform moves the time away and back: the event is due again at the same sample for
+    // ever. The block still renders all its samples, after a bounded number of performs.
+    CountingChain fixture;
+    auto* stuck = fixture.addEvent (0, 3.0);
+    auto* timeline = fixture.chain->getEventQueue()->getTimeline();
+    stuck->action = [timeline] {
+        const double now = timeline->getCurrentTime();
+        timeline->setCurrentTime (now - 1.0);
+        timeline->setCurrentTime (now);
+    };
+
+    EXPECT_EQ (fixture.renderBlock (8), (std::vector<int> { 3, 1, 4 }));
+    EXPECT_EQ (stuck->performCount, 16); // at one sample: twice the events plus one, at least 16
+    EXPECT_EQ (fixture.now(), 8.0);
+}
+
 TEST (AudioSourceChain, ConnectsStagesAndFindsParametersUpstream)
 {
     AudioSourceChainPtr chain (new AudioSourceChain (new ForwardToFirstStrategy()));
