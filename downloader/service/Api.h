@@ -260,8 +260,12 @@ private:
                                         std::shared_ptr<DownloadState> state);
     static void finishDownload (std::shared_ptr<DownloadState> state, std::shared_ptr<DownloadRecordGuard> record,
                                 const ApiErrorInfo& description);
-    /** Logs, cancels and tells the listeners; used by the watchdog and for a connection lost mid-body. */
-    void handleStuckDownload (int64_t packageId);
+    /** Marks the request as ended (it has let go of the partial file) and posts the removal of
+        its watch entry. Any thread. */
+    static void endRequest (const std::shared_ptr<DownloadState>& state);
+    /** Logs, cancels and tells the listeners, unless the download was cancelled meanwhile; used
+        by the watchdog and for a connection lost mid-body. Message thread. */
+    void handleStuckDownload (int64_t packageId, const std::shared_ptr<SoundBankDownloadCancellationToken>& token);
     void postToMessageThread (std::function<void (Impl&)> call);
 
     void addJob (const juce::String& name, std::function<void (juce::ThreadPoolJob&)> work);
