@@ -177,7 +177,9 @@ int64_t resumableLength (const juce::File& partFile, int64_t packageId)
 
     const auto length = partFile.getSize();
     const auto record = readPartialRecord (partFile);
-    if (length <= 0 || ! record.has_value() || record->packageId != packageId)
+    // Without a validator the server cannot tell whether the rest it would send still belongs
+    // to the bytes kept here.
+    if (length <= 0 || ! record.has_value() || record->packageId != packageId || record->ifRangeValidator().isEmpty())
         return 0;
 
     return record->totalSize <= 0 || length <= record->totalSize ? length : 0;
@@ -563,8 +565,11 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
     const auto partRecord = resumeFrom > 0 ? readPartialRecord (info.partFile) : std::nullopt;
     if (resumeFrom == 0 && info.partFile.getSize() > 0)
     {
+        const auto found = readPartialRecord (info.partFile);
+        const bool ours = found.has_value() && found->packageId == packageId;
         juce::Logger::writeToLog ("[Api] The partial file of soundbank package (id: " + juce::String (packageId)
-                                  + ") does not belong to it. Starting over");
+                                  + (ours && found->ifRangeValidator().isEmpty() ? ") has no validator to resume it by. Starting over"
+                                                                                 : ") does not belong to it. Starting over"));
         discardPartialDownload (info.partFile);
     }
 

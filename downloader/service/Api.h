@@ -167,7 +167,8 @@ bool writePartialRecord (const juce::File& partFile, const PartialDownloadRecord
 std::optional<PartialDownloadRecord> readPartialRecord (const juce::File& partFile);
 
 /** The number of bytes of the partial file a download of the package may keep: its length when it
-    holds something, its record names this package, and it is no longer than the package; else 0. */
+    holds something, its record names this package and a validator for "If-Range" (a strong ETag
+    or Last-Modified), and it is no longer than the package; else 0. */
 int64_t resumableLength (const juce::File& partFile, int64_t packageId);
 
 /** Empties the partial file (it keeps its place, so a lock held on it stays valid) and deletes its record. */
