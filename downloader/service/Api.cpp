@@ -629,7 +629,7 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
             const auto text = fromUtilityString (e.what()).trim();
             juce::MessageManager::callAsync ([record, text]
             {
-                record->with ([&] (SoundBankDownloadInfo& r) { r.onFinished (text); });
+                record->with ([&] (SoundBankDownloadInfo& r) { if (r.onFinished) r.onFinished (text); });
             });
             record->with ([&] (SoundBankDownloadInfo& r) { if (r.onCompleted) r.onCompleted (text); });
             endRequest (state);
@@ -807,7 +807,7 @@ void Impl::finishDownload (std::shared_ptr<DownloadState> state, std::shared_ptr
     const auto text = description.userMessage;
     juce::MessageManager::callAsync ([record, text]
     {
-        record->with ([&] (SoundBankDownloadInfo& r) { r.onFinished (text); });
+        record->with ([&] (SoundBankDownloadInfo& r) { if (r.onFinished) r.onFinished (text); });
     });
     record->with ([&] (SoundBankDownloadInfo& r) { if (r.onCompleted) r.onCompleted (text); });
 }
