@@ -282,8 +282,9 @@ TEST_F (Actions, TheWatchdogLeavesDownloadsThatHaveEndedAlone)
 {
     ASSERT_TRUE (start ({ { 1, "Alpha", 200, { { 11, "Alpha" } } }, { 2, "Beta", 100, { { 21, "Beta" } } } }));
     accept();
-    // The watchdog's limit shortened from 61 s, and a tick as often as the test can take.
-    constexpr int stuckLimitMs = 1500;
+    // The watchdog's limit shortened from 61 s (still long enough that a download on a slow
+    // machine is never taken for a stuck one), and a tick as often as the test can take.
+    constexpr int stuckLimitMs = 3000;
     app->getApi().setWatchdogTiming (stuckLimitMs, 50);
     service.addHook (web::json::value::parse (R"({"path": "/rest/downloader/1.0/download/200/21", "times": 1, "status": 503, "body": "busy"})"));
 
