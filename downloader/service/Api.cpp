@@ -177,7 +177,9 @@ int64_t resumableLength (const juce::File& partFile, int64_t packageId)
 
     const auto length = partFile.getSize();
     const auto record = readPartialRecord (partFile);
-    if (length <= 0 || ! record.has_value() || record->packageId != packageId)
+    // Without a validator the server cannot tell whether the rest it would send still belongs
+    // to the bytes kept here.
+    if (length <= 0 || ! record.has_value() || record->packageId != packageId || record->ifRangeValidator().isEmpty())
         return 0;
 
     return record->totalSize <= 0 || length <= record->totalSize ? length : 0;
@@ -546,14 +548,6 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
             callerProgress (bytes, speed);
     };
 
-    info.onFinished = [this, weakAlive, packageId, callerFinished = info.onFinished] (juce::String text)
-    {
-        if (const auto stillAlive = weakAlive.lock(); stillAlive != nullptr && *stillAlive)
-            runningDownloads.erase (packageId);
-        if (callerFinished)
-            callerFinished (text);
-    };
-
     juce::Logger::writeToLog ("[Api] Downloading soundbank package (id: " + juce::String (packageId) + ")...");
 
     // The partial file must be writable before anything is sent; a probe leaves no file behind.
@@ -571,8 +565,11 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
     const auto partRecord = resumeFrom > 0 ? readPartialRecord (info.partFile) : std::nullopt;
     if (resumeFrom == 0 && info.partFile.getSize() > 0)
     {
+        const auto found = readPartialRecord (info.partFile);
+        const bool ours = found.has_value() && found->packageId == packageId;
         juce::Logger::writeToLog ("[Api] The partial file of soundbank package (id: " + juce::String (packageId)
-                                  + ") does not belong to it. Starting over");
+                                  + (ours && found->ifRangeValidator().isEmpty() ? ") has no validator to resume it by. Starting over"
+                                                                                 : ") does not belong to it. Starting over"));
         discardPartialDownload (info.partFile);
     }
 
@@ -632,10 +629,10 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
             const auto text = fromUtilityString (e.what()).trim();
             juce::MessageManager::callAsync ([record, text]
             {
-                record->with ([&] (SoundBankDownloadInfo& r) { r.onFinished (text); });
+                record->with ([&] (SoundBankDownloadInfo& r) { if (r.onFinished) r.onFinished (text); });
             });
             record->with ([&] (SoundBankDownloadInfo& r) { if (r.onCompleted) r.onCompleted (text); });
-            state->token->markEnded();
+            endRequest (state);
         }
     });
 
@@ -659,13 +656,16 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
             ApiErrorInfo failure;
             failure.technicalMessage = failure.userMessage = fromUtilityString (e.what()).trim();
             finishDownload (state, record, failure);
-            state->token->markEnded();
+            endRequest (state);
         }
     });
 
     const auto token = std::static_pointer_cast<SoundBankDownloadCancellationToken> (state->token);
     postToMessageThread ([packageId, token] (Impl& impl)
     {
+        // A download may end before its registration arrives: then it is not watched at all.
+        if (token->isCancelled() || token->waitForEnd (0))
+            return;
         auto& entry = impl.runningDownloads[packageId];
         entry.lastActivity = juce::Time::currentTimeMillis();
         entry.token = token;
@@ -701,7 +701,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
                 discardPartialDownload (state->partFile);
 
             finishDownload (state, record, info);
-            state->token->markEnded();
+            endRequest (state);
         });
         return;
     }
@@ -722,7 +722,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
             state->token->stopTransfer();
             finishDownload (state, record, failureDescription (status, first != resumedFrom ? "Content-Range does not continue the partial file"
                                                                                                 : "The package's size changed on the server"));
-            state->token->markEnded();
+            endRequest (state);
             return;
         }
         packageTotal = total >= 0 ? total : resumedFrom + packageTotal;
@@ -747,7 +747,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
         state->reported = true;
         state->token->stopTransfer();
         finishDownload (state, record, failureDescription (status, "Cannot write the partial file " + state->partFile.getFullPathName()));
-        state->token->markEnded();
+        endRequest (state);
         return;
     }
 
@@ -759,7 +759,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
     {
         // The file is closed first; whatever happens below, the request has let go of it.
         const bool written = state->sink->finishWriting();
-        const struct EndMark { std::shared_ptr<DownloadState> s; ~EndMark() { s->token->markEnded(); } } endMark { state };
+        const struct EndMark { std::shared_ptr<DownloadState> s; ~EndMark() { endRequest (s); } } endMark { state };
 
         if (state->reported)
             return;
@@ -781,7 +781,8 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
             if (state->sink->getBytesWritten() > 0 && written)
             {
                 const auto packageId = state->packageId;
-                state->post ([packageId] (Impl& impl) { impl.handleStuckDownload (packageId); });
+                const auto token = state->token;
+                state->post ([packageId, token] (Impl& impl) { impl.handleStuckDownload (packageId, token); });
                 return;
             }
 
@@ -806,9 +807,24 @@ void Impl::finishDownload (std::shared_ptr<DownloadState> state, std::shared_ptr
     const auto text = description.userMessage;
     juce::MessageManager::callAsync ([record, text]
     {
-        record->with ([&] (SoundBankDownloadInfo& r) { r.onFinished (text); });
+        record->with ([&] (SoundBankDownloadInfo& r) { if (r.onFinished) r.onFinished (text); });
     });
     record->with ([&] (SoundBankDownloadInfo& r) { if (r.onCompleted) r.onCompleted (text); });
+}
+
+void Impl::endRequest (const std::shared_ptr<DownloadState>& state)
+{
+    const auto token = state->token;
+    token->markEnded();
+    // However it ended, the download is no longer watched. The entry goes only when it is this
+    // request's (or a progress update's made before the registration): a later download of the
+    // same package keeps its own.
+    state->post ([packageId = state->packageId, token] (Impl& impl)
+    {
+        const auto found = impl.runningDownloads.find (packageId);
+        if (found != impl.runningDownloads.end() && (found->second.token == token || found->second.token == nullptr))
+            impl.runningDownloads.erase (found);
+    });
 }
 
 void Impl::setWatchdogTiming (int64_t newStuckLimitMs, int tickMs)
@@ -817,15 +833,15 @@ void Impl::setWatchdogTiming (int64_t newStuckLimitMs, int tickMs)
     startTimer (tickMs);
 }
 
-void Impl::handleStuckDownload (int64_t packageId)
+void Impl::handleStuckDownload (int64_t packageId, const std::shared_ptr<SoundBankDownloadCancellationToken>& token)
 {
-    const auto found = runningDownloads.find (packageId);
-    if (found == runningDownloads.end() || found->second.token == nullptr || found->second.token->isCancelled())
+    // A caller that stopped the download meanwhile waits for no one.
+    if (token == nullptr || token->isCancelled())
         return;
 
     juce::Logger::writeToLog ("[API] Time out for stuck download (" + juce::String (packageId) + ")");
-    const auto token = found->second.token;
-    runningDownloads.erase (found);
+    if (const auto found = runningDownloads.find (packageId); found != runningDownloads.end() && found->second.token == token)
+        runningDownloads.erase (found);
     token->cancel();
     // g++ 12 takes the list's on-stack iterator bookkeeping for a dangling pointer.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
@@ -836,22 +852,24 @@ void Impl::handleStuckDownload (int64_t packageId)
 void Impl::timerCallback()
 {
     const auto limit = juce::Time::currentTimeMillis() - stuckLimitMs;
-    std::vector<int64_t> stuck;
+    std::vector<std::pair<int64_t, std::shared_ptr<SoundBankDownloadCancellationToken>>> stuck;
 
     for (auto it = runningDownloads.begin(); it != runningDownloads.end();)
     {
+        // Only a request that still runs is watched: one that has ended (finished, failed or
+        // stopped) or was cancelled is dropped, whatever its last progress.
         const auto& entry = it->second;
-        if (entry.token == nullptr || entry.token->isCancelled())
+        if (entry.token == nullptr || entry.token->isCancelled() || entry.token->waitForEnd (0))
             it = runningDownloads.erase (it);
         else
         {
             if (entry.lastActivity < limit)
-                stuck.push_back (it->first);
+                stuck.emplace_back (it->first, entry.token);
             ++it;
         }
     }
 
-    for (const auto id : stuck)
-        handleStuckDownload (id);
+    for (const auto& [id, token] : stuck)
+        handleStuckDownload (id, token);
 }
 } // namespace Api

@@ -167,7 +167,8 @@ bool writePartialRecord (const juce::File& partFile, const PartialDownloadRecord
 std::optional<PartialDownloadRecord> readPartialRecord (const juce::File& partFile);
 
 /** The number of bytes of the partial file a download of the package may keep: its length when it
-    holds something, its record names this package, and it is no longer than the package; else 0. */
+    holds something, its record names this package and a validator for "If-Range" (a strong ETag
+    or Last-Modified), and it is no longer than the package; else 0. */
 int64_t resumableLength (const juce::File& partFile, int64_t packageId);
 
 /** Empties the partial file (it keeps its place, so a lock held on it stays valid) and deletes its record. */
@@ -260,8 +261,12 @@ private:
                                         std::shared_ptr<DownloadState> state);
     static void finishDownload (std::shared_ptr<DownloadState> state, std::shared_ptr<DownloadRecordGuard> record,
                                 const ApiErrorInfo& description);
-    /** Logs, cancels and tells the listeners; used by the watchdog and for a connection lost mid-body. */
-    void handleStuckDownload (int64_t packageId);
+    /** Marks the request as ended (it has let go of the partial file) and posts the removal of
+        its watch entry. Any thread. */
+    static void endRequest (const std::shared_ptr<DownloadState>& state);
+    /** Logs, cancels and tells the listeners, unless the download was cancelled meanwhile; used
+        by the watchdog and for a connection lost mid-body. Message thread. */
+    void handleStuckDownload (int64_t packageId, const std::shared_ptr<SoundBankDownloadCancellationToken>& token);
     void postToMessageThread (std::function<void (Impl&)> call);
 
     void addJob (const juce::String& name, std::function<void (juce::ThreadPoolJob&)> work);

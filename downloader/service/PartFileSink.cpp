@@ -2,8 +2,11 @@
 
 #include "params/TextDecoding.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace Api
 {
@@ -13,6 +16,8 @@ PartFileSink::~PartFileSink()
 {
     // Nothing may wait for a status that will never be handled.
     statusHandled.set();
+    if (fd >= 0)
+        ::close (fd);
 }
 
 bool PartFileSink::attachFile (const juce::File& file, int64_t offset)
@@ -33,22 +38,12 @@ bool PartFileSink::attachFile (const juce::File& file, int64_t offset)
         }
     }
 
-    try
+    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    failed = fd < 0 || ! writeAll (early.data(), early.size());
+    if (failed && fd >= 0)
     {
-        out = concurrency::streams::file_buffer<uint8_t>::open (file.getFullPathName().toStdString(),
-                                                                std::ios::out | std::ios::app | std::ios::binary).get();
-        if (! early.empty() && out.putn_nocopy (early.data(), early.size()).get() != early.size())
-            failed = true;
-    }
-    catch (const std::exception&)
-    {
-        failed = true;
-    }
-
-    if (failed && out)
-    {
-        try { out.close().wait(); } catch (...) {}
-        out = {};
+        ::close (fd);
+        fd = -1;
     }
 
     mode = failed ? Mode::discard : Mode::toFile;
@@ -80,41 +75,34 @@ void PartFileSink::discard()
 
 bool PartFileSink::finishWriting()
 {
-    pplx::task<size_t> last;
-    concurrency::streams::streambuf<uint8_t> file;
-    {
-        const std::lock_guard<std::recursive_mutex> guard (lock);
-        if (mode == Mode::waiting)
-            early.clear(); // an answer never handled leaves nothing behind
-        mode = Mode::discard;
-        statusHandled.set();
-        last = pending;
-        pending = {};
-        file = out;
-        out = {};
-    }
-
-    bool closed = true;
-    try
-    {
-        if (last != pplx::task<size_t>())
-            last.wait();
-    }
-    catch (...) {} // a failed write has marked the sink already
-
-    try
-    {
-        if (file)
-            file.close().wait();
-    }
-    catch (const std::exception&)
-    {
-        closed = false;
-    }
-
+    // Writes happen under the lock, so taking it waits for the one on its way.
     const std::lock_guard<std::recursive_mutex> guard (lock);
-    failed = failed || ! closed;
+    if (mode == Mode::waiting)
+        early.clear(); // an answer never handled leaves nothing behind
+    mode = Mode::discard;
+    statusHandled.set();
+
+    if (fd >= 0)
+    {
+        failed = ::close (fd) != 0 || failed;
+        fd = -1;
+    }
     return ! failed;
+}
+
+bool PartFileSink::writeAll (const uint8_t* ptr, size_t count)
+{
+    while (count > 0)
+    {
+        const auto done = ::write (fd, ptr, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        ptr += done;
+        count -= (size_t) done;
+    }
+    return true;
 }
 
 int64_t PartFileSink::getBytesWritten()
@@ -133,10 +121,10 @@ juce::String PartFileSink::takeText()
 
 pplx::task<PartFileSink::int_type> PartFileSink::_putc (uint8_t ch)
 {
-    return put (&ch, 1, true).then ([ch] (size_t n) { return n == 1 ? (int_type) ch : traits::eof(); });
+    return put (&ch, 1).then ([ch] (size_t n) { return n == 1 ? (int_type) ch : traits::eof(); });
 }
 
-pplx::task<size_t> PartFileSink::put (const uint8_t* ptr, size_t count, bool copy)
+pplx::task<size_t> PartFileSink::put (const uint8_t* ptr, size_t count)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
     switch (mode)
@@ -156,32 +144,15 @@ pplx::task<size_t> PartFileSink::put (const uint8_t* ptr, size_t count, bool cop
             break;
     }
 
-    // The file stream takes the caller's bytes as they are; they stay valid until the
-    // write is done, unless the caller asked for a copy.
-    std::shared_ptr<std::vector<uint8_t>> kept;
-    if (copy)
+    if (failed || ! writeAll (ptr, count))
     {
-        kept = std::make_shared<std::vector<uint8_t>> (ptr, ptr + count);
-        ptr = kept->data();
+        failed = true;
+        return pplx::task_from_exception<size_t> (std::runtime_error ("Cannot write the partial file"));
     }
 
-    const auto self = std::static_pointer_cast<PartFileSink> (shared_from_this());
-    pending = out.putn_nocopy (ptr, count).then ([self, count, kept] (pplx::task<size_t> write) -> size_t
-    {
-        size_t done = 0;
-        try { done = write.get(); } catch (...) {}
-
-        const std::lock_guard<std::recursive_mutex> writeGuard (self->lock);
-        if (done != count)
-        {
-            self->failed = true;
-            throw std::runtime_error ("Cannot write the partial file");
-        }
-        self->written += (int64_t) done;
-        if (self->onWritten)
-            self->onWritten (self->written);
-        return done;
-    });
-    return pending;
+    written += (int64_t) count;
+    if (onWritten)
+        onWritten (written);
+    return pplx::task_from_result (count);
 }
 } // namespace Api

@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <cpprest/astreambuf.h>
-#include <cpprest/filestream.h>
 
 #include <functional>
 #include <mutex>
@@ -18,11 +17,14 @@ constexpr size_t errorBodyLimit = 64 * 1024;
     arrives, which may begin before the answer's status has been looked at; until then the
     bytes wait here, up to earlyBodyLimit: a piece beyond it is taken only once the status has
     been handled, so the client reads no further meanwhile. A successful answer opens the partial
-    file through the REST library's own file stream, appending at the byte the body belongs at,
-    and from then on every piece goes straight to that stream; an unsuccessful one keeps the
-    beginning of its body in memory for the log and never touches the file. Closing the file
-    does not sync it to the disk: the package is read back at once for extraction, and a file
-    cut short by a crash only makes the next attempt resume earlier. */
+    file for appending at the byte the body belongs at, and from then on every piece is written
+    to it on the thread that read it, before the client reads on: no piece waits for another
+    thread, and none is copied. An unsuccessful answer keeps the beginning of its body in memory
+    for the log and never touches the file. Closing the file does not sync it to the disk: the
+    package is read back at once for extraction, and a file cut short by a crash only makes the
+    next attempt resume earlier.
+
+    Every operation takes the sink's lock; a write holds it while the piece goes to the file. */
 class PartFileSink : public concurrency::streams::details::streambuf_state_manager<uint8_t>
 {
 public:
@@ -51,7 +53,7 @@ public:
     /** The rest of the body is thrown away. */
     void discard();
 
-    /** Waits for the write on its way, then closes the file; false when any write failed. */
+    /** Waits for a write on its way, then closes the file; false when any write failed. */
     bool finishWriting();
 
     /** The number of body bytes handed to the file. */
@@ -73,8 +75,8 @@ public:
 
 protected:
     pplx::task<int_type> _putc (uint8_t ch) override;
-    pplx::task<size_t> _putn (const uint8_t* ptr, size_t count) override { return put (ptr, count, false); }
-    pplx::task<size_t> _putn (const uint8_t* ptr, size_t count, bool copy) override { return put (ptr, count, copy); }
+    pplx::task<size_t> _putn (const uint8_t* ptr, size_t count) override { return put (ptr, count); }
+    pplx::task<size_t> _putn (const uint8_t* ptr, size_t count, bool) override { return put (ptr, count); }
 
     pplx::task<int_type> _bumpc() override { return pplx::task_from_result<int_type> (traits::eof()); }
     int_type _sbumpc() override { return traits::eof(); }
@@ -91,17 +93,19 @@ protected:
 private:
     enum class Mode { waiting, toFile, toMemory, discard };
 
-    /** copy: the caller lets go of the bytes when this returns, not when the task ends. */
-    pplx::task<size_t> put (const uint8_t* ptr, size_t count, bool copy);
+    /** Takes the bytes before it returns (into the file, or into memory while the status is
+        awaited), so they need not outlive the call, whether the caller asked for a copy or not. */
+    pplx::task<size_t> put (const uint8_t* ptr, size_t count);
+    /** Appends the bytes to the open file; false when the file took less. Called with the lock held. */
+    bool writeAll (const uint8_t* ptr, size_t count);
 
     std::recursive_mutex lock;
     Mode mode = Mode::waiting;
     std::vector<uint8_t> early;
     /** Set when the status has been handled (the waiting mode ends), for a piece held back. */
     pplx::task_completion_event<void> statusHandled;
-    concurrency::streams::streambuf<uint8_t> out;
-    /** The write on its way to the file; the HTTP client sends the next piece only after it. */
-    pplx::task<size_t> pending;
+    /** The partial file, open for appending while the mode is toFile; -1 otherwise. */
+    int fd = -1;
     int64_t written = 0;
     bool failed = false;
 };

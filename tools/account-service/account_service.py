@@ -64,6 +64,7 @@ class Hook:
         self.drop_after_bytes = spec.get("dropAfterBytes")
         self.ignore_range = spec.get("ignoreRange", False)
         self.range_answer = spec.get("rangeAnswer")  # 206 (default behaviour) or 416
+        self.no_validators = spec.get("noValidators", False)  # a package answer without ETag and Last-Modified
         self.times = spec.get("times")
 
 
@@ -289,23 +290,24 @@ class Handler(BaseHTTPRequestHandler):
         status = 200
         requested = self.headers.get("Range")
         validator = self.headers.get("If-Range")
-        if requested and validator is not None and validator not in (etag, last_modified):
+        answer_416 = hook is not None and hook.range_answer == 416  # for any ranged request, validator or not
+        if requested and validator is not None and validator not in (etag, last_modified) and not answer_416:
             requested = None  # the file changed since the partial copy was made: all of it
         if requested and not (hook is not None and hook.ignore_range):
             try:
                 start = int(requested.split("=", 1)[1].split("-", 1)[0])
             except (IndexError, ValueError):
                 start = 0
-            if start >= size or (hook is not None and hook.range_answer == 416):
+            if start >= size or answer_416:
                 self.answer(416, b"", "", None, [("Content-Range", "bytes */%d" % size)])
                 return
             status = 206
 
         headers = [("Content-Length", str(size - start)),
                    ("Content-Type", "application/octet-stream"),
-                   ("Content-Disposition", 'attachment; filename="%s"' % package.get("filename", package_id)),
-                   ("ETag", etag),
-                   ("Last-Modified", last_modified)]
+                   ("Content-Disposition", 'attachment; filename="%s"' % package.get("filename", package_id))]
+        if not (hook is not None and hook.no_validators):
+            headers += [("ETag", etag), ("Last-Modified", last_modified)]
         if status == 206:
             headers.append(("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size)))
 

@@ -7,8 +7,15 @@
 // Run: build/bench/velorin_bench_downloader_service
 // At the end it prints our client's rate as a share of libcurl's for each scheme. The counters
 // sys_s and user_s are the process's CPU seconds per download. The paired benchmarks download by
-// turns through our client and through libcurl (or the REST library alone, with its own file
-// stream) in one loop, which makes their comparison fairer on a machine whose load changes.
+// turns through our client and through a rival in one loop, which makes their comparison fairer on
+// a machine whose load changes: the curl program (`curl -o FILE`, its own process), libcurl in this
+// process (curl_easy writing with fwrite), or the REST library alone with its own file stream.
+// Their counters give seconds, system seconds and voluntary context switches (of every thread of
+// the process that downloads) per download of each side, and the client's rate as a percentage of
+// the rival's in the median round.
+//
+// The partial files go to the folder named by VELORIN_BENCH_DOWNLOAD_FOLDER (for example a tmpfs
+// such as /dev/shm, or a folder on the disk), else to the temporary folder.
 
 #include "downloader/service/Api.h"
 #include "tests/downloader/common/AccountService.h"
@@ -30,6 +37,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -48,19 +56,47 @@ constexpr int64_t dropAfter = 100ll * 1024 * 1024;
 constexpr int64_t packageId = 31;
 constexpr int64_t serialId = 700;
 
-/** Runs a program and waits for it; true when it exited with 0. */
-bool runProgram (std::vector<std::string> arguments)
+/** What one download cost: wall-clock and system seconds, and voluntary context switches (a thread that waits). */
+struct Usage
+{
+    double wall = 0, system = 0, switches = 0;
+
+    Usage& operator+= (const Usage& other)
+    {
+        wall += other.wall;
+        system += other.system;
+        switches += other.switches;
+        return *this;
+    }
+};
+
+double secondsOf (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; }
+
+/** This process's system seconds and context switches so far. */
+Usage processUsage()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return { 0.0, secondsOf (usage.ru_stime), (double) usage.ru_nvcsw };
+}
+
+/** Runs a program and waits for it; true when it exited with 0. Adds what it cost to usage. */
+bool runProgramMeasured (std::vector<std::string> arguments, Usage& usage)
 {
     std::vector<char*> argv;
     for (auto& a : arguments)
         argv.push_back (a.data());
     argv.push_back (nullptr);
 
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     pid_t pid = -1;
     if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     int status = 0;
-    waitpid (pid, &status, 0);
+    rusage child {};
+    wait4 (pid, &status, 0, &child);
+    usage += { (juce::Time::getMillisecondCounterHiRes() - start) * 0.001, secondsOf (child.ru_stime),
+               (double) child.ru_nvcsw };
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
@@ -103,9 +139,10 @@ public:
 
         cert = folder.getChildFile ("cert.pem");
         const auto key = folder.getChildFile ("key.pem");
-        if (! runProgram ({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-keyout",
+        Usage ignored;
+        if (! runProgramMeasured ({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-keyout",
                             key.getFullPathName().toStdString(), "-out", cert.getFullPathName().toStdString(), "-subj", "/CN=localhost",
-                            "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1" }))
+                            "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1" }, ignored))
             throw std::runtime_error ("openssl could not make the certificate");
 
         httpPort = freePort();
@@ -197,7 +234,13 @@ struct Fixture
         nginx = std::make_unique<Nginx> (folder.getFile().getChildFile ("nginx"), package);
     }
 
-    juce::File partFile() const { return folder.getFile().getChildFile ("Big.velorin.part"); }
+    juce::File partFile() const
+    {
+        const auto* chosen = std::getenv ("VELORIN_BENCH_DOWNLOAD_FOLDER");
+        const auto target = chosen != nullptr && *chosen != 0 ? juce::File (chosen) : folder.getFile();
+        target.createDirectory();
+        return target.getChildFile ("Big.velorin.part");
+    }
 
     void removePartial() const
     {
@@ -412,6 +455,19 @@ bool downloadThroughLibcurl (const Fixture& fixture, bool https)
     return result == CURLE_OK && fixture.partFile().getSize() == packageSize;
 }
 
+/** One fresh download of the package by the curl program into a file (its own process); false
+    when it failed. What it cost is added to usage. */
+bool downloadThroughCurlProgram (const Fixture& fixture, bool https, Usage& usage)
+{
+    fixture.removePartial();
+    std::vector<std::string> arguments { "curl", "-s", "-S", "-f", "-o", fixture.partFile().getFullPathName().toStdString(),
+                                         "-H", "Accept: application/octet-stream", "-H", "M-Api-Key: key-1", "-H", "M-Api-Token: token-1" };
+    if (https)
+        arguments.insert (arguments.end(), { "--cacert", fixture.nginx->cert.getFullPathName().toStdString() });
+    arguments.push_back (fixture.downloadUrl (https));
+    return runProgramMeasured (arguments, usage) && fixture.partFile().getSize() == packageSize;
+}
+
 /** One fresh download through the REST library alone, its own file stream given as the response
     stream when the request is made: what the library reaches without our client around it. */
 bool downloadThroughLibraryFileStream (const Fixture& fixture, bool https)
@@ -512,31 +568,50 @@ void libraryFileStreamDownload (benchmark::State& state, bool https)
     state.SetBytesProcessed (state.iterations() * packageSize);
 }
 
+/** One paired benchmark's result: the cost of one download of each side, and the median over
+    the rounds of the rival's time over the client's. */
+struct PairedResult
+{
+    Usage client, rival;
+    double medianRatio = 0;
+};
+
+/** The measured paired runs by name, for the closing summary. */
+std::map<std::string, PairedResult>& pairedResults()
+{
+    static std::map<std::string, PairedResult> table;
+    return table;
+}
+
+/** A download in this process, measured by the process's own usage. */
+bool measuredInProcess (Usage& usage, const std::function<bool()>& download)
+{
+    const auto before = processUsage();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const bool ok = download();
+    const auto after = processUsage();
+    usage += { (juce::Time::getMillisecondCounterHiRes() - start) * 0.001, after.system - before.system, after.switches - before.switches };
+    return ok;
+}
+
 /** Our client and another downloader by turns in one loop, the order swapped every round, so
-    that a load that changes during the run weighs on both alike. Counters: seconds and system
-    seconds per download of each, and the client's rate as a percentage of the other's. */
-void pairedDownloads (benchmark::State& state, bool https, const std::string& otherName, const std::function<bool (const Fixture&, bool)>& other)
+    that a load that changes during the run weighs on both alike. The rival adds what its
+    download cost to the usage it is given. */
+void pairedDownloads (benchmark::State& state, bool https, const std::string& otherName,
+                      const std::function<bool (const Fixture&, bool, Usage&)>& other)
 {
     auto& fixture = Fixture::get();
     const auto api = makeClient (fixture, https);
     curl_global_init (CURL_GLOBAL_DEFAULT);
 
-    struct Sum { double wall = 0, system = 0; } client, rival;
-    const auto timed = [] (Sum& sum, const std::function<bool()>& download)
-    {
-        const auto cpu = cpuSeconds();
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        const bool ok = download();
-        sum.wall += (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
-        sum.system += cpuSeconds().first - cpu.first;
-        return ok;
-    };
-
+    Usage client, rival;
+    std::vector<double> ratios; // the rival's time over the client's, one per round
     int round = 0;
     for (auto _ : state)
     {
-        const auto viaClient = [&] { return timed (client, [&] { return downloadThroughClient (*api, fixture); }); };
-        const auto viaOther = [&] { return timed (rival, [&] { return other (fixture, https); }); };
+        const auto before = std::pair (client.wall, rival.wall);
+        const auto viaClient = [&] { return measuredInProcess (client, [&] { return downloadThroughClient (*api, fixture); }); };
+        const auto viaOther = [&] { return other (fixture, https, rival); };
         // The first round checks the client's file before the other download replaces it.
         const bool ok = (round % 2 == 0) ? (viaClient() && (round > 0 || partFileIsThePackage (fixture)) && viaOther())
                                          : (viaOther() && viaClient());
@@ -546,15 +621,32 @@ void pairedDownloads (benchmark::State& state, bool https, const std::string& ot
             state.SkipWithError ("a download failed or differs from the package");
             break;
         }
+        ratios.push_back ((rival.wall - before.second) / (client.wall - before.first));
     }
     curl_global_cleanup();
+    std::sort (ratios.begin(), ratios.end());
+    // The median round: a spell of load elsewhere on the machine moves it less than the mean.
+    const auto medianRatio = ratios.empty() ? 0.0 : (ratios[(ratios.size() - 1) / 2] + ratios[ratios.size() / 2]) / 2.0;
 
     const auto n = (double) std::max (1, round);
     state.counters["client_s"] = client.wall / n;
     state.counters[otherName + "_s"] = rival.wall / n;
     state.counters["client_sys_s"] = client.system / n;
     state.counters[otherName + "_sys_s"] = rival.system / n;
-    state.counters["rate_pct"] = client.wall > 0 ? 100.0 * rival.wall / client.wall : 0.0;
+    state.counters["client_csw"] = client.switches / n;
+    state.counters[otherName + "_csw"] = rival.switches / n;
+    state.counters["rate_pct"] = 100.0 * medianRatio;
+    const auto perDownload = [n] (const Usage& u) { return Usage { u.wall / n, u.system / n, u.switches / n }; };
+    pairedResults()[otherName + (https ? " https" : " http")] = { perDownload (client), perDownload (rival), medianRatio };
+}
+
+/** A rival measured in this process. */
+std::function<bool (const Fixture&, bool, Usage&)> inProcess (bool (*download) (const Fixture&, bool))
+{
+    return [download] (const Fixture& fixture, bool https, Usage& usage)
+    {
+        return measuredInProcess (usage, [&] { return download (fixture, https); });
+    };
 }
 
 void BM_ClientDownloadDroppedAt100MBResumed (benchmark::State& state)
@@ -600,10 +692,12 @@ void BM_ClientDownloadHttps (benchmark::State& state) { clientDownload (state, t
 void BM_LibcurlDownloadHttps (benchmark::State& state) { libcurlDownload (state, true); }
 void BM_LibraryFileStreamHttp (benchmark::State& state) { libraryFileStreamDownload (state, false); }
 void BM_LibraryFileStreamHttps (benchmark::State& state) { libraryFileStreamDownload (state, true); }
-void BM_PairedClientAndLibcurlHttp (benchmark::State& state) { pairedDownloads (state, false, "libcurl", downloadThroughLibcurl); }
-void BM_PairedClientAndLibcurlHttps (benchmark::State& state) { pairedDownloads (state, true, "libcurl", downloadThroughLibcurl); }
-void BM_PairedClientAndLibraryHttp (benchmark::State& state) { pairedDownloads (state, false, "library", downloadThroughLibraryFileStream); }
-void BM_PairedClientAndLibraryHttps (benchmark::State& state) { pairedDownloads (state, true, "library", downloadThroughLibraryFileStream); }
+void BM_PairedClientAndCurlProgramHttp (benchmark::State& state) { pairedDownloads (state, false, "curl", downloadThroughCurlProgram); }
+void BM_PairedClientAndCurlProgramHttps (benchmark::State& state) { pairedDownloads (state, true, "curl", downloadThroughCurlProgram); }
+void BM_PairedClientAndLibcurlHttp (benchmark::State& state) { pairedDownloads (state, false, "libcurl", inProcess (downloadThroughLibcurl)); }
+void BM_PairedClientAndLibcurlHttps (benchmark::State& state) { pairedDownloads (state, true, "libcurl", inProcess (downloadThroughLibcurl)); }
+void BM_PairedClientAndLibraryHttp (benchmark::State& state) { pairedDownloads (state, false, "library", inProcess (downloadThroughLibraryFileStream)); }
+void BM_PairedClientAndLibraryHttps (benchmark::State& state) { pairedDownloads (state, true, "library", inProcess (downloadThroughLibraryFileStream)); }
 } // namespace
 
 BENCHMARK (BM_ClientDownloadHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
@@ -612,8 +706,10 @@ BENCHMARK (BM_ClientDownloadHttps)->Unit (benchmark::kMillisecond)->UseRealTime(
 BENCHMARK (BM_LibcurlDownloadHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (BM_LibraryFileStreamHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (BM_LibraryFileStreamHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
-BENCHMARK (BM_PairedClientAndLibcurlHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
-BENCHMARK (BM_PairedClientAndLibcurlHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
+BENCHMARK (BM_PairedClientAndCurlProgramHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (11);
+BENCHMARK (BM_PairedClientAndCurlProgramHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (11);
+BENCHMARK (BM_PairedClientAndLibcurlHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (11);
+BENCHMARK (BM_PairedClientAndLibcurlHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (11);
 BENCHMARK (BM_PairedClientAndLibraryHttp)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
 BENCHMARK (BM_PairedClientAndLibraryHttps)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);
 BENCHMARK (BM_ClientDownloadDroppedAt100MBResumed)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
@@ -641,6 +737,12 @@ int main (int argc, char** argv)
             std::printf ("%-5s the REST library with its own file stream %.3f s per download: %.0f %% of libcurl's rate\n",
                          scheme, library->second, 100.0 * curl->second / library->second);
     }
+
+    for (const auto& [name, result] : pairedResults())
+        std::printf ("paired with %-13s the client reaches %.0f %% of its rate (median round; %.3f / %.3f s, system %.3f / %.3f s, "
+                     "context switches %.0f / %.0f per download, client / rival)\n",
+                     name.c_str(), 100.0 * result.medianRatio, result.client.wall, result.rival.wall, result.client.system,
+                     result.rival.system, result.client.switches, result.rival.switches);
 
     benchmark::Shutdown();
     Fixture::instance().reset();

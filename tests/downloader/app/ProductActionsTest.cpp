@@ -278,6 +278,39 @@ TEST_F (Actions, ForcingAProductStopsAnotherOnesDownload)
     ASSERT_TRUE (waitForIdle());
 }
 
+TEST_F (Actions, TheWatchdogLeavesDownloadsThatHaveEndedAlone)
+{
+    ASSERT_TRUE (start ({ { 1, "Alpha", 200, { { 11, "Alpha" } } }, { 2, "Beta", 100, { { 21, "Beta" } } } }));
+    accept();
+    // The watchdog's limit shortened from 61 s (still long enough that a download on a slow
+    // machine is never taken for a stuck one), and a tick as often as the test can take.
+    constexpr int stuckLimitMs = 3000;
+    app->getApi().setWatchdogTiming (stuckLimitMs, 50);
+    service.addHook (web::json::value::parse (R"({"path": "/rest/downloader/1.0/download/200/21", "times": 1, "status": 503, "body": "busy"})"));
+
+    // One package arrives and is installed; the other one's download fails.
+    products().downloadProduct (1);
+    products().downloadProduct (2);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return status (1) == ProductStatus::installed; }, serviceTimeoutMs));
+    ASSERT_TRUE (waitForIdle());
+    EXPECT_NE (app->getSoundbankDatabase()->findSoundbankByTitle ("Alpha"), nullptr);
+    EXPECT_TRUE (logContains ("[Api] Error downloading soundbank package (id: 21): busy (status code: 503)"));
+
+    // Uninstalled at once, and the program runs on for more than two of the watchdog's periods.
+    products().uninstallProduct (1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return events.has ("uninstallFinished 1"); }, serviceTimeoutMs));
+    pumpMessagesFor (2 * stuckLimitMs + 500);
+
+    EXPECT_FALSE (logContains ("Time out for stuck download"));
+    EXPECT_EQ (packageRequests (11, 1).size(), 1u);
+    EXPECT_EQ (packageRequests (21, 2).size(), 1u);
+    EXPECT_EQ (countLines ("[SoundbankDatabase] Importing soundbank"), 1);
+    EXPECT_EQ (app->getSoundbankDatabase()->findSoundbankByTitle ("Alpha"), nullptr);
+    EXPECT_FALSE (soundbanks.getChildFile ("Alpha.velorin").exists());
+    EXPECT_EQ (status (1), ProductStatus::missing);
+    EXPECT_TRUE (app->getApi().getRunningDownloads().empty());
+}
+
 TEST_F (Actions, AnUnknownProductGetsItsLineAndNothingElse)
 {
     ASSERT_TRUE (start (fourProducts));

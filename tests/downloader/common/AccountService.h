@@ -28,7 +28,7 @@ public:
 
     void setFixture (const web::json::value& fixture);
     /** Adds a hook: {"path": ..., "status", "reason", "contentType", "body", "stallBeforeHeaders",
-        "stallAfterBytes", "dropAfterBytes", "ignoreRange", "rangeAnswer", "times"}. */
+        "stallAfterBytes", "dropAfterBytes", "ignoreRange", "rangeAnswer", "noValidators", "times"}. */
     void addHook (const web::json::value& hook);
     void release();
     void reset();

@@ -311,6 +311,53 @@ TEST_F (PackageDownloads, ResumesOnlyThePartialFileOfTheSamePackage)
     EXPECT_EQ (partFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
+TEST_F (PackageDownloads, APartialFileWithoutAValidatorStartsOver)
+{
+    const auto partFile = temporaryFiles (11).first;
+
+    // The server names neither ETag nor Last-Modified, and the connection breaks mid-body.
+    hook (11, R"("noValidators": true, "dropAfterBytes": 1200000)");
+    EXPECT_TRUE (run (11).cancelled);
+    ASSERT_GT (partFile.getSize(), 0);
+    const auto record = Api::readPartialRecord (partFile);
+    ASSERT_TRUE (record.has_value());
+    EXPECT_EQ (record->etag + record->lastModified, "");
+
+    // Nothing would tell the server which file the kept bytes came from: the next attempt asks
+    // for all of it.
+    const auto outcome = run (11);
+    EXPECT_TRUE (AccountService::header (lastDownloadRequest(), "Range").is_null());
+    EXPECT_TRUE (AccountService::header (lastDownloadRequest(), "If-Range").is_null());
+    EXPECT_TRUE (log.contains ("[Api] The partial file of soundbank package (id: 11) has no validator to resume it by. Starting over"));
+    expectExactArchives (outcome);
+}
+
+TEST (PartialDownloadRecords, OnlyThePackagesOwnFileWithAValidatorIsResumed)
+{
+    const auto partFile = testHomeFolder().getChildFile ("records").getChildFile ("P.velorin.part");
+    partFile.getParentDirectory().createDirectory();
+    partFile.replaceWithText ("0123456789");
+
+    const struct { const char* record; int64_t kept; } cases[] = {
+        { nullptr, 0 },
+        { "package: 11\nsize: 40\netag: \"a\"\n", 10 },
+        { "package: 11\nsize: 40\nlast-modified: Tue, 29 Dec 2026 01:00:00 GMT\n", 10 },
+        { "package: 11\nsize: 0\netag: W/\"a\"\nlast-modified: Tue, 29 Dec 2026 01:00:00 GMT\n", 10 },
+        { "package: 11\nsize: 40\netag: W/\"a\"\n", 0 }, // a weak ETag names no exact bytes
+        { "package: 11\nsize: 40\netag: \nlast-modified: \n", 0 },
+        { "package: 12\nsize: 40\netag: \"a\"\n", 0 },
+        { "package: 11\nsize: 5\netag: \"a\"\n", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        Api::getPartialRecordFile (partFile).deleteFile();
+        if (c.record != nullptr)
+            Api::getPartialRecordFile (partFile).replaceWithText (c.record);
+        EXPECT_EQ (Api::resumableLength (partFile, 11), c.kept) << (c.record != nullptr ? c.record : "no record");
+    }
+    partFile.getParentDirectory().deleteRecursively();
+}
+
 TEST_F (PackageDownloads, AnArchiveThatIsNoSoundBankLeavesTheInstalledOneAlone)
 {
     const auto installed = writeSoundbankArchive (soundbanks.getChildFile ("Probe Drums.velorin"), "Probe Drums");
@@ -407,7 +454,7 @@ TEST_F (PackageDownloads, ServiceFailuresKeepTheFilesAndReportTheirText)
     const auto [partFile, sizeFile] = temporaryFiles (11);
     partFile.getParentDirectory().createDirectory();
     partFile.replaceWithText ("0123456789");
-    writeRecord (partFile, 11, work.getChildFile ("Drums1.zip").getSize());
+    writeRecord (partFile, 11, work.getChildFile ("Drums1.zip").getSize(), "\"old\"");
 
     for (const auto& [fields, text] : cases)
     {
@@ -456,7 +503,7 @@ TEST_F (PackageDownloads, AnswersThatEndTheResumeLoop)
     // A 416 drops both files, so the next attempt starts over instead of asking again.
     partFile.replaceWithText ("junk");
     sizeFile.replaceWithText ("999");
-    writeRecord (partFile, 11, 999);
+    writeRecord (partFile, 11, 999, "\"old\"");
     hook (11, R"("rangeAnswer": 416)");
     auto outcome = run (11);
     EXPECT_EQ (outcome.error, (DownloadErrorMessage { "Internal server error (416)", 1 }));
