@@ -69,11 +69,11 @@ inline void combineBin (float ar, float ai, float br, float bi, float c, float s
 
 /** The inverse of combineBin: Z = (P + Q + U) / 2 with P = X[k], Q = conj X[M - k],
     D = P - Q, U = i conj (w^k) D. */
-inline void separateBin (float pr, float pi, float qr, float qi, float c, float s, float& zr, float& zi)
+inline void separateBin (float pr, float pim, float qr, float qi, float c, float s, float& zr, float& zi)
 {
-    const float dr = pr - qr, di = pi - qi;
+    const float dr = pr - qr, di = pim - qi;
     zr = 0.5f * (pr + qr - (s * dr + c * di));
-    zi = 0.5f * (pi + qi + (c * dr - s * di));
+    zi = 0.5f * (pim + qi + (c * dr - s * di));
 }
 
 /** Applies bin (x, conj y, c, s, out) to every bin k = 1 .. M - 1 of interleaved data, where y

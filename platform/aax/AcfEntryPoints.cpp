@@ -52,12 +52,12 @@ public:
     CountedObject() { ++library().liveObjects; }
     ~CountedObject() override { --library().liveObjects; }
 
-    AcfResult queryInterface (const AcfUid& iid, void** object) override
+    AcfResult queryInterface (const AcfUid& askedIid, void** object) override
     {
         if (object == nullptr)
             return acfInvalidArgument;
 
-        if (iid == unknownIid || iid == Interface::iid)
+        if (askedIid == unknownIid || askedIid == Interface::iid)
         {
             addRef();
             *object = static_cast<Interface*> (this);

@@ -213,7 +213,9 @@ TEST_F (PluginProcessor, EveryAcceptedLayoutRendersFiniteSoundOnItsBusAndSilence
                     ASSERT_TRUE (std::isfinite (sample)) << enabled << " buses, channel " << c;
 
                     if (c / 2 != bus)
+                    {
                         ASSERT_EQ (sample, 0.0f) << enabled << " buses: channel " << c << " is not the loop's, block " << block;
+                    }
                 }
 
             sounding = juce::jmax (sounding, buffer.getMagnitude (2 * bus, 0, blockSize));

@@ -13,9 +13,9 @@
 namespace
 {
 template <typename Core>
-std::unique_ptr<Core> makeCore (float rate = 44100.0f, int channels = 2, float minFactor = 0.1f)
+std::unique_ptr<Core> makeCore (float sampleRate = 44100.0f, int channels = 2, float minFactor = 0.1f)
 {
-    auto core = std::make_unique<Core> (channels, rate, minFactor);
+    auto core = std::make_unique<Core> (channels, sampleRate, minFactor);
     EXPECT_EQ (core->init(), 0);
     return core;
 }

@@ -15,10 +15,10 @@
 
 namespace
 {
-int create (CDuctaraProV3If*& out, int frames, int channels, float rate, int mode, float minFactor)
+int create (CDuctaraProV3If*& out, int frames, int channels, float sampleRate, int mode, float minFactor)
 {
     out = reinterpret_cast<CDuctaraProV3If*> (&out); // the factory must null it whatever happens
-    return CDuctaraProV3If::createInstance (out, frames, channels, rate, mode, minFactor);
+    return CDuctaraProV3If::createInstance (out, frames, channels, sampleRate, mode, minFactor);
 }
 
 // Allocation hooks that fail one chosen allocation and count the blocks still alive.

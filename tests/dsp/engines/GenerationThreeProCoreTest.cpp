@@ -21,9 +21,9 @@ namespace
 {
 struct ProEngine
 {
-    explicit ProEngine (float rate = 44100.0f)
+    explicit ProEngine (float sampleRate = 44100.0f)
     {
-        EXPECT_EQ (CDuctaraProV3If::createInstance (engine, 128, 2, rate, 0, 0.1f), 0);
+        EXPECT_EQ (CDuctaraProV3If::createInstance (engine, 128, 2, sampleRate, 0, 0.1f), 0);
     }
     ~ProEngine() { CDuctaraProV3If::destroyInstance (engine); }
     CDuctaraProCore& core() { return *dynamic_cast<CDuctaraProCore*> (dynamic_cast<CDuctaraProV3*> (engine)->getCore()); }

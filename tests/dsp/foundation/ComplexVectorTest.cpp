@@ -255,10 +255,10 @@ TEST (CrossCorrelation, CorrelatesShortSignalsExactly)
     CcfOwner owner;
     ASSERT_EQ (CkvoxfCcf_If::createInstance (&owner.ccf, 8, false), kvoxfOk);
     const std::vector<float> a { 1, 2, 3 };
-    const int lengths[2] = { 3, 3 };
-    EXPECT_EQ (CkvoxfCcf_If::getResultLength (lengths), 5);
+    const int inputLengths[2] = { 3, 3 };
+    EXPECT_EQ (CkvoxfCcf_If::getResultLength (inputLengths), 5);
     std::vector<float> result (5);
-    ASSERT_TRUE (owner.ccf->compute (result.data(), a.data(), a.data(), lengths));
+    ASSERT_TRUE (owner.ccf->compute (result.data(), a.data(), a.data(), inputLengths));
     const float expected[] = { 3, 8, 14, 8, 3 };   // lags -2 .. 2
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR (result[static_cast<size_t> (i)], expected[i], 1e-5f) << "lag " << i - 2;
@@ -288,9 +288,9 @@ TEST (CrossCorrelation, FindsTheDelayOfAnEchoAndNormalises)
 
     CcfOwner plain;
     ASSERT_EQ (CkvoxfCcf_If::createInstance (&plain.ccf, n, false), kvoxfOk);
-    const int lengths[2] = { n, n };
+    const int inputLengths[2] = { n, n };
     std::vector<float> result (static_cast<size_t> (2 * n - 1));
-    ASSERT_TRUE (plain.ccf->compute (result.data(), a.data(), b.data(), lengths));
+    ASSERT_TRUE (plain.ccf->compute (result.data(), a.data(), b.data(), inputLengths));
     const auto peak = std::max_element (result.begin(), result.end()) - result.begin();
     EXPECT_EQ (peak - (n - 1), delay);
 
