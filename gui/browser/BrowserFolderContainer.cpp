@@ -105,6 +105,13 @@ void BrowserFolderContainer::openFolder (VelorinLibraryItem::Ptr root)
     if (! reopened)
         openColumn (root, nullptr);
 
+    // A column that was kept rather than rebuilt keeps its selected rows by number: in the new
+    // tree a folder selected in the last column stands for something nothing right of it shows.
+    if (auto* last = getListBox (getNumColumns() - 1))
+        for (int i = last->getNumSelectedRows(); --i >= 0;)
+            if (auto item = getModel (getNumColumns() - 1)->getItem (last->getSelectedRow (i)); item != nullptr && ! item->isSample())
+                last->deselectRow (last->getSelectedRow (i));
+
     if (isShowing() && juce::Component::getCurrentlyModalComponent() == nullptr)
         if (auto* last = getListBox (getNumColumns() - 1))
             last->grabKeyboardFocus();
