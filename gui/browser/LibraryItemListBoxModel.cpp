@@ -13,9 +13,6 @@
 
 namespace
 {
-/** Row text height against the row height. */
-constexpr float textHeightFactor = 1.07f;
-
 /** The glow band's height, in rows. */
 constexpr double glowRows = 3.5;
 
@@ -167,8 +164,8 @@ int LibraryItemListBoxModel::getRowWidth (VelorinLibraryItem* item, int rowHeigh
     if (maximumLength > 0 && text.length() > maximumLength)
         text = text.substring (0, maximumLength);
 
-    const float f = (float) rowHeight * textHeightFactor;
-    return juce::roundToInt (getRegularFont2 (f).getStringWidthFloat (text) + f * 0.5f);
+    const auto font = LibraryItemRowComponent::getTextFont ((float) rowHeight);
+    return juce::roundToInt (font.getStringWidthFloat (text) + font.getHeight() * 0.5f);
 }
 
 LibraryItemListBoxModel::ContentWidth LibraryItemListBoxModel::getContentWidth (int rowHeight)
