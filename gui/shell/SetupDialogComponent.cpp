@@ -18,6 +18,87 @@ constexpr int dialogInset = 3;
 constexpr int closeButtonYAdjust = -1;
 constexpr const char* connectorProperty = "connector";
 constexpr const char* playerProperty = "velorinPlayer";
+
+/**
+    What the audio page says when there is nothing to choose or nothing is open: the framework's
+    own "(No MIDI inputs available)" over an empty MIDI input list, and below the controls why
+    there is no sound while no output device is open. It lies over the page, takes no clicks and
+    looks again twice a second (devices come and go without telling the page).
+*/
+class AudioPageNotices : public juce::Component, private juce::Timer
+{
+public:
+    AudioPageNotices (juce::AudioDeviceSelectorComponent& pageToWatch, juce::AudioDeviceManager& manager)
+        : page (pageToWatch), deviceManager (manager)
+    {
+        setInterceptsMouseClicks (false, false);
+        setAlwaysOnTop (true);
+        startTimer (500);
+    }
+
+    static constexpr const char* noDeviceText = "No audio output device is open, so nothing can be heard. "
+                                                "Choose the audio device type and an output above.";
+
+    /** The MIDI input list when it shows no inputs, else null. */
+    juce::ListBox* findEmptyMidiList() const
+    {
+        for (auto* child : page.getChildren())
+            if (auto* list = dynamic_cast<juce::ListBox*> (child))
+                if (list->isVisible() && list->getModel() != nullptr && list->getModel()->getNumRows() == 0)
+                    return list;
+        return nullptr;
+    }
+
+    bool isShowingNoDevice() const { return deviceManager.getCurrentAudioDevice() == nullptr; }
+
+    void parentSizeChanged() override
+    {
+        if (auto* parent = getParentComponent())
+            setBounds (parent->getLocalBounds());
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto colour = page.findColour (juce::ListBox::textColourId);
+
+        if (auto* list = findEmptyMidiList())
+        {
+            g.setColour (colour.withMultipliedAlpha (0.7f));
+            g.setFont (getMediumFont2 (noticeFontHeight));
+            g.drawFittedText ("(" + TRANS ("No MIDI inputs available") + ")", list->getBounds().reduced (4), juce::Justification::centred, 2);
+        }
+
+        if (isShowingNoDevice())
+        {
+            int bottom = 0;
+            for (auto* child : page.getChildren())
+                if (child != this && child->isVisible())
+                    bottom = juce::jmax (bottom, child->getBottom());
+
+            const auto area = juce::Rectangle<int> (0, bottom + 20, getWidth(), 60).reduced (20, 0);
+            g.setColour (colour);
+            g.setFont (getMediumFont2 (noticeFontHeight));
+            g.drawFittedText (noDeviceText, area, juce::Justification::centredTop, 3);
+        }
+    }
+
+private:
+    void timerCallback() override
+    {
+        const auto state = std::make_pair (findEmptyMidiList() != nullptr, isShowingNoDevice());
+        if (state != shown)
+        {
+            shown = state;
+            repaint();
+        }
+    }
+
+    static constexpr float noticeFontHeight = 16.0f;
+    juce::AudioDeviceSelectorComponent& page;
+    juce::AudioDeviceManager& deviceManager;
+    std::pair<bool, bool> shown { false, false };
+};
+
 } // namespace
 
 //==============================================================================
@@ -71,6 +152,11 @@ SetupDialogComponent::SetupDialogComponent (VelorinPlayerInstance* player, juce:
         auto pageLook = std::make_unique<AudioDeviceSelectorComponentLookAndFeel>();
         audioPage->setLookAndFeel (pageLook.get());
         quelmar::ComponentOwnedObjectDeleteHelper<juce::LookAndFeel>::attach (*audioPage, std::move (pageLook), true);
+
+        auto notices = std::make_unique<AudioPageNotices> (*audioPage, *deviceManager);
+        audioPage->addAndMakeVisible (*notices);
+        notices->parentSizeChanged();
+        quelmar::ComponentOwnedObjectDeleteHelper<juce::Component>::attach (*audioPage, std::move (notices), false);
         tabbedComponent->addTab ("Audio", tabColour, audioPage, true);
     }
 

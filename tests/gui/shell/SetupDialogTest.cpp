@@ -35,6 +35,13 @@ protected:
     MainApplicationCommandTarget commands { nullptr, player.get() };
 };
 
+/** Whether the page, drawn as it shows, has light ink (text) in the area. */
+bool showsTextIn (juce::Component& page, juce::Rectangle<int> area)
+{
+    const auto image = snapshot (page);
+    return ! pixelsOfColour (image, area.getIntersection (page.getLocalBounds()), juce::Colour (0xffdfdfdfu), 60).isEmpty();
+}
+
 /** What a fully covered pixel of text in the colour looks like over the background. */
 juce::Colour over (juce::uint32 background, juce::uint32 text)
 {
@@ -212,6 +219,15 @@ TEST_F (SetupDialogTest, TheAudioPageOpensTheChosenJackDeviceAndBufferSize)
 
     // Nothing is open yet, and the page says so.
     EXPECT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
+    auto* midiList = findDescendant<juce::ListBox> (page);
+    ASSERT_NE (midiList, nullptr);
+    int controlsBottom = 0;
+    for (auto* child : page.getChildren())
+        if (child->isVisible() && child->getWidth() < page.getWidth())
+            controlsBottom = juce::jmax (controlsBottom, child->getBottom());
+    EXPECT_TRUE (showsTextIn (page, { 0, controlsBottom + 1, page.getWidth(), 100 })) << "a line says why there is no sound";
+    if (juce::MidiInput::getAvailableDevices().isEmpty())
+        EXPECT_TRUE (showsTextIn (page, midiList->getBounds().reduced (2))) << "the empty MIDI list says so";
     EXPECT_NE (findDescendant<juce::Label> (page, [] (juce::Label& l) { return l.getText() == "Active MIDI inputs:"; }), nullptr);
     EXPECT_EQ (findDescendant<juce::Label> (page, [] (juce::Label& l) { return l.getText().startsWith ("MIDI Output"); }), nullptr);
 
