@@ -435,3 +435,39 @@ TEST_F (Columns, EverySearchResultOpensWhateverWasOpenBefore)
     }
 }
 } // namespace velorin::test
+
+namespace velorin::test
+{
+TEST_F (Columns, ARootWithoutBanksSaysWhatToDo)
+{
+    openRoot();
+    EXPECT_EQ (columns().getEmptyLibraryText(), "") << "the test bank is listed";
+
+    auto& filters = library().getFilterOptions();
+    auto& search = screen->getFilterArea().getSearchEditor();
+    for (auto character : juce::String ("nothing like this"))
+        search.keyPressed (juce::KeyPress ((int) character, {}, character));
+    search.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return filters.getSearchText().isNotEmpty(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return columns().getEmptyLibraryText().isNotEmpty(); }));
+    EXPECT_EQ (columns().getEmptyLibraryText(), BrowserFolderContainer::noResultsText);
+
+    // Painted below the root's rows, in the rows' colour.
+    const auto image = columns().createComponentSnapshot (columns().getLocalBounds(), true, 1.0f);
+    const int rowsBottom = model (0).getNumRows() * list (0).getRowHeight();
+    juce::Rectangle<int> ink;
+    for (int y = rowsBottom + 1; y < juce::jmin (image.getHeight(), rowsBottom + 80); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                ink = ink.getUnion ({ x, y, 1, 1 });
+    EXPECT_FALSE (ink.isEmpty()) << "the text shows";
+
+    filters.resetAll();
+    juce::Array<juce::int64> ids;
+    for (int i = 0; i < library().getNumSoundbanks(); ++i)
+        ids.add (library().getSoundbank (i)->getId());
+    EXPECT_EQ (library().removeSoundbanks (ids, false), "");
+    library().rebuildLibrary();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return columns().getEmptyLibraryText() == BrowserFolderContainer::noBanksText; }));
+}
+} // namespace velorin::test
