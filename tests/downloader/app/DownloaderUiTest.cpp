@@ -259,7 +259,7 @@ TEST_F (Window, PopupsOpenTowardsTheRoomAndCloseOnTheNextClick)
         { { 100, 100, 20, 10 }, { 110, 105, 150, 75 } },  // down and right
         { { 100, 560, 20, 10 }, { 110, 490, 150, 75 } },  // upwards near the bottom
         { { 1000, 100, 20, 10 }, { 860, 105, 150, 75 } }, // left near the right edge
-        { { 1000, 560, 20, 10 }, { 1010, 490, 150, 75 } } // upwards at the corner, past the right edge
+        { { 1000, 560, 20, 10 }, { 860, 490, 150, 75 } } // upwards and to the left at the corner, inside the window
     };
     for (const auto& c : cases)
     {
