@@ -12,6 +12,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <tuple>
+
 namespace
 {
 constexpr int dialogInset = 3;
@@ -22,14 +24,15 @@ constexpr const char* playerProperty = "velorinPlayer";
 /**
     What the audio page says when there is nothing to choose or nothing is open: the framework's
     own "(No MIDI inputs available)" over an empty MIDI input list, and below the controls why
-    there is no sound while no output device is open. It lies over the page, takes no clicks and
+    there is no sound while no output device is open. The page is only as tall as its controls,
+    so this lies over the whole dialog, takes no clicks, draws only while the page shows, and
     looks again twice a second (devices come and go without telling the page).
 */
 class AudioPageNotices : public juce::Component, private juce::Timer
 {
 public:
     AudioPageNotices (juce::AudioDeviceSelectorComponent& pageToWatch, juce::AudioDeviceManager& manager)
-        : page (pageToWatch), deviceManager (manager)
+        : page (&pageToWatch), deviceManager (manager)
     {
         setInterceptsMouseClicks (false, false);
         setAlwaysOnTop (true);
@@ -39,18 +42,6 @@ public:
     static constexpr const char* noDeviceText = "No audio output device is open, so nothing can be heard. "
                                                 "Choose the audio device type and an output above.";
 
-    /** The MIDI input list when it shows no inputs, else null. */
-    juce::ListBox* findEmptyMidiList() const
-    {
-        for (auto* child : page.getChildren())
-            if (auto* list = dynamic_cast<juce::ListBox*> (child))
-                if (list->isVisible() && list->getModel() != nullptr && list->getModel()->getNumRows() == 0)
-                    return list;
-        return nullptr;
-    }
-
-    bool isShowingNoDevice() const { return deviceManager.getCurrentAudioDevice() == nullptr; }
-
     void parentSizeChanged() override
     {
         if (auto* parent = getParentComponent())
@@ -59,33 +50,47 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        const auto colour = page.findColour (juce::ListBox::textColourId);
+        if (page == nullptr || ! page->isVisible())
+            return;
+
+        const auto colour = page->findColour (juce::ListBox::textColourId);
+        g.setFont (getMediumFont2 (noticeFontHeight));
 
         if (auto* list = findEmptyMidiList())
         {
             g.setColour (colour.withMultipliedAlpha (0.7f));
-            g.setFont (getMediumFont2 (noticeFontHeight));
-            g.drawFittedText ("(" + TRANS ("No MIDI inputs available") + ")", list->getBounds().reduced (4), juce::Justification::centred, 2);
+            g.drawFittedText ("(" + TRANS ("No MIDI inputs available") + ")", getLocalArea (list, list->getLocalBounds()).reduced (4),
+                              juce::Justification::centred, 2);
         }
 
         if (isShowingNoDevice())
         {
-            int bottom = 0;
-            for (auto* child : page.getChildren())
-                if (child != this && child->isVisible())
-                    bottom = juce::jmax (bottom, child->getBottom());
-
-            const auto area = juce::Rectangle<int> (0, bottom + 20, getWidth(), 60).reduced (20, 0);
+            const auto pageArea = getLocalArea (page, page->getLocalBounds());
+            const auto area = juce::Rectangle<int> (pageArea.getX(), pageArea.getBottom() + 10, pageArea.getWidth(), 60).reduced (20, 0);
             g.setColour (colour);
-            g.setFont (getMediumFont2 (noticeFontHeight));
-            g.drawFittedText (noDeviceText, area, juce::Justification::centredTop, 3);
+            g.drawFittedText (noDeviceText, area, juce::Justification::centredTop, 3, 1.0f);
         }
     }
 
 private:
+    /** The MIDI input list when it shows no inputs, else null. */
+    juce::ListBox* findEmptyMidiList() const
+    {
+        for (auto* child : page->getChildren())
+            if (auto* list = dynamic_cast<juce::ListBox*> (child))
+                if (list->isVisible() && list->getModel() != nullptr && list->getModel()->getNumRows() == 0)
+                    return list;
+        return nullptr;
+    }
+
+    bool isShowingNoDevice() const { return deviceManager.getCurrentAudioDevice() == nullptr; }
+
     void timerCallback() override
     {
-        const auto state = std::make_pair (findEmptyMidiList() != nullptr, isShowingNoDevice());
+        if (page == nullptr)
+            return;
+
+        const auto state = std::make_tuple (page->isVisible(), findEmptyMidiList() != nullptr, isShowingNoDevice());
         if (state != shown)
         {
             shown = state;
@@ -94,11 +99,10 @@ private:
     }
 
     static constexpr float noticeFontHeight = 16.0f;
-    juce::AudioDeviceSelectorComponent& page;
+    juce::Component::SafePointer<juce::AudioDeviceSelectorComponent> page;
     juce::AudioDeviceManager& deviceManager;
-    std::pair<bool, bool> shown { false, false };
+    std::tuple<bool, bool, bool> shown { false, false, false };
 };
-
 } // namespace
 
 //==============================================================================
@@ -154,9 +158,9 @@ SetupDialogComponent::SetupDialogComponent (VelorinPlayerInstance* player, juce:
         quelmar::ComponentOwnedObjectDeleteHelper<juce::LookAndFeel>::attach (*audioPage, std::move (pageLook), true);
 
         auto notices = std::make_unique<AudioPageNotices> (*audioPage, *deviceManager);
-        audioPage->addAndMakeVisible (*notices);
+        addAndMakeVisible (*notices);
         notices->parentSizeChanged();
-        quelmar::ComponentOwnedObjectDeleteHelper<juce::Component>::attach (*audioPage, std::move (notices), false);
+        quelmar::ComponentOwnedObjectDeleteHelper<juce::Component>::attach (*this, std::move (notices), false);
         tabbedComponent->addTab ("Audio", tabColour, audioPage, true);
     }
 
