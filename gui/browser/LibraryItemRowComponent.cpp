@@ -14,7 +14,7 @@ namespace
 constexpr int sideMargin = 5;
 
 /** Row text height against the text area's height. */
-constexpr float textHeightFactor = 0.85f;
+constexpr float textHeightFactor = 0.95f;
 constexpr float textKerning = -0.0625f;
 
 /** The gap after the tick box, in rows. */

@@ -4,6 +4,7 @@
 #include "library/database/SQLiteDatabase.h"
 #include "library/frontend/ProgressTask.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/TextFit.h"
 #include "tests/downloader/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,29 @@ TEST_F (Window, OpensCentredAtTheDesignSizeWithHeaderViewAndFooter)
     EXPECT_EQ (window().getView(), secondView);
     EXPECT_GT (main().getIndexOfChildComponent (main().getOverlayContainer()), main().getIndexOfChildComponent (secondView));
     EXPECT_TRUE (main().getOverlayContainer()->hasKeyboardFocus (true));
+}
+
+TEST_F (Window, EveryTextFitsTheWindowAndItsOverlays)
+{
+    main().setSize (1067, 600);
+    pumpMessagesFor (50);
+    juce::StringArray offenders;
+    int small = 0;
+    for (const auto* where : { "window", "message" })
+    {
+        if (juce::String (where) == "message")
+        {
+            window().showMessage ("Wait", "Working", false, {});
+            pumpMessagesFor (50);
+        }
+        const auto texts = velorin::test::measureTexts (main());
+        for (auto& line : texts.notFitting)
+            offenders.add (juce::String (where) + ": " + line);
+        small += texts.belowCapHeight.size();
+    }
+
+    EXPECT_TRUE (offenders.isEmpty()) << offenders.size() << " texts do not fit:\n" << offenders.joinIntoString ("\n");
+    RecordProperty ("textsBelowCapHeight", small); // listed, not failed, as in the player's test
 }
 
 TEST_F (Window, KeepsItsRatioAndScalesAfterAResize)

@@ -1,5 +1,5 @@
 #include "tests/gui/browser/ColumnsTestSupport.h"
-#include "tests/gui/TextFit.h"
+#include "tests/common/TextFit.h"
 
 #include "audio/engine/VelorinPrelistenChain.h"
 #include "library/model/Userbank.h"
