@@ -22,6 +22,14 @@ int roundHalfToEven (double value) noexcept
 
 int OutputBpmConverter::doubleToString (const double& in, juce::String& out)
 {
+    // 0 stands for "no tempo yet" (nothing loaded, or every key cleared): the field stays empty
+    // rather than showing a tempo below the range.
+    if (in < minimumTempo)
+    {
+        out = {};
+        return 0;
+    }
+
     out = juce::String (in, 1);
 
     if (out.endsWith (".0"))

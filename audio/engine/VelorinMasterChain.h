@@ -10,7 +10,8 @@ class VelorinEngine;
 class VelorinLoopMixer;
 class VelorinSettings;
 
-/** Shows a tempo with at most one decimal: 120.0 and 120.04 read "120", 97.5 reads "97.5". */
+/** Shows a tempo with at most one decimal: 120.0 and 120.04 read "120", 97.5 reads "97.5"; a
+    tempo below the range (0 before any loop has one) reads empty. */
 class OutputBpmConverter : public kvoxControllableLib::DefaultValueConverter
 {
 public:

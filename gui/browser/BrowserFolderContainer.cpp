@@ -10,11 +10,15 @@
 #include "gui/main/VelorinMainComponentBase.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "library/model/Userbank.h"
+#include "ui/assets/VelorinFonts.h"
 #include "ui/toolkit/dialogs/DialogBase.h"
 #include "ui/toolkit/dialogs/TextEditDialog.h"
 
 namespace
 {
+/** The empty-library text: the rows' own colour. */
+constexpr juce::uint32 emptyTextColour = 0xffb9b9a4;
+
 /** Pixels of container width per pixel of row height. */
 constexpr int widthPerRowPixel = 35;
 
@@ -105,11 +109,19 @@ void BrowserFolderContainer::openFolder (VelorinLibraryItem::Ptr root)
     if (! reopened)
         openColumn (root, nullptr);
 
+    // A column that was kept rather than rebuilt keeps its selected rows by number: in the new
+    // tree a folder selected in the last column stands for something nothing right of it shows.
+    if (auto* last = getListBox (getNumColumns() - 1))
+        for (int i = last->getNumSelectedRows(); --i >= 0;)
+            if (auto item = getModel (getNumColumns() - 1)->getItem (last->getSelectedRow (i)); item != nullptr && ! item->isSample())
+                last->deselectRow (last->getSelectedRow (i));
+
     if (isShowing() && juce::Component::getCurrentlyModalComponent() == nullptr)
         if (auto* last = getListBox (getNumColumns() - 1))
             last->grabKeyboardFocus();
 
     updatesSuppressed = false;
+    repaint(); // the empty-library text follows the root's rows
 
     if (auto* first = getListBox (0))
     {
@@ -117,6 +129,38 @@ void BrowserFolderContainer::openFolder (VelorinLibraryItem::Ptr root)
         if (visibleRows >= getModel (0)->getNumRows())
             first->scrollToEnsureRowIsOnscreen (0);
     }
+}
+
+juce::String BrowserFolderContainer::getEmptyLibraryText()
+{
+    auto* model = getModel (0);
+    if (model == nullptr || library == nullptr)
+        return {};
+
+    for (int row = 0; row < model->getNumRows(); ++row)
+        if (auto item = model->getItem (row);
+            item != nullptr && ! isUserbankItem (item) && item->getItemType() != VelorinLibraryItem::emptyItemType)
+            return {};
+
+    return library->getFilterOptions().getActiveFilters().isEmpty() ? noBanksText : noResultsText;
+}
+
+void BrowserFolderContainer::paintOverChildren (juce::Graphics& g)
+{
+    FolderContainer::paintOverChildren (g);
+
+    const auto text = getEmptyLibraryText();
+    auto* first = getListBox (0);
+    if (text.isEmpty() || first == nullptr)
+        return;
+
+    const int rowsBottom = first->getY() + getModel (0)->getNumRows() * first->getRowHeight();
+    const auto area = juce::Rectangle<int> (first->getX(), rowsBottom, getListBox (getNumColumns() - 1)->getRight() - first->getX(),
+                                            juce::jmax (0, first->getBottom() - rowsBottom))
+                          .reduced (8);
+    g.setColour (juce::Colour (emptyTextColour));
+    g.setFont (getRegularFont2 (juce::jlimit (12.0f, 18.0f, (float) first->getRowHeight() * 0.85f)));
+    g.drawFittedText (text, area.withHeight (juce::jmin (area.getHeight(), 80)), juce::Justification::centredTop, 3);
 }
 
 void BrowserFolderContainer::forwardSelection (const juce::StringArray& urls, const juce::Array<juce::int64>& ids)

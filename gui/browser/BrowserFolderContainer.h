@@ -30,6 +30,15 @@ public:
     int getHeaderHeight (int height, int width, int rowHeight) override;
     std::unique_ptr<LibraryItemListBoxModel> createListBoxModel (VelorinLibraryItem::Ptr item, FolderContainer& container) override;
 
+    /** What the root column says below its rows when it lists no sound bank: how to add banks, or
+        that the filters leave nothing; empty while a bank is listed. */
+    juce::String getEmptyLibraryText();
+    static constexpr const char* noBanksText = "No sound banks in the library yet.\nAdd them in Setup > Soundbanks.";
+    static constexpr const char* noResultsText = "No results found in library.\nChange the search or the filters.";
+
+    /** The empty-library text below the root column's rows. */
+    void paintOverChildren (juce::Graphics& g) override;
+
     /** Set by the list area when it is connected. */
     void setLibrary (VelorinLibraryDatabase* newLibrary) noexcept { library = newLibrary; }
     void setBrowserOnlyModeParameter (kvoxControllableAPI::ParameterPtr parameter) { browserOnlyModeParameter = std::move (parameter); }

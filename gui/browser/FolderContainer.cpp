@@ -487,8 +487,30 @@ void FolderContainer::goBackFromColumn (int columnIndex)
     }
 }
 
+bool FolderContainer::openSelectedFolder (int columnIndex)
+{
+    auto* list = listBoxes[columnIndex];
+    auto* model = models[columnIndex];
+
+    if (list == nullptr || model == nullptr || list->getNumSelectedRows() != 1)
+        return false;
+
+    auto item = model->getItem (list->getSelectedRow (0));
+    if (item == nullptr || item->isSample() || item->getItemType() == VelorinLibraryItem::emptyItemType)
+        return false;
+
+    if (auto next = openFolders[columnIndex + 1]; next != nullptr && next->getPath() == item->getPath())
+        return false;
+
+    itemClicked (item, model, list->getSelectedRows());
+    return true;
+}
+
 void FolderContainer::stepIntoColumnAfter (int columnIndex)
 {
+    if (listBoxes[columnIndex + 1] == nullptr)
+        openSelectedFolder (columnIndex);
+
     auto* next = listBoxes[columnIndex + 1];
     if (next == nullptr)
         return;
@@ -546,6 +568,22 @@ int FolderContainer::preferredColumnWidth (int columnIndex)
 
     const auto content = model->getContentWidth (rowHeight);
     double width = content.widest + columnPadding;
+
+    if (content.hasSoundbankTopFolder && isInspireSelectionOn())
+        width += rowHeight * tickBoxRows;
+
+    return (int) width;
+}
+
+int FolderContainer::legibleColumnWidth (int columnIndex)
+{
+    auto* model = models[columnIndex];
+
+    if (model == nullptr || model->getNumRows() == 0)
+        return 0;
+
+    const auto content = model->getContentWidth (rowHeight);
+    double width = content.legible + columnPadding;
 
     if (content.hasSoundbankTopFolder && isInspireSelectionOn())
         width += rowHeight * tickBoxRows;
@@ -611,7 +649,19 @@ void FolderContainer::layoutColumns (bool immediate)
         }
     }
 
-    int x = 0;
+    // However the width is shared, no column with rows gets narrower than its names need (up to
+    // legibleNameLength characters). When that is more than the container holds, the columns
+    // are scrolled to the left so the newest ones stay in view.
+    int total = 0;
+
+    for (int i = 0; i < numColumns; ++i)
+    {
+        if (numColumns > 1)
+            widths.set (i, juce::jmax (widths[i], (double) legibleColumnWidth (i)));
+        total += (int) std::nearbyint (widths[i]);
+    }
+
+    int x = juce::jmin (0, w - total);
 
     for (int i = 0; i < numColumns; ++i)
     {
@@ -620,7 +670,7 @@ void FolderContainer::layoutColumns (bool immediate)
         const juce::Rectangle<int> target (x, headerHeight, columnWidth, h - headerHeight);
         x += columnWidth;
 
-        if (columnBounds[i].getX() <= 0 || updatesSuppressed || immediate)
+        if (columnBounds[i].getX() <= 0 || target.getX() < 0 || updatesSuppressed || immediate)
         {
             animator.cancelAnimation (list, false);
             list->setBounds (target);

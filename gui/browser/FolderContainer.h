@@ -174,8 +174,21 @@ public:
         selection and the column before takes the focus. */
     void goBackFromColumn (int columnIndex);
 
-    /** Steps into the column after c: its first row is selected and it takes the focus. */
+    /** Steps into the column after c: its first row is selected and it takes the focus. When no
+        column follows, the folder selected in c is opened first (a rebuilt column may show its
+        selection with nothing opened right of it). */
     void stepIntoColumnAfter (int columnIndex);
+
+    /** Opens the folder of the single row selected in column c when the column after it does not
+        show that folder yet. Returns whether it opened one. */
+    bool openSelectedFolder (int columnIndex);
+
+    /** The width column i needs so that its names stay legible: its widest row text cut at
+        legibleNameLength characters (0 without rows). */
+    int legibleColumnWidth (int columnIndex);
+
+    /** How many characters of a name a column keeps legible however narrow the screen. */
+    static constexpr int legibleNameLength = 24;
 
     /** Runs the right-click menu of a column (the models call it). Returns whether a menu was
         shown. */

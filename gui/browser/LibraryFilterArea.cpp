@@ -6,6 +6,7 @@
 #include "gui/browser/InspirePoolUIComponentManager.h"
 #include "gui/main/ScreenSupport.h"
 #include "gui/main/UserInteraction.h"
+#include "gui/main/VelorinLookAndFeel.h"
 #include "gui/main/VelorinMainComponentBase.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
@@ -35,7 +36,7 @@ const char* const filterContentPath = "*/Filter/Content";
 
 /** The items' extra kerning, their text's inset and width (shares of the item's width), and the
     smallest horizontal scale of their texts. */
-constexpr float itemKerning = -0.0625f, itemInsetShare = 0.03f, itemWidthShare = 0.94f, itemMinimumScale = 0.7f;
+constexpr float itemKerning = -0.0625f, itemInsetShare = 0.03f, itemWidthShare = 0.94f;
 
 /** The spacers between two items: width in pixels and height as a share of the bar's content. */
 constexpr int itemSpacerWidth = 1;
@@ -62,6 +63,9 @@ void setVisibility (Section* section, Visibility visibility)
 }
 } // namespace
 
+/** The gap between an item's name and its symbol, in item heights. */
+constexpr float symbolGapShare = 0.4f;
+
 //==============================================================================
 FilterItemElement::FilterItemElement() : juce::Button (juce::String())
 {
@@ -84,10 +88,14 @@ void FilterItemElement::paintButton (juce::Graphics& g, bool, bool)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const juce::Rectangle<float> area (itemInsetShare * w, 0.0f, itemWidthShare * w, h);
 
+    // The symbol keeps its place at the right with a gap before it; the name gets what is left.
+    const auto font = getMediumFont2 (h).withExtraKerningFactor (itemKerning);
+    const auto textArea = area.withTrimmedRight (font.getStringWidthFloat (getSymbol()) + symbolGapShare * h);
     g.setColour (juce::Colour (textColour));
-    g.setFont (getMediumFont2 (h).withExtraKerningFactor (itemKerning));
-    g.drawFittedText (getButtonText(), area.toNearestInt(), juce::Justification::centredLeft, 1, itemMinimumScale);
-    g.drawFittedText (getSymbol(), area.toNearestInt(), juce::Justification::centredRight, 1, itemMinimumScale);
+    g.setFont (fittedToWidth (font, getButtonText(), textArea.getWidth()));
+    g.drawText (getButtonText(), textArea, juce::Justification::centredLeft, true);
+    g.setFont (font);
+    g.drawText (getSymbol(), area, juce::Justification::centredRight, false);
 }
 
 //==============================================================================

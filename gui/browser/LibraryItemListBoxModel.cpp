@@ -13,9 +13,6 @@
 
 namespace
 {
-/** Row text height against the row height. */
-constexpr float textHeightFactor = 1.07f;
-
 /** The glow band's height, in rows. */
 constexpr double glowRows = 3.5;
 
@@ -144,7 +141,7 @@ juce::String LibraryItemListBoxModel::getRowText (VelorinLibraryItem* item, bool
     return dot >= 0 ? name.substring (0, dot) : name;
 }
 
-int LibraryItemListBoxModel::getRowWidth (VelorinLibraryItem* item, int rowHeight)
+int LibraryItemListBoxModel::getRowWidth (VelorinLibraryItem* item, int rowHeight, int maximumLength)
 {
     if (item == nullptr)
         return 0;
@@ -164,8 +161,11 @@ int LibraryItemListBoxModel::getRowWidth (VelorinLibraryItem* item, int rowHeigh
             text = text.substring (0, wav);
     }
 
-    const float f = (float) rowHeight * textHeightFactor;
-    return juce::roundToInt (getRegularFont2 (f).getStringWidthFloat (text) + f * 0.5f);
+    if (maximumLength > 0 && text.length() > maximumLength)
+        text = text.substring (0, maximumLength);
+
+    const auto font = LibraryItemRowComponent::getTextFont ((float) rowHeight);
+    return juce::roundToInt (font.getStringWidthFloat (text) + font.getHeight() * 0.5f);
 }
 
 LibraryItemListBoxModel::ContentWidth LibraryItemListBoxModel::getContentWidth (int rowHeight)
@@ -182,6 +182,7 @@ LibraryItemListBoxModel::ContentWidth LibraryItemListBoxModel::getContentWidth (
     for (auto* child : children)
     {
         width.widest = juce::jmax (width.widest, getRowWidth (child, rowHeight));
+        width.legible = juce::jmax (width.legible, getRowWidth (child, rowHeight, FolderContainer::legibleNameLength));
         width.hasSoundbankTopFolder = width.hasSoundbankTopFolder || isSoundbankTopFolder (child);
     }
 
@@ -294,23 +295,41 @@ void FolderListBoxModel::listBoxItemClicked (int row, const juce::MouseEvent& e)
         return;
     }
 
-    // A click on the row that was already selected starts the next column afresh.
+    // A click on the row that was already selected opens it when the column after it shows
+    // something else (a rebuilt column may keep the selection with nothing opened), and
+    // otherwise starts the next column afresh.
     const int n = container->indexOfModel (this);
-    if (n < 0 || n + 1 >= container->getNumColumns())
-        return;
-
-    auto* nextModel = container->getModel (n + 1);
-    if (nextModel->getNumRows() == 0)
+    if (n < 0)
         return;
 
     juce::Component::SafePointer<juce::ListBox> list (listBox);
-    container->itemClicked (container->getOpenFolder (n + 1), nextModel, {});
+
+    if (! container->openSelectedFolder (n))
+    {
+        if (n + 1 >= container->getNumColumns())
+            return;
+
+        auto* nextModel = container->getModel (n + 1);
+        if (nextModel->getNumRows() == 0)
+            return;
+
+        container->itemClicked (container->getOpenFolder (n + 1), nextModel, {});
+    }
 
     if (list != nullptr)
     {
         list->grabKeyboardFocus();
         list->repaint();
     }
+}
+
+void FolderListBoxModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    // The first click of the two selected the row (and opened a folder); a double click on a
+    // folder left selected but closed opens it.
+    const int n = container->indexOfModel (this);
+    if (n >= 0 && listBox != nullptr && listBox->isRowSelected (row))
+        container->openSelectedFolder (n);
 }
 
 void FolderListBoxModel::selectedRowsChanged (int lastRowSelected)

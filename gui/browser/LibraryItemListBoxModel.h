@@ -36,14 +36,17 @@ public:
     /** The child at the row, or null outside 0 … count - 1. */
     virtual VelorinLibraryItem::Ptr getItem (int row);
 
-    /** The pixel width the row text of the item needs at the row height. */
-    int getRowWidth (VelorinLibraryItem* item, int rowHeight);
+    /** The pixel width the row text of the item needs at the row height; with maximumLength
+        above 0 the text is measured cut at that many characters. */
+    int getRowWidth (VelorinLibraryItem* item, int rowHeight, int maximumLength = 0);
 
     /** The widest row text at the row height, and whether any row is a sound bank's top folder;
         measured once and kept until the row height, the alias switch or the row count changes. */
     struct ContentWidth
     {
         int widest = 0;
+        /** The widest row text cut at FolderContainer::legibleNameLength characters. */
+        int legible = 0;
         bool hasSoundbankTopFolder = false;
     };
     ContentWidth getContentWidth (int rowHeight);
@@ -97,6 +100,7 @@ public:
     ~FolderListBoxModel() override;
 
     void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
     void selectedRowsChanged (int lastRowSelected) override;
     juce::var getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe) override;
     void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;

@@ -14,7 +14,7 @@ namespace
 constexpr int sideMargin = 5;
 
 /** Row text height against the text area's height. */
-constexpr float textHeightFactor = 1.07f;
+constexpr float textHeightFactor = 0.95f;
 constexpr float textKerning = -0.0625f;
 
 /** The gap after the tick box, in rows. */
@@ -131,6 +131,11 @@ juce::Rectangle<int> LibraryItemRowComponent::getPartBounds (int part) const
     return { x, 0, rest - iconSize, fullHeight };
 }
 
+juce::Font LibraryItemRowComponent::getTextFont (float textHeight)
+{
+    return getRegularFont2 (textHeightFactor * textHeight);
+}
+
 void LibraryItemRowComponent::paint (juce::Graphics& g)
 {
     if (item == nullptr)
@@ -162,7 +167,7 @@ void LibraryItemRowComponent::paint (juce::Graphics& g)
 
     if (isInspireSelectionOn() && isSoundbankRow)
     {
-        g.setFont (getRegularFont2 (textHeightFactor * t.getHeight()));
+        g.setFont (getTextFont (t.getHeight()));
         auto* library = container->getLibrary();
         const bool ticked = library != nullptr && library->isSoundbankInWorkingPool (item->getSoundbank());
         const auto box = getPartBounds (0).toFloat();
@@ -170,9 +175,9 @@ void LibraryItemRowComponent::paint (juce::Graphics& g)
     }
 
     const auto colour = juce::Colour (selected ? selectedTextColour : textColour);
-    g.setFont (getRegularFont2 (textHeightFactor * t.getHeight()).withExtraKerningFactor (textKerning));
+    g.setFont (getTextFont (t.getHeight()).withExtraKerningFactor (textKerning));
     g.setColour (colour);
-    g.drawText (text, t, juce::Justification::topLeft, true);
+    g.drawText (text, t, juce::Justification::centredLeft, true);
 
     switch (type)
     {

@@ -45,6 +45,10 @@ public:
     /** Shows the model's item of the row. */
     void update (int newRow, bool isSelected);
 
+    /** The font of a row's text in a text part of that height: the whole glyph, descenders
+        included, stays inside the row. The column widths are measured in it too. */
+    static juce::Font getTextFont (float textHeight);
+
     /** The rectangle of a part: 0 the tick box, 1 the text, 2 the icon. */
     juce::Rectangle<int> getPartBounds (int part) const;
 

@@ -185,6 +185,7 @@ void WavelensComponent::connectToEngine (kvoxControllableToolbox::ControllableCo
     globalReverse = find ("globalReverse");
     adjusting = find ("adjusting");
     rendering = find ("rendering");
+    fileName = find ("fileName");
 
     listenTo (loopSnapTimes.get(), &connector);
     listenTo (loopSnapMode.get(), &connector);
@@ -192,6 +193,7 @@ void WavelensComponent::connectToEngine (kvoxControllableToolbox::ControllableCo
     listenTo (reverseSnapTimes.get(), &connector);
     listenTo (adjusting.get(), nullptr);
     listenTo (rendering.get(), &connector);
+    listenTo (fileName.get(), &connector); // an emptied slot (a load undone) keeps no sample to draw
 
     // While the browser fills the window alone, trigger sync's snap mode applies.
     browserOnlyMode = controllable->getParameter ("BrowserOnlyMode");
@@ -355,7 +357,9 @@ void WavelensComponent::updateWaveformImage()
 
     PreparedSample::Ptr sample;
 
-    if (auto* loop = engine->getEditLoop())
+    const bool slotEmpty = fileName != nullptr && fileName->getValue()->getString().isEmpty();
+
+    if (auto* loop = engine->getEditLoop(); loop != nullptr && ! slotEmpty)
         if (auto* source = loop->getSampleSource())
             sample = source->getCurrentSample();
 

@@ -181,7 +181,7 @@ private:
 
     kvoxControllableAPI::ParameterPtr loopSnapTimes, loopSnapMode, nextBeginLoop, nextEndLoop, nextLoopLength, beginLoopFraction,
         endLoopFraction, reverseSnapTimes, reverseSlices, globalReverse, adjusting, rendering, editLoopIndexParameter,
-        browserOnlyMode;
+        browserOnlyMode, fileName;
     kvoxControllableAPI::ParameterArray listened; // what the destructor stops listening to
 
     juce::Image waveformImage;

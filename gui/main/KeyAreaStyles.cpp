@@ -97,7 +97,8 @@ void ComboBoxStyle::drawLabel (juce::Graphics& g, juce::Label& label)
 
 juce::Font ComboBoxStyle::getLabelFont (juce::Label& label)
 {
-    return getMediumFont2 ((float) label.getHeight());
+    const auto text = modifier != nullptr ? modifier->modify (label.getText()) : label.getText();
+    return fittedToWidth (getMediumFont2 ((float) label.getHeight()), text, (float) label.getWidth());
 }
 
 void ComboBoxStyle::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,

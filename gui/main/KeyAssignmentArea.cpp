@@ -251,6 +251,7 @@ void KeyAssignmentArea::buildControls()
     };
 
     snapBox = place (root, "*/TOP/RIGHT/*/SNAP", makeBox ("snapCombo"), spare, Tips::snapGrid);
+    snapBox->setTextWhenNothingSelected (snapPlaceholder); // an empty box would show only its arrow
     snapBox->addListener (this);
 
     // The fourth slot: output bus, or master gain with the clip indicator.

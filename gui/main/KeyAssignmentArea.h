@@ -87,6 +87,9 @@ public:
     juce::DrawableButton* getSelectAllButton() const noexcept { return allButton; }
     juce::DrawableButton* getLinkButton() const noexcept { return linkButton; }
     juce::DrawableButton* getUndoButton() const noexcept { return undoButton; }
+
+    /** What the snap box shows while no snap grid is chosen (no loop shown). */
+    static constexpr const char* snapPlaceholder = "SNAP";
     juce::DrawableButton* getRedoButton() const noexcept { return redoButton; }
     juce::TextButton* getClipButton() const noexcept { return clipButton; }
     juce::Label* getGainLabel() const noexcept { return gainLabel; }

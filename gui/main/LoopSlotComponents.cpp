@@ -22,9 +22,13 @@ using kvoxControllableAPI::ParameterPtr;
 
 constexpr juce::uint32 soloColour = 0xffdf1379, muteColour = 0xff2bf02d, inactiveLetterColour = 0xff8c8c8c,
                        unselectedRingColour = 0xff4b4b4b;
+/** Off letters of the strip above the keys: quieter than a pad's, since 72 of them stand in a row. */
+constexpr juce::uint32 offStripLetterColour = 0xff5a5a5a;
 
 /** Pad letters: inset 2/29 of the square, 10/117 of its height. */
 constexpr float padTextInset = 0.068965517f, padTextHeight = 0.08547009f;
+/** The instrument name's font height as a share of the square: its capitals match the letters. */
+constexpr float padNameHeight = 0.12f;
 /** How far around a pad letter a click still hits it. */
 constexpr float padLetterReach = 10.0f;
 /** How far around a solo/mute letter a click still hits it. */
@@ -239,15 +243,29 @@ void PadComponent::updateImage()
     soloPath = createSlotTextPath ("S", juce::Justification::bottomLeft, square, padTextInset, padTextHeight);
     mutePath = createSlotTextPath ("M", juce::Justification::bottomRight, square, padTextInset, padTextHeight);
 
+    // A pad taller than wide stands its letters at the foot of the tile with the instrument name
+    // between them, so the band below the square is the pad's label line, not an empty strip.
+    const float band = getHeight() - side >= 1 ? (float) (getHeight() - side) : 0.0f;
+    const auto lowered = juce::AffineTransform::translation (0.0f, band);
+    soloPath.applyTransform (lowered);
+    mutePath.applyTransform (lowered);
+
+    // An empty slot has no position to show: its hand would only stand at 12 o'clock.
     if (cursor != nullptr)
+    {
         cursor->setBounds (circle.toNearestInt());
+        cursor->setVisible (hasSample());
+    }
 
     namePath.clear();
 
-    if (nameText.isNotEmpty())
+    if (nameText.isNotEmpty() && band > 0.0f)
     {
-        const float band = getHeight() - side >= 1 ? (float) (getHeight() - side) : 0.0f;
-        namePath = createTextPath (getMediumFont2 (band), nameText, { 1.0f, (float) side, (float) getWidth() - 2.0f, band },
+        const auto solo = soloPath.getBounds(), mute = mutePath.getBounds();
+        const float gap = padTextInset * (float) side, left = solo.getRight() + gap;
+        const float top = juce::jmax ((float) side, solo.getCentreY() - padNameHeight * (float) side * 0.5f);
+        const float height = juce::jmin (padNameHeight * (float) side, (float) getHeight() - top);
+        namePath = createTextPath (getMediumFont2 (height), nameText, { left, top, mute.getX() - gap - left, height },
                                    juce::Justification::centred, 1, 0.7f);
     }
 }
@@ -278,8 +296,10 @@ void PadComponent::paint (juce::Graphics& g)
     const int side = getSquareSide();
     const auto clip = g.getClipBounds();
 
+    // The tile takes the whole pad, the name band below the square included, so a row of pads
+    // fills its view however tall it is.
     g.setColour (juce::Colour (VelorinColours::graphite));
-    g.fillRect (juce::Rectangle<int> (0, 0, side, side).getIntersection (clip));
+    g.fillRect (getLocalBounds().getIntersection (clip));
 
     if (side > 0)
     {
@@ -390,17 +410,12 @@ void SoloMuteComponent::resized()
 
 void SoloMuteComponent::paint (juce::Graphics& g)
 {
-    if (soloed.get())
-    {
-        g.setColour (juce::Colour (soloColour));
-        g.fillPath (soloPath);
-    }
-
-    if (muted.get())
-    {
-        g.setColour (juce::Colour (muteColour));
-        g.fillPath (mutePath);
-    }
+    // Letters that are off read dimmed, as on the pads, so the strip above the keys shows where
+    // solo and mute are.
+    g.setColour (juce::Colour (soloed.get() ? soloColour : offStripLetterColour));
+    g.fillPath (soloPath);
+    g.setColour (juce::Colour (muted.get() ? muteColour : offStripLetterColour));
+    g.fillPath (mutePath);
 }
 
 void SoloMuteComponent::mouseUp (const juce::MouseEvent& event)

@@ -24,6 +24,10 @@ using kvoxControllableAPI::ParameterPtr;
 /** The first result of the key menu's colour entries. */
 constexpr int firstColourResult = 10100;
 
+/** The tallest solo/mute strip above a single key row: its letters are a quarter of it, so ten
+    pixels high at most; a taller strip would only be empty space. */
+constexpr double maxSoloMuteHeight = 40.0;
+
 bool isBlackKey (int index)
 {
     switch (index % 12)
@@ -453,8 +457,10 @@ void LoopsViewComponent::resized()
         loopInfo->setBounds (0, juce::roundToInt (h - infoHeight), w, juce::roundToInt (infoHeight));
         loopInfo->setVisible (true);
 
+        // The keys take what the solo/mute strip's letters do not need, so a tall view is filled
+        // by its keys instead of a wide empty strip above them.
         const double rest = h - infoHeight;
-        const double band = juce::jmin (rest, rest - (rest / 0.87) * 0.5);
+        const double band = juce::jmin (rest, rest - (rest / 0.87) * 0.5, maxSoloMuteHeight);
         top = juce::roundToInt (band);
         area = juce::roundToInt (rest - band);
     }

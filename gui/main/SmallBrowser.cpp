@@ -169,7 +169,13 @@ void SmallBrowser::setPath (const juce::String& newAddress)
 {
     address = newAddress;
 
-    if (address.isNotEmpty())
+    // An empty slot (nothing loaded, or a load undone) shows no address rather than the last one.
+    if (address.isEmpty())
+    {
+        animator.cancelAllAnimations (false);
+        segments.clear();
+    }
+    else
     {
         const auto pieces = splitAtSlashes (address);
         const int count = pieces.size();

@@ -69,7 +69,7 @@ public:
     void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;
 
     /** Shows the address: segments reused, added (sliding in from the right) or removed to match
-        its pieces; an empty address keeps the segments. The last segment becomes the expanded one. */
+        its pieces; an empty address removes them. The last segment becomes the expanded one. */
     void setPath (const juce::String& newAddress);
 
     /** Places the segments (with two or more): their preferred widths when all fit, else the

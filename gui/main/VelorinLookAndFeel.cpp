@@ -44,6 +44,16 @@ juce::Path textOutline (const juce::Font& font, const juce::String& text, juce::
 } // namespace
 
 //==============================================================================
+juce::Font fittedToWidth (const juce::Font& font, const juce::String& text, float width)
+{
+    const float needed = font.getStringWidthFloat (text);
+    if (needed <= width || needed <= 0.0f || width <= 0.0f)
+        return font;
+
+    return font.withHeight (std::floor (font.getHeight() * width / needed * 4.0f) / 4.0f);
+}
+
+//==============================================================================
 VelorinLookAndFeel::VelorinLookAndFeel()
 {
     using namespace VelorinColours;
@@ -561,13 +571,20 @@ void ComboBoxLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
 juce::Font ComboBoxLookAndFeel::getLabelFont (juce::Label& label)
 {
-    return getMediumFont2 ((float) label.getHeight());
+    const auto text = stringModifier != nullptr ? stringModifier->modify (label.getText()) : label.getText();
+    return fittedToWidth (getMediumFont2 ((float) label.getHeight()), text, (float) label.getWidth());
 }
 
 //==============================================================================
-void ToggleButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
+juce::Font ToggleButtonLookAndFeel::getToggleFont (juce::ToggleButton& button) const
 {
     const auto font = getRegularFont2 (juce::jmin ((float) button.getHeight(), maxFontHeight));
+    return fittedToWidth (font, "[x] " + button.getButtonText(), (float) button.getWidth());
+}
+
+void ToggleButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
+{
+    const auto font = getToggleFont (button);
     const auto tick = button.findColour (juce::ToggleButton::tickColourId);
 
     juce::AttributedString text;
@@ -576,6 +593,7 @@ void ToggleButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleB
     text.append ("] ", font, tick);
     text.append (button.getButtonText(), font, button.findColour (juce::ToggleButton::textColourId));
     text.setJustification (juce::Justification::centredLeft);
+    text.setWordWrap (juce::AttributedString::none); // one line: a wrapped second line would be cut
     text.draw (g, button.getLocalBounds().toFloat());
 }
 

@@ -5,6 +5,11 @@
 #include <functional>
 #include <memory>
 
+/** The font made smaller (in quarter pixels) until the text fits the width; unchanged when it
+    fits already. One-line texts in boxes that the layout cannot widen use it rather than
+    letting the text run out of the box. */
+juce::Font fittedToWidth (const juce::Font& font, const juce::String& text, float width);
+
 /**
     The look of the player's own screens and dialogs: a dark palette with one orange accent,
     Roboto Mono text (mostly drawn as filled outlines), flat buttons, grip-lined scrollbars,
@@ -148,6 +153,10 @@ public:
 
     /** Upper bound of the text height. */
     float maxFontHeight;
+
+    /** The font of the toggle's line ("[x] " and its text): the button's height, at most
+        maxFontHeight, and no larger than lets the line fit the button's width. */
+    juce::Font getToggleFont (juce::ToggleButton& button) const;
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;

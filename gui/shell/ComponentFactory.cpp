@@ -121,9 +121,37 @@ juce::Slider* createSlider (quelmar::Layout::Section& layout, const juce::String
     return place (layout, sectionPath, std::move (slider));
 }
 
+namespace
+{
+/** A value field whose text follows its height, so values read as large as their labels. */
+class ValueTextEditor : public juce::TextEditor
+{
+public:
+    ValueTextEditor()
+    {
+        setJustification (juce::Justification::centredLeft);
+        setIndents (4, 0);
+    }
+
+    void resized() override
+    {
+        juce::TextEditor::resized();
+        const float height = juce::jmax (1.0f, (float) getHeight() * valueTextShare);
+        if (std::abs (getFont().getHeight() - height) > 0.1f)
+        {
+            setFont (getRegularFont2 (height));
+            applyFontToAllText (getFont());
+        }
+    }
+
+    /** The text's height against the field's. */
+    static constexpr float valueTextShare = 0.8f;
+};
+} // namespace
+
 juce::TextEditor* createTextEditor (quelmar::Layout::Section& layout, const juce::String& sectionPath)
 {
-    auto editor = std::make_unique<juce::TextEditor>();
+    auto editor = std::make_unique<ValueTextEditor>();
     editor->setMultiLine (false, false);
     editor->setReadOnly (false);
     editor->setColour (juce::TextEditor::textColourId, juce::Colours::white);

@@ -16,10 +16,14 @@ const std::map<std::string, std::string> pageConstants {
     { "valueColumnRelativeWidth", "0.35" },
     { "lineSpaceHeight", "3" },
     { "relativeContentSize", "[0.98 0.6]" },
+    { "labelColumnRelativeWidth", "0.6" },
+    { "pairRowHeight", "0.0892" },
 };
 
 // One row per preference, in four groups between a top and a bottom spacer; each row but the lines
-// holds one "Content" section.
+// holds one "Content" section. Every value stands in one column right of the labels'; the two
+// render-cache sizes, whose labels need the whole width, take two rows each: the label, then the
+// value in that column.
 const char* const pageMarkup = R"(
     topSpacer relativeHeight=0.025424,
     GlobalSettingsHeader { Content relativeSize=relativeContentSize },
@@ -42,9 +46,9 @@ const char* const pageMarkup = R"(
     RenderCacheSettingsHeader { Content relativeSize=relativeContentSize },
     RenderCacheSettingsCacheDir { Content relativeSize=relativeContentSize },
     RenderCacheSettingsCacheInput { Content relativeSize=relativeContentSize },
-    RenderCacheSettingsMaxTempFiles { Content relativeSize=relativeContentSize },
-    RenderCacheSettingsMinFreeSpace { Content relativeSize=relativeContentSize },
-    bottomSpacer relativeHeight=0.12712
+    RenderCacheSettingsMaxTempFiles relativeHeight=pairRowHeight { Content relativeSize=relativeContentSize },
+    RenderCacheSettingsMinFreeSpace relativeHeight=pairRowHeight { Content relativeSize=relativeContentSize },
+    bottomSpacer relativeHeight=0.038
 )";
 
 constexpr int rowSpacer = 4;
@@ -73,7 +77,8 @@ void buildEditorSliderRow (quelmar::Layout::Section& root, const juce::String& r
 {
     if (auto* content = root.findSection ("*/" + row + "/Content"))
     {
-        content->arrangeHorizontally (0, quelmar::Layout::BasicArranger::inBetween);
+        if (markup.startsWith ("Label relativeWidth"))
+            content->arrangeHorizontally (rowSpacer, quelmar::Layout::BasicArranger::inBetween);
         content->applyMarkup (markup, pageConstants);
     }
 
@@ -142,7 +147,8 @@ MiscSetupComponent::MiscSetupComponent (bool standaloneProgram)
                         "Always enable synchronized CORVEL playback in library browser");
 
     if (auto* content = root.findSection ("*/PerformanceSettingsCorvelInstanceLimit/Content"))
-        content->applyMarkup ("Top arrange=horizontal {Label relativeWidth=0.5, Value relativeWidth=0.2}", pageConstants);
+        content->applyMarkup ("Top arrange=horizontal childSpacerSize=4 {Label relativeWidth=labelColumnRelativeWidth, Value relativeWidth=0.25}",
+                              pageConstants);
     createLabel (root, "*/PerformanceSettingsCorvelInstanceLimit/Content/Top/Label", "Maximum amount of Corvel instances", false);
     createComboBox (root, "*/PerformanceSettingsCorvelInstanceLimit/Content/Top/Value");
     createLabel (root, "*/PerformanceSettingsCorvelInstanceLimitWarning/Content",
@@ -160,20 +166,18 @@ MiscSetupComponent::MiscSetupComponent (bool standaloneProgram)
         section->setComponent (std::move (field));
     }
 
-    buildEditorSliderRow (root, "RenderCacheSettingsMaxTempFiles",
-                          "Label relativeWidth=0.73, Value arrange=horizontal {Editor relativeWidth=0.35, Slider}",
-                          "Maximum total size of temporary files in render cache");
-    buildEditorSliderRow (root, "RenderCacheSettingsMinFreeSpace",
-                          "Label relativeWidth=0.73, Value arrange=horizontal {Editor relativeWidth=0.35, Slider}",
-                          "Minimum free space left on render cache volume");
+    const char* const pairRow = "Label, Value arrange=horizontal childSpacerSize=4 {Gap relativeWidth=labelColumnRelativeWidth, "
+                                "Editor relativeWidth=0.18, Slider}";
+    buildEditorSliderRow (root, "RenderCacheSettingsMaxTempFiles", pairRow, "Maximum total size of temporary files in render cache");
+    buildEditorSliderRow (root, "RenderCacheSettingsMinFreeSpace", pairRow, "Minimum free space left on render cache volume");
     buildEditorSliderRow (root, "LibraryBrowserSettingsBrowserLevel",
-                          "Label relativeWidth=0.31, Value arrange=horizontal {Editor relativeWidth=0.35, Slider relativeWidth=0.4}",
+                          "Label relativeWidth=labelColumnRelativeWidth, Value arrange=horizontal {Editor relativeWidth=0.45, Slider}",
                           "Library browser level");
 
     if (auto* content = root.findSection ("*/GlobalSettingsWindowSize/Content"))
     {
         content->arrangeHorizontally (rowSpacer, quelmar::Layout::BasicArranger::inBetween);
-        content->applyMarkup ("Label relativeWidth=0.3, ComboBox relativeWidth=0.2", pageConstants);
+        content->applyMarkup ("Label relativeWidth=labelColumnRelativeWidth, ComboBox relativeWidth=0.25", pageConstants);
     }
     createLabel (root, "*/GlobalSettingsWindowSize/Content/Label", "Preferred window size", false);
     createComboBox (root, "*/GlobalSettingsWindowSize/Content/ComboBox");
@@ -183,8 +187,8 @@ MiscSetupComponent::MiscSetupComponent (bool standaloneProgram)
     if (auto* content = root.findSection ("*/GlobalSettingsTooltipDelay/Content"))
     {
         content->arrangeHorizontally (rowSpacer, quelmar::Layout::BasicArranger::inBetween);
-        content->applyMarkup ("Label relativeWidth=0.2, Value relativeWidth=valueColumnRelativeWidth arrange=horizontal "
-                              "{Label relativeWidth=0.2, Slider}",
+        content->applyMarkup ("Label relativeWidth=labelColumnRelativeWidth, Value arrange=horizontal "
+                              "{Label relativeWidth=0.3, Slider}",
                               pageConstants);
     }
     createLabel (root, "*/GlobalSettingsTooltipDelay/Content/Label", "Tooltip delay", false);

@@ -12,12 +12,97 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <tuple>
+
 namespace
 {
 constexpr int dialogInset = 3;
 constexpr int closeButtonYAdjust = -1;
 constexpr const char* connectorProperty = "connector";
 constexpr const char* playerProperty = "velorinPlayer";
+
+/**
+    What the audio page says when there is nothing to choose or nothing is open: the framework's
+    own "(No MIDI inputs available)" over an empty MIDI input list, and below the controls why
+    there is no sound while no output device is open. The page is only as tall as its controls,
+    so this lies over the whole dialog, takes no clicks, draws only while the page shows, and
+    looks again twice a second (devices come and go without telling the page).
+*/
+class AudioPageNotices : public juce::Component, private juce::Timer
+{
+public:
+    AudioPageNotices (juce::AudioDeviceSelectorComponent& pageToWatch, juce::AudioDeviceManager& manager)
+        : page (&pageToWatch), deviceManager (manager)
+    {
+        setInterceptsMouseClicks (false, false);
+        setAlwaysOnTop (true);
+        startTimer (500);
+    }
+
+    static constexpr const char* noDeviceText = "No audio output device is open, so nothing can be heard. "
+                                                "Choose the audio device type and an output above.";
+
+    void parentSizeChanged() override
+    {
+        if (auto* parent = getParentComponent())
+            setBounds (parent->getLocalBounds());
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (page == nullptr || ! page->isVisible())
+            return;
+
+        const auto colour = page->findColour (juce::ListBox::textColourId);
+        g.setFont (getMediumFont2 (noticeFontHeight));
+
+        if (auto* list = findEmptyMidiList())
+        {
+            g.setColour (colour.withMultipliedAlpha (0.7f));
+            g.drawFittedText ("(" + TRANS ("No MIDI inputs available") + ")", getLocalArea (list, list->getLocalBounds()).reduced (4),
+                              juce::Justification::centred, 2);
+        }
+
+        if (isShowingNoDevice())
+        {
+            const auto pageArea = getLocalArea (page, page->getLocalBounds());
+            const auto area = juce::Rectangle<int> (pageArea.getX(), pageArea.getBottom() + 10, pageArea.getWidth(), 60).reduced (20, 0);
+            g.setColour (colour);
+            g.drawFittedText (noDeviceText, area, juce::Justification::centredTop, 3, 1.0f);
+        }
+    }
+
+private:
+    /** The MIDI input list when it shows no inputs, else null. */
+    juce::ListBox* findEmptyMidiList() const
+    {
+        for (auto* child : page->getChildren())
+            if (auto* list = dynamic_cast<juce::ListBox*> (child))
+                if (list->isVisible() && list->getModel() != nullptr && list->getModel()->getNumRows() == 0)
+                    return list;
+        return nullptr;
+    }
+
+    bool isShowingNoDevice() const { return deviceManager.getCurrentAudioDevice() == nullptr; }
+
+    void timerCallback() override
+    {
+        if (page == nullptr)
+            return;
+
+        const auto state = std::make_tuple (page->isVisible(), findEmptyMidiList() != nullptr, isShowingNoDevice());
+        if (state != shown)
+        {
+            shown = state;
+            repaint();
+        }
+    }
+
+    static constexpr float noticeFontHeight = 16.0f;
+    juce::Component::SafePointer<juce::AudioDeviceSelectorComponent> page;
+    juce::AudioDeviceManager& deviceManager;
+    std::tuple<bool, bool, bool> shown { false, false, false };
+};
 } // namespace
 
 //==============================================================================
@@ -71,6 +156,11 @@ SetupDialogComponent::SetupDialogComponent (VelorinPlayerInstance* player, juce:
         auto pageLook = std::make_unique<AudioDeviceSelectorComponentLookAndFeel>();
         audioPage->setLookAndFeel (pageLook.get());
         quelmar::ComponentOwnedObjectDeleteHelper<juce::LookAndFeel>::attach (*audioPage, std::move (pageLook), true);
+
+        auto notices = std::make_unique<AudioPageNotices> (*audioPage, *deviceManager);
+        addAndMakeVisible (*notices);
+        notices->parentSizeChanged();
+        quelmar::ComponentOwnedObjectDeleteHelper<juce::Component>::attach (*this, std::move (notices), false);
         tabbedComponent->addTab ("Audio", tabColour, audioPage, true);
     }
 

@@ -36,6 +36,8 @@ constexpr int textLeft = 2, textTop = 4;
 constexpr int questionFlags = 36, agreementFlags = 2;
 constexpr int revealLocationItem = 1;
 
+constexpr float emptyTableFontHeight = 17.0f;
+
 const char* const rootMarkup = "Table, ActionsSeparator height=5, "
                                "Actions arrange=horizontal childSpacerPlacement=inBetween "
                                "{ Left justification=bottom arrange=horizontal height=buttonHeight }";
@@ -274,6 +276,19 @@ void SoundbanksConfigComponent::refreshTable()
 
     table->updateContent();
     table->repaint();
+    repaint(); // the empty-table text comes and goes with the rows
+}
+
+void SoundbanksConfigComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (table == nullptr || table->getModel() == nullptr || table->getModel()->getNumRows() > 0)
+        return;
+
+    auto area = table->getBounds();
+    area.removeFromTop (table->getHeader().getHeight());
+    g.setColour (juce::Colour (buttonTextColour));
+    g.setFont (getMediumFont2 (emptyTableFontHeight));
+    g.drawFittedText (emptyTableText, area.reduced (10), juce::Justification::centred, 3);
 }
 
 void SoundbanksConfigComponent::addChosenSoundbanks()

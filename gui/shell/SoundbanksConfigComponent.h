@@ -72,6 +72,10 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
+    /** Over an empty table: what to do to fill it. */
+    void paintOverChildren (juce::Graphics& g) override;
+    static constexpr const char* emptyTableText = "No sound banks in the library yet.\nClick ADD or drop .velorin files here.";
+
     juce::TableListBox* getTable() const noexcept { return table; }
     quelmar::Layout::LayoutRoot& getLayout() noexcept { return *layout; }
     juce::TextButton* getAddButton() const noexcept { return addButton; }

@@ -1,6 +1,13 @@
 #include "GalleryPages.h"
 #include "GalleryPlayerScene.h"
 #include "tools/engine-player/EnginePlayer.h"
+#include "tools/engine-player/LibraryGenerator.h"
+
+#include "audio/engine/VelorinEngine.h"
+#include "gui/browser/BrowserFolderContainer.h"
+#include "gui/browser/BrowserListArea.h"
+#include "gui/browser/BrowserScreen.h"
+#include "library/frontend/VelorinLibraryDatabase.h"
 
 #include "params/ParameterTypes.h"
 #include "settings/VelorinColours.h"
@@ -82,4 +89,50 @@ void GalleryPlayerScene::connect (int width, int height)
 {
     main->setSize (width, height);
     connector->connectComponentTree (getEngine().getControllable(), main.get());
+}
+
+namespace
+{
+constexpr const char* galleryBankTitle = "Velorin Gallery Bank";
+constexpr int galleryBankSamples = 24, galleryBankSamplesPerFolder = 8;
+} // namespace
+
+juce::String GalleryPlayerScene::bankSampleUrl (int index)
+{
+    return juce::String ("velorin:") + galleryBankTitle + "/" + LibraryGenerator::samplePath (index, galleryBankSamplesPerFolder);
+}
+
+void GalleryPlayerScene::fillWithBank (int numLoops)
+{
+    auto& library = *player->libraryDatabase;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-banks");
+    const auto archive = LibraryGenerator::cachedBank (folder, galleryBankTitle, galleryBankSamples, galleryBankSamplesPerFolder);
+
+    if (library.getSoundbankByTitle (galleryBankTitle) == nullptr && archive.existsAsFile())
+        library.addSoundbankWithProgress (archive.getFullPathName());
+    library.rebuildLibrary();
+
+    auto& engine = getEngine();
+    for (int i = 0; i < numLoops; ++i)
+        engine.getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (bankSampleUrl (i * 3));
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 15000;
+    const auto ready = [&] {
+        for (int i = 0; i < numLoops; ++i)
+            if (engine.getLoops()[i]->getSampleLength() <= 0)
+                return false;
+        return true;
+    };
+    while (! ready() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    if (auto* editLoop = engine.getEditLoopIndexParameter())
+        editLoop->getValue()->setInt (0);
+}
+
+void GalleryPlayerScene::revealFirstLoopInBrowser()
+{
+    if (auto* browser = main->getBrowserScreen())
+        browser->getListArea().getContainer().showItem (bankSampleUrl (0));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }

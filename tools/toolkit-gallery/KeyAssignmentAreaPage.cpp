@@ -154,7 +154,11 @@ juce::Image paintInspireAndGainPage (float scale)
     label.setSize (60, 18);
     slider.setSize (90, 60);
     drawCaption (*g, "gain pop-up", { x, margin, sliderSpace, captionHeight });
+    // While the pop-up shows, the label's text takes its background colour, as the held press does.
+    const auto textColour = label.findColour (juce::Label::textColourId);
+    label.setColour (juce::Label::textColourId, label.findColour (juce::Label::backgroundColourId));
     paintComponentAt (*g, label, { x, margin + captionHeight + 21 });
+    label.setColour (juce::Label::textColourId, textColour);
     paintComponentAt (*g, slider, { x + 5, margin + captionHeight });
     holder.reset();
     return page;

@@ -3,6 +3,7 @@
 // open), and of the about overlay.
 
 #include "GalleryPages.h"
+#include "GalleryPlayerScene.h"
 
 #include "audio/device/VelorinAudioDeviceManager.h"
 #include "gui/main/MainCommandIds.h"
@@ -24,8 +25,9 @@ void pump (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** A player and its main component; the command runs through the player's command manager with
-    the device manager given, and the main component is pictured with what it then shows. */
+/** A player over the gallery's bank with loops loaded and its main component connected; the
+    command runs through the player's command manager with the device manager given, and the main
+    component is pictured with what it then shows. */
 juce::Image paintAfterCommand (float scale, int commandId, juce::AudioDeviceManager* deviceManager)
 {
     useGalleryHome();
@@ -34,20 +36,19 @@ juce::Image paintAfterCommand (float scale, int commandId, juce::AudioDeviceMana
 
     juce::Image picture;
     {
-        VelorinPlayerInstance::Ptr player (new VelorinPlayerInstance (true));
-        std::unique_ptr<VelorinMainComponent> main (player->getVelorinMainComponent());
-        main->setSize (mainWidth, mainHeight);
+        GalleryPlayerScene scene;
+        scene.fillWithBank (4);
+        scene.connect (mainWidth, mainHeight);
+        scene.revealFirstLoopInBrowser();
         {
-            MainApplicationCommandTarget commands (deviceManager, player.get());
-            player->commandManager->invokeDirectly (commandId, false);
+            MainApplicationCommandTarget commands (deviceManager, scene.player.get());
+            scene.player->commandManager->invokeDirectly (commandId, false);
             pump (60);
-            picture = paintComponentImage (*main, scale);
-            main->hideOverlay();
+            picture = paintComponentImage (*scene.main, scale);
+            scene.main->hideOverlay();
         }
-        main = nullptr;
-        player = nullptr;
-        pump (20);
     }
+    pump (20);
     return picture;
 }
 

@@ -227,8 +227,10 @@ juce::Rectangle<int> MainWindow::MainComponent::computePopupBounds (juce::Compon
     const auto cx = area.getX() + area.getWidth() / 2;
     const auto cy = area.getY() + area.getHeight() / 2;
 
+    // Near the bottom it opens upwards; in the bottom-right corner also to the left, so it is
+    // never cut by the window's right edge.
     if (getHeight() < cy + popupHeight)
-        return { cx, cy - popupHeight, popupWidth, popupHeight };
+        return { getWidth() < cx + popupWidth ? cx - popupWidth : cx, cy - popupHeight, popupWidth, popupHeight };
     if (getWidth() < cx + popupWidth)
         return { cx - popupWidth, cy, popupWidth, popupHeight };
     return { cx, cy, popupWidth, popupHeight };

@@ -8,6 +8,9 @@ constexpr juce::uint32 fillColour = 0xff8c3b0c;
 /** Width of the ring around the progress track. */
 constexpr float ringWidth = 3.0f;
 
+/** A pill's text height against its height. */
+constexpr float pillTextShare = 0.75f;
+
 void fillDisc (juce::Graphics& g, const juce::Component& button)
 {
     g.setColour (juce::Colour (faceColour));
@@ -27,19 +30,16 @@ void RoundedEdgesButton::paintButton (juce::Graphics& g, bool, bool)
     g.setColour (juce::Colour (faceColour));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, (float) h * 0.5f);
 
-    const juce::Font font ((float) h * 0.5f);
+    // The text fills most of the pill's height (half of it left capitals of about six pixels in
+    // the rows' 20-pixel pills), on one line between the rounded ends.
+    const juce::Font font ((float) h * pillTextShare);
     g.setFont (font);
     g.setColour (findColour (juce::Label::textColourId));
 
-    // The indents of the toolkit's own button text, for a button connected on neither side.
-    const auto yIndent = juce::jmin (4, juce::roundToInt ((float) h * 0.3f));
-    const auto cornerSize = juce::jmin (w, h) / 2;
-    const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
-    const auto leftIndent = juce::jmin (fontHeight, 2 + cornerSize / 2);
-    const auto rightIndent = juce::jmin (fontHeight, 2 + cornerSize / 2);
-    const auto textWidth = w - leftIndent - rightIndent;
+    const auto indent = juce::jmin (w, h) / 2;
+    const auto textWidth = w - 2 * indent;
     if (textWidth > 0)
-        g.drawFittedText (getButtonText(), leftIndent, yIndent, textWidth, h - 2 * yIndent, juce::Justification::centred, 2);
+        g.drawFittedText (getButtonText(), indent, 0, textWidth, h, juce::Justification::centred, 1);
 }
 
 void PauseDownloadButton::paintButton (juce::Graphics& g, bool, bool)

@@ -121,11 +121,12 @@ TEST_F (MasterChain, TriggerPlayModeRestartsTheBarsAndReleasesLoopsWhenSwitchedO
     ASSERT_TRUE (velorin::test::pumpMessagesUntil ([&] { return ! anyLoopRequested (true); }));
 }
 
-TEST (OutputBpmConverter, ShowsAtMostOneDecimal)
+TEST (OutputBpmConverter, ShowsAtMostOneDecimalAndNothingBeforeThereIsATempo)
 {
     OutputBpmConverter converter;
     const struct { double tempo; const char* text; } cases[] = {
-        { 120.0, "120" }, { 120.04, "120" }, { 97.5, "97.5" }, { 133.333, "133.3" }, { 90.96, "91" }
+        { 120.0, "120" }, { 120.04, "120" }, { 97.5, "97.5" }, { 133.333, "133.3" }, { 90.96, "91" },
+        { 30.0, "30" }, { 0.0, "" }
     };
 
     for (const auto& c : cases)

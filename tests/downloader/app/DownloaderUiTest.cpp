@@ -4,6 +4,7 @@
 #include "library/database/SQLiteDatabase.h"
 #include "library/frontend/ProgressTask.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/TextFit.h"
 #include "tests/downloader/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,29 @@ TEST_F (Window, OpensCentredAtTheDesignSizeWithHeaderViewAndFooter)
     EXPECT_TRUE (main().getOverlayContainer()->hasKeyboardFocus (true));
 }
 
+TEST_F (Window, EveryTextFitsTheWindowAndItsOverlays)
+{
+    main().setSize (1067, 600);
+    pumpMessagesFor (50);
+    juce::StringArray offenders;
+    int small = 0;
+    for (const auto* where : { "window", "message" })
+    {
+        if (juce::String (where) == "message")
+        {
+            window().showMessage ("Wait", "Working", false, {});
+            pumpMessagesFor (50);
+        }
+        const auto texts = velorin::test::measureTexts (main());
+        for (auto& line : texts.notFitting)
+            offenders.add (juce::String (where) + ": " + line);
+        small += texts.belowCapHeight.size();
+    }
+
+    EXPECT_TRUE (offenders.isEmpty()) << offenders.size() << " texts do not fit:\n" << offenders.joinIntoString ("\n");
+    RecordProperty ("textsBelowCapHeight", small); // listed, not failed, as in the player's test
+}
+
 TEST_F (Window, KeepsItsRatioAndScalesAfterAResize)
 {
     auto& constrainer = window().getConstrainer();
@@ -259,7 +283,7 @@ TEST_F (Window, PopupsOpenTowardsTheRoomAndCloseOnTheNextClick)
         { { 100, 100, 20, 10 }, { 110, 105, 150, 75 } },  // down and right
         { { 100, 560, 20, 10 }, { 110, 490, 150, 75 } },  // upwards near the bottom
         { { 1000, 100, 20, 10 }, { 860, 105, 150, 75 } }, // left near the right edge
-        { { 1000, 560, 20, 10 }, { 1010, 490, 150, 75 } } // upwards at the corner, past the right edge
+        { { 1000, 560, 20, 10 }, { 860, 490, 150, 75 } } // upwards and to the left at the corner, inside the window
     };
     for (const auto& c : cases)
     {

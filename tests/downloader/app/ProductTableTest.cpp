@@ -658,7 +658,7 @@ TEST (ProductTableDrawing, WidgetsDrawTheirShapesAndIgnoreHoverPressAndDisabled)
         inkPixels += at (image, x, 10).getBrightness() > 0.4f ? 1 : 0;
     EXPECT_GT (inkPixels, 5);
 
-    // The pill's text stays inside (6, 4, 88, 12).
+    // The pill's text stays between its rounded ends, with capitals ten pixels high.
     image = render (pill);
     juce::Rectangle<int> textArea;
     for (int y = 0; y < 20; ++y)
@@ -666,8 +666,9 @@ TEST (ProductTableDrawing, WidgetsDrawTheirShapesAndIgnoreHoverPressAndDisabled)
             if (at (image, x, y).getBrightness() > face.getBrightness() + 0.15f)
                 textArea = textArea.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : textArea.getUnion ({ x, y, 1, 1 });
     EXPECT_FALSE (textArea.isEmpty());
-    EXPECT_TRUE (juce::Rectangle<int> (6, 4, 88, 12).contains (textArea)) << textArea.toString();
-    EXPECT_EQ (at (image, 50, 1), face);
+    EXPECT_TRUE (juce::Rectangle<int> (10, 1, 80, 18).contains (textArea)) << textArea.toString();
+    EXPECT_GE (textArea.getHeight(), 10) << "\"Download\" reads at its row's size";
+    EXPECT_EQ (at (image, 50, 0), face);
 
     // Hovered, pressed and disabled draw the same.
     for (auto* widget : all)

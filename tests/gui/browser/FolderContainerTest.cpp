@@ -1,6 +1,7 @@
 #include "tests/gui/browser/ColumnsTestSupport.h"
 
 #include "audio/engine/VelorinEngine.h"
+#include "library/model/Userbank.h"
 
 namespace velorin::test
 {
@@ -83,6 +84,51 @@ TEST_F (Columns, ColumnWidthsFollowContentAndSelection)
     for (int i = 0; i < columns().getNumColumns(); ++i)
         EXPECT_FALSE (columns().getAnimator().isAnimating (&list (i))) << i;
     EXPECT_NE (columns().preferredColumnWidth (3), 0);
+}
+
+TEST_F (Columns, OpenColumnsKeepTheirNamesLegibleAndScrollTheRestOutToTheLeft)
+{
+    openRoot();
+
+    // Long names four folders deep below USERBANKS.
+    const juce::StringArray names { "Grooves Of The Late Summer", "Night Drive Sessions Vol 2", "Warm Analog Bass Lines" };
+    auto* folder = dynamic_cast<UserbankFolder*> (model (0).getItem (rowNamed (0, UserbankFolder::topFolderName)).get());
+    ASSERT_NE (folder, nullptr);
+    for (const auto& name : names)
+    {
+        ASSERT_EQ (folder->createFolder (name), "");
+        folder->resetChildren();
+        folder = dynamic_cast<UserbankFolder*> (folder->getChildren().getFirst().get());
+        ASSERT_NE (folder, nullptr);
+    }
+
+    clickNamed (0, UserbankFolder::topFolderName);
+    for (int i = 0; i < names.size(); ++i)
+        clickNamed (i + 1, names[i]);
+    ASSERT_EQ (columns().getNumColumns(), 5);
+
+    for (const int width : { 1200, 700 })
+    {
+        columns().setSize (width, columns().getHeight());
+        const int n = columns().getNumColumns();
+
+        for (int i = 0; i < n; ++i)
+        {
+            const int legible = columns().legibleColumnWidth (i);
+            if (legible == 0)
+                continue; // the empty last folder: its hint takes what is left
+            EXPECT_GE (columns().getColumnTarget (i).getWidth(), legible) << "column " << i << " at " << width;
+            EXPECT_LE (legible, columns().preferredColumnWidth (i));
+        }
+
+        const auto newest = columns().getColumnTarget (n - 2);
+        EXPECT_GT (newest.getX(), 0) << "the newest folder stays in view";
+        EXPECT_LE (newest.getRight(), width);
+    }
+
+    // A name longer than the legible length is measured cut.
+    const auto item = model (1).getItem (0);
+    EXPECT_LT (model (1).getRowWidth (item.get(), 20, FolderContainer::legibleNameLength), model (1).getRowWidth (item.get(), 20));
 }
 
 TEST_F (Columns, ANewColumnIndexIsPlacedAtOnceAndAMovedOneAnimated)
@@ -280,5 +326,148 @@ TEST_F (Columns, AFilterChangeReopensTheSelectedSampleWithoutHandingItOnAgain)
     // Single shots only: the loop is gone and the root column stays alone.
     filters.selectFilterValue (LibraryFilterOptions::sampleType, 2);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return columns().getNumColumns() == 1; }));
+}
+} // namespace velorin::test
+
+//==============================================================================
+namespace velorin::test
+{
+namespace
+{
+/** The ways a user opens a folder row that is already selected. */
+enum class OpenBy
+{
+    click,
+    arrowZone,
+    rightKey,
+    doubleClick
+};
+} // namespace
+
+TEST_F (Columns, EverySearchResultOpensWhateverWasOpenBefore)
+{
+    openRoot();
+    auto& search = screen->getFilterArea().getSearchEditor();
+    auto& filters = library().getFilterOptions();
+
+    const auto typeSearch = [&] (const juce::String& text) {
+        search.setText ({}, false);
+        for (auto character : text)
+            search.keyPressed (juce::KeyPress ((int) character, {}, character));
+        search.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return filters.getSearchText() == text; }));
+        pumpMessagesFor (100);
+    };
+
+    const struct
+    {
+        OpenBy by;
+        bool userbanksFirst;
+    } cases[] = { { OpenBy::click, true },       { OpenBy::arrowZone, true }, { OpenBy::rightKey, true },
+                  { OpenBy::doubleClick, true }, { OpenBy::click, false },    { OpenBy::rightKey, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "way " << (int) c.by << (c.userbanksFirst ? " after USERBANKS" : ""));
+        typeSearch ({});
+
+        if (c.userbanksFirst)
+        {
+            clickNamed (0, UserbankFolder::topFolderName);
+            ASSERT_EQ (columns().getNumColumns(), 2);
+        }
+
+        typeSearch ("Lead");
+        ASSERT_GT (model (0).getNumRows(), 0);
+        auto result = model (0).getItem (0);
+        ASSERT_FALSE (result->isSample());
+
+        // The rebuilt root column shows no selection that nothing right of it stands for.
+        for (int row = 0; row < model (0).getNumRows(); ++row)
+            if (list (0).isRowSelected (row))
+                EXPECT_TRUE (columns().getNumColumns() > 1 && model (1).getFolderItem()->getPath() == model (0).getItem (row)->getPath())
+                    << "row " << row << " is shown selected but not open";
+
+        // The result selected with nothing opened right of it (as a rebuild of the column under
+        // a kept selection leaves it) opens by each way a user tries.
+        clickRow (0, 0);
+        columns().openColumn (model (0).getFolderItem(), nullptr);
+        ASSERT_TRUE (list (0).isRowSelected (0));
+        ASSERT_EQ (columns().getNumColumns(), 1);
+
+        switch (c.by)
+        {
+            case OpenBy::click: clickRow (0, 0); break;
+            case OpenBy::arrowZone: clickRow (0, 0, {}, (float) list (0).getWidth() - 4.0f); break;
+            case OpenBy::rightKey: EXPECT_TRUE (key (0, juce::KeyPress (juce::KeyPress::rightKey))); break;
+            case OpenBy::doubleClick:
+            {
+                auto* holder = rowHolder (0, 0);
+                ASSERT_NE (holder, nullptr);
+                const juce::Point<float> at ((float) holder->getWidth() * 0.5f, (float) holder->getHeight() * 0.5f);
+                const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+                holder->mouseDown (mouseAt (*holder, at, left, 2));
+                holder->mouseUp (mouseAt (*holder, at, left, 2));
+                holder->mouseDoubleClick (mouseAt (*holder, at, left, 2));
+                pumpMessagesFor (5);
+                break;
+            }
+        }
+
+        ASSERT_GE (columns().getNumColumns(), 2) << "\"" << result->getName() << "\" did not open";
+        EXPECT_EQ (model (1).getFolderItem()->getPath(), result->getPath());
+
+        // And from there the result's folders open down to the sample.
+        for (int column = 1; column < 8; ++column)
+        {
+            ASSERT_LT (column, columns().getNumColumns());
+            ASSERT_GT (model (column).getNumRows(), 0) << "column " << column << " is empty";
+            auto first = model (column).getItem (0);
+            if (first->isSample())
+            {
+                EXPECT_EQ (first->getPath(), TestBank::url (5));
+                break;
+            }
+            if (columns().getNumColumns() == column + 1)
+                clickRow (column, 0);
+            ASSERT_GT (columns().getNumColumns(), column + 1);
+        }
+    }
+}
+} // namespace velorin::test
+
+namespace velorin::test
+{
+TEST_F (Columns, ARootWithoutBanksSaysWhatToDo)
+{
+    openRoot();
+    EXPECT_EQ (columns().getEmptyLibraryText(), "") << "the test bank is listed";
+
+    auto& filters = library().getFilterOptions();
+    auto& search = screen->getFilterArea().getSearchEditor();
+    for (auto character : juce::String ("nothing like this"))
+        search.keyPressed (juce::KeyPress ((int) character, {}, character));
+    search.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return filters.getSearchText().isNotEmpty(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return columns().getEmptyLibraryText().isNotEmpty(); }));
+    EXPECT_EQ (columns().getEmptyLibraryText(), BrowserFolderContainer::noResultsText);
+
+    // Painted below the root's rows, in the rows' colour.
+    const auto image = columns().createComponentSnapshot (columns().getLocalBounds(), true, 1.0f);
+    const int rowsBottom = model (0).getNumRows() * list (0).getRowHeight();
+    juce::Rectangle<int> ink;
+    for (int y = rowsBottom + 1; y < juce::jmin (image.getHeight(), rowsBottom + 80); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                ink = ink.getUnion ({ x, y, 1, 1 });
+    EXPECT_FALSE (ink.isEmpty()) << "the text shows";
+
+    filters.resetAll();
+    juce::Array<juce::int64> ids;
+    for (int i = 0; i < library().getNumSoundbanks(); ++i)
+        ids.add (library().getSoundbank (i)->getId());
+    EXPECT_EQ (library().removeSoundbanks (ids, false), "");
+    library().rebuildLibrary();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return columns().getEmptyLibraryText() == BrowserFolderContainer::noBanksText; }));
 }
 } // namespace velorin::test

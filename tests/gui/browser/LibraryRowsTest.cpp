@@ -1,4 +1,5 @@
 #include "tests/gui/browser/ColumnsTestSupport.h"
+#include "tests/common/TextFit.h"
 
 #include "audio/engine/VelorinPrelistenChain.h"
 #include "library/model/Userbank.h"
@@ -71,6 +72,12 @@ TEST_F (Rows, TextsAndMeasuredWidthsOfItems)
     EXPECT_EQ (model (3).getRowWidth (doubled.get(), 20), model (3).getRowWidth (plain.get(), 20));
     EXPECT_EQ (model (3).getRowWidth (longer.get(), 20), model (3).getRowWidth (plain.get(), 20));
     EXPECT_GT (model (3).getRowWidth (plain.get(), 40), model (3).getRowWidth (plain.get(), 20));
+
+    // The rows' text stays inside its row (glyphs taller than the row lost their lower part to
+    // the next row) and keeps capitals of at least ten pixels in the full 20-pixel row.
+    for (const float height : { 10.0f, 20.0f })
+        EXPECT_LE (LibraryItemRowComponent::getTextFont (height).getHeight(), height);
+    EXPECT_GE (capHeightOf (LibraryItemRowComponent::getTextFont (20.0f)), minimumCapHeight);
 }
 
 TEST_F (Rows, PartsOfARowAndTheInspireTickBox)

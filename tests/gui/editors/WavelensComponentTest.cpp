@@ -4,6 +4,7 @@
 #include "gui/editors/WavelensLayers.h"
 #include "gui/editors/WavelensTabs.h"
 #include "gui/editors/XyModeEditors.h"
+#include "gui/main/LoopActions.h"
 #include "tests/common/TestSupport.h"
 #include "tests/gui/editors/EditorTestFixture.h"
 
@@ -313,4 +314,24 @@ TEST_F (Wavelens, ListenersAreGoneWhenTheScreenIsDeleted)
     worker.join();
     pumpMessagesFor (60);
     SUCCEED();
+}
+
+TEST_F (Wavelens, UndoAndRedoOfALoadShowTheSlotsRealSample)
+{
+    editLoop (11);
+    ASSERT_TRUE (await ([&] { return waveformPixel (0.45, 0.1).getAlpha() == 0; })) << "an empty slot";
+
+    auto& undo = player->getUndoManager();
+    undo.beginNewTransaction ("Load Sample");
+    ASSERT_TRUE (undo.perform (new LoadSampleFromFileAction (engine(), 11, engine().getEditLoopIndexParameter(),
+                                                              velorin::test::TestBank::url (3), nullptr)));
+    ASSERT_TRUE (awaitLoopReady (11));
+    EXPECT_TRUE (await ([&] { return waveformPixel (0.45, 0.1).getARGB() == 0xffff5c00u; })) << "the loaded sample";
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_TRUE (await ([&] { return waveformPixel (0.45, 0.1).getAlpha() == 0; })) << "the load undone: the slot is empty again";
+
+    ASSERT_TRUE (undo.redo());
+    ASSERT_TRUE (awaitLoopReady (11));
+    EXPECT_TRUE (await ([&] { return waveformPixel (0.45, 0.1).getARGB() == 0xffff5c00u; })) << "and redone";
 }

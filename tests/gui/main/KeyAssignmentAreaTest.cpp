@@ -419,6 +419,7 @@ TEST_F (KeyAreaTest, SnapWritesTheChosenTextShownInUpperCase)
     auto& box = *area->getSnapBox();
     ASSERT_EQ (box.getNumItems(), 5);
     EXPECT_EQ (box.getText(), "Bar");
+    EXPECT_EQ (box.getTextWhenNothingSelected(), KeyAssignmentArea::snapPlaceholder) << "never an empty box";
 
     box.setSelectedItemIndex (3, juce::sendNotificationSync);
     pumpMessagesFor (30);

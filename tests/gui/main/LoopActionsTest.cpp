@@ -450,3 +450,34 @@ TEST_F (LoopActions, UndoCountsAStateWithUnknownNamesAsRestored)
     probe.replaceSnapshot (state);
     EXPECT_TRUE (probe.undo());
 }
+
+TEST_F (LoopActions, UndoAndRedoOfALoadTellTheEditedLoopsListeners)
+{
+    // What the screens showing the edited loop hear: its address and its sample.
+    struct Heard : kvoxControllableAPI::ParameterChangeListener
+    {
+        void parameterChanged (kvoxControllableAPI::ParameterPtr p) override { texts.add (p->getValue()->getString()); }
+        juce::StringArray texts;
+    } heard;
+
+    auto fileName = engine().getControllable()->getParameter ("editLoop.fileName");
+    ASSERT_NE (fileName, nullptr);
+    fileName->addListener (&heard, false);
+
+    ASSERT_TRUE (perform (load (4, 2), "Load Sample"));
+    ASSERT_TRUE (awaitLoopReady (4));
+    EXPECT_EQ (parameter ("editLoopIndex").getValue()->getInt(), 4);
+    ASSERT_TRUE (velorin::test::pumpMessagesUntil ([&] { return heard.texts.contains (TestBank::url (2)); }));
+
+    heard.texts.clear();
+    ASSERT_TRUE (undoManager().undo());
+    velorin::test::pumpMessagesFor (50);
+    EXPECT_EQ (fileName->getValue()->getString(), "");
+    EXPECT_TRUE (heard.texts.contains ("")) << "the screens hear the slot emptied";
+
+    heard.texts.clear();
+    ASSERT_TRUE (undoManager().redo());
+    velorin::test::pumpMessagesFor (50);
+    EXPECT_TRUE (heard.texts.contains (TestBank::url (2))) << "and filled again";
+    fileName->removeListener (&heard, false);
+}

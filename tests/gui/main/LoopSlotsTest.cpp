@@ -5,6 +5,7 @@
 #include "library/database/SQLiteStatement.h"
 #include "library/database/SQLiteTransaction.h"
 #include "library/model/SoundbankSample.h"
+#include "settings/VelorinColours.h"
 #include "settings/VelorinSettings.h"
 #include "tests/common/TestSupport.h"
 #include "tests/gui/GuiTestFixture.h"
@@ -685,19 +686,53 @@ TEST_F (LoopSlots, APadKeepsItsPictureUntilItsCacheChangesAndItsLettersToggleSol
     EXPECT_EQ (view.getSelection(), juce::Array<int> ({ 3 }));
 }
 
+TEST_F (LoopSlots, APadShowsItsPlayHandOnlyWhileItHoldsASampleAndItsTileFillsItsBounds)
+{
+    view.setViewMode (1);
+    auto& p = pad (3);
+    p.setBounds (0, 0, 100, 160);
+    ASSERT_EQ (p.getNumChildComponents(), 1);
+    auto& hand = *p.getChildComponent (0);
+    EXPECT_FALSE (hand.isVisible()) << "an empty pad shows no hand at 12 o'clock";
+
+    give (3, 0);
+    pumpMessagesFor (60);
+    EXPECT_TRUE (hand.isVisible());
+    EXPECT_EQ (hand.getBounds(), p.getCircleBounds().toNearestInt());
+
+    // The band below the square is part of the tile: its letters stand at the foot with the
+    // instrument name between them.
+    EXPECT_EQ (pixel (p, 50, 158), juce::Colour (VelorinColours::graphite)) << "below the name";
+    EXPECT_GT (p.getSoloPath().getBounds().getY(), 140.0f);
+    EXPECT_LE (p.getMutePath().getBounds().getBottom(), 160.0f);
+    const auto name = p.getNamePath().getBounds();
+    EXPECT_GT (name.getX(), p.getSoloPath().getBounds().getRight());
+    EXPECT_LT (name.getRight(), p.getMutePath().getBounds().getX());
+    EXPECT_GE (name.getY(), 100.0f);
+
+    parameter ("loop3.fileName").getValue()->setString ({});
+    pumpMessagesFor (200);
+    EXPECT_FALSE (hand.isVisible()) << "emptied again";
+}
+
 TEST_F (LoopSlots, SoloMuteLettersShowTheMixerStateAndTheirClicksToggleIt)
 {
     auto& control = *view.getSoloMuteComponents()[5];
     control.setBounds (0, 0, 30, 60);
-    const auto isBlank = [] (juce::Component& c) {
+    // Pixels of the given colour in the solo (upper) or mute (lower) half.
+    const auto inkOf = [] (juce::Component& c, juce::uint32 colour, bool upper) {
         const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-        for (int y = 0; y < image.getHeight(); ++y)
+        int count = 0;
+        for (int y = upper ? 0 : image.getHeight() / 2; y < (upper ? image.getHeight() / 2 : image.getHeight()); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return false;
-        return true;
+                count += image.getPixelAt (x, y).getARGB() == colour ? 1 : 0;
+        return count;
     };
-    EXPECT_TRUE (isBlank (control));
+    constexpr juce::uint32 off = 0xff5a5a5a, magenta = 0xffdf1379;
+    // Both letters read dimmed while off, so the strip above the keys is never an empty gap.
+    EXPECT_GT (inkOf (control, off, true), 5);
+    EXPECT_GT (inkOf (control, off, false), 5);
+    EXPECT_EQ (inkOf (control, magenta, true), 0);
     EXPECT_TRUE (control.getSoloHitArea().getBottom() <= 30.0f + 5.0f);
     EXPECT_TRUE (control.getMuteHitArea().getY() >= 30.0f - 5.0f);
 
@@ -706,7 +741,9 @@ TEST_F (LoopSlots, SoloMuteLettersShowTheMixerStateAndTheirClicksToggleIt)
     EXPECT_TRUE (engine().getLoopMixer()->isLoopSoloed (5));
     EXPECT_FALSE (engine().getLoopMixer()->isLoopSoloed (9)) << "solo is exclusive";
     pumpMessagesFor (60);
-    EXPECT_FALSE (isBlank (control));
+    EXPECT_GT (inkOf (control, magenta, true), 5);
+    EXPECT_EQ (inkOf (control, off, true), 0);
+    EXPECT_GT (inkOf (control, off, false), 5) << "mute still off";
 
     control.mouseUp (mouseAt (control, control.getMuteHitArea().getCentre(), left));
     EXPECT_TRUE (engine().getLoopMixer()->isLoopMuted (5));

@@ -174,6 +174,14 @@ TEST_F (LoopsView, KeyWidthsFollowTheRowWidthAndOneRowOf72HasSoloMuteStripsAndLo
     EXPECT_TRUE (strip->isVisible());
     EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (key (5).getX(), 0, key (5).getWidth(), 37));
 
+    // In a taller view the strip stops at 40 pixels (ten-pixel letters) and the keys reach down
+    // to the loop information.
+    view->setSize (1512, 200);
+    EXPECT_EQ (strip->getHeight(), 40);
+    EXPECT_EQ (key (0).getY(), 40);
+    EXPECT_EQ (key (0).getBottom(), view->getLoopInfo().getY());
+    EXPECT_EQ (view->getLoopInfo().getBounds(), juce::Rectangle<int> (0, 174, 1512, 26));
+
     view->setNumRows (0, 2);
     view->setNumLoopsPerRow (0, 36);
     EXPECT_FALSE (strip->isVisible());

@@ -3,6 +3,7 @@
 
 #include "tests/gui/GuiTestFixture.h"
 
+#include "gui/main/LoopActions.h"
 #include "gui/main/SmallBrowser.h"
 #include "tests/common/TestSupport.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
@@ -104,7 +105,7 @@ TEST_F (SmallBrowserSegments, AnAddressBecomesOneSegmentPerPiece)
 
     browser.setPath ("velorin:Bank/Folder/Loop.wav");
     browser.setPath ({});
-    EXPECT_EQ (labels(), juce::StringArray ({ "Bank", "Folder", "Loop" })) << "an empty address keeps the segments";
+    EXPECT_EQ (browser.getNumSegments(), 0) << "an empty slot shows no address";
     EXPECT_EQ (browser.getAddress(), "");
 }
 
@@ -201,4 +202,14 @@ TEST_F (SmallBrowserSegments, ABankSampleLoadedIntoTheEditLoopShowsAsTheBreadcru
     finishAnimations();
     EXPECT_EQ (browser.getSegment (0)->getX(), 0);
     EXPECT_GT (browser.getSegment (3)->getWidth(), 0);
+
+    // Undoing a load into an empty slot empties the line; redoing it fills it again.
+    auto& undo = player->getUndoManager();
+    undo.beginNewTransaction ("Load Sample");
+    ASSERT_TRUE (undo.perform (new LoadSampleFromFileAction (engine(), 6, engine().getEditLoopIndexParameter(), TestBank::url (5), nullptr)));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return paths().contains (TestBank::url (5)); }));
+    ASSERT_TRUE (undo.undo());
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return browser.getNumSegments() == 0; })) << "the slot is empty again";
+    ASSERT_TRUE (undo.redo());
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return paths().contains (TestBank::url (5)); }));
 }

@@ -35,6 +35,14 @@ protected:
     MainApplicationCommandTarget commands { nullptr, player.get() };
 };
 
+/** Whether the dialog, drawn as it shows, has light ink (text) in the area of the page. */
+bool showsTextIn (juce::Component& dialog, juce::Component& page, juce::Rectangle<int> area)
+{
+    const auto image = snapshot (dialog);
+    const auto inDialog = dialog.getLocalArea (&page, area).getIntersection (dialog.getLocalBounds());
+    return ! pixelsOfColour (image, inDialog, juce::Colour (0xffdfdfdfu), 60).isEmpty();
+}
+
 /** What a fully covered pixel of text in the colour looks like over the background. */
 juce::Colour over (juce::uint32 background, juce::uint32 text)
 {
@@ -212,6 +220,15 @@ TEST_F (SetupDialogTest, TheAudioPageOpensTheChosenJackDeviceAndBufferSize)
 
     // Nothing is open yet, and the page says so.
     EXPECT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
+    auto* midiList = findDescendant<juce::ListBox> (page);
+    ASSERT_NE (midiList, nullptr);
+    int controlsBottom = 0;
+    for (auto* child : page.getChildren())
+        if (child->isVisible() && child->getWidth() < page.getWidth())
+            controlsBottom = juce::jmax (controlsBottom, child->getBottom());
+    EXPECT_TRUE (showsTextIn (*dialog, page, { 0, controlsBottom + 1, page.getWidth(), 100 })) << "a line says why there is no sound";
+    if (juce::MidiInput::getAvailableDevices().isEmpty())
+        EXPECT_TRUE (showsTextIn (*dialog, page, midiList->getBounds().reduced (2))) << "the empty MIDI list says so";
     EXPECT_NE (findDescendant<juce::Label> (page, [] (juce::Label& l) { return l.getText() == "Active MIDI inputs:"; }), nullptr);
     EXPECT_EQ (findDescendant<juce::Label> (page, [] (juce::Label& l) { return l.getText().startsWith ("MIDI Output"); }), nullptr);
 

@@ -1,6 +1,7 @@
 #include "gui/shell/DesktopHooks.h"
 #include "tests/gui/MouseEvents.h"
 #include "tests/gui/shell/DialogAnswers.h"
+#include "tests/gui/shell/ShellPages.h"
 #include "tests/gui/shell/SoundbankLibraryFixture.h"
 
 #include "settings/VelorinPreferencesFile.h"
@@ -202,6 +203,23 @@ TEST_F (SoundbankPageTest, TableListsBanksByTitleAndMarksOnlyTheMissingArchive)
         EXPECT_EQ (page->getRemoveButton()->isEnabled(), step.removeEnabled) << step.rows[0];
         EXPECT_EQ (page->getExportButton()->isEnabled(), step.exportEnabled) << step.rows[0];
     }
+}
+
+TEST_F (SoundbankPageTest, AnEmptyTableSaysHowToAddBanks)
+{
+    auto& shown = showPage();
+    shown.setSize (600, 400);
+    const auto hintArea = [&] { return table().getBounds().withTrimmedTop (table().getHeader().getHeight() + 80).withHeight (80); };
+    const juce::Colour hint (0xffb9b9a4);
+    EXPECT_TRUE (pixelsOfColour (snapshot (shown), hintArea(), hint, 12).isEmpty()) << "banks listed: no hint";
+
+    juce::Array<juce::int64> ids;
+    for (int row = 0; row < library().getNumSoundbanks(); ++row)
+        ids.add (library().getSoundbank (row)->getId());
+    EXPECT_EQ (library().removeSoundbanks (ids, false), "");
+    table().updateContent();
+    ASSERT_EQ (model().getNumRows(), 0);
+    EXPECT_FALSE (pixelsOfColour (snapshot (shown), hintArea(), hint, 12).isEmpty()) << SoundbanksConfigComponent::emptyTableText;
 }
 
 TEST_F (SoundbankPageTest, AddImportsWhatTheUserAgreedToThenOptimisesAndRemembersTheFolder)

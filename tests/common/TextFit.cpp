@@ -1,0 +1,148 @@
+#include "tests/common/TextFit.h"
+
+#include <cmath>
+
+namespace velorin::test
+{
+namespace
+{
+juce::String pathOf (juce::Component& component, juce::Component& root)
+{
+    juce::StringArray names;
+
+    for (auto* c = &component; c != nullptr && c != &root; c = c->getParentComponent())
+    {
+        auto name = c->getName();
+        if (name.isEmpty())
+            name = c->getComponentID();
+        if (name.isEmpty())
+        {
+            // The type's own name is the best a user-facing nameless widget gives.
+            name = typeid (*c).name();
+        }
+        names.insert (0, name);
+    }
+
+    return names.joinIntoString ("/");
+}
+
+/** Whether the component and every parent up to the root are visible and it has an area. */
+bool isShownBelow (juce::Component& component, juce::Component& root)
+{
+    if (component.getWidth() <= 0 || component.getHeight() <= 0)
+        return false;
+
+    for (auto* c = &component; c != nullptr && c != &root; c = c->getParentComponent())
+        if (! c->isVisible() || c->getAlpha() <= 0.0f)
+            return false;
+
+    return true;
+}
+
+struct Check
+{
+    juce::Component& root;
+    juce::StringArray& offenders;
+    juce::StringArray& smallTexts;
+    ToggleText toggleText;
+
+    void report (juce::Component& component, const juce::String& text, const juce::String& why)
+    {
+        offenders.add (pathOf (component, root) + ": \"" + text + "\" (" + why + ")");
+    }
+
+    /** Width, height and cap height of the text in the font against the area: each line of the
+        text (lines split at line breaks) must fit the width, or with maximumLines above 1 wrap
+        into the lines the height holds; a single line's ink must fit the height. */
+    void measure (juce::Component& component, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area, int maximumLines = 1)
+    {
+        if (text.trim().isEmpty())
+            return;
+
+        juce::StringArray lines;
+        lines.addLines (text);
+        const float lineHeight = juce::jmax (1.0f, font.getHeight());
+        const int linesHeld = juce::jmax (1, juce::jmin (maximumLines, (int) (area.getHeight() / lineHeight)));
+        int linesNeeded = 0;
+        float widest = 0.0f;
+
+        for (const auto& line : lines)
+        {
+            const float width = font.getStringWidthFloat (line);
+            widest = juce::jmax (widest, width);
+            linesNeeded += maximumLines > 1 ? juce::jmax (1, (int) std::ceil ((width - 0.5f) / juce::jmax (1.0f, area.getWidth()))) : 1;
+        }
+
+        if (maximumLines <= 1 && widest > area.getWidth() + 0.5f)
+            report (component, text, "needs " + juce::String (widest, 1) + " px, has " + juce::String (area.getWidth(), 1) + " at font " + juce::String (font.getHeight(), 1));
+        else if (linesNeeded > linesHeld && lines.size() + linesNeeded > 1)
+            report (component, text, juce::String (linesNeeded) + " lines in room for " + juce::String (linesHeld));
+        else if (linesNeeded == 1)
+        {
+            juce::GlyphArrangement glyphs;
+            glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+            juce::Path outline;
+            glyphs.createPath (outline);
+            const float ink = outline.getBounds().getHeight();
+            if (ink > area.getHeight() + 0.5f)
+                report (component, text, "ink " + juce::String (ink, 1) + " px high in " + juce::String (area.getHeight(), 1));
+        }
+
+        const float cap = capHeightOf (font);
+        if (cap < minimumCapHeight - 0.05f && text.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
+            smallTexts.add (pathOf (component, root) + ": \"" + text + "\" (capitals " + juce::String (cap, 1) + " px high)");
+    }
+
+    void visit (juce::Component& component)
+    {
+        if (! isShownBelow (component, root))
+            return;
+
+        auto& look = component.getLookAndFeel();
+
+        if (auto* label = dynamic_cast<juce::Label*> (&component); label != nullptr && ! label->isBeingEdited())
+        {
+            const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds()).toFloat();
+            measure (*label, label->getText(), look.getLabelFont (*label), area, 8); // as the framework: as many lines as the height holds
+        }
+        else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&component))
+        {
+            const float h = (float) toggle->getHeight();
+            juce::Font font;
+            juce::String text;
+            if (toggleText && toggleText (*toggle, font, text))
+                measure (*toggle, text, font, toggle->getLocalBounds().toFloat());
+            else
+            {
+                const float fontSize = juce::jmin (15.0f, h * 0.75f);
+                measure (*toggle, toggle->getButtonText(), juce::Font (fontSize), toggle->getLocalBounds().toFloat().withTrimmedLeft (fontSize * 1.1f + 4.0f));
+            }
+        }
+        else if (auto* button = dynamic_cast<juce::TextButton*> (&component))
+        {
+            const auto font = look.getTextButtonFont (*button, button->getHeight());
+            measure (*button, button->getButtonText(), font, button->getLocalBounds().toFloat().reduced (2.0f, 0.0f));
+        }
+
+        for (auto* child : component.getChildren())
+            visit (*child);
+    }
+};
+} // namespace
+
+float capHeightOf (const juce::Font& font)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, "H", 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return outline.getBounds().getHeight();
+}
+
+TextFitReport measureTexts (juce::Component& root, ToggleText toggleText)
+{
+    TextFitReport result;
+    Check { root, result.notFitting, result.belowCapHeight, std::move (toggleText) }.visit (root);
+    return result;
+}
+} // namespace velorin::test

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** Whether the texts a screen shows fit where they are drawn, measured with the framework's font
+    metrics against each component's bounds. */
+namespace velorin::test
+{
+/** The smallest cap height (pixels at 1x) a text may have. */
+constexpr float minimumCapHeight = 10.0f;
+
+/** The height of a capital letter's ink in the font. */
+float capHeightOf (const juce::Font& font);
+
+/** Gives the font and the text a toggle button of a program's own look draws (true), or leaves the
+    framework's toggle drawing to be measured (false). */
+using ToggleText = std::function<bool (juce::ToggleButton&, juce::Font& font, juce::String& text)>;
+
+/** The texts below the root (shown components only) measured against their components: labels (a
+    combo box's text is its label), text buttons and toggle buttons. One line each, "path: text
+    (why)". */
+struct TextFitReport
+{
+    /** Wider than the component, more lines than its height holds, or ink taller than it. */
+    juce::StringArray notFitting;
+    /** Capitals lower than minimumCapHeight (measured on the letter's outline). */
+    juce::StringArray belowCapHeight;
+};
+
+TextFitReport measureTexts (juce::Component& root, ToggleText toggleText = {});
+} // namespace velorin::test
