@@ -42,18 +42,17 @@ bench: build
 # The tests under the address and undefined-behaviour sanitizers, and under the thread sanitizer.
 # Every report stops the test; tests/ubsan.supp, tests/lsan.supp and tests/tsan.supp name the
 # third-party code that is not built with the sanitizer, each entry with its reason and none able
-# to match a report of our own code. Under the thread sanitizer, what the interceptors see done by
-# code that is not built with it (the system's libraries: the REST library, GLib, libstdc++) is
-# ignored as memory accesses and kept as synchronisation (ignore_noninstrumented_modules); the
-# thread-sanitizer build's ctest proves with a deliberate race that ours are still reported
-# (tests/downloader/service/CMakeLists.txt gives it the same options).
+# to match a report of our own code. Under the thread sanitizer, the programs that run the REST
+# library's threads also ignore what libraries not built with it do through its interceptors
+# (REST_LIBRARY in cmake/VelorinTargets.cmake); the thread-sanitizer build's ctest proves with a
+# deliberate race that ours are still reported.
 sanitize: setup
 	@UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/ubsan.supp $$UBSAN_OPTIONS" \
 	    LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp $$LSAN_OPTIONS" \
 	    $(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=address,undefined
 tsan: setup
-	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp:ignore_noninstrumented_modules=1 $$TSAN_OPTIONS" \
+	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $$TSAN_OPTIONS" \
 	    $(MAKE) --no-print-directory test BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo \
 	    CMAKE_EXTRA=-DVELORIN_SANITIZE=thread
 
