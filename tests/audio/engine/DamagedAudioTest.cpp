@@ -327,6 +327,7 @@ TEST (NonFiniteSamples, SamplesBeyondTheBoundAreSilencedAndLoudAudioIsKept)
         kvoxControllableAudio::MemoryAudioSourcePtr source (new kvoxControllableAudio::MemoryAudioSource());
         ASSERT_EQ (source->loadFromFile (file), 0);
         expectAsExpected (*source->getBuffer(), "memory source");
+        source->setBuffer (nullptr, true); // the source does not own the buffer it loaded
     }
 
     folder.deleteRecursively();
