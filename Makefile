@@ -41,7 +41,11 @@ bench: build
 
 # The tests under the address and undefined-behaviour sanitizers, and under the thread sanitizer.
 # Every report stops the test; tests/ubsan.supp, tests/lsan.supp and tests/tsan.supp name the
-# third-party code that is not built with the sanitizer, each entry with its reason.
+# third-party code that is not built with the sanitizer, each entry with its reason and none able
+# to match a report of our own code. Under the thread sanitizer, the programs that run the REST
+# library's threads also ignore what libraries not built with it do through its interceptors
+# (REST_LIBRARY in cmake/VelorinTargets.cmake); the thread-sanitizer build's ctest proves with a
+# deliberate race that ours are still reported.
 sanitize: setup
 	@UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/ubsan.supp $$UBSAN_OPTIONS" \
 	    LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp $$LSAN_OPTIONS" \

@@ -157,6 +157,17 @@ function(velorin_test_timeout out seconds)
     set(${out} ${seconds} PARENT_SCOPE)
 endfunction()
 
+# velorin_rest_library_test_environment(<out-var> <uses-the-rest-library>)
+# The ctest properties of a test program that runs the REST library's threads: in the
+# thread-sanitizer build, ignore_noninstrumented_modules added to TSAN_OPTIONS.
+function(velorin_rest_library_test_environment out uses)
+    set(properties)
+    if(uses AND VELORIN_SANITIZE MATCHES "thread")
+        set(properties ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_append::ignore_noninstrumented_modules=1")
+    endif()
+    set(${out} ${properties} PARENT_SCOPE)
+endfunction()
+
 # velorin_add_tests(<name> SOURCES ... DEPENDS ... [JUCE_PCH | JUCE_GUI_PCH] [DISPLAY] [SECRET_SERVICE])
 # One GoogleTest executable per subsystem; its main comes from velorin_test_main.
 # DISPLAY: the program needs an X display; ctest runs it as one test through
@@ -166,8 +177,14 @@ endfunction()
 # scripts/with-secret-service (a private D-Bus session with a throwaway keyring).
 # RESOURCE_LOCK <name>: ctest runs the program as one test and never beside another test holding
 # the same lock ("jack": private JACK servers do not start reliably side by side).
+# REST_LIBRARY: the program runs the REST library's threads. Under the thread sanitizer, what that
+# library and the other libraries not built with the sanitizer do through its interceptors is then
+# ignored as memory accesses and kept as synchronisation (see tests/tsan.supp). Only these
+# programs get it: threads of uninstrumented libraries that are cancelled (JACK's) would end
+# inside an ignored interceptor, which the sanitizer takes for a fault.
 function(velorin_add_tests name)
-    cmake_parse_arguments(ARG "JUCE_PCH;JUCE_GUI_PCH;DISPLAY;SECRET_SERVICE" "RESOURCE_LOCK" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "JUCE_PCH;JUCE_GUI_PCH;DISPLAY;SECRET_SERVICE;REST_LIBRARY" "RESOURCE_LOCK" "SOURCES;DEPENDS" ${ARGN})
+    velorin_rest_library_test_environment(environment ${ARG_REST_LIBRARY})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velorin_test_main velorin_warnings)
     # Every test source reads GoogleTest's header: it is precompiled with the framework's.
@@ -185,7 +202,7 @@ function(velorin_add_tests name)
             COMMAND ${launcher} $<TARGET_FILE:${name}>
             WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
         velorin_test_timeout(timeout 600)
-        set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ${environment})
         if(ARG_RESOURCE_LOCK)
             set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
         endif()
@@ -196,5 +213,5 @@ function(velorin_add_tests name)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
         DISCOVERY_TIMEOUT ${discovery_timeout}
-        PROPERTIES TIMEOUT ${timeout})
+        PROPERTIES TIMEOUT ${timeout} ${environment})
 endfunction()

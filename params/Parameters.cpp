@@ -327,6 +327,11 @@ ValueHoldingParameter::ValueHoldingParameter (const juce::String& parameterName,
 ValueHoldingParameter::~ValueHoldingParameter()
 {
     // Before anything else goes: no drain may reach this parameter once this returns.
+    leaveChangeQueue();
+}
+
+void ValueHoldingParameter::leaveChangeQueue()
+{
     if (type != nullptr)
         type->removeQueuedParameter (this);
 }

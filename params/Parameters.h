@@ -176,6 +176,13 @@ public:
     void setValueConverter (ValueConverter* newConverter) override;
     void setValueModifier (ValueModifier* newModifier) override;
 
+protected:
+    /** Takes the parameter out of its type's change queue, waiting for a delivery to it that is
+        running on the message thread. A subclass with a destructor of its own calls this first
+        there: its part of the object (and the object's dynamic type) must not go while the
+        drain is still inside a call on it. Idempotent; any thread. */
+    void leaveChangeQueue();
+
 private:
     juce::ReferenceCountedObjectPtr<ParameterType> type;
     juce::ReferenceCountedObjectPtr<ValueConverter> converter;

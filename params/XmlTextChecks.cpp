@@ -134,4 +134,41 @@ juce::String findXmlParserHazard (const juce::String& text)
 
     return {};
 }
+
+namespace
+{
+void writeOnOneLine (juce::MemoryOutputStream& out, const juce::XmlElement& element)
+{
+    const auto oneLine = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+
+    // A text node and an element without children are safe in the framework's writer, which
+    // escapes their text and attributes.
+    if (element.isTextElement() || element.getFirstChildElement() == nullptr)
+    {
+        out << element.toString (oneLine);
+        return;
+    }
+
+    // The start tag is that of a copy without children, "/>" turned into ">".
+    juce::XmlElement tag (element.getTagName());
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        tag.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
+
+    const auto empty = tag.toString (oneLine);
+    out << empty.dropLastCharacters (2) << ">";
+
+    for (auto* child : element.getChildIterator())
+        writeOnOneLine (out, *child);
+
+    out << "</" << element.getTagName() << ">";
+}
+} // namespace
+
+juce::String writeXmlOnOneLine (const juce::XmlElement& element)
+{
+    juce::MemoryOutputStream out;
+    writeOnOneLine (out, element);
+    return out.toUTF8();
+}
 } // namespace kvoxControllableToolbox

@@ -22,4 +22,12 @@ juce::String findXmlParserHazard (const juce::String& text);
     document would exhaust the stack. Comments, CDATA, declarations and quoted attribute values
     are stepped over. Any thread. */
 bool nestsDeeperThan (std::string_view text, int limit);
+
+/** The element as XML text on one line, without a header: what the framework's single-line
+    writer gives, except that an element holding text followed by child elements is written too
+    (text and children as they stand, no white space added). The framework's writer passes a null
+    line break to its stream for such an element and crashes, so a document read from outside
+    must never go through it. Recursive, one level per element: the caller bounds the nesting.
+    Any thread. */
+juce::String writeXmlOnOneLine (const juce::XmlElement& element);
 } // namespace kvoxControllableToolbox

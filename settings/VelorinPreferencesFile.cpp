@@ -321,7 +321,7 @@ ReadResult readDocument (const juce::File& file, juce::PropertiesFile::StorageFo
             continue;
 
         const auto value = element->getFirstChildElement() != nullptr
-                               ? element->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                               ? kvoxControllableToolbox::writeXmlOnOneLine (*element->getFirstChildElement())
                                : element->getStringAttribute (valueAttribute);
 
         // Values are read as XML too (the writer tries each): an escaped one must be as safe.

@@ -4,6 +4,7 @@
 #include "audio/engine/SampleCacheFiles.h"
 #include "audio/engine/SamplePreparationJobs.h"
 
+#include "params/CategoryLogger.h"
 #include "settings/VelorinSettings.h"
 
 namespace
@@ -15,6 +16,12 @@ const char* const keyAlphabet = "1234567890abcdef-";
 bool isSafeKey (const juce::String& key)
 {
     return key.isNotEmpty() && key.containsOnly (keyAlphabet);
+}
+
+const CategoryLogger& poolLog()
+{
+    static const CategoryLogger log ("SamplePool");
+    return log;
 }
 } // namespace
 
@@ -117,9 +124,13 @@ PreparedSample::Ptr SamplePoolManager::getSample (const juce::String& key, bool*
 
     std::unique_ptr<PreparedSample::Buffer> forward, reversed;
 
-    if (! readCacheFile (file, forward, reversed))
+    if (juce::String problem; ! readCacheFile (file, forward, reversed, &problem))
     {
-        // A damaged file would miss every time: make room for a good one.
+        // A damaged file would miss every time: make room for a good one, which the render that
+        // follows writes.
+        if (problem.isNotEmpty())
+            poolLog().warn ("render cache file " + file.getFileName() + " was deleted and is rendered again: " + problem);
+
         file.deleteFile();
         return nullptr;
     }

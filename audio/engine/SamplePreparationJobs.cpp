@@ -175,9 +175,11 @@ int LoadFromFileJob::decodeStream (const juce::String& name, std::unique_ptr<juc
     }
 
     // A float file may hold NaN or infinities, which would poison every filter and stretch they
-    // pass: they become silence, and the file is named once in the log.
-    if (const auto replaced = kvoxControllableAudio::replaceNonFiniteSamples (*buffer); replaced > 0)
-        preparationLog().warn (name + ": " + juce::String (replaced) + " samples that are not finite numbers play as silence");
+    // pass, or damaged values far beyond any signal, which would play as a blast: they become
+    // silence, and the file is named once in the log.
+    if (const auto replaced = kvoxControllableAudio::replaceDamagedSamples (*buffer); replaced > 0)
+        preparationLog().warn (name + ": " + juce::String (replaced)
+                               + " samples that are not finite numbers or lie beyond +60 dBFS play as silence");
 
     const double rate = reader->sampleRate;
 

@@ -231,8 +231,9 @@ int MemoryAudioSource::loadFromReader (std::unique_ptr<juce::AudioFormatReader> 
     auto loaded = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, length);
     reader->read (loaded.get(), 0, length, 0, true, true);
 
-    // A float file may hold NaN or infinities: they play as silence instead of poisoning the chain.
-    replaceNonFiniteSamples (*loaded);
+    // A float file may hold NaN, infinities or damaged values far beyond any signal: they play as
+    // silence instead of poisoning the chain or blasting the speakers.
+    replaceDamagedSamples (*loaded);
     sampleRate = reader->sampleRate;
     reader.reset();
 
@@ -251,6 +252,20 @@ namespace
         std::uint32_t bits;
         std::memcpy (&bits, sample, sizeof (bits));
         return (bits & exponentBits) == exponentBits;
+    }
+
+    /** Without its sign a float's bits order like its magnitude, NaN and the infinities above
+        every finite value: one comparison finds both kinds of damage. */
+    constexpr std::uint32_t magnitudeBits = 0x7fffffffu;
+    constexpr std::uint32_t largestUndamagedBits = 0x447a0000u; // 1000.0f
+
+    static_assert (maximumSampleMagnitude == 1000.0f, "largestUndamagedBits holds the bits of maximumSampleMagnitude");
+
+    inline bool isDamaged (const float* sample) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, sample, sizeof (bits));
+        return (bits & magnitudeBits) > largestUndamagedBits;
     }
 } // namespace
 
@@ -282,14 +297,34 @@ int replaceNonFiniteSamples (float* samples, int count) noexcept
     return replaced;
 }
 
-juce::int64 replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
+bool areSamplesUndamaged (const float* samples, int count) noexcept
+{
+    std::uint32_t found = 0;
+
+    for (int i = 0; i < count; ++i)
+        found |= (std::uint32_t) isDamaged (samples + i);
+
+    return found == 0;
+}
+
+juce::int64 replaceDamagedSamples (juce::AudioBuffer<float>& buffer) noexcept
 {
     juce::int64 replaced = 0;
 
-    // Only a channel that holds one is written to (a buffer marked clear stays marked).
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        if (! areSamplesFinite (buffer.getReadPointer (channel), buffer.getNumSamples()))
-            replaced += replaceNonFiniteSamples (buffer.getWritePointer (channel), buffer.getNumSamples());
+    {
+        if (areSamplesUndamaged (buffer.getReadPointer (channel), buffer.getNumSamples()))
+            continue;
+
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (isDamaged (samples + i))
+            {
+                samples[i] = 0.0f;
+                ++replaced;
+            }
+    }
 
     return replaced;
 }

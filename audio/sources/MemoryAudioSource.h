@@ -110,8 +110,18 @@ bool areSamplesFinite (const float* samples, int count) noexcept;
     the audio thread. */
 int replaceNonFiniteSamples (float* samples, int count) noexcept;
 
-/** Replaces every NaN and infinite sample of the buffer's channels with 0; returns how many. */
-juce::int64 replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
+/** The largest magnitude a sample of a recording or a render may have: 1000 (+60 dBFS). Float
+    audio may go beyond full scale, but no real signal comes near this; a larger finite value is
+    damaged data, which would play as a blast far beyond anything a speaker or an ear survives. */
+inline constexpr float maximumSampleMagnitude = 1000.0f;
+
+/** True when every one of the count samples is a finite number no larger in magnitude than
+    maximumSampleMagnitude. Allocates and locks nothing. */
+bool areSamplesUndamaged (const float* samples, int count) noexcept;
+
+/** Replaces every sample of the buffer's channels that is not a finite number, or is larger in
+    magnitude than maximumSampleMagnitude, with 0; returns how many. For audio read from a file. */
+juce::int64 replaceDamagedSamples (juce::AudioBuffer<float>& buffer) noexcept;
 
 /** Writes a WAV file with a header for 44100 Hz, 2 channels, 16 bits and no samples; false when
     the file cannot be written. */

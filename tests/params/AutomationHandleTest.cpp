@@ -264,6 +264,7 @@ TEST (AutomationHandle, UserChangesGoThroughTheHostAndComeBackOnce)
     // Beyond the range: the host gets its end, the parameter the nearest end of its range.
     double tooLoud = 5.0;
     handle->sendFloat (tooLoud);
+    ASSERT_FALSE (loop.host.values.empty());
     EXPECT_EQ (loop.host.values.back(), 1.0f);
     EXPECT_EQ (loop.gain->getValue()->getFloat(), 2.0);
     loop.gain->removeListener (&listener, true);
@@ -344,9 +345,6 @@ TEST (AutomationHandle, HostAutomationOfAProvidedValueChangesNothing)
 
 TEST (AutomationHandle, HostWritesFromTheAudioThreadNeitherLockNorAllocate)
 {
-    if (! RealTimeProbe::isAvailable())
-        GTEST_SKIP() << "sanitizer build";
-
     ScopedAsyncUpdates updates;
     AutomatedLoop loop;
     RecordingListener listener;
@@ -368,8 +366,12 @@ TEST (AutomationHandle, HostWritesFromTheAudioThreadNeitherLockNorAllocate)
         locks = probe.getLocks();
     });
 
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (locks, 0);
+    if (RealTimeProbe::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (locks, 0);
+    }
+
     EXPECT_EQ (loop.gain->getValue()->getFloat(), 1.5);
     EXPECT_EQ (loop.slices->getValue()->getInt(), 16);
 

@@ -21,6 +21,7 @@ struct LockRecordingParameter : ValueHoldingParameter
 
     ~LockRecordingParameter() override
     {
+        leaveChangeQueue();
         state = juce::MessageManager::existsAndIsLockedByCurrentThread() ? 1 : 0;
     }
 

@@ -225,6 +225,9 @@ struct DrainProbeParameter : ValueHoldingParameter
 {
     using ValueHoldingParameter::ValueHoldingParameter;
 
+    // As every subclass with a destructor must: the drain may still be inside informListeners.
+    ~DrainProbeParameter() override { leaveChangeQueue(); }
+
     void informListeners (int unused, bool skipSynchronous) override
     {
         if (skipSynchronous && duringDrain)
@@ -239,13 +242,6 @@ struct DrainProbeParameter : ValueHoldingParameter
 
 TEST (ParameterDelivery, ParameterReleasedOnAnotherThreadDuringTheDrainWaitsForIt)
 {
-#if defined(__SANITIZE_THREAD__)
-    // The probe starts destroying the parameter while a virtual call on it is still running;
-    // the destructors' vtable-pointer stores then race with that call, which the thread
-    // sanitizer rightly reports. The members the delivery touches are safe, which is what
-    // this test shows; parameters are normally released on the message thread.
-    GTEST_SKIP() << "deliberately races destruction against a running delivery";
-#endif
     // A parameter whose listener went away after its changes were queued may be released on any
     // thread, even while the drain is delivering one of its entries.
     auto* probe = new DrainProbeParameter ("probe", sharedFloatType);

@@ -232,7 +232,7 @@ TEST (ShortcutValue, UnattachedReadsTheFallbackAndReattachingReleasesTheOldStage
 TEST (ShortcutValue, ProbeCountsAllocationsAndLocksOfItsThread)
 {
     if (! RealTimeProbe::isAvailable())
-        GTEST_SKIP() << "sanitizer build";
+        GTEST_SKIP() << "the probe itself is left out of sanitizer builds";
 
     RealTimeProbe probe;
     auto block = std::make_unique<int> (1);
@@ -246,9 +246,6 @@ TEST (ShortcutValue, ProbeCountsAllocationsAndLocksOfItsThread)
 
 TEST (ShortcutValue, AudioThreadReadAndWriteNeitherAllocateNorLockAndStillReachTheMessageThread)
 {
-    if (! RealTimeProbe::isAvailable())
-        GTEST_SKIP() << "sanitizer build";
-
     ScopedAsyncUpdates updates;
     auto gain = makeFloatParameter();
     gain->setValueModifier (new DecibelValueModifier (-300.0, 20.0, 1.0));
@@ -280,8 +277,12 @@ TEST (ShortcutValue, AudioThreadReadAndWriteNeitherAllocateNorLockAndStillReachT
         locks = probe.getLocks();
     });
 
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (locks, 0);
+    if (RealTimeProbe::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (locks, 0);
+    }
+
     EXPECT_NEAR (readBack, 32 * -6.0 + 32.0, 1e-9);
     EXPECT_EQ (gain->getValue()->getChoiceIndex(), 1);
 

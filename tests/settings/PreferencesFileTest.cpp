@@ -104,6 +104,55 @@ TEST (VelorinPreferencesFile, WritesOnlyWhenSomethingWasSetAndKeepsXmlValuesAsEl
     EXPECT_TRUE (again.getXmlValue ("standaloneAudioSetup")->hasTagName ("DEVICESETUP"));
 }
 
+// A value element holding text followed by elements: the framework's one-line writer passes a null
+// line break for it and crashed the player at every start. Such values read as they stand, and
+// those that hold none read as the framework's writer gives them.
+TEST (VelorinPreferencesFile, ValuesWithTextBesideElementsReadAsTheyStand)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file ("Velorin Player V3.xml");
+
+    struct Case
+    {
+        const char* stored;
+        const char* read;
+        bool textBesideElements;
+    };
+
+    const Case cases[] = {
+        { "<A>t<B><C/></B></A>", "<A>t<B><C/></B></A>", true },
+        { "<A x=\"1 &amp; &quot;2&quot;\">a &lt; b<B/>c<B><C y=\"&lt;\">d</C>e</B></A>",
+          "<A x=\"1 &amp; &quot;2&quot;\">a &lt; b<B/>c<B><C y=\"&lt;\">d</C>e</B></A>", true },
+        { "<DEVICESETUP deviceType=\"ALSA\"><CHANNELS a=\"1\"/></DEVICESETUP>",
+          "<DEVICESETUP deviceType=\"ALSA\"><CHANNELS a=\"1\"/></DEVICESETUP>", false },
+        { "<A>  <B/>\n  <B>x</B> </A>", "<A><B/><B>x</B></A>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (path.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"x\">")
+                                           + c.stored + "</VALUE>\n</PROPERTIES>\n"));
+        VelorinPreferencesFile prefs (path);
+        EXPECT_EQ (prefs.getValue ("x"), juce::String (c.read)) << c.stored;
+        EXPECT_FALSE (prefs.getDamagedFileKeptAside().exists()) << c.stored;
+
+        if (! c.textBesideElements)
+        {
+            EXPECT_EQ (juce::String (c.read), juce::parseXML (c.read)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        }
+    }
+
+    // Written by the player itself, such a value comes back unchanged.
+    path.deleteFile();
+    {
+        VelorinPreferencesFile prefs (path);
+        prefs.setValue ("x", "<A>t<B><C/></B>u</A>");
+        ASSERT_TRUE (prefs.save());
+    }
+    VelorinPreferencesFile again (path);
+    EXPECT_EQ (again.getValue ("x"), "<A>t<B><C/></B>u</A>");
+}
+
 TEST (VelorinPreferencesFile, WritesMergeWithChangesOfAnotherWriter)
 {
     ScratchFolder scratch;

@@ -374,9 +374,6 @@ TEST_F (PluginProcessor, ResetFromAHostThreadReleasesEveryLoopWithTheNextBlock)
 
 TEST_F (PluginProcessor, ProcessingNotesTempoAndTransportAllocatesNothingAndTakesNoLock)
 {
-    if (! RealTimeProbe::isAvailable())
-        GTEST_SKIP() << "the probe is left out of sanitizer builds";
-
     ASSERT_TRUE (loadSample (0, sineSampleFile (441.0)));
     ASSERT_TRUE (loadSample (5, sineSampleFile (882.0)));
 
@@ -412,11 +409,16 @@ TEST_F (PluginProcessor, ProcessingNotesTempoAndTransportAllocatesNothingAndTake
     });
     audioThread.join();
 
-    EXPECT_EQ (allocations, 0);
-    // The processor takes no lock of its own. The engine's render path does: its chains' and
-    // sample sources' locks, held elsewhere only to swap what they guard (25 in an idle block,
-    // 45 to 65 in blocks with loops playing or starting; 429 for these five blocks when measured).
-    EXPECT_LE (locks, 5 * 100) << "locks taken";
+    // Without the probe (sanitizer builds) the blocks still run; only the counts are not checked.
+    if (RealTimeProbe::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+        // The processor takes no lock of its own. The engine's render path does: its chains' and
+        // sample sources' locks, held elsewhere only to swap what they guard (25 in an idle block,
+        // 45 to 65 in blocks with loops playing or starting; 429 for these five blocks when measured).
+        EXPECT_LE (locks, 5 * 100) << "locks taken";
+    }
+
     EXPECT_EQ (parameter ("editLoopIndex").getValue()->getInt(), 5);
 }
 

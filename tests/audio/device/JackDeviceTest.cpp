@@ -315,9 +315,6 @@ TEST_F (JackSystemDevice, AServerThatGoesAwayClosesTheDeviceAndTellsItsCallback)
 
 TEST_F (JackSystemDevice, TheProcessThreadAllocatesAndLocksNothingAroundTheCallback)
 {
-    if (! RealTimeProbe::isAvailable())
-        GTEST_SKIP() << "the probe is left out of sanitizer builds";
-
     // The probe counts on the process thread from one block to a later one, so the device's own
     // work between the two calls (ports, buffers, handover) is inside it.
     struct ProbingCallback final : public juce::AudioIODeviceCallback
@@ -352,8 +349,12 @@ TEST_F (JackSystemDevice, TheProcessThreadAllocatesAndLocksNothingAroundTheCallb
     ASSERT_TRUE (pumpMessagesUntil ([&] { return callback.done.load(); }, waitMs));
     device->close();
 
-    EXPECT_EQ (callback.allocations.load(), 0);
-    EXPECT_EQ (callback.locks.load(), 0); // no lock is allowed on the process thread
+    // Without the probe (sanitizer builds) the blocks still run; only the counts are not checked.
+    if (RealTimeProbe::isAvailable())
+    {
+        EXPECT_EQ (callback.allocations.load(), 0);
+        EXPECT_EQ (callback.locks.load(), 0); // no lock is allowed on the process thread
+    }
 }
 
 TEST (JackDevice, TheManagerOffersAlsaAndOurJackAndOpensTheServersDevice)

@@ -4,6 +4,7 @@
 
 #include "audio/engine/SampleCacheFiles.h"
 #include "audio/engine/SamplePoolManager.h"
+#include "audio/engine/SamplePreparationJobs.h"
 #include "audio/engine/VelorinSampleAudioSource.h"
 #include "tests/audio/engine/EngineTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 namespace
@@ -175,14 +178,37 @@ TEST (NonFiniteSamples, ALoopWithNaNSamplesNeverSilencesTheMix)
     folder.deleteRecursively();
 }
 
-// 40 bytes of 0xFF written into a render keep the file's size and headers: its payload is not
-// all numbers, so it is deleted and the loop rendered again.
+/** Collects the lines written to the framework's logger. */
+struct CapturingLogger : juce::Logger
+{
+    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        lines.add (message);
+    }
+
+    int count (const juce::String& text)
+    {
+        const juce::ScopedLock sl (lock);
+        int found = 0;
+        for (const auto& line : lines)
+            found += line.contains (text) ? 1 : 0;
+        return found;
+    }
+
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+};
+
+// Damage that keeps a render's size and headers (one flipped exponent bit, 40 random bytes, four
+// samples overwritten with a finite 1e30) once played at up to +744 dBFS. The checksum gives
+// each away: the file is deleted, logged once, and the loop rendered again at its own level.
 TEST (NonFiniteSamples, ARenderCacheFileWithDamagedSamplesIsRenderedAgain)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-damaged-cache", {});
-    velorin::test::useFreshRenderCache (folder);
-    const auto file = folder.getChildFile ("Loop_120_Cln.wav");
-    ASSERT_TRUE (writeFloatWav (file, 0.01, {}));
     velorin::test::ScopedRealtimeStretching realtime (false);
 
     // The cache files themselves, not a hidden one being written.
@@ -191,41 +217,119 @@ TEST (NonFiniteSamples, ARenderCacheFileWithDamagedSamplesIsRenderedAgain)
                                       juce::String ("*") + SampleCacheFiles::extension);
     };
 
-    juce::File cacheFolder;
+    const std::function<void (juce::MemoryBlock&)> damages[] = {
+        [] (juce::MemoryBlock& bytes) { static_cast<unsigned char*> (bytes.getData())[16 + 4 * 5000 + 3] ^= 0x40; },
+        [] (juce::MemoryBlock& bytes) {
+            juce::Random random (106);
+            for (size_t i = 1000; i < 1040; ++i)
+                static_cast<unsigned char*> (bytes.getData())[i] = (unsigned char) random.nextInt (256);
+        },
+        [] (juce::MemoryBlock& bytes) {
+            const float huge = 1.0e30f;
+            for (const size_t at : { 4000, 4004, 30000, 60000 })
+                std::memcpy (static_cast<char*> (bytes.getData()) + at, &huge, sizeof (huge));
+        },
+    };
+    const char* const names[] = { "one flipped exponent bit", "40 random bytes", "four samples of 1e30" };
+
+    for (size_t d = 0; d < std::size (damages); ++d)
     {
-        FilePlayingEngine first (100.0, { file });
-        ASSERT_TRUE (first.ready);
-        first.engine->getSampleManager()->saveAllSamplesToDiskCache();
-        cacheFolder = first.engine->getSampleManager()->getCacheFolder();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return cacheFiles (cacheFolder).size() == 1; }, 10000));
+        const auto* what = names[d];
+        velorin::test::useFreshRenderCache (folder);
+        const auto file = folder.getChildFile ("Loop_120_Cln.wav");
+        ASSERT_TRUE (writeFloatWav (file, 0.01, {}));
+
+        juce::File cacheFolder;
+        {
+            FilePlayingEngine first (100.0, { file });
+            ASSERT_TRUE (first.ready) << what;
+            first.engine->getSampleManager()->saveAllSamplesToDiskCache();
+            cacheFolder = first.engine->getSampleManager()->getCacheFolder();
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return cacheFiles (cacheFolder).size() == 1; }, 10000)) << what;
+        }
+
+        // The engine has gone, its preparation thread with it: the file is complete.
+        ASSERT_EQ (cacheFiles (cacheFolder).size(), 1) << what;
+        const auto cacheFile = cacheFiles (cacheFolder)[0];
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (cacheFile.loadFileAsData (bytes));
+        damages[d] (bytes);
+        ASSERT_TRUE (cacheFile.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        CapturingLogger log;
+        FilePlayingEngine second (100.0, { file });
+        ASSERT_TRUE (second.ready) << what;
+        EXPECT_EQ (log.count (cacheFile.getFileName()), 1) << what << ": logged once";
+
+        auto prepared = second.engine->getLoops()[0]->getSampleSource()->getCurrentSample();
+        ASSERT_NE (prepared, nullptr) << what;
+        const auto& forward = prepared->getForwardBuffer();
+        EXPECT_TRUE (isFinite (forward)) << what;
+        EXPECT_EQ (forward.getNumSamples(), juce::roundToInt (loopLength * 1.2)) << what;
+        EXPECT_LT (forward.getMagnitude (0, forward.getNumSamples()), 0.5f) << what << ": rendered again, not read";
+        prepared = nullptr;
+
+        const auto out = second.play (1, 2.0);
+        expectPlayedThrough (out, what);
+        EXPECT_LT (juce::FloatVectorOperations::findMaximum (out.data(), (int) out.size()), 1.0f) << what;
+
+        // The new render went back into the cache as a good file.
+        second.engine->getSampleManager()->saveAllSamplesToDiskCache();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return cacheFile.existsAsFile(); }, 10000)) << what;
     }
 
-    // The engine has gone, its preparation thread with it: the file is complete.
-    ASSERT_EQ (cacheFiles (cacheFolder).size(), 1);
-    const auto cacheFile = cacheFiles (cacheFolder)[0];
+    folder.deleteRecursively();
+}
 
-    const auto size = cacheFile.getSize();
+// A float WAV holding finite values far beyond any signal (damaged data) once played them at
+// 7e29: they play as silence on every path, like NaN. Audio beyond full scale but within +60 dBFS
+// plays unchanged.
+TEST (NonFiniteSamples, SamplesBeyondTheBoundAreSilencedAndLoudAudioIsKept)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-huge-loop", {});
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Loop_120_Huge.wav");
+
+    juce::AudioBuffer<float> content (2, loopLength);
+    for (int i = 0; i < loopLength; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            content.setSample (ch, i, 4.0f * (float) std::sin (0.05 * i)); // +12 dBFS
+    content.setSample (0, 100, 1.0e30f);
+    content.setSample (1, 200, -1.0e30f);
+    content.setSample (0, 300, 1001.0f);
+    content.setSample (1, 400, 1000.0f);
     {
-        juce::FileOutputStream out (cacheFile);
-        ASSERT_TRUE (out.openedOk());
-        out.setPosition (1000);
-        juce::MemoryBlock ones (40);
-        ones.fillWith (0xff);
-        out.write (ones.getData(), ones.getSize());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (content, 0, loopLength));
     }
-    ASSERT_EQ (cacheFile.getSize(), size);
 
-    FilePlayingEngine second (100.0, { file });
-    ASSERT_TRUE (second.ready);
-    EXPECT_FALSE (cacheFile.exists()) << "the damaged file was deleted, not trusted";
+    auto expected = content;
+    expected.setSample (0, 100, 0.0f);
+    expected.setSample (1, 200, 0.0f);
+    expected.setSample (0, 300, 0.0f);
 
-    auto prepared = second.engine->getLoops()[0]->getSampleSource()->getCurrentSample();
-    ASSERT_NE (prepared, nullptr);
-    EXPECT_TRUE (isFinite (prepared->getForwardBuffer()));
-    EXPECT_EQ (prepared->getForwardBuffer().getNumSamples(), juce::roundToInt (loopLength * 1.2));
-    prepared = nullptr;
+    const auto expectAsExpected = [&] (const juce::AudioBuffer<float>& loaded, const char* path) {
+        ASSERT_EQ (loaded.getNumSamples(), loopLength) << path;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < loopLength; ++i)
+                ASSERT_EQ (loaded.getSample (ch, i), expected.getSample (ch, i)) << path << ": channel " << ch << " at " << i;
+    };
 
-    expectPlayedThrough (second.play (1, 2.0), "after the damaged cache");
+    {
+        std::unique_ptr<juce::AudioBuffer<float>> loaded;
+        ASSERT_EQ (LoadFromFileJob::decode (file.getFullPathName(), nullptr, loaded, {}), 0);
+        expectAsExpected (*loaded, "sample preparation");
+    }
+    {
+        kvoxControllableAudio::MemoryAudioSourcePtr source (new kvoxControllableAudio::MemoryAudioSource());
+        ASSERT_EQ (source->loadFromFile (file), 0);
+        expectAsExpected (*source->getBuffer(), "memory source");
+        source->setBuffer (nullptr, true); // the source does not own the buffer it loaded
+    }
+
     folder.deleteRecursively();
 }
 

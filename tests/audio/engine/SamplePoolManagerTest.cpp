@@ -49,7 +49,8 @@ protected:
 
     PreparedSample::Ptr makeSample (const juce::String& key, int channels = 2, int samples = 64)
     {
-        return new PreparedSample (key, manager.get(), makeRampBuffer (channels, samples), makeReversedRampBuffer (channels, samples));
+        return new PreparedSample (key, manager.get(), makeRampBuffer (channels, samples, velorin::test::cachedRampScale),
+                                   makeReversedRampBuffer (channels, samples, velorin::test::cachedRampScale));
     }
 
     static juce::String renderedKey (const char* name) { return makeSampleKey (name, "render state"); }
@@ -106,7 +107,7 @@ TEST_F (SamplePoolManagerTest, OnlyRenderedSamplesAreWrittenAndASecondSaveOnlyRe
     manager->saveSampleToDiskCache (rendered, false);
     const auto file = manager->getCacheFile (rendered->getKey());
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_EQ (file.getSize(), 2 * (8 + 8 * 100));
+    EXPECT_EQ (file.getSize(), expectedCacheFileSize (2, 100));
 
     const auto before = file.loadFileAsString();
     file.setLastModificationTime (longAgo);
@@ -133,8 +134,8 @@ TEST_F (SamplePoolManagerTest, ACachedRenderIsReadOnceThenFoundInThePool)
     EXPECT_FALSE (inPool);
     EXPECT_TRUE (fromDisk);
     EXPECT_EQ (sample->getForwardBuffer().getNumChannels(), 1);
-    EXPECT_EQ (sample->getForwardBuffer().getSample (0, 299), 1299.0f);
-    EXPECT_EQ (sample->getReversedBuffer().getSample (0, 0), 1299.0f);
+    EXPECT_EQ (sample->getForwardBuffer().getSample (0, 299), 1299.0f * velorin::test::cachedRampScale);
+    EXPECT_EQ (sample->getReversedBuffer().getSample (0, 0), 1299.0f * velorin::test::cachedRampScale);
     EXPECT_GT (file.getLastModificationTime(), juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)); // youngest now
 
     EXPECT_EQ (manager->getSample (key, &inPool, &fromDisk), sample);

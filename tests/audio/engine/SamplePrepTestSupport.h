@@ -11,22 +11,27 @@
 
 namespace velorin::test
 {
-/** A buffer of channels channels whose sample i of channel c is (c + 1) · 1000 + i (exact in float). */
-inline std::unique_ptr<juce::AudioBuffer<float>> makeRampBuffer (int channels, int samples)
+/** The ramp's scale for buffers that go through the render cache, which refuses magnitudes
+    beyond 1000: a power of two, so the scaled ramp stays exact. */
+inline constexpr float cachedRampScale = 1.0f / 1024.0f;
+
+/** A buffer of channels channels whose sample i of channel c is scale · ((c + 1) · 1000 + i)
+    (exact in float for a power-of-two scale). */
+inline std::unique_ptr<juce::AudioBuffer<float>> makeRampBuffer (int channels, int samples, float scale = 1.0f)
 {
     auto buffer = std::make_unique<juce::AudioBuffer<float>> (channels, samples);
 
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < samples; ++i)
-            buffer->setSample (c, i, (float) ((c + 1) * 1000 + i));
+            buffer->setSample (c, i, scale * (float) ((c + 1) * 1000 + i));
 
     return buffer;
 }
 
 /** The same ramp back to front. */
-inline std::unique_ptr<juce::AudioBuffer<float>> makeReversedRampBuffer (int channels, int samples)
+inline std::unique_ptr<juce::AudioBuffer<float>> makeReversedRampBuffer (int channels, int samples, float scale = 1.0f)
 {
-    auto buffer = makeRampBuffer (channels, samples);
+    auto buffer = makeRampBuffer (channels, samples, scale);
     buffer->reverse (0, samples);
     return buffer;
 }

@@ -373,9 +373,6 @@ TEST (TriggerMailbox, RequestsFromAnotherThreadAreNeverTornOrLost)
 // edit from another thread copies the list and takes the edit lock).
 TEST (TriggerRoadFirstBlock, StartsAppliedInTheFirstBlockAllocateNothing)
 {
-    if (! RealTimeProbe::isAvailable())
-        GTEST_SKIP() << "no allocation counting in sanitizer builds";
-
     velorin::test::ScopedRealtimeStretching realtime (true);
     VelorinEnginePtr engine (new VelorinEngine (nullptr, true));
     auto* chain = engine->getMasterChain();
@@ -398,7 +395,11 @@ TEST (TriggerRoadFirstBlock, StartsAppliedInTheFirstBlockAllocateNothing)
     });
     audio.join();
 
-    EXPECT_EQ (allocations, 0);
+    if (RealTimeProbe::isAvailable()) // not in sanitizer builds, which still run the block
+    {
+        EXPECT_EQ (allocations, 0);
+    }
+
     EXPECT_TRUE (engine->getLoops()[3]->isPlaying());
     EXPECT_GT (block.getMagnitude (0, 128), 0.0f);
 

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using velorin::test::pumpMessagesFor;
@@ -423,16 +424,21 @@ TEST_F (SampleSourceTest, ARealFileIsRenderedToTheTempoAndComesBackFromTheDiskCa
     source->getFileNameParameter()->getValue()->setString ("");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return manager->getCacheFile (key).existsAsFile(); }));
 
-    // After a restart the render is read from the disk cache: mark the file to see it come back.
+    // After a restart the render is read from the disk cache: mark the file (its checksum renewed,
+    // or the mark would count as damage) to see it come back.
     destroySource();
     manager = nullptr;
     const auto cacheFile = prepFolder().getChildFile ("cache").getChildFile (key + ".rawsample");
     ASSERT_TRUE (cacheFile.existsAsFile());
     {
-        juce::FileOutputStream out (cacheFile);
-        ASSERT_TRUE (out.openedOk());
-        out.setPosition (8 + 4 * 1000);
-        out.writeFloat (0.125f);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (cacheFile.loadFileAsData (bytes));
+        auto* data = static_cast<char*> (bytes.getData());
+        const float mark = 0.125f;
+        std::memcpy (data + 16 + 4 * 1000, &mark, sizeof (mark)); // after the file's mark and the block header
+        const auto checksum = juce::ByteOrder::swapIfBigEndian (cacheFileChecksum (data, bytes.getSize() - 4));
+        std::memcpy (data + bytes.getSize() - 4, &checksum, sizeof (checksum));
+        ASSERT_TRUE (cacheFile.replaceWithData (data, bytes.getSize()));
     }
 
     manager = std::make_unique<VelorinSampleManager> (nullptr);

@@ -195,6 +195,7 @@ TEST (AudioSourceChain, ConnectsStagesAndFindsParametersUpstream)
     const int countBefore = plain->getReferenceCount();
     first->connectToChain (chain.get(), plain);
     EXPECT_EQ (plain->getReferenceCount(), countBefore);
+    ASSERT_FALSE (first->calls.empty());
     EXPECT_EQ (first->calls.back().previous, plain);
     EXPECT_EQ (first->calls.back().now, plain);
 
@@ -206,6 +207,8 @@ TEST (AudioSourceChain, ConnectsStagesAndFindsParametersUpstream)
 
     // A provider whose content changed re-announces the inputs downstream of it.
     chain->providerChanged (first.get());
+    ASSERT_FALSE (second->calls.empty());
+    ASSERT_FALSE (third->calls.empty());
     EXPECT_EQ (second->calls.back().previous, first.get());
     EXPECT_EQ (third->calls.back().now, second.get());
     EXPECT_EQ (first->calls.size(), 2u);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velorin::test;
@@ -59,6 +60,34 @@ bool anyParameterTypeUpdating()
         if (kvoxControllableLib::SharedParameterType (i)->areUpdatesRunning())
             return true;
     return false;
+}
+
+/** The unprivileged user the child becomes when the tests run as root. */
+constexpr uid_t nobodyUser = 65534;
+constexpr gid_t nobodyGroup = 65534;
+
+/** True when the user can open the test program and search the folder (and every folder on the
+    way to both); asked in a child that becomes the user. A clone in a folder only its owner may
+    enter (root's home) keeps both out of its reach. */
+bool userCanReachProgramAndFolder (uid_t user, gid_t group, const juce::File& folder)
+{
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto path = folder.getFullPathName().toStdString();
+    const auto child = ::fork();
+
+    if (child < 0)
+        return false;
+
+    if (child == 0)
+    {
+        // Only calls that are safe in the child of a threaded process.
+        const bool reached = ::setgid (group) == 0 && ::setuid (user) == 0 && ::access (program.c_str(), R_OK | X_OK) == 0
+                             && ::access (path.c_str(), X_OK) == 0;
+        ::_exit (reached ? 0 : 1);
+    }
+
+    int status = 0;
+    return ::waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
 /** A folder the unprivileged child may write in. */
@@ -125,6 +154,12 @@ TEST_F (AppRun, RunsOverARealLibraryLogTheirStartBanksAndEnd)
 
 TEST_F (AppRun, ADatabaseThatCannotBeWrittenLeavesEverythingUnwired)
 {
+    // As root the write test always passes, so the child runs as another user, who must reach
+    // the program and the home folder's parent (the child opens the home folder itself).
+    if (::geteuid() == 0 && ! userCanReachProgramAndFolder (nobodyUser, nobodyGroup, home.getFolder().getParentDirectory()))
+        GTEST_SKIP() << "user " << nobodyUser << " cannot reach the test program or " << home.getFolder().getParentDirectory().getFullPathName()
+                     << " (a clone in a folder only root may enter); the run as that user is left out";
+
     useFreshChildProcesses();
     EXPECT_EXIT (
         {
@@ -137,7 +172,7 @@ TEST_F (AppRun, ADatabaseThatCannotBeWrittenLeavesEverythingUnwired)
             openToEveryone (home.getFolder().getChildFile (".config"));
             openToEveryone (home.applicationData());
 
-            if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+            if (::geteuid() == 0 && (::setgid (nobodyGroup) != 0 || ::setuid (nobodyUser) != 0))
                 std::_Exit (2);
 
             bool unwired = false;
@@ -153,7 +188,10 @@ TEST_F (AppRun, ADatabaseThatCannotBeWrittenLeavesEverythingUnwired)
     EXPECT_TRUE (logContains ("[App] Database file is not writable: " + databaseFile().getFullPathName()));
     EXPECT_FALSE (logContains ("[SoundbankDatabase]"));
     EXPECT_EQ (databaseFile().getSize(), 0);
-    EXPECT_TRUE (logRuns().back()[logRuns().back().size() - 1].endsWith (endMarker));
+    const auto runs = logRuns();
+    ASSERT_FALSE (runs.empty()) << "the child wrote no log";
+    ASSERT_FALSE (runs.back().isEmpty());
+    EXPECT_TRUE (runs.back()[runs.back().size() - 1].endsWith (endMarker));
 }
 
 TEST_F (AppRun, AnUnhandledExceptionIsLoggedAndEndsTheProcess)
@@ -171,7 +209,10 @@ TEST_F (AppRun, AnUnhandledExceptionIsLoggedAndEndsTheProcess)
         },
         "");
 
-    const auto run = logRuns().back();
+    const auto runs = logRuns();
+    ASSERT_FALSE (runs.empty()) << "the child wrote no log";
+    const auto& run = runs.back();
+    ASSERT_FALSE (run.isEmpty());
     EXPECT_TRUE (run[run.size() - 1].endsWith (" UNHANDLED EXCEPTION: unknown (in \"F.cpp\", line 12)")) << run[run.size() - 1];
 }
 
@@ -190,7 +231,10 @@ TEST_F (AppRun, QuittingDuringImportsLetsThemFinishBeforeTheDatabaseGoes)
         app.shutdown();
     }
 
-    const auto run = logRuns().back();
+    const auto runs = logRuns();
+    ASSERT_FALSE (runs.empty());
+    const auto& run = runs.back();
+    ASSERT_FALSE (run.isEmpty());
     EXPECT_TRUE (run[run.size() - 1].endsWith (endMarker));
 }
 

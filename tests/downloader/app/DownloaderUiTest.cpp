@@ -418,6 +418,7 @@ TEST_F (Window, OverlayButtonsAnswerAndCloseAsTheUserExpects)
     EXPECT_EQ (message->textLabel.getHeight(), message->detailLabel.getHeight());
     auto* container = main().getOverlayContainer();
     click (message->closeButton.getBounds().getCentre() + message->getPosition());
+    ASSERT_GE (events.size(), 2u);
     EXPECT_EQ (events.back(), "x");
     EXPECT_EQ (events[events.size() - 2], "message shown");
     EXPECT_EQ (main().getOverlayContainer(), container);

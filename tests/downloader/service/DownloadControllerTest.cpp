@@ -161,6 +161,7 @@ TEST_F (DownloadQueue, EndToEndThroughStopsDropsAndTheWatchdog)
     // A product without titles refuses the whole call at once.
     controller->download ({ 31, 11 });
     EXPECT_EQ (recorder.events, std::vector<juce::String> { "finished 31" });
+    ASSERT_FALSE (recorder.errors[31].empty());
     EXPECT_EQ (recorder.errors[31].front(), (DownloadErrorMessage { "Product has no sound bank titles configured", 3 }));
     EXPECT_TRUE (log.contains ("[DownloadController] ERROR: Cannot download sound bank package for product that has no sound bank titles configured (id: 9, name: Product 9)"));
     EXPECT_FALSE (controller->isDownloading());
@@ -180,7 +181,7 @@ TEST_F (DownloadQueue, EndToEndThroughStopsDropsAndTheWatchdog)
     service->release();
 
     ASSERT_TRUE (waitForIdle());
-    EXPECT_EQ (recorder.finished[21].size(), 1u);
+    ASSERT_EQ (recorder.finished[21].size(), 1u);
     EXPECT_TRUE (recorder.finished[21].front().empty());
     EXPECT_EQ (controller->getPackageState (21), PackageState::partlyDownloaded);
 
@@ -335,6 +336,7 @@ TEST_F (DownloadQueue, LargePackageResetMidBodyResumesFromTheExactByte)
 
     EXPECT_TRUE (log.contains ("[API] Time out for stuck download (51)"));
     EXPECT_EQ (controller->getPackageState (51), PackageState::downloaded);
+    ASSERT_FALSE (recorder.errors[51].empty());
     EXPECT_EQ (recorder.errors[51].back(), DownloadErrorMessage());
     EXPECT_EQ (sha256Of (soundbanks.getChildFile ("Big.velorin")), sha256Of (bank));
 

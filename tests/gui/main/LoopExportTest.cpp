@@ -103,6 +103,7 @@ TEST_F (LoopExport, EmptySlotsAreSkippedAndOnlyAFirstLoadedLoopIsRevealed)
     }
     EXPECT_EQ (exportedFiles().size(), 2);
     EXPECT_TRUE (user.revealed.isEmpty());
+    ASSERT_FALSE (runner.getRecords().empty());
     EXPECT_EQ (runner.getRecords().back().title, "Exporting Loops");
     EXPECT_DOUBLE_EQ (runner.getRecords().back().lastProgress, 2.0 / 3.0) << "j / n before loop j";
 

@@ -44,6 +44,7 @@ TEST_F (DatabaseTasksTest, RemovalKeepsArchivesUnlessAskedAndNeverDeletesAFolder
         EXPECT_FALSE (task.hasCancelButton());
         ProgressTaskRunner::runTask (task);
     }
+    ASSERT_FALSE (runner.getRecords().empty());
     EXPECT_EQ (runner.getRecords().back().title, "REMOVING SOUNDBANKS...");
     EXPECT_EQ (runner.getRecords().back().message,
                "Please wait while Velorin is removing the soundbanks from your library and optimizing the database.");

@@ -42,6 +42,9 @@ std::vector<std::string> preferenceTexts()
         // Found by the fuzzer: a processing instruction followed by text inside an element, on
         // which the framework's XML reader looped for ever.
         "\xef\xbb\xbf<PROPERTIES><VALUE name=\"a\" val=\"<?xml version=\"1.0\" encoding=\"UTF-8<?xml version=\"?>\"1.",
+        // Found by the fuzzer: a value element holding text followed by elements, which the
+        // framework's one-line writer crashed on when the value was turned back into text.
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"x\"><A>t<B><C/></B></A></VALUE>\n</PROPERTIES>\n",
     };
 }
 

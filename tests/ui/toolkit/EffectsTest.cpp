@@ -70,6 +70,7 @@ TEST_F (AnimatorFixture, RisesOverTheShowTimeAndFallsAfterTheHideDelay)
     now += 0.2;
     animator->step();
     EXPECT_FLOAT_EQ (animator->getValue(), 0.0f);
+    ASSERT_FALSE (values.empty());
     EXPECT_FLOAT_EQ (values.back(), 0.0f);
 }
 

@@ -1,8 +1,11 @@
 // The render-cache target's seed corpus: cache files as the cache writes them (mono and stereo,
-// empty and with samples) and damaged ones; the header fields are what the mutations aim at.
+// empty and with samples) and damaged ones, most with their checksum renewed so that the reader
+// gets past it; the header fields are what the mutations aim at.
 
 #include "audio/engine/SampleCacheFiles.h"
 #include "tests/common/fuzz/FuzzTarget.h"
+
+#include <cstring>
 
 namespace velorin::test::fuzz
 {
@@ -21,10 +24,29 @@ Bytes cacheFileBytes (int channels, int samples)
         }
 
     juce::MemoryOutputStream stream;
-    writeCachedAudioBuffer (stream, forward);
-    writeCachedAudioBuffer (stream, reversed);
+    writeCacheFile (stream, forward, reversed);
     const auto* bytes = static_cast<const uint8_t*> (stream.getData());
     return Bytes (bytes, bytes + stream.getDataSize());
+}
+
+/** The bytes with their last four replaced by the checksum of the others. */
+Bytes withChecksum (Bytes bytes)
+{
+    const auto checksum = cacheFileChecksum (bytes.data(), bytes.size() - 4);
+
+    for (size_t i = 0; i < 4; ++i)
+        bytes[bytes.size() - 4 + i] = (uint8_t) (checksum >> (8 * i));
+
+    return bytes;
+}
+
+/** A cache file's mark and format number before the bytes, their checksum after. */
+Bytes framed (const Bytes& blocks)
+{
+    Bytes bytes { 'V', 'R', 'S', 'C', 2, 0, 0, 0 };
+    bytes.insert (bytes.end(), blocks.begin(), blocks.end());
+    bytes.resize (bytes.size() + 4);
+    return withChecksum (bytes);
 }
 
 Seeds cacheSeeds()
@@ -41,14 +63,23 @@ Seeds cacheSeeds()
     seeds.push_back ({ "truncated.rawsample", truncated });
 
     auto otherHeader = cacheFileBytes (1, 8);
-    otherHeader[8 + 4 * 8] = 2; // the reversed block claims two channels
-    seeds.push_back ({ "headers-differ.rawsample", otherHeader });
+    otherHeader[8 + 8 + 4 * 8] = 2; // the reversed block claims two channels
+    seeds.push_back ({ "headers-differ.rawsample", withChecksum (otherHeader) });
 
-    seeds.push_back ({ "huge-header.rawsample", { 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f } });
+    auto changedByte = cacheFileBytes (2, 16);
+    changedByte[40] ^= 0x40;
+    seeds.push_back ({ "changed-byte.rawsample", changedByte });
+
+    auto beyondBound = cacheFileBytes (1, 4);
+    const float huge = 1.0e30f;
+    std::memcpy (beyondBound.data() + 16, &huge, sizeof (huge));
+    seeds.push_back ({ "beyond-bound.rawsample", withChecksum (beyondBound) });
+
+    seeds.push_back ({ "huge-header.rawsample", framed ({ 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f }) });
 
     // Found by the replay: no samples but 2^28 channels, whose channel table alone took gigabytes;
     // and a header cut short after its channel count.
-    seeds.push_back ({ "huge-channel-count.rawsample", { 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0 } });
+    seeds.push_back ({ "huge-channel-count.rawsample", framed ({ 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0 }) });
     auto halfHeader = cacheFileBytes (2, 64);
     halfHeader.resize (halfHeader.size() / 2 + 4);
     seeds.push_back ({ "half-header.rawsample", halfHeader });
@@ -58,12 +89,12 @@ Seeds cacheSeeds()
 /** The channel and sample counts of both blocks, wherever the input's size puts them. */
 std::vector<size_t> headerOffsets (size_t length)
 {
-    std::vector<size_t> offsets { 0, 4 };
+    std::vector<size_t> offsets { 8, 12 };
 
-    if (length >= 16)
+    if (length >= 28)
     {
-        offsets.push_back (length / 2);
-        offsets.push_back (length / 2 + 4);
+        offsets.push_back (8 + (length - 12) / 2);
+        offsets.push_back (8 + (length - 12) / 2 + 4);
     }
 
     return offsets;

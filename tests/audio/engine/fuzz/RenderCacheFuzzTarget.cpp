@@ -1,6 +1,6 @@
 // Fuzz entry point of the render disk cache's file reader: the input is written to a scratch
-// ".rawsample" file and read as a cache file, and the same bytes are read block by block from
-// memory. Broken promises abort, so the fuzzer reports them like crashes.
+// ".rawsample" file and read as a cache file, and the same bytes after the file's mark are read
+// block by block from memory. Broken promises abort, so the fuzzer reports them like crashes.
 
 #include "audio/engine/SampleCacheFiles.h"
 #include "tests/common/fuzz/FuzzTarget.h"
@@ -35,7 +35,13 @@ void exerciseFile (const juce::File& file, size_t size)
 
 void exerciseBlocks (const uint8_t* data, size_t size)
 {
-    juce::MemoryInputStream stream (data, size, false);
+    // The blocks follow the file's mark and format number.
+    constexpr size_t prefixBytes = 8;
+
+    if (size <= prefixBytes)
+        return;
+
+    juce::MemoryInputStream stream (data + prefixBytes, size - prefixBytes, false);
 
     while (! stream.isExhausted())
     {
