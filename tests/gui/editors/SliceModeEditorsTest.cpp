@@ -324,7 +324,11 @@ TEST_F (SliceEditors, PitchAndFormantReleasesRenderTheLoopsAgainWithDimmedCaps)
         EXPECT_EQ (editorPixel (editor, capPoint (editor, 0, 8, editor.getDisplayValue (0))).getARGB(), 0xffff5c00u);
     }
 
-    // The other editors leave the loops alone.
+    // The other editors leave the loops alone. The editor waited only for its own loop: the
+    // others render on other preparation workers and may still be at it.
+    for (const int loop : { 1, 3, 5 })
+        ASSERT_TRUE (awaitLoopReady (loop));
+
     auto& gain = show ("editLoop.gain");
     gesture (wavelens(), { slicePoint (gain, 6, 8, 0.9) });
     EXPECT_FALSE (flag ("loop1.adjusting"));
