@@ -5,6 +5,8 @@
 
 #include "GalleryPages.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -16,6 +18,27 @@ std::vector<GalleryPage>& galleryPages()
     return pages;
 }
 
+namespace
+{
+std::string makePrivateTemporaryFolder()
+{
+    const char* parent = std::getenv ("TMPDIR");
+    std::string pattern = std::string (parent != nullptr && *parent != 0 ? parent : "/tmp") + "/velorin-gallery-XXXXXX";
+    return mkdtemp (pattern.data()) != nullptr ? pattern : std::string();
+}
+
+struct PrivateFolderRemover
+{
+    std::string folder;
+
+    ~PrivateFolderRemover()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (folder, ignored);
+    }
+};
+} // namespace
+
 int main (int argc, char** argv)
 {
     if (argc < 2)
@@ -23,6 +46,20 @@ int main (int argc, char** argv)
         std::cerr << "usage: velorin_toolkit_gallery <output folder> [page name ...]\n";
         return 2;
     }
+
+    // The pages write their home folder, sound banks and sample files into the temporary folder.
+    // They get a folder of their own, so two galleries (or two users' test runs) never share or
+    // block each other's files; it goes when the gallery ends.
+    const auto privateTemp = makePrivateTemporaryFolder();
+
+    if (privateTemp.empty())
+    {
+        std::cerr << "gallery: cannot create a temporary folder\n";
+        return 1;
+    }
+
+    const PrivateFolderRemover removeAtEnd { privateTemp };
+    setenv ("TMPDIR", privateTemp.c_str(), 1);
 
     // Some pages open windows (alerts). The framework only looks up the window-manager atoms; a
     // private X server without a window manager has none, so they are made first, on a connection

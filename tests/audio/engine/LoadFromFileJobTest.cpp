@@ -12,10 +12,14 @@
 
 namespace
 {
+// One folder of this run's own (another user's run may have left one of the same name).
 juce::File testFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-load-test");
-    folder.createDirectory();
+    static const juce::File folder = [] {
+        auto made = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-load-test", {});
+        made.createDirectory();
+        return made;
+    }();
     return folder;
 }
 

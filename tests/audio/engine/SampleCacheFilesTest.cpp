@@ -15,8 +15,8 @@ namespace
 {
 juce::File freshFolder (const char* name)
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-    folder.deleteRecursively();
+    // A new folder each time: one of the same name may be another user's.
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {});
     folder.createDirectory();
     return folder;
 }

@@ -122,7 +122,7 @@ TEST_F (TriggerRoad, AStartSoundsAtTheLoopsOwnGainAndBalance)
         {
             const float attack = juce::jmin (1.0f, (float) k / 16.0f);
 
-            for (const auto [channel, pan] : { std::pair { 0, 0.5f }, std::pair { 1, 1.0f } })
+            for (const auto& [channel, pan] : { std::pair { 0, 0.5f }, std::pair { 1, 1.0f } })
             {
                 const float expected = gain * pan * attack;
                 const float level = block.getSample (channel, k);
