@@ -59,10 +59,10 @@ const char* const contentMarkup = "LeftSection relativeHeight=1.0 arrange=horizo
 juce::String makeLeftMarkup()
 {
     const char* const entries[] = {
-        "MappingModeHeader relativeWidth = 0.21 arrange = horizontal{ Content relativeHeight = 0.6 arrange = horizontal{ Spacer relativeWidth = 0.05, Label arrange = horizontal } }",
+        "MappingModeHeader relativeWidth = 0.23 arrange = horizontal{ Content relativeHeight = 0.6 arrange = horizontal{ Spacer relativeWidth = 0.05, Label arrange = horizontal } }",
         "MappingModeCombo relativeWidth = 0.25 arrange = horizontal{ Combo relativeHeight = 0.99 arrange = horizontal }",
         "SliceRasterCombo relativeWidth = 0.1 arrange = horizontal{ Combo relativeHeight = 0.99 arrange = horizontal }",
-        "Spacer1 relativeWidth = 0.22",
+        "Spacer1 relativeWidth = 0.20",
         "PrevSample{ Content }",
         "NextSample{ Content }",
         "PlaySample{ Content }",

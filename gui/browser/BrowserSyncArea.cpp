@@ -30,9 +30,9 @@ const char* const contentMarkup = "LeftSection relativeHeight=1.0 arrange=horizo
 
 const char* const leftMarkup =
     "\n"
-    "    BrowserSync relativeWidth = 0.21 arrange = horizontal justification = centred{ Content arrange = horizontal justification = centred{ Spacer relativeWidth = 0.05, Label arrange = horizontal relativeHeight = 0.6 justification = centred } },\n"
+    "    BrowserSync relativeWidth = 0.23 arrange = horizontal justification = centred{ Content arrange = horizontal justification = centred{ Spacer relativeWidth = 0.05, Label arrange = horizontal relativeHeight = 0.6 justification = centred } },\n"
     "    Tempo relativeWidth = 0.1 arrange = horizontal justification = centred{ Content arrange = horizontal justification = centred{ Button relativeHeight = 0.75 arrange = horizontal } },\n"
-    "    Corvel relativeWidth = 0.55 arrange = horizontal justification = centred{ Content arrange = horizontal justification = centred{ Button relativeHeight = 0.75 relativeWidth = 0.3 arrange = horizontal, Key relativeHeight = 1 relativeWidth = 0.15 arrange = horizontal, Scale relativeHeight = 1 relativeWidth = 0.4 arrange = horizontal } },\n"
+    "    Corvel relativeWidth = 0.53 arrange = horizontal justification = centred{ Content arrange = horizontal justification = centred{ Button relativeHeight = 0.75 relativeWidth = 0.3 arrange = horizontal, Key relativeHeight = 1 relativeWidth = 0.15 arrange = horizontal, Scale relativeHeight = 1 relativeWidth = 0.4 arrange = horizontal } },\n"
     "    ShowNameAlias{ Content arrange = horizontal justification = centred }, ";
 
 /** Where the CORVEL button belongs; the empty step finds no section, so the button then goes to

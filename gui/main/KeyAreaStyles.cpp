@@ -69,7 +69,7 @@ void ComboBoxStyle::drawComboBox (juce::Graphics& g, int width, int height, bool
 
 juce::Font ComboBoxStyle::getComboBoxFont (juce::ComboBox& box)
 {
-    return getRegularFont2 ((float) (int) ((float) box.getHeight() * fontShareOfHeight));
+    return getRegularFont2 (legibleHeight ((float) (int) ((float) box.getHeight() * fontShareOfHeight)));
 }
 
 juce::Label* ComboBoxStyle::createComboBoxTextBox (juce::ComboBox&)
@@ -98,7 +98,7 @@ void ComboBoxStyle::drawLabel (juce::Graphics& g, juce::Label& label)
 juce::Font ComboBoxStyle::getLabelFont (juce::Label& label)
 {
     const auto text = modifier != nullptr ? modifier->modify (label.getText()) : label.getText();
-    return fittedToWidth (getMediumFont2 ((float) label.getHeight()), text, (float) label.getWidth());
+    return fittedToWidth (getMediumFont2 (legibleHeight ((float) label.getHeight())), text, (float) label.getWidth());
 }
 
 void ComboBoxStyle::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,

@@ -47,6 +47,8 @@ constexpr int keyView = 0, padView = 1, keysPerOctave = 12;
 
 /** Widths of logo and version line in the bottom strip, at double size (twice that at normal). */
 constexpr float logoWidthShare = 0.1f, infoWidthShare = 0.16f;
+/** The version line's least width: its text in legible capitals at the smallest window. */
+constexpr float infoLeastWidthShare = 0.24f;
 
 /** The pitch a replacement load gives: outside −12 … 12, so pitch and formant stay as they are. */
 constexpr int keepPitch = LoadSampleFromFileAction::noPitch;
@@ -59,19 +61,19 @@ const char* const markup = "\n"
                            "                                    {S1 arrange=horizontal relativeWidth=relativSlotWidth\n"
                            "                                        {PLAY {CONTENT}, SPACER width=1, PADKEYSELECTOR, SPACER width=1},\n"
                            "                                    S2  arrange=horizontal relativeWidth=0.3333333 {INSPIRE childSpacerPlacement=beforeAndAfter relativeWidth=0.75 {CONTENT relativeHeight=0.82}, SPACER width=1, SELECTALLLOOPS relativeHeight=1.0, SPACER width=1},\n"
-                           "                                    S3  arrange=horizontal relativeWidth=relativSlotWidth {LINK relativeHeight=1.0, SPACER width=1, SNAP relativeHeight=1, SPACER width=1},\n"
+                           "                                    S3  arrange=horizontal relativeWidth=relativSlotWidth {LINK relativeHeight=1.0, SPACER width=1, SNAP relativeHeight=1 relativeWidth=0.6, SPACER width=1},\n"
                            "                                    S4  arrange=horizontal relativeWidth=relativSlotWidth {CONTENT relativeHeight=1.0 arrange=vertical childSpacerPlacement=all\n"
                            "                                                                {OUTPUTBUS arrange=horizontal relativeSize=[1.0 1.0],\n"
                            "                                                                 OUTPUTGAIN arrange=horizontal relativeSize=[0.9 0.85] childSpacerPlacement=inBetween childSpacerSize=2\n"
                            "                                                                    {GAIN relativeHeight=0.78, CLIPINFO relativeHeight=0.78 relativeWidth=0.1}},\n"
                            "                                                            SPACER width=1},\n"
                            "                                    S5 arrange=horizontal relativeWidth=relativSlotWidth {UNDO {CONTENT}, SPACER width=1, REDO {CONTENT}, SPACER width=1}}},\n"
-                           "                           MIDDLE arrange=horizontal relativeHeight=0.7013157\n"
+                           "                           MIDDLE arrange=horizontal relativeHeight=0.695\n"
                            "                                {CONTENT},\n"
                            "                           BOTTOM arrange=horizontal\n"
-                           "                                {CONTENT arrange=horizontal relativeHeight=0.9 childSpacerPlacement=all childSpacerSize=5\n"
-                           "                                    {LOGO relativeHeight=0.9,\n"
-                           "                                    PROGRESSBAR relativeHeight=0.5,\n"
+                           "                                {CONTENT arrange=horizontal relativeHeight=1.0 childSpacerPlacement=all childSpacerSize=5\n"
+                           "                                    {LOGO relativeHeight=0.81,\n"
+                           "                                    PROGRESSBAR relativeHeight=0.45,\n"
                            "                                    INFO}}\n"
                            "                          ";
 
@@ -569,7 +571,7 @@ void KeyAssignmentArea::updateBottomSection()
                                 std::pair<const char*, float> { "*/BOTTOM/CONTENT/INFO", infoWidthShare } })
         if (auto* section = root->getSection (path))
         {
-            const float width = juce::jmin (1.0f, share * factor);
+            const float width = juce::jmin (1.0f, juce::jmax (share * factor, share == infoWidthShare ? infoLeastWidthShare : 0.0f));
             section->setMinimumRelativeWidth (width);
             section->setMaximumRelativeWidth (width);
             section->setSizeFromContent (true);

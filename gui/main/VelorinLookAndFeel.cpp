@@ -50,7 +50,8 @@ juce::Font fittedToWidth (const juce::Font& font, const juce::String& text, floa
     if (needed <= width || needed <= 0.0f || width <= 0.0f)
         return font;
 
-    return font.withHeight (std::floor (font.getHeight() * width / needed * 4.0f) / 4.0f);
+    // Never below legible capitals: a box too narrow for them must be widened, not its text shrunk.
+    return font.withHeight (legibleHeight (std::floor (font.getHeight() * width / needed * 4.0f) / 4.0f));
 }
 
 //==============================================================================
@@ -164,7 +165,7 @@ void VelorinLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
                                                                    : juce::TextButton::textColourOffId);
     const int w = button.getWidth(), h = button.getHeight();
     g.setColour (halfAlphaWhen (! button.isEnabled(), colour));
-    g.setFont (getMediumFont2 ((float) h * 0.8f));
+    g.setFont (getTextButtonFont (button, h));
     drawTextInArea (g, button.getButtonText(),
                     juce::Rectangle<int> ((int) (w * 0.1), (int) (h * 0.1), (int) (w * 0.8), (int) (h * 0.8)).toFloat(),
                     juce::Justification::centred, 1, 0.7f);
@@ -385,7 +386,12 @@ void VelorinLookAndFeel::drawLabelWithText (juce::Graphics& g, juce::Label& labe
 juce::Font VelorinLookAndFeel::getLabelFont (juce::Label& label)
 {
     const auto border = label.getBorderSize();
-    return getMediumFont2 ((float) (label.getHeight() - border.getTop() - border.getBottom()));
+    return getMediumFont2 (legibleHeight ((float) (label.getHeight() - border.getTop() - border.getBottom())));
+}
+
+juce::Font VelorinLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return getMediumFont2 (legibleHeight ((float) buttonHeight * 0.8f));
 }
 
 //==============================================================================
@@ -504,7 +510,7 @@ ComboBoxLookAndFeel::ComboBoxLookAndFeel (const juce::String& newCaption, juce::
 
 juce::Font ComboBoxLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    return getMediumFont2 ((float) (box.getHeight() - textBorder.getBottom() - textBorder.getTop()));
+    return getMediumFont2 (legibleHeight ((float) (box.getHeight() - textBorder.getBottom() - textBorder.getTop())));
 }
 
 juce::Label* ComboBoxLookAndFeel::createComboBoxTextBox (juce::ComboBox&)
@@ -572,14 +578,22 @@ void ComboBoxLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 juce::Font ComboBoxLookAndFeel::getLabelFont (juce::Label& label)
 {
     const auto text = stringModifier != nullptr ? stringModifier->modify (label.getText()) : label.getText();
-    return fittedToWidth (getMediumFont2 ((float) label.getHeight()), text, (float) label.getWidth());
+    return fittedToWidth (getMediumFont2 (legibleHeight ((float) label.getHeight())), text, (float) label.getWidth());
 }
 
 //==============================================================================
 juce::Font ToggleButtonLookAndFeel::getToggleFont (juce::ToggleButton& button) const
 {
-    const auto font = getRegularFont2 (juce::jmin ((float) button.getHeight(), maxFontHeight));
+    const auto font = getRegularFont2 (legibleHeight (juce::jmin ((float) button.getHeight(), maxFontHeight)));
     return fittedToWidth (font, "[x] " + button.getButtonText(), (float) button.getWidth());
+}
+
+int ToggleButtonLookAndFeel::getToggleLines (juce::ToggleButton& button) const
+{
+    const auto font = getToggleFont (button);
+    if (font.getStringWidthFloat ("[x] " + button.getButtonText()) <= (float) button.getWidth())
+        return 1;
+    return juce::jlimit (1, 2, (int) ((float) button.getHeight() / font.getHeight()));
 }
 
 void ToggleButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
@@ -593,7 +607,9 @@ void ToggleButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleB
     text.append ("] ", font, tick);
     text.append (button.getButtonText(), font, button.findColour (juce::ToggleButton::textColourId));
     text.setJustification (juce::Justification::centredLeft);
-    text.setWordWrap (juce::AttributedString::none); // one line: a wrapped second line would be cut
+    // One line, unless the line in legible capitals is wider than the button and its height holds
+    // a second one.
+    text.setWordWrap (getToggleLines (button) > 1 ? juce::AttributedString::byWord : juce::AttributedString::none);
     text.draw (g, button.getLocalBounds().toFloat());
 }
 

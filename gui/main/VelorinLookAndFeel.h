@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-/** The font made smaller (in quarter pixels) until the text fits the width; unchanged when it
-    fits already. One-line texts in boxes that the layout cannot widen use it rather than
+/** The font made smaller (in quarter pixels) until the text fits the width, but not below
+    legible capitals (legibleFontHeight); unchanged when it fits already. One-line texts in boxes that the layout cannot widen use it rather than
     letting the text run out of the box. */
 juce::Font fittedToWidth (const juce::Font& font, const juce::String& text, float width);
 
@@ -77,6 +77,8 @@ public:
     // Labels
     void drawLabel (juce::Graphics&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
+    /** The medium font at 0.8 of the button's height, never below legible capitals. */
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 
     // Window title bar
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
@@ -157,6 +159,9 @@ public:
     /** The font of the toggle's line ("[x] " and its text): the button's height, at most
         maxFontHeight, and no larger than lets the line fit the button's width. */
     juce::Font getToggleFont (juce::ToggleButton& button) const;
+    /** The lines the toggle's text takes: two when its line does not fit the width and the
+        height holds two lines of the font, else one. */
+    int getToggleLines (juce::ToggleButton& button) const;
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;

@@ -62,7 +62,7 @@ void giveLookAndFeel (juce::Component& component, std::unique_ptr<juce::LookAndF
 
 juce::Font LabelLookAndFeel::getLabelFont (juce::Label& label)
 {
-    return label.getFont().withHeight ((float) label.getHeight());
+    return label.getFont().withHeight (legibleHeight ((float) label.getHeight()));
 }
 
 void LabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)

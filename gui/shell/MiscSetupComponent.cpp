@@ -16,6 +16,7 @@ const std::map<std::string, std::string> pageConstants {
     { "valueColumnRelativeWidth", "0.35" },
     { "lineSpaceHeight", "3" },
     { "relativeContentSize", "[0.98 0.6]" },
+    { "wrappingContentSize", "[0.98 0.9]" }, // a long toggle's two lines at the smallest window
     { "labelColumnRelativeWidth", "0.6" },
     { "pairRowHeight", "0.0892" },
 };
@@ -23,7 +24,7 @@ const std::map<std::string, std::string> pageConstants {
 // One row per preference, in four groups between a top and a bottom spacer; each row but the lines
 // holds one "Content" section. Every value stands in one column right of the labels'; the two
 // render-cache sizes, whose labels need the whole width, take two rows each: the label, then the
-// value in that column.
+// value in that column; the two long toggles get two rows' height for their text's second line.
 const char* const pageMarkup = R"(
     topSpacer relativeHeight=0.025424,
     GlobalSettingsHeader { Content relativeSize=relativeContentSize },
@@ -36,8 +37,8 @@ const char* const pageMarkup = R"(
     GlobalSettingsLine height=lineSpaceHeight,
     LibraryBrowserSettingsHeader { Content relativeSize=relativeContentSize },
     LibraryBrowserSettingsBrowserLevel { Content relativeSize=relativeContentSize },
-    LibraryBrowserSettingsPrelistenSyncBpm { Content relativeSize=relativeContentSize },
-    LibraryBrowserSettingsPrelistenSyncCorvel { Content relativeSize=relativeContentSize },
+    LibraryBrowserSettingsPrelistenSyncBpm relativeHeight=pairRowHeight { Content relativeSize=wrappingContentSize },
+    LibraryBrowserSettingsPrelistenSyncCorvel relativeHeight=pairRowHeight { Content relativeSize=wrappingContentSize },
     LibraryBrowserSettingsLine height=lineSpaceHeight,
     PerformanceSettingsHeader { Content relativeSize=relativeContentSize },
     PerformanceSettingsCorvelInstanceLimit { Content relativeSize=relativeContentSize },

@@ -118,15 +118,15 @@ AudioDeviceSelectorComponentLookAndFeel::AudioDeviceSelectorComponentLookAndFeel
 
 juce::Font AudioDeviceSelectorComponentLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 {
-    return getMediumFont2 (fontHeight);
+    return getMediumFont2 (legibleHeight (fontHeight));
 }
 
 juce::Font AudioDeviceSelectorComponentLookAndFeel::getLabelFont (juce::Label& label)
 {
     if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) != nullptr)
-        return getMediumFont2 ((float) label.getHeight());
+        return getMediumFont2 (legibleHeight ((float) label.getHeight()));
 
-    return getMediumFont2 (fontHeight);
+    return getMediumFont2 (legibleHeight (fontHeight));
 }
 
 //==============================================================================

@@ -76,7 +76,7 @@ struct Check
         if (maximumLines <= 1 && widest > area.getWidth() + 0.5f)
             report (component, text, "needs " + juce::String (widest, 1) + " px, has " + juce::String (area.getWidth(), 1) + " at font " + juce::String (font.getHeight(), 1));
         else if (linesNeeded > linesHeld && lines.size() + linesNeeded > 1)
-            report (component, text, juce::String (linesNeeded) + " lines in room for " + juce::String (linesHeld));
+            report (component, text, juce::String (linesNeeded) + " lines in room for " + juce::String (linesHeld) + " of " + juce::String (area.getWidth(), 0) + " x " + juce::String (area.getHeight(), 0) + " at font " + juce::String (font.getHeight(), 1));
         else if (linesNeeded == 1)
         {
             juce::GlyphArrangement glyphs;
@@ -90,7 +90,7 @@ struct Check
 
         const float cap = capHeightOf (font);
         if (cap < minimumCapHeight - 0.05f && text.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
-            smallTexts.add (pathOf (component, root) + ": \"" + text + "\" (capitals " + juce::String (cap, 1) + " px high)");
+            smallTexts.add (pathOf (component, root) + ": \"" + text + "\" (capitals " + juce::String (cap, 1) + " px high at font " + juce::String (font.getHeight(), 1) + " in " + juce::String (area.getWidth(), 0) + " x " + juce::String (area.getHeight(), 0) + ")");
     }
 
     void visit (juce::Component& component)
@@ -110,8 +110,9 @@ struct Check
             const float h = (float) toggle->getHeight();
             juce::Font font;
             juce::String text;
-            if (toggleText && toggleText (*toggle, font, text))
-                measure (*toggle, text, font, toggle->getLocalBounds().toFloat());
+            int lines = 1;
+            if (toggleText && toggleText (*toggle, font, text, lines))
+                measure (*toggle, text, font, toggle->getLocalBounds().toFloat(), lines);
             else
             {
                 const float fontSize = juce::jmin (15.0f, h * 0.75f);

@@ -16,7 +16,7 @@ float capHeightOf (const juce::Font& font);
 
 /** Gives the font and the text a toggle button of a program's own look draws (true), or leaves the
     framework's toggle drawing to be measured (false). */
-using ToggleText = std::function<bool (juce::ToggleButton&, juce::Font& font, juce::String& text)>;
+using ToggleText = std::function<bool (juce::ToggleButton&, juce::Font& font, juce::String& text, int& maximumLines)>;
 
 /** The texts below the root (shown components only) measured against their components: labels (a
     combo box's text is its label), text buttons and toggle buttons. One line each, "path: text

@@ -2,6 +2,8 @@
 
 #include <VelorinAssetData.h>
 
+#include <cmath>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -109,6 +111,21 @@ juce::Font getRegularFont (float height)
 juce::Font getMediumFont (float height)
 {
     return getMediumFont2 (height);
+}
+
+float legibleFontHeight()
+{
+    // Measured once on the capital H's outline at a large height: the share is the same at any height.
+    static const float height = [] {
+        constexpr float probe = 100.0f;
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (getMediumFont2 (probe), "H", 0.0f, 0.0f);
+        juce::Path outline;
+        glyphs.createPath (outline);
+        const float cap = outline.getBounds().getHeight();
+        return cap > 0.0f ? std::ceil (legibleCapHeight * probe / cap * 10.0f) / 10.0f : legibleCapHeight * 2.0f;
+    }();
+    return height;
 }
 
 void releaseSharedTypefaces()

@@ -35,6 +35,15 @@ juce::Font getRegularFont (float height);
 /** The same as getMediumFont2. */
 juce::Font getMediumFont (float height);
 
+/** The lowest capital letter a text of the screens is drawn with, in pixels at 1x. */
+constexpr float legibleCapHeight = 10.0f;
+
+/** The font height at which the medium typeface's capitals are legibleCapHeight high. */
+float legibleFontHeight();
+
+/** The height, at least legibleFontHeight(). */
+inline float legibleHeight (float height) { return height > legibleFontHeight() ? height : legibleFontHeight(); }
+
 /** Empties the three slots; the next accessor makes new typefaces from the same bytes. */
 void releaseSharedTypefaces();
 

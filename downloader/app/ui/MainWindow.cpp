@@ -5,7 +5,7 @@
 namespace
 {
 constexpr int headerHeight = 35;
-constexpr int footerHeight = 15;
+constexpr int footerHeight = 20; // room for the version line in legible capitals
 constexpr juce::uint32 windowBackground = 0xff555555;
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "downloader/app/ui/OrvaneDownloaderLookAndFeel.h"
 
+#include "ui/assets/VelorinFonts.h"
+
 #include <VelorinAssetData.h>
 
 namespace
@@ -88,12 +90,23 @@ void OrvaneDownloaderLookAndFeel::drawButtonBackground (juce::Graphics& g, juce:
 
 float OrvaneDownloaderLookAndFeel::buttonFontHeight (int buttonHeight)
 {
-    return juce::jmin ((float) buttonHeight * 0.6f, buttonFontLimit);
+    return legibleHeight (juce::jmin ((float) buttonHeight * 0.6f, buttonFontLimit));
+}
+
+juce::Font OrvaneDownloaderLookAndFeel::getLabelFont (juce::Label& label)
+{
+    const auto font = label.getFont();
+    return font.withHeight (legibleHeight (font.getHeight()));
+}
+
+juce::Font OrvaneDownloaderLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return juce::Font (buttonFontHeight (buttonHeight));
 }
 
 void OrvaneDownloaderLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    const juce::Font font (buttonFontHeight (button.getHeight()));
+    const auto font = getTextButtonFont (button, button.getHeight());
     g.setFont (font);
 
     const auto colourId = button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId;
@@ -184,7 +197,7 @@ void CustomLabel::paint (juce::Graphics& g)
     if (! isBeingEdited())
     {
         g.setColour (findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-        g.setFont (getFont());
+        g.setFont (getLookAndFeel().getLabelFont (*this));
         const auto area = getLocalBounds().reduced (labelMargin);
         if (! area.isEmpty())
             g.drawFittedText (getText(), area, getJustificationType(), 1, getMinimumHorizontalScale());

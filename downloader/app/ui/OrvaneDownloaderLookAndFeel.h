@@ -60,7 +60,13 @@ public:
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
                           const juce::String& textToShow) override;
 
-    /** The font height drawButtonText uses for a button of that height. */
+    /** The label's own font, raised to legible capitals (legibleFontHeight) where it is smaller. */
+    juce::Font getLabelFont (juce::Label&) override;
+    /** The font drawButtonText uses. */
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+
+    /** The font height drawButtonText uses for a button of that height: 0.6 of it, at most 16,
+        and never below legible capitals. */
     static float buttonFontHeight (int buttonHeight);
     /** The font height drawPopupMenuItem uses for an item area of that height. */
     static float popupItemFontHeight (int itemHeight);

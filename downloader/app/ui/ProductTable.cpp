@@ -3,6 +3,7 @@
 #include "downloader/app/App.h"
 #include "downloader/app/ui/DesktopSeams.h"
 #include "downloader/app/ui/MainWindow.h"
+#include "ui/assets/VelorinFonts.h"
 
 #include <cstdio>
 
@@ -11,7 +12,8 @@ namespace
 constexpr juce::uint32 accentColour = 0xffff5c00;
 constexpr juce::uint32 backdropColour = 0xff191919;
 constexpr juce::uint32 panelColour = 0xff292a2b;
-constexpr float headerFontHeight = 12.0f;
+/** The header's texts: 12 raised to legible capitals. */
+float headerFontHeight() { return legibleHeight (12.0f); }
 
 void closePopupOf (App& app)
 {
@@ -115,14 +117,14 @@ Header::Header (App& newApp) : app (newApp)
 {
     sortByLabel.setText ("Sort by:", juce::dontSendNotification);
     sortByLabel.setJustificationType (juce::Justification::left);
-    sortByLabel.setFont (juce::Font (headerFontHeight, juce::Font::plain));
+    sortByLabel.setFont (juce::Font (headerFontHeight(), juce::Font::plain));
     sortByLabel.setMinimumHorizontalScale (1.0f);
     sortByLabel.setBorderSize (juce::BorderSize<int> (0));
     addAndMakeVisible (sortByLabel);
 
-    byNameButton = std::make_unique<ButtonWithCustomFontSize> ("A-Z", headerFontHeight);
+    byNameButton = std::make_unique<ButtonWithCustomFontSize> ("A-Z", headerFontHeight());
     byNameButton->onClick = [this] { app.getProductController().setSortOrder (ProductSortOrder::byName); };
-    mostRecentButton = std::make_unique<ButtonWithCustomFontSize> ("Most Recent", headerFontHeight);
+    mostRecentButton = std::make_unique<ButtonWithCustomFontSize> ("Most Recent", headerFontHeight());
     mostRecentButton->onClick = [this] { app.getProductController().setSortOrder (ProductSortOrder::mostRecent); };
     for (auto* button : { byNameButton.get(), mostRecentButton.get() })
     {
@@ -136,7 +138,7 @@ Header::Header (App& newApp) : app (newApp)
     {
         label->setText (caption, juce::dontSendNotification);
         label->setJustificationType (juce::Justification::centred);
-        label->setFont (juce::Font (headerFontHeight, juce::Font::plain));
+        label->setFont (juce::Font (headerFontHeight(), juce::Font::plain));
         addAndMakeVisible (*label);
     }
 
@@ -174,7 +176,12 @@ void Header::resized()
     columns.items.add (juce::FlexItem (statusLabel).withFlex (2.0f));
     columns.performLayout (getLocalBounds());
 
-    constexpr float byNameWidth = 30.0f, mostRecentWidth = 60.0f, captionPadding = 2.0f;
+    // Each sort button as wide as its text with a little room either side (30 and 60 at the 12-px texts).
+    constexpr float captionPadding = 2.0f, buttonPadding = 6.0f;
+    const auto buttonWidth = [this] (const juce::TextButton& button) {
+        return sortByLabel.getFont().getStringWidthFloat (button.getButtonText()) + buttonPadding;
+    };
+    const float byNameWidth = juce::jmax (30.0f, buttonWidth (*byNameButton)), mostRecentWidth = juce::jmax (60.0f, buttonWidth (*mostRecentButton));
     juce::FlexBox sortRow;
     sortRow.flexDirection = juce::FlexBox::Direction::row;
     sortRow.items.add (juce::FlexItem (sortByLabel).withWidth (sortByLabel.getFont().getStringWidthFloat (sortByLabel.getText()) + captionPadding));

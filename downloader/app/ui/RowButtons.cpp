@@ -1,5 +1,7 @@
 #include "downloader/app/ui/RowButtons.h"
 
+#include "ui/assets/VelorinFonts.h"
+
 namespace
 {
 constexpr juce::uint32 faceColour = 0xff292a2b;
@@ -31,8 +33,8 @@ void RoundedEdgesButton::paintButton (juce::Graphics& g, bool, bool)
     g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, (float) h * 0.5f);
 
     // The text fills most of the pill's height (half of it left capitals of about six pixels in
-    // the rows' 20-pixel pills), on one line between the rounded ends.
-    const juce::Font font ((float) h * pillTextShare);
+    // the rows' 20-pixel pills), on one line between the rounded ends, in legible capitals at least.
+    const juce::Font font (legibleHeight ((float) h * pillTextShare));
     g.setFont (font);
     g.setColour (findColour (juce::Label::textColourId));
 
@@ -133,6 +135,6 @@ void OutlinedLinearProgressBar::paint (juce::Graphics& g)
     }
 
     g.setColour (findColour (juce::Label::textColourId));
-    g.setFont (g.getCurrentFont().withHeight (h * 0.7f));
+    g.setFont (g.getCurrentFont().withHeight (legibleHeight (h * 0.7f)));
     g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, false);
 }

@@ -6,6 +6,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/common/TextFit.h"
 #include "tests/downloader/app/AppTestSupport.h"
+#include "ui/assets/VelorinFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -93,9 +94,11 @@ TEST (DownloaderLookAndFeel, DrawsWithOneFaceAndFlatButtons)
         EXPECT_EQ (typeface->getStyle(), "Regular");
     }
 
-    const std::pair<int, float> buttonHeights[] = { { 30, 16.0f }, { 20, 12.0f }, { 10, 6.0f } };
-    for (const auto& [height, font] : buttonHeights)
-        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::buttonFontHeight (height), font) << height;
+    // 0.6 of the height, at most 16, but never below legible capitals: which, for this face, is
+    // always more than 16.
+    for (const int height : { 40, 30, 20, 10 })
+        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::buttonFontHeight (height), legibleFontHeight()) << height;
+    EXPECT_GT (legibleFontHeight(), 16.0f);
     const std::pair<int, float> itemHeights[] = { { 30, 17.0f }, { 25, 17.0f }, { 24, 22.0f / 1.3f }, { 20, 18.0f / 1.3f } };
     for (const auto& [height, font] : itemHeights)
         EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::popupItemFontHeight (height), font) << height;
@@ -182,7 +185,7 @@ TEST_F (Window, OpensCentredAtTheDesignSizeWithHeaderViewAndFooter)
 
     main().setSize (1067, 600);
     EXPECT_EQ (main().header.getBounds(), juce::Rectangle<int> (0, 0, 1067, 35));
-    EXPECT_EQ (main().footer.getBounds(), juce::Rectangle<int> (0, 585, 1067, 15));
+    EXPECT_EQ (main().footer.getBounds(), juce::Rectangle<int> (0, 580, 1067, 20));
     EXPECT_EQ (main().footer.makerLabel.getText(), "orvane");
     EXPECT_FLOAT_EQ (main().footer.makerLabel.getFont().getHeight(), 16.0f);
     EXPECT_FLOAT_EQ (main().footer.makerLabel.getFont().getExtraKerningFactor(), 0.2f);
@@ -193,7 +196,7 @@ TEST_F (Window, OpensCentredAtTheDesignSizeWithHeaderViewAndFooter)
     auto view = std::make_unique<juce::Component>();
     auto* first = view.get();
     window().showView (std::move (view));
-    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (0, 35, 1067, 550));
+    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (0, 35, 1067, 545));
 
     // The same view again stays; a new view goes behind an open overlay.
     window().showView (std::unique_ptr<juce::Component> (first));
@@ -213,8 +216,7 @@ TEST_F (Window, EveryTextFitsTheWindowAndItsOverlays)
 {
     main().setSize (1067, 600);
     pumpMessagesFor (50);
-    juce::StringArray offenders;
-    int small = 0;
+    juce::StringArray offenders, small;
     for (const auto* where : { "window", "message" })
     {
         if (juce::String (where) == "message")
@@ -225,11 +227,13 @@ TEST_F (Window, EveryTextFitsTheWindowAndItsOverlays)
         const auto texts = velorin::test::measureTexts (main());
         for (auto& line : texts.notFitting)
             offenders.add (juce::String (where) + ": " + line);
-        small += texts.belowCapHeight.size();
+        for (auto& line : texts.belowCapHeight)
+            small.add (juce::String (where) + ": " + line);
     }
 
     EXPECT_TRUE (offenders.isEmpty()) << offenders.size() << " texts do not fit:\n" << offenders.joinIntoString ("\n");
-    RecordProperty ("textsBelowCapHeight", small); // listed, not failed, as in the player's test
+    EXPECT_TRUE (small.isEmpty()) << small.size() << " texts with capitals below " << velorin::test::minimumCapHeight
+                                  << " px:\n" << small.joinIntoString ("\n");
 }
 
 TEST_F (Window, KeepsItsRatioAndScalesAfterAResize)

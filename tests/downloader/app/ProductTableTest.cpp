@@ -1,6 +1,7 @@
 #include "downloader/app/ui/DesktopSeams.h"
 #include "downloader/app/ui/ProductTable.h"
 #include "downloader/service/SoundbankDatabase.h"
+#include "tests/common/TextFit.h"
 #include "tests/downloader/app/ProductActionsFixture.h"
 
 using namespace velorin::test;
@@ -186,6 +187,14 @@ struct Table : Actions,
         return running;
     }
 
+    /** Every text of the window, the table's rows among them, fits and has legible capitals. */
+    void expectTextsFit (const char* when)
+    {
+        const auto texts = measureTexts (main());
+        EXPECT_TRUE (texts.notFitting.isEmpty()) << when << ":\n" << texts.notFitting.joinIntoString ("\n");
+        EXPECT_TRUE (texts.belowCapHeight.isEmpty()) << when << ":\n" << texts.belowCapHeight.joinIntoString ("\n");
+    }
+
     PopupWindow* popup() { return dynamic_cast<PopupWindow*> (main().getPopup()); }
     juce::TextButton& menuItem (int index) { return *dynamic_cast<juce::TextButton*> (popup()->getChildComponent (index)); }
 };
@@ -250,6 +259,7 @@ TEST_F (Table, EachRealStatusShowsItsWordColourControlsAndBar)
     display (2).downloadButton->triggerClick();
     pumpMessagesFor (50);
     expectShows (display (2), ProductStatus::queued, "In Queue");
+    expectTextsFit ("downloading, one queued, one missing");
 
     // Paused: the bar follows each notification at once.
     display (1).pauseButton->triggerClick();
@@ -278,6 +288,7 @@ TEST_F (Table, EachRealStatusShowsItsWordColourControlsAndBar)
     EXPECT_NE (app->getSoundbankDatabase()->findSoundbankByTitle ("Gamma"), nullptr);
     // With only the word left, it takes the whole width.
     EXPECT_EQ (display (3).statusLabel.getWidth(), display (3).getWidth());
+    expectTextsFit ("paused, queued, installed");
 }
 
 TEST_F (Table, TheSummaryCountsQueuedProductsAndTheReportingOne)

@@ -463,12 +463,12 @@ TEST_F (Folders, TheSoundBankViewLayoutAndFolderLine)
     ASSERT_TRUE (startSignedIn());
     auto* view = soundBankView();
     ASSERT_NE (view, nullptr);
-    ASSERT_EQ (view->getBounds(), juce::Rectangle<int> (0, 35, 1067, 550));
+    ASSERT_EQ (view->getBounds(), juce::Rectangle<int> (0, 35, 1067, 545));
 
     EXPECT_EQ (view->folderLine.getBounds(), juce::Rectangle<int> (0, 0, 954, 36));
     EXPECT_EQ (view->divider.getBounds(), juce::Rectangle<int> (954, 0, 3, 36));
     EXPECT_EQ (view->changeFolderButton.getBounds(), juce::Rectangle<int> (957, 0, 110, 36));
-    EXPECT_EQ (view->productTable.getBounds(), juce::Rectangle<int> (0, 36, 1067, 514));
+    EXPECT_EQ (view->productTable.getBounds(), juce::Rectangle<int> (0, 36, 1067, 509));
 
     // "Soundbank Folder: " + path + " (" + free space + " available) ", ending with a space.
     const auto text = view->folderLine.getText();
@@ -516,9 +516,9 @@ TEST_F (Folders, AFirstRunShowsTheWelcomeViewWhateverIsStored)
     EXPECT_EQ (app->getModel().soundbankFolder, defaultFolder);
     EXPECT_TRUE (defaultFolder.isDirectory());
 
-    // Layout in the 1067 × 550 view: panel less 230 fixed, shared 0.6 : 1.
+    // Layout in the 1067 × 545 view: panel less 230 fixed, shared 0.6 : 1.
     EXPECT_EQ (welcome->titleLabel.getBounds(), juce::Rectangle<int> (71, 71, 925, 30));
-    const auto free = 550.0f - 2 * 71 - 230;
+    const auto free = 545.0f - 2 * 71 - 230;
     EXPECT_NEAR (welcome->textLabel.getY(), 71 + 30 + free * 0.6f / 1.6f, 1.0);
     EXPECT_EQ (welcome->textLabel.getHeight(), 150);
     EXPECT_EQ (welcome->button->getWidth(), 100);

@@ -208,8 +208,9 @@ TEST_F (KeyAreaTest, LayoutFollowsScreenSizeViewAndOutputs)
         float logoShare, infoShare;
     };
 
-    for (const auto& c : { Case { false, false, 2, 36, 6, 0.2f, 0.32f }, Case { true, false, 1, 72, 6, 0.1f, 0.16f },
-                           Case { false, true, 2, 36, 6, 0.2f, 0.32f }, Case { true, true, 1, 72, 12, 0.1f, 0.16f } })
+    // At double size the version line keeps the width its text needs in legible capitals (0.24).
+    for (const auto& c : { Case { false, false, 2, 36, 6, 0.2f, 0.32f }, Case { true, false, 1, 72, 6, 0.1f, 0.24f },
+                           Case { false, true, 2, 36, 6, 0.2f, 0.32f }, Case { true, true, 1, 72, 12, 0.1f, 0.24f } })
     {
         // Reset to keys at normal size, then go to the case (keys first, so the key layout is set).
         settings().showPadView = false;

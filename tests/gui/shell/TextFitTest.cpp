@@ -2,14 +2,13 @@
 #include "tests/gui/shell/ShellTestFixture.h"
 
 #include "audio/device/VelorinAudioDeviceManager.h"
+#include "gui/shell/AboutComponent.h"
 #include "gui/shell/SetupDialogComponent.h"
 #include "gui/shell/VelorinBoundsConstrainer.h"
 #include "tests/common/TestSupport.h"
 #include "gui/main/VelorinLookAndFeel.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "tests/common/TextFit.h"
-
-#include <iostream>
 
 namespace velorin::test
 {
@@ -26,19 +25,21 @@ void showAtSizeStep (VelorinMainComponent& main, float width)
         look->menuFontHeight = (float) (main.getHeight() * 0.019908117); // as the main component sets it
     pumpMessagesFor (20);
 }
-/** The program's own toggles draw "[x] " and their text in the look's toggle font. */
-bool velorinToggleText (juce::ToggleButton& toggle, juce::Font& font, juce::String& text)
+/** The program's own toggles draw "[x] " and their text in the look's toggle font, on the lines
+    the look gives them. */
+bool velorinToggleText (juce::ToggleButton& toggle, juce::Font& font, juce::String& text, int& maximumLines)
 {
     auto* look = dynamic_cast<ToggleButtonLookAndFeel*> (&toggle.getLookAndFeel());
     if (look == nullptr)
         return false;
     font = look->getToggleFont (toggle);
     text = "[x] " + toggle.getButtonText();
+    maximumLines = look->getToggleLines (toggle);
     return true;
 }
 } // namespace
 
-TEST_F (TextFitTest, EveryTextOfEveryScreenAndSetupPageFitsAtEverySizeStep)
+TEST_F (TextFitTest, EveryTextOfEveryScreenSetupPageAndTheAboutOverlayFitsInLegibleCapitalsAtEverySizeStep)
 {
     connect();
     player->libraryDatabase->rebuildLibrary();
@@ -51,11 +52,14 @@ TEST_F (TextFitTest, EveryTextOfEveryScreenAndSetupPageFitsAtEverySizeStep)
         const juce::String at = " at " + juce::String (juce::roundToInt (step));
         showAtSizeStep (main(), step);
 
-        const auto mainTexts = measureTexts (main(), velorinToggleText);
-        for (auto& line : mainTexts.notFitting)
-            offenders.add ("main" + at + ": " + line);
-        for (auto& line : mainTexts.belowCapHeight)
-            small.add ("main" + at + ": " + line);
+        const auto collect = [&] (const juce::String& screen, juce::Component& root) {
+            const auto texts = measureTexts (root, velorinToggleText);
+            for (auto& line : texts.notFitting)
+                offenders.add (screen + at + ": " + line);
+            for (auto& line : texts.belowCapHeight)
+                small.add (screen + at + ": " + line);
+        };
+        collect ("main", main());
 
         for (const auto& page : { "Soundbanks", "Preferences", "Audio" })
         {
@@ -64,22 +68,25 @@ TEST_F (TextFitTest, EveryTextOfEveryScreenAndSetupPageFitsAtEverySizeStep)
             dialog->selectTab (page);
             pumpMessagesFor (20);
 
-            const auto pageTexts = measureTexts (*dialog, velorinToggleText);
-            for (auto& line : pageTexts.notFitting)
-                offenders.add (juce::String (page) + at + ": " + line);
-            for (auto& line : pageTexts.belowCapHeight)
-                small.add (juce::String (page) + at + ": " + line);
+            collect (page, *dialog);
 
             main().hideOverlay();
             pumpMessagesFor (10);
         }
+
+        // The about overlay, over the whole window as the menu command shows it.
+        constexpr int coverAllOverlayFlags = 2;
+        auto about = std::make_unique<AboutComponent> (*player);
+        auto& shownAbout = *about;
+        main().showOverlay (std::make_unique<quelmar::Layout::Section> (juce::String(), std::move (about)), coverAllOverlayFlags, true);
+        pumpMessagesFor (20);
+        collect ("About", shownAbout);
+        main().hideOverlay();
+        pumpMessagesFor (10);
     }
 
     EXPECT_TRUE (offenders.isEmpty()) << offenders.size() << " texts do not fit:\n" << offenders.joinIntoString ("\n");
-
-    // Capitals below ten pixels are listed, not failed: most of the screens' texts follow sizes
-    // that are smaller than that at the smaller steps (see the project's notes).
-    RecordProperty ("textsBelowCapHeight", small.size());
-    std::cout << small.size() << " texts with capitals below " << minimumCapHeight << " px:\n" << small.joinIntoString ("\n") << "\n";
+    EXPECT_TRUE (small.isEmpty()) << small.size() << " texts with capitals below " << minimumCapHeight << " px:\n"
+                                  << small.joinIntoString ("\n");
 }
 } // namespace velorin::test
