@@ -124,8 +124,9 @@ juce::File cachedBank (const juce::File& folder, const juce::String& title, int 
     if (archive.existsAsFile())
         return archive;
 
-    // Written under another name first, so a run stopped half-way leaves no damaged bank behind.
-    const auto partial = archive.getSiblingFile (archive.getFileName() + ".partial");
+    // Written under a name of its own first, so a run stopped half-way leaves no damaged bank
+    // behind and programs asking at once (the gallery's tests) each write their own.
+    const auto partial = archive.getSiblingFile (archive.getFileName() + "." + juce::Uuid().toString() + ".partial");
 
     if (! folder.createDirectory() || ! writeBank (partial, title, numSamples, samplesPerFolder, framesPerSample) || ! partial.moveFileTo (archive))
     {
