@@ -73,10 +73,14 @@ check-all:
 	@$(MAKE) --no-print-directory fuzz
 
 # Draws the player's artwork into assets/images and typesets the licence agreement's PDF into
-# assets/documents (both committed; tests check they still match).
+# assets/documents (both committed; tests check they still match). The tutorial pages picture the
+# real player, which embeds the artwork: the second round draws them with the artwork of the first.
 assets: configure
-	@cmake --build $(BUILD_DIR) --target velorin_asset_generator --parallel $(JOBS)
-	@$(BUILD_DIR)/tools/asset-generator/velorin_asset_generator assets/fonts assets/images
+	@for round in 1 2; do \
+	    cmake --build $(BUILD_DIR) --target velorin_asset_generator --parallel $(JOBS) \
+	    && scripts/with-display $(BUILD_DIR)/tools/asset-generator/velorin_asset_generator assets/fonts assets/images \
+	    || exit 1; \
+	done
 	@$(BUILD_DIR)/tools/asset-generator/velorin_asset_generator --agreement assets/documents/license_agreement.txt assets/documents/license_agreement.pdf
 
 # Paints every screen, overlay and toolkit page (screens at 1x and 2x) into $(BUILD_DIR)/gallery,

@@ -126,8 +126,11 @@ void KeyComponent::paint (juce::Graphics& g)
 
 //==============================================================================
 PadComponent::PadComponent (int index, VelorinPlayerInstanceBase& playerToUse, LoopsViewComponent& view)
-    : BaseLoopComponent (index, playerToUse, view), engine (playerToUse.getEngine())
+    : BaseLoopComponent (index, playerToUse, view), engine (playerToUse.getEngine()), library (playerToUse.getLibraryDatabase())
 {
+    if (library != nullptr)
+        library->addChangeListener (this);
+
     setTooltip ({});
     setOpaque (false);
 
@@ -137,6 +140,10 @@ PadComponent::PadComponent (int index, VelorinPlayerInstanceBase& playerToUse, L
             reverseSnapTimes->addListener (this, false);
 
         reverseSlices = own->getControllable()->getParameter ("reverse.slices");
+
+        // The sample's library address may land after the sample itself: the name follows it.
+        if ((sampleFileName = own->getSampleFileNameParameter()) != nullptr)
+            sampleFileName->addListener (this, false);
     }
 
     if (auto* mainComponent = playerToUse.getMainComponent())
@@ -153,6 +160,24 @@ PadComponent::~PadComponent()
 {
     if (reverseSnapTimes != nullptr)
         reverseSnapTimes->removeListener (this, false);
+
+    if (sampleFileName != nullptr)
+        sampleFileName->removeListener (this, false);
+
+    if (library != nullptr)
+        library->removeChangeListener (this);
+}
+
+void PadComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const auto before = nameText;
+    updateNameText();
+
+    if (nameText != before)
+    {
+        updateImage();
+        loopsView.repaintSlot (*this);
+    }
 }
 
 int PadComponent::getSquareSide() const noexcept
@@ -199,12 +224,11 @@ void PadComponent::updateNameText()
     nameText = {};
 
     auto* own = getLoop();
-    auto* database = player.getLibraryDatabase();
 
-    if (own == nullptr || database == nullptr)
+    if (own == nullptr || library == nullptr)
         return;
 
-    if (auto item = database->findItemForUrl (own->getSampleFileName()))
+    if (auto item = library->findItemForUrl (own->getSampleFileName()))
         if (auto* sample = dynamic_cast<SoundbankSample*> (item.get()))
             nameText = sample->getInstrumentShortName();
 }
@@ -272,7 +296,7 @@ void PadComponent::updateImage()
 
 void PadComponent::loopParameterChanged (ParameterPtr parameter)
 {
-    if (updateVarCache())
+    if (updateVarCache() || (parameter != nullptr && parameter == sampleFileName))
     {
         updateNameText();
         updateImage();

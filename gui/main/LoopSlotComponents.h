@@ -32,7 +32,7 @@ private:
     "S" and "M" letters, and the instrument name of a sound-bank sample in the band below. The
     waveform picture is cached and rebuilt only when the state recorded in "PadVarCache" changes,
     or the pad is resized or shown. */
-class PadComponent : public BaseLoopComponent, public juce::SettableTooltipClient
+class PadComponent : public BaseLoopComponent, public juce::SettableTooltipClient, private juce::ChangeListener
 {
 public:
     PadComponent (int loopIndex, VelorinPlayerInstanceBase& player, LoopsViewComponent& loopsView);
@@ -72,9 +72,12 @@ public:
 private:
     bool isOverCircle (juce::Point<float> position) const;
     void updateNameText();
+    /** The library changed: the sample's item (and so its name) may have come or gone. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     VelorinEngine& engine;
-    kvoxControllableAPI::ParameterPtr reverseSnapTimes, reverseSlices;
+    kvoxControllableAPI::ParameterPtr reverseSnapTimes, reverseSlices, sampleFileName;
+    VelorinLibraryDatabase* const library;
     juce::Image image;
     juce::String nameText;
     juce::Path keyNamePath, soloPath, mutePath, namePath;

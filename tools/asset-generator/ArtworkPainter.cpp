@@ -2,7 +2,6 @@
 
 #include "settings/VelorinColours.h"
 
-#include <array>
 
 namespace
 {
@@ -177,26 +176,42 @@ juce::Image ArtworkPainter::paintInspireFrame (int frame) const
 }
 
 //==============================================================================
-juce::Image ArtworkPainter::paintTutorialPage (int page) const
+juce::Image ArtworkPainter::paintTutorialPage (int page, const TutorialScreen& screen) const
 {
-    jassert (page >= 1 && page <= 3);
-    const juce::String titles[] = { "KEYS AND PADS", "LOOP EDITOR", "LIBRARY BROWSER" };
+    jassert (page >= 1 && page <= numTutorialPages);
     const auto W = (float) pageWidth, H = (float) pageHeight;
 
     auto image = blank (pageWidth, pageHeight);
     juce::Graphics g (image);
-    g.fillAll (colour (VelorinColours::charcoal));
+    g.fillAll (colour (VelorinColours::black));
+    g.drawImageAt (screen.screen, 0, 0);
 
     const auto stone = colour (VelorinColours::stone);
     const auto orange = colour (VelorinColours::orange);
 
-    // Navigation marks, about 70 px tall, centred on y = 0.02 H.
-    const float markY = H * 0.02f, half = 22.0f, stroke = 7.0f;
-    const juce::PathStrokeType markStroke (stroke, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded);
-    g.setColour (stone);
+    // Everything but the spots is dimmed; the spots get an orange frame.
+    juce::RectangleList<float> veil (image.getBounds().toFloat());
+    for (auto& spot : screen.spots)
+        veil.subtract (spot);
+    g.setColour (colour (VelorinColours::black).withAlpha (0.68f));
+    g.fillRectList (veil);
 
-    juce::Path previous, next, close;
+    g.setColour (orange);
+    for (auto& spot : screen.spots)
+        g.drawRoundedRectangle (spot.expanded (6.0f), 10.0f, 5.0f);
+
+    // Navigation marks, about 70 px tall, centred on y = 0.02 H, on a plate of their own so they
+    // read over the screen's top bar.
+    const float markY = H * 0.02f, half = 22.0f, stroke = 7.0f;
     const float prevX = W * 0.477f, nextX = W * 0.52f, closeX = W * 0.5488f;
+    const juce::Rectangle<float> plate (prevX - 70.0f, 0.0f, closeX - prevX + 140.0f, markY + 48.0f);
+    g.setColour (colour (VelorinColours::charcoal));
+    g.fillRoundedRectangle (plate.withTrimmedTop (-20.0f), 20.0f);
+    g.setColour (orange);
+    g.drawRoundedRectangle (plate.withTrimmedTop (-20.0f), 20.0f, 3.0f);
+
+    const juce::PathStrokeType markStroke (stroke, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded);
+    juce::Path previous, next, close;
     previous.startNewSubPath (prevX + half * 0.5f, markY - half);
     previous.lineTo (prevX - half * 0.5f, markY);
     previous.lineTo (prevX + half * 0.5f, markY + half);
@@ -207,179 +222,57 @@ juce::Image ArtworkPainter::paintTutorialPage (int page) const
     close.lineTo (closeX + half * 0.8f, markY + half * 0.8f);
     close.startNewSubPath (closeX + half * 0.8f, markY - half * 0.8f);
     close.lineTo (closeX - half * 0.8f, markY + half * 0.8f);
+    g.setColour (stone);
     g.strokePath (previous, markStroke);
     g.strokePath (next, markStroke);
     g.strokePath (close, markStroke);
 
-    auto counter = textPath (juce::String (page) + "/3", true, 30.0f);
+    auto counter = textPath (juce::String (page) + "/" + juce::String (numTutorialPages), true, 30.0f);
     counter.applyTransform (juce::AffineTransform::translation ((prevX + nextX) / 2.0f - counter.getBounds().getCentreX(),
                                                                 markY - counter.getBounds().getCentreY()));
     g.fillPath (counter);
 
-    // Title.
-    auto title = textPath (titles[page - 1], true, 80.0f, 8.0f);
-    title.applyTransform (juce::AffineTransform::translation (200.0f, 260.0f - title.getBounds().getBottom()));
+    // Title, on a plate of its own.
+    auto title = textPath (screen.title, true, 64.0f, 6.0f);
+    title.applyTransform (juce::AffineTransform::translation (screen.titleAt.x, screen.titleAt.y - title.getBounds().getBottom()));
+    g.setColour (colour (VelorinColours::charcoal).withAlpha (0.92f));
+    g.fillRoundedRectangle (title.getBounds().expanded (60.0f, 44.0f), 18.0f);
     g.setColour (stone);
     g.fillPath (title);
 
-    // The screen, drawn plainly.
-    const juce::Rectangle<float> screen (200.0f, 340.0f, W - 400.0f, H - 540.0f);
-    g.setColour (colour (VelorinColours::slate));
-    g.fillRoundedRectangle (screen, 24.0f);
-    g.setColour (colour (VelorinColours::darkGrey));
-    g.fillRect (screen.withHeight (110.0f).reduced (30.0f, 20.0f));
-
-    struct Callout
+    // Numbered notes: a line from the number to its place, the label and a line of text beside it.
+    for (size_t i = 0; i < screen.notes.size(); ++i)
     {
-        juce::Point<float> target;
-        juce::Point<float> at;
-        const char* label;
-    };
+        auto note = screen.notes[i];
+        auto label = textPath (note.label, true, 40.0f, 2.0f);
+        auto text = textPath (note.text, false, 28.0f);
+        const float wordsWidth = juce::jmax (label.getBounds().getRight(), text.getBounds().getRight());
+        note.at.x = juce::jmin (note.at.x, W - 80.0f - wordsWidth - 80.0f);
+        const float textLeft = note.at.x + 80.0f;
+        label.applyTransform (juce::AffineTransform::translation (textLeft, note.at.y - 6.0f - label.getBounds().getBottom()));
+        text.applyTransform (juce::AffineTransform::translation (textLeft, note.at.y + 20.0f - text.getBounds().getY()));
 
-    std::array<Callout, 3> callouts {};
-
-    if (page == 1)
-    {
-        // Keys.
-        const juce::Rectangle<float> keys (screen.getX() + 60.0f, screen.getBottom() - 640.0f, 1620.0f, 560.0f);
-        const int numWhite = 21;
-        const float keyWidth = keys.getWidth() / numWhite;
-
-        for (int i = 0; i < numWhite; ++i)
-        {
-            g.setColour (stone);
-            g.fillRect (keys.getX() + i * keyWidth + 2.0f, keys.getY(), keyWidth - 4.0f, keys.getHeight());
-        }
-
-        for (int i = 0; i < numWhite - 1; ++i)
-        {
-            const int inOctave = i % 7;
-
-            if (inOctave == 2 || inOctave == 6)
-                continue;
-
-            g.setColour (colour (VelorinColours::black));
-            g.fillRect (keys.getX() + (i + 1) * keyWidth - keyWidth * 0.3f, keys.getY(), keyWidth * 0.6f, keys.getHeight() * 0.58f);
-        }
+        const auto words = label.getBounds().getUnion (text.getBounds());
+        g.setColour (colour (VelorinColours::charcoal).withAlpha (0.92f));
+        g.fillRoundedRectangle (juce::Rectangle<float> (note.at.x - 70.0f, words.getY() - 30.0f, words.getRight() + 40.0f - (note.at.x - 70.0f),
+                                                        words.getHeight() + 60.0f),
+                                18.0f);
 
         g.setColour (orange);
-        g.fillRect (keys.getX() + 4 * keyWidth + 2.0f, keys.getBottom() - 40.0f, keyWidth - 4.0f, 40.0f);
-
-        // Pads.
-        const juce::Rectangle<float> pads (keys.getRight() + 120.0f, keys.getY(), screen.getRight() - keys.getRight() - 180.0f, 560.0f);
-        const float padSize = juce::jmin (pads.getWidth() / 4.0f, pads.getHeight() / 3.0f);
-
-        for (int row = 0; row < 3; ++row)
-        {
-            for (int column = 0; column < 4; ++column)
-            {
-                const juce::Rectangle<float> pad (pads.getX() + column * padSize, pads.getY() + row * padSize, padSize, padSize);
-                g.setColour (colour (VelorinColours::graphite));
-                g.fillRoundedRectangle (pad.reduced (10.0f), 12.0f);
-                g.setColour (row == 1 && column == 2 ? orange : colour (VelorinColours::sand));
-                g.drawEllipse (pad.reduced (padSize * 0.3f), 5.0f);
-            }
-        }
-
-        // Inspire button in the top bar.
-        const juce::Rectangle<float> inspire (screen.getRight() - 560.0f, screen.getY() + 35.0f, 420.0f, 80.0f);
-        g.setColour (orange);
-        g.drawRoundedRectangle (inspire, 12.0f, 5.0f);
-
-        callouts[0] = { keys.getCentre(), { keys.getX() + 300.0f, keys.getY() - 260.0f }, "PLAY A LOOP" };
-        callouts[1] = { pads.getCentre(), { pads.getX() + 40.0f, pads.getY() - 260.0f }, "PADS" };
-        callouts[2] = { inspire.getCentre(), { inspire.getX() - 700.0f, inspire.getBottom() + 200.0f }, "INSPIRE" };
-    }
-    else if (page == 2)
-    {
-        const juce::Rectangle<float> wave (screen.getX() + 60.0f, screen.getY() + 260.0f, screen.getWidth() - 120.0f, 620.0f);
-        g.setColour (colour (VelorinColours::darkerGrey));
-        g.fillRect (wave);
-        g.setColour (stone);
-
-        for (int x = 0; x < (int) wave.getWidth(); x += 6)
-        {
-            const auto t = (float) x / wave.getWidth();
-            const auto envelope = 0.15f + 0.85f * std::abs (std::sin (t * 9.0f)) * (1.0f - 0.5f * t);
-            const auto amplitude = envelope * (0.55f + 0.45f * std::sin ((float) x * 0.37f)) * wave.getHeight() * 0.45f;
-            g.fillRect (wave.getX() + (float) x, wave.getCentreY() - amplitude, 3.0f, 2.0f * amplitude);
-        }
-
-        const float start = wave.getX() + wave.getWidth() * 0.2f, end = wave.getX() + wave.getWidth() * 0.72f;
-        g.setColour (orange);
-        g.fillRect (start - 3.0f, wave.getY(), 6.0f, wave.getHeight());
-        g.fillRect (end - 3.0f, wave.getY(), 6.0f, wave.getHeight());
-
-        const juce::Rectangle<float> knobs (wave.getX(), wave.getBottom() + 80.0f, wave.getWidth(), 260.0f);
-
-        for (int i = 0; i < 6; ++i)
-        {
-            const auto centre = juce::Point<float> (knobs.getX() + (i + 0.5f) * knobs.getWidth() / 6.0f, knobs.getCentreY());
-            g.setColour (colour (VelorinColours::sand));
-            g.drawEllipse (juce::Rectangle<float> (180.0f, 180.0f).withCentre (centre), 8.0f);
-            g.setColour (orange);
-            g.fillEllipse (juce::Rectangle<float> (36.0f, 36.0f).withCentre (centre.translated (0.0f, -70.0f)));
-        }
-
-        callouts[0] = { wave.getCentre(), { wave.getX() + 500.0f, wave.getY() - 170.0f }, "WAVEFORM" };
-        callouts[1] = { { end, wave.getY() + 40.0f }, { end + 300.0f, wave.getY() - 170.0f }, "LOOP RANGE" };
-        callouts[2] = { knobs.getCentre(), { knobs.getX() + 200.0f, knobs.getBottom() + 40.0f }, "SETTINGS" };
-    }
-    else
-    {
-        const juce::Rectangle<float> filters (screen.getX() + 60.0f, screen.getY() + 160.0f, 620.0f, screen.getHeight() - 360.0f);
-        const juce::Rectangle<float> list (filters.getRight() + 60.0f, filters.getY(), screen.getRight() - filters.getRight() - 120.0f,
-                                           filters.getHeight());
-
-        for (int i = 0; i < 12; ++i)
-        {
-            g.setColour (i == 3 ? orange : colour (VelorinColours::sand));
-            g.fillRect (filters.getX() + 20.0f, filters.getY() + 30.0f + i * 90.0f, 200.0f + (float) ((i * 137) % 300), 26.0f);
-        }
-
-        for (int i = 0; i < 12; ++i)
-        {
-            const auto y = list.getY() + i * 90.0f;
-            g.setColour (colour (i % 2 == 0 ? VelorinColours::darkGrey : VelorinColours::darkerGrey));
-            g.fillRect (list.getX(), y, list.getWidth(), 90.0f);
-            g.setColour (i == 5 ? orange : stone);
-            g.fillRect (list.getX() + 40.0f, y + 32.0f, 500.0f + (float) ((i * 211) % 500), 26.0f);
-            g.fillRect (list.getRight() - 300.0f, y + 32.0f, 200.0f, 26.0f);
-        }
-
-        const juce::Rectangle<float> prelisten (screen.getX() + 60.0f, screen.getBottom() - 160.0f, screen.getWidth() - 120.0f, 100.0f);
-        g.setColour (colour (VelorinColours::darkGrey));
-        g.fillRoundedRectangle (prelisten, 14.0f);
-        g.setColour (orange);
-        juce::Path play;
-        play.addTriangle (prelisten.getX() + 40.0f, prelisten.getY() + 20.0f, prelisten.getX() + 40.0f, prelisten.getBottom() - 20.0f,
-                          prelisten.getX() + 100.0f, prelisten.getCentreY());
-        g.fillPath (play);
-
-        callouts[0] = { filters.getCentre(), { filters.getRight() - 100.0f, filters.getY() - 120.0f }, "FILTER" };
-        callouts[1] = { list.getCentre(), { list.getX() + 900.0f, list.getY() - 120.0f }, "RESULTS" };
-        callouts[2] = { prelisten.getCentre(), { prelisten.getX() + 1400.0f, prelisten.getY() - 120.0f }, "PRELISTEN" };
-    }
-
-    // Numbered callouts.
-    for (size_t i = 0; i < callouts.size(); ++i)
-    {
-        const auto& c = callouts[i];
-        g.setColour (orange);
-        g.drawLine ({ c.at, c.target }, 5.0f);
-        g.fillEllipse (juce::Rectangle<float> (24.0f, 24.0f).withCentre (c.target));
-        g.fillEllipse (juce::Rectangle<float> (100.0f, 100.0f).withCentre (c.at));
+        g.drawLine ({ note.at, note.target }, 5.0f);
+        g.fillEllipse (juce::Rectangle<float> (24.0f, 24.0f).withCentre (note.target));
+        g.fillEllipse (juce::Rectangle<float> (100.0f, 100.0f).withCentre (note.at));
 
         auto digit = textPath (juce::String ((int) i + 1), true, 46.0f);
-        digit.applyTransform (juce::AffineTransform::translation (c.at.x - digit.getBounds().getCentreX(),
-                                                                  c.at.y - digit.getBounds().getCentreY()));
+        digit.applyTransform (juce::AffineTransform::translation (note.at.x - digit.getBounds().getCentreX(),
+                                                                  note.at.y - digit.getBounds().getCentreY()));
         g.setColour (colour (VelorinColours::charcoal));
         g.fillPath (digit);
 
-        auto label = textPath (c.label, false, 40.0f);
-        label.applyTransform (juce::AffineTransform::translation (c.at.x + 80.0f, c.at.y - label.getBounds().getCentreY()));
         g.setColour (colour (VelorinColours::white));
         g.fillPath (label);
+        g.setColour (stone);
+        g.fillPath (text);
     }
 
     return image;
@@ -491,15 +384,25 @@ juce::String ArtworkPainter::makeLogoSvg() const
     return svg;
 }
 
+bool ArtworkPainter::samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.isNull() || b.isNull() || a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
 std::vector<std::pair<juce::String, juce::Image>> ArtworkPainter::paintAllImages() const
 {
     std::vector<std::pair<juce::String, juce::Image>> images;
 
     for (int frame = 0; frame < numInspireFrames; ++frame)
         images.emplace_back ("inspire_" + juce::String (frame).paddedLeft ('0', 2) + ".png", paintInspireFrame (frame));
-
-    for (int page = 1; page <= 3; ++page)
-        images.emplace_back ("tutorial_" + juce::String (page) + ".png", paintTutorialPage (page));
 
     images.emplace_back ("dialog_information.png", paintInformationIcon());
     images.emplace_back ("dialog_warning.png", paintWarningIcon());

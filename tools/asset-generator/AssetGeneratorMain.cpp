@@ -8,6 +8,8 @@
 
 #include "AgreementPdf.h"
 #include "ArtworkPainter.h"
+#include "TutorialScreens.h"
+#include "tools/toolkit-gallery/GalleryPlayerScene.h"
 
 #include <iostream>
 
@@ -42,8 +44,19 @@ int generate (const juce::File& fonts, const juce::File& output)
     }
 
     ArtworkPainter painter (regular, bold);
+    auto images = painter.paintAllImages();
+    std::array<TutorialScreen, ArtworkPainter::numTutorialPages> screens;
 
-    for (auto& [name, image] : painter.paintAllImages())
+    if (! paintTutorialScreens (juce::File::getSpecialLocation (juce::File::tempDirectory), screens))
+    {
+        std::cerr << "asset generator: the player did not get its bank and loops for the tutorial pages\n";
+        return 1;
+    }
+
+    for (int page = 1; page <= ArtworkPainter::numTutorialPages; ++page)
+        images.emplace_back ("tutorial_" + juce::String (page) + ".png", painter.paintTutorialPage (page, screens[(size_t) page - 1]));
+
+    for (auto& [name, image] : images)
     {
         const auto file = output.getChildFile (name);
         file.deleteFile();
@@ -66,19 +79,6 @@ int generate (const juce::File& fonts, const juce::File& output)
     return 0;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.isNull() || b.isNull() || a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 int compare (const juce::File& first, const juce::File& second)
 {
     int differences = 0;
@@ -90,7 +90,7 @@ int compare (const juce::File& first, const juce::File& second)
         bool same = false;
 
         if (file.hasFileExtension ("png"))
-            same = samePixels (juce::ImageFileFormat::loadFrom (file), juce::ImageFileFormat::loadFrom (other));
+            same = ArtworkPainter::samePixels (juce::ImageFileFormat::loadFrom (file), juce::ImageFileFormat::loadFrom (other));
         else if (file.hasFileExtension ("svg"))
             same = file.loadFileAsString() == other.loadFileAsString();
         else
@@ -139,6 +139,7 @@ int typesetAgreement (const juce::File& text, const juce::File& pdf)
 
 int main (int argc, char** argv)
 {
+    const WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI framework;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 

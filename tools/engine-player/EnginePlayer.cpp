@@ -33,18 +33,49 @@ bool EnginePlayer::loadIntoLoops (const juce::File& file, const juce::Array<int>
     for (const int i : loops)
         engine->getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (file.getFullPathName());
 
-    const auto holds = [this] (int i) { return engine->getLoops()[i]->getSampleSource()->getCurrentSample() != nullptr; };
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    bool all = true;
+    return awaitLoopsReady (*engine, loops, timeoutMs);
+}
 
-    for (const int i : loops)
+namespace
+{
+bool isLoopReady (VelorinLoop& loop)
+{
+    auto* source = loop.getSampleSource();
+    const auto flag = [&loop] (const char* name) {
+        auto* parameter = loop.getControllable()->getParameter (name);
+        return parameter != nullptr && parameter->getValue()->getBool();
+    };
+
+    return source != nullptr && loop.getSampleLength() > 0 && source->getCurrentSample() != nullptr && ! flag ("loading")
+           && ! flag ("adjusting") && ! flag ("rendering")
+           && (source->getReplaceSampleEvent() == nullptr || ! source->getReplaceSampleEvent()->isActive());
+}
+} // namespace
+
+bool awaitLoopsReady (VelorinEngine& engine, const juce::Array<int>& loops, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto allReady = [&] {
+        for (const int i : loops)
+            if (! isLoopReady (*engine.getLoops()[i]))
+                return false;
+        return true;
+    };
+
+    for (int readyPolls = 0; readyPolls < 2;)
     {
-        while (! holds (i) && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        all = all && holds (i);
+        readyPolls = allReady() ? readyPolls + 1 : 0;
+
+        if (readyPolls < 2)
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
     }
 
-    return all;
+    return true;
 }
 
 juce::File writeStereoWav (const juce::File& file, int frames, const std::function<float (int)>& left,

@@ -23,8 +23,8 @@ public:
         destructor does it too. A subclass whose members the engine refers to calls it first. */
     void releaseEngine();
 
-    /** Sets the file on the loops and runs the message loop until every one holds its prepared
-        sample or the time is up; true when all of them do. */
+    /** Sets the file on the loops and waits until they are ready (awaitLoopsReady); true when all
+        of them are in time. */
     bool loadIntoLoops (const juce::File& file, const juce::Array<int>& loops, int timeoutMs = 10000);
 
     VelorinEnginePtr engine;
@@ -36,3 +36,9 @@ public:
     function of the frame index (the right channel repeats the left without one). */
 juce::File writeStereoWav (const juce::File& file, int frames, const std::function<float (int)>& left,
                            const std::function<float (int)>& right = {});
+
+/** Waits, pumping the message loop, until every one of the loops holds its prepared sample with
+    nothing loading, waiting for a preparation, rendering or waiting to be swapped in, seen twice
+    in a row (a preparation that starts clears "adjusting" just before it sets "rendering"); false
+    when the time ran out first. Message thread. */
+bool awaitLoopsReady (VelorinEngine& engine, const juce::Array<int>& loops, int timeoutMs = 30000);

@@ -4,12 +4,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+
 namespace LibraryGenerator
 {
 namespace
 {
-/** Frames of every generated sample: a short click, then silence. */
-constexpr int framesPerSample = 120;
 constexpr double sampleRate = 44100.0;
 
 /** Letters for the index, as columns are named: A … Z, BA, BB, … */
@@ -26,19 +26,45 @@ juce::String lettersFor (int index)
     return letters;
 }
 
-juce::MemoryBlock tinyWav()
+/** A tiny sample is a click, then silence. A longer one is a bar of drums at 100 bpm, squeezed
+    into its length: a falling kick on every beat and a short high tick between them. */
+juce::AudioBuffer<float> sampleSound (int frames)
 {
-    juce::AudioBuffer<float> buffer (1, framesPerSample);
+    juce::AudioBuffer<float> buffer (1, frames);
     buffer.clear();
-    buffer.setSample (0, 0, 0.5f);
 
+    if (frames <= tinySampleFrames)
+    {
+        buffer.setSample (0, 0, 0.5f);
+        return buffer;
+    }
+
+    const int beat = frames / 4;
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const double sinceBeat = (double) (i % beat) / sampleRate;
+        const double sinceTick = (double) ((i + beat / 2) % beat) / sampleRate;
+        const double kickPhase = twoPi * (50.0 * sinceBeat + 70.0 * 0.04 * (1.0 - std::exp (-sinceBeat / 0.04)));
+        const double kick = 0.8 * std::exp (-sinceBeat / 0.12) * std::sin (kickPhase);
+        const double tick = 0.3 * std::exp (-sinceTick / 0.02) * std::sin (twoPi * 5200.0 * sinceTick);
+        buffer.setSample (0, i, (float) (kick + tick));
+    }
+
+    return buffer;
+}
+
+juce::MemoryBlock sampleWav (int frames)
+{
+    const auto buffer = sampleSound (frames);
     juce::MemoryBlock block;
     juce::WavAudioFormat wav;
 
     if (std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (new juce::MemoryOutputStream (block, false), sampleRate, 1, 16, {}, 0));
         writer != nullptr)
-        writer->writeFromAudioSampleBuffer (buffer, 0, framesPerSample);
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
 
     return block;
 }
@@ -61,12 +87,12 @@ juce::String samplePath (int index, int samplesPerFolder)
     return "Loops/Folder " + juce::String (folder).paddedLeft ('0', 3) + "/" + sampleFileName (index);
 }
 
-bool writeBank (const juce::File& archive, const juce::String& title, int numSamples, int samplesPerFolder)
+bool writeBank (const juce::File& archive, const juce::String& title, int numSamples, int samplesPerFolder, int framesPerSample)
 {
     const auto source = archive.getSiblingFile (archive.getFileNameWithoutExtension() + " source");
     source.deleteRecursively();
 
-    const auto wav = tinyWav();
+    const auto wav = sampleWav (juce::jmax (1, framesPerSample));
     bool written = wav.getSize() > 0;
 
     for (int i = 0; i < numSamples && written; ++i)
@@ -89,18 +115,20 @@ bool writeBank (const juce::File& archive, const juce::String& title, int numSam
     return written;
 }
 
-juce::File cachedBank (const juce::File& folder, const juce::String& title, int numSamples, int samplesPerFolder)
+juce::File cachedBank (const juce::File& folder, const juce::String& title, int numSamples, int samplesPerFolder, int framesPerSample)
 {
-    const auto archive = folder.getChildFile (title + " " + juce::String (numSamples) + " by " + juce::String (samplesPerFolder)
+    const auto frames = framesPerSample == tinySampleFrames ? juce::String() : " of " + juce::String (framesPerSample);
+    const auto archive = folder.getChildFile (title + " " + juce::String (numSamples) + " by " + juce::String (samplesPerFolder) + frames
                                               + ".velorin");
 
     if (archive.existsAsFile())
         return archive;
 
-    // Written under another name first, so a run stopped half-way leaves no damaged bank behind.
-    const auto partial = archive.getSiblingFile (archive.getFileName() + ".partial");
+    // Written under a name of its own first, so a run stopped half-way leaves no damaged bank
+    // behind and programs asking at once (the gallery's tests) each write their own.
+    const auto partial = archive.getSiblingFile (archive.getFileName() + "." + juce::Uuid().toString() + ".partial");
 
-    if (! folder.createDirectory() || ! writeBank (partial, title, numSamples, samplesPerFolder) || ! partial.moveFileTo (archive))
+    if (! folder.createDirectory() || ! writeBank (partial, title, numSamples, samplesPerFolder, framesPerSample) || ! partial.moveFileTo (archive))
     {
         partial.deleteFile();
         return {};

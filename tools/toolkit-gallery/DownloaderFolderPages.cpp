@@ -11,33 +11,13 @@
 
 namespace
 {
-/** Four products as the service would list them; the first two with a picture. */
+/** Four products as the service lists them; the first two with a picture. */
 std::vector<UserProduct> someProducts()
 {
-    const std::pair<const char*, juce::uint32> named[] = {
-        { "Cinematic Strings", 0xff3d6fb4 }, { "Vintage Drum Machines", 0xffb4583d }, { "Modular Textures", 0 }, { "Lo-Fi Keys", 0 }
-    };
-    std::vector<UserProduct> products;
-    int id = 1;
-    for (const auto& [name, colour] : named)
-    {
-        UserProduct product;
-        product.productId = id;
-        product.productName = name;
-        product.registrationDate = 100 - id;
-        product.packages = { { id * 10 + 1, name, 850 + 400 * id } };
-        product.soundbankTitles = { name };
-        if (colour != 0)
-        {
-            product.image = juce::Image (juce::Image::ARGB, 100, 100, true);
-            juce::Graphics g (product.image);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (colour), 0, 0, juce::Colours::black, 100, 100, false));
-            g.fillAll();
-        }
-        products.push_back (product);
-        ++id;
-    }
-    return products;
+    return servedProducts ({ { 1, "Cinematic Strings", { 1250 } },
+                             { 2, "Vintage Drum Machines", { 1650 } },
+                             { 3, "Modular Textures", { 2050 }, false },
+                             { 4, "Lo-Fi Keys", { 2450 }, false } });
 }
 
 /** The sound-bank view of a signed-in user over the products, with the folder in the home. */

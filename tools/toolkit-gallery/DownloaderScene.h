@@ -7,6 +7,23 @@
 #include "library/database/SQLiteDatabase.h"
 
 #include <cstdlib>
+#include <vector>
+
+/** A product of the gallery's downloader pages: id, name, the sizes of its packages in MB and
+    whether the service has a picture for it. */
+struct GalleryProduct
+{
+    int64_t id;
+    juce::String name;
+    std::vector<int32_t> sizesMb;
+    bool withPicture = true;
+};
+
+/** The products as the downloader gets them from a service: the local account service's fixture
+    lists them (a picture of ours at a service address for those that have one), the downloader's
+    client lists them for the fixture's account, and its picture cache fetches the pictures into
+    the current home's cache, as the product controller does. In the order given. Message thread. */
+std::vector<UserProduct> servedProducts (const std::vector<GalleryProduct>& products);
 
 /** HOME points at a fresh temporary folder while the object lives; the folder goes with it. */
 class TemporaryHome

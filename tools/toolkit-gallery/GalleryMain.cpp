@@ -4,13 +4,11 @@
 // Without page names every page is painted.
 
 #include "GalleryPages.h"
+#include "GalleryPlayerScene.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <memory>
-
-#include <X11/Xlib.h>
 
 std::vector<GalleryPage>& galleryPages()
 {
@@ -61,18 +59,15 @@ int main (int argc, char** argv)
     const PrivateFolderRemover removeAtEnd { privateTemp };
     setenv ("TMPDIR", privateTemp.c_str(), 1);
 
-    // Some pages open windows (alerts). The framework only looks up the window-manager atoms; a
-    // private X server without a window manager has none, so they are made first, on a connection
-    // that stays open (a server forgets its atoms when its last client goes).
+    // Some pages open windows (alerts): the window-manager atoms are made before the framework
+    // opens its display.
     // The connection is closed after the framework has shut down (its destructor runs first).
-    const std::unique_ptr<Display, int (*) (Display*)> atomsDisplay (XOpenDisplay (nullptr), XCloseDisplay);
-
-    if (auto* display = atomsDisplay.get())
-        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-            XInternAtom (display, name, False);
-
+    const WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI framework;
+    const struct RemoveHome
+    {
+        ~RemoveHome() { galleryHome().deleteRecursively(); }
+    } removeHome;
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
     if (! output.createDirectory())

@@ -3,14 +3,33 @@
 #include "gui/shell/VelorinComponentConnector.h"
 #include "gui/shell/VelorinMainComponent.h"
 #include "gui/shell/VelorinPlayerInstance.h"
+#include "tools/engine-player/EnginePlayer.h"
+
+/** Windows that the pages open (alerts, the tooltip window): the framework only looks up the
+    window-manager atoms, and a private X server without a window manager has none, so they are
+    made first, on a connection that stays open while this object lives (a server forgets its atoms
+    when its last client goes). Made before the framework starts and kept until it has shut down. */
+class WindowManagerAtoms
+{
+public:
+    WindowManagerAtoms();
+    ~WindowManagerAtoms();
+
+private:
+    void* display = nullptr;
+};
+
+/** The gallery's home folder in the temporary folder, so that the engine's preferences stay out
+    of the user's own: one per process, which removes it when it is done. */
+juce::File galleryHome();
 
 /** A real player with its main component and component connector, for the pages that picture the
-    whole screen or an area inside it: the gallery's home folder, the shared parameter queues
+    whole screen or an area inside it: HOME pointed at the home folder, the shared parameter queues
     running while it lives, and on destruction the connector released before the screen and the
     screen before the player. Connect with `connect` once the engine holds what the page shows. */
 struct GalleryPlayerScene
 {
-    GalleryPlayerScene();
+    explicit GalleryPlayerScene (const juce::File& home = galleryHome());
     ~GalleryPlayerScene();
 
     VelorinEngine& getEngine() { return *player->engine; }
@@ -18,16 +37,19 @@ struct GalleryPlayerScene
     /** Sizes the main component and connects its tree to the engine. */
     void connect (int width, int height);
 
-    /** Imports the gallery's generated bank into the player's library (once per gallery home) and
-        loads its first samples into loops 0 … numLoops - 1, waiting until they are ready, so the
-        screens show the product as a user sees it with a bank installed. */
-    void fillWithBank (int numLoops);
+    /** Imports the gallery's generated bank into the player's library (once per home; the archive
+        is kept in the banks folder) and loads its first samples into loops 0 … numLoops - 1,
+        waiting until they are ready, so the screens show the product as a user sees it with a
+        bank installed; false when the bank could not be made or a loop was not ready in time. */
+    bool fillWithBank (int numLoops, const juce::File& banksFolder = defaultBanksFolder());
 
     /** Shows the sample of loop 0 in the browser's columns (after connect). */
     void revealFirstLoopInBrowser();
 
     /** The library address of the generated bank's sample. */
     static juce::String bankSampleUrl (int index);
+
+    static juce::File defaultBanksFolder();
 
     VelorinPlayerInstance::Ptr player;
     std::unique_ptr<VelorinMainComponent> main;

@@ -71,15 +71,7 @@ struct AreaScene
         area.connectToEngine (*connector, player);
 
         const auto sine = writeSine();
-        auto& engine = player.getEngine();
-
-        for (const int i : { 0, 2, 4, 5, 7, 12, 14, 16, 24, 26, 27, 60, 61, 62, 64 })
-            engine.getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (sine.getFullPathName());
-
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-        while (engine.getLoops()[64]->getSampleLength() <= 0 && juce::Time::getMillisecondCounter() < deadline)
-            pump (5);
+        player.loadIntoLoops (sine, { 0, 2, 4, 5, 7, 12, 14, 16, 24, 26, 27, 60, 61, 62, 64 }, 30000);
 
         view.selectLoop (2);
         area.getOctaveSelector()->getSelectedViewOctaveParameter()->getValue()->setInt (pads && doubled ? 5 : 0);

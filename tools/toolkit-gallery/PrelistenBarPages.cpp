@@ -33,12 +33,14 @@ juce::Image paintPrelistenBar (float scale, bool browserOnly)
         if (browserOnly)
         {
             // Every loop holds a sample, so there is nowhere to load to.
+            juce::Array<int> loops;
             for (int i = 0; i < VelorinEngine::numLoops; ++i)
+            {
                 engine.getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (sine.getFullPathName());
+                loops.add (i);
+            }
 
-            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-            while (engine.getLoops().getLast()->getSampleLength() <= 0 && juce::Time::getMillisecondCounter() < deadline)
-                pump (10);
+            awaitLoopsReady (engine, loops, 60000);
         }
 
         scene.connect (pageWidth, pageHeight);

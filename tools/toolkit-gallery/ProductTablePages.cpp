@@ -1,6 +1,8 @@
 // Gallery pages of the downloader's product table: one row in every status with the download
 // summary, a row's menu, and a list long enough for the scroll bar. The window and its controllers
-// are real; the statuses are put straight into the product controller's cache, as the queue and
+// are real, and so is the way the products arrive: the local account service serves them with a
+// picture each, and the downloader's own client lists them and its picture cache fetches the
+// pictures. The statuses are put straight into the product controller's cache, as the queue and
 // the library would leave them.
 
 #include "DownloaderScene.h"
@@ -10,16 +12,6 @@
 
 namespace
 {
-UserProduct galleryProduct (int64_t id, const juce::String& name, std::vector<int32_t> sizesMb)
-{
-    UserProduct product;
-    product.productId = id;
-    product.productName = name;
-    for (const auto size : sizesMb)
-        product.packages.push_back ({ id * 10 + (int64_t) product.packages.size(), name, size });
-    return product;
-}
-
 /** The signed-in window showing the product table over the products with those statuses. */
 ProductTable& showTable (DownloaderScene& scene, const std::vector<std::pair<UserProduct, ProductStatus>>& products)
 {
@@ -56,15 +48,19 @@ void reportProgress (ProductTable& table, int64_t productId, float progress, flo
 
 std::vector<std::pair<UserProduct, ProductStatus>> everyStatus()
 {
-    return {
-        { galleryProduct (1, "Midnight Keys", { 850 }), ProductStatus::missing },
-        { galleryProduct (2, "Brass Anthems", { 1200, 300 }), ProductStatus::downloading },
-        { galleryProduct (3, "Tape Drums", { 1234 }), ProductStatus::queued },
-        { galleryProduct (4, "Glass Pads", { 420 }), ProductStatus::paused },
-        { galleryProduct (5, "Dusty Vinyl", { 999 }), ProductStatus::importing },
-        { galleryProduct (6, "Orbit Bass", { 1001 }), ProductStatus::notImported },
-        { galleryProduct (7, "Field Strings", { 2000 }), ProductStatus::installed },
-    };
+    const auto products = servedProducts ({ { 1, "Midnight Keys", { 850 } },
+                                            { 2, "Brass Anthems", { 1200, 300 } },
+                                            { 3, "Tape Drums", { 1234 } },
+                                            { 4, "Glass Pads", { 420 } },
+                                            { 5, "Dusty Vinyl", { 999 } },
+                                            { 6, "Orbit Bass", { 1001 } },
+                                            { 7, "Field Strings", { 2000 } } });
+    const ProductStatus statuses[] = { ProductStatus::missing,   ProductStatus::downloading, ProductStatus::queued,   ProductStatus::paused,
+                                       ProductStatus::importing, ProductStatus::notImported, ProductStatus::installed };
+    std::vector<std::pair<UserProduct, ProductStatus>> result;
+    for (const auto& product : products)
+        result.push_back ({ product, statuses[(size_t) (product.productId - 1) % std::size (statuses)] });
+    return result;
 }
 
 juce::Image paintEveryStatus (float scale, bool withMenu)
@@ -82,10 +78,12 @@ juce::Image paintEveryStatus (float scale, bool withMenu)
 juce::Image paintOverflowingList (float scale)
 {
     DownloaderScene scene;
-    std::vector<std::pair<UserProduct, ProductStatus>> products;
+    std::vector<GalleryProduct> wanted;
     for (int i = 0; i < 12; ++i)
-        products.push_back ({ galleryProduct (100 + i, "Sound Bank " + juce::String (i + 1), { 100 * (i + 1) }),
-                              i == 1 ? ProductStatus::installed : ProductStatus::missing });
+        wanted.push_back ({ 100 + i, "Sound Bank " + juce::String (i + 1), { 100 * (i + 1) } });
+    std::vector<std::pair<UserProduct, ProductStatus>> products;
+    for (const auto& product : servedProducts (wanted))
+        products.push_back ({ product, product.productId == 101 ? ProductStatus::installed : ProductStatus::missing });
     auto& table = showTable (scene, products);
     table.viewport.setViewPosition (0, 150);
     return scene.snapshot (scale);

@@ -1,3 +1,4 @@
+#include "audio/engine/VelorinLoop.h"
 #include "audio/engine/VelorinLoopMixer.h"
 #include "gui/main/LoopActions.h"
 #include "gui/main/LoopSlotComponents.h"
@@ -684,6 +685,27 @@ TEST_F (LoopSlots, APadKeepsItsPictureUntilItsCacheChangesAndItsLettersToggleSol
     release (p, left, { 50.0f, 50.0f });
     press (p, left, { 50.0f, 50.0f });
     EXPECT_EQ (view.getSelection(), juce::Array<int> ({ 3 }));
+}
+
+TEST_F (LoopSlots, APadsInstrumentNameFollowsTheSamplesAddressThatLandsAfterTheSample)
+{
+    view.setViewMode (1);
+    auto& p = pad (3);
+    p.setBounds (0, 0, 100, 130);
+    give (3, 0);
+    pumpMessagesFor (60);
+    const auto bass = p.getNameText();
+    ASSERT_TRUE (bass.isNotEmpty());
+
+    // An address that lands after the sample (the flags stay as they were) still names it.
+    auto item = library().findItemForUrl (TestBank::url (5));
+    auto* synth = dynamic_cast<SoundbankSample*> (item.get());
+    ASSERT_NE (synth, nullptr);
+    ASSERT_NE (synth->getInstrumentShortName(), bass);
+    while (p.updateVarCache()) {}
+    engine().getLoops()[3]->getSampleFileNameParameter()->getValue()->setString (TestBank::url (5));
+    pumpMessagesFor (60);
+    EXPECT_EQ (p.getNameText(), synth->getInstrumentShortName());
 }
 
 TEST_F (LoopSlots, APadShowsItsPlayHandOnlyWhileItHoldsASampleAndItsTileFillsItsBounds)

@@ -1,0 +1,120 @@
+#include "GalleryPlayerScene.h"
+#include "tools/engine-player/LibraryGenerator.h"
+
+#include "audio/engine/VelorinEngine.h"
+#include "gui/browser/BrowserFolderContainer.h"
+#include "gui/browser/BrowserListArea.h"
+#include "gui/browser/BrowserScreen.h"
+#include "library/frontend/VelorinLibraryDatabase.h"
+#include "params/ParameterTypes.h"
+
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+WindowManagerAtoms::WindowManagerAtoms()
+{
+    auto* connection = XOpenDisplay (nullptr);
+    display = connection;
+
+    if (connection != nullptr)
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (connection, name, False);
+}
+
+WindowManagerAtoms::~WindowManagerAtoms()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
+}
+
+juce::File galleryHome()
+{
+    // One per process: gallery runs side by side (the tests) keep out of each other's library.
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-home-" + juce::String ((int) getpid()));
+}
+
+GalleryPlayerScene::GalleryPlayerScene (const juce::File& home)
+{
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->startAsyncUpdates();
+
+    player = new VelorinPlayerInstance (true);
+    main.reset (player->getVelorinMainComponent());
+    connector = new VelorinComponentConnector (player.get());
+}
+
+GalleryPlayerScene::~GalleryPlayerScene()
+{
+    connector->disconnectAll();
+    connector = nullptr;
+    main = nullptr;
+    player = nullptr;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    for (int i = 0; i < kvoxControllableLib::SharedParameterType::numTypes; ++i)
+        kvoxControllableLib::SharedParameterType (i)->stopAsyncUpdates();
+}
+
+void GalleryPlayerScene::connect (int width, int height)
+{
+    main->setSize (width, height);
+    connector->connectComponentTree (getEngine().getControllable(), main.get());
+}
+
+namespace
+{
+constexpr const char* galleryBankTitle = "Velorin Gallery Bank";
+constexpr int galleryBankSamples = 24, galleryBankSamplesPerFolder = 8;
+constexpr int galleryBankFrames = 105840; // a bar at the samples' 100 bpm, so the waveforms have a shape
+} // namespace
+
+juce::String GalleryPlayerScene::bankSampleUrl (int index)
+{
+    return juce::String ("velorin:") + galleryBankTitle + "/" + LibraryGenerator::samplePath (index, galleryBankSamplesPerFolder);
+}
+
+juce::File GalleryPlayerScene::defaultBanksFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-banks");
+}
+
+bool GalleryPlayerScene::fillWithBank (int numLoops, const juce::File& banksFolder)
+{
+    auto& library = *player->libraryDatabase;
+    const auto archive = LibraryGenerator::cachedBank (banksFolder, galleryBankTitle, galleryBankSamples, galleryBankSamplesPerFolder,
+                                                       galleryBankFrames);
+
+    if (library.getSoundbankByTitle (galleryBankTitle) == nullptr && archive.existsAsFile())
+        library.addSoundbankWithProgress (archive.getFullPathName());
+    library.rebuildLibrary();
+
+    auto& engine = getEngine();
+    juce::Array<int> loops;
+
+    for (int i = 0; i < numLoops; ++i)
+    {
+        engine.getControllable()->getParameter ("loop" + juce::String (i) + ".fileName")->getValue()->setString (bankSampleUrl (i * 3));
+        loops.add (i);
+    }
+
+    const bool ready = awaitLoopsReady (engine, loops);
+
+    if (auto* editLoop = engine.getEditLoopIndexParameter())
+        editLoop->getValue()->setInt (0);
+
+    return ready && library.getSoundbankByTitle (galleryBankTitle) != nullptr;
+}
+
+void GalleryPlayerScene::revealFirstLoopInBrowser()
+{
+    if (auto* browser = main->getBrowserScreen())
+        browser->getListArea().getContainer().showItem (bankSampleUrl (0));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
