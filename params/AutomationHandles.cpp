@@ -207,6 +207,16 @@ float AbstractAutomationHandle::getNormalisedDefaultValue()
 
 void AbstractAutomationHandle::publishToHost()
 {
+    publish (false);
+}
+
+void AbstractAutomationHandle::publishChangeToHost()
+{
+    publish (true);
+}
+
+void AbstractAutomationHandle::publish (bool unlessTheHostsValueStandsForIt)
+{
     if (kind == Kind::stringKind)
         return;
 
@@ -217,8 +227,12 @@ void AbstractAutomationHandle::publishToHost()
         return;
 
     const auto clamped = juce::jlimit (0.0f, 1.0f, normalised);
+    const auto hostValue = host->getValue();
 
-    if (std::abs (host->getValue() - clamped) <= sameValueTolerance)
+    if (std::abs (hostValue - clamped) <= sameValueTolerance)
+        return;
+
+    if (unlessTheHostsValueStandsForIt && std::abs (juce::jlimit (0.0f, 1.0f, positionOf (hostValue)) - clamped) <= sameValueTolerance)
         return;
 
     const auto* previous = publishingHandle;
@@ -248,22 +262,6 @@ float AbstractAutomationHandle::positionOf (float hostValue)
     }
 
     return 0.0f;
-}
-
-void AbstractAutomationHandle::publishChangeToHost()
-{
-    if (kind == Kind::stringKind)
-        return;
-
-    if (auto* host = findHostParameter())
-    {
-        const auto position = juce::jlimit (0.0f, 1.0f, getNormalisedValue());
-
-        if (std::abs (juce::jlimit (0.0f, 1.0f, positionOf (host->getValue())) - position) <= sameValueTolerance)
-            return;
-    }
-
-    publishToHost();
 }
 
 void AbstractAutomationHandle::setFromHost (float& normalised)

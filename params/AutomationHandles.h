@@ -120,6 +120,8 @@ protected:
     const Kind kind;
 
 private:
+    void publish (bool unlessTheHostsValueStandsForIt);
+
     JUCE_DECLARE_NON_COPYABLE (AbstractAutomationHandle)
 };
 
