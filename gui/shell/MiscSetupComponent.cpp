@@ -257,7 +257,8 @@ void MiscSetupComponent::offerSizeStepsThatFit()
     if (sizes == nullptr || choices == nullptr)
         return;
 
-    // Item IDs stay choice index + 1, as the binding fills and reads them.
+    // Item IDs stay choice index + 1, as the binding fills them. The steps grow, so those that fit
+    // are the first ones and each item keeps its choice's position, which the binding reads.
     const auto* main = playerInstance != nullptr ? playerInstance->getMainComponent() : nullptr;
     sizes->clear (juce::dontSendNotification);
 

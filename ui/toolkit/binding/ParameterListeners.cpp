@@ -269,9 +269,7 @@ void ParameterComboBoxListener::comboBoxChanged (juce::ComboBox* comboBox)
     if (comboBox == nullptr || getParameterValue() == nullptr)
         return;
 
-    // Item IDs are choice index + 1 (see ComboBoxChangeListener), also where a box lists only
-    // some of the choices; no ID (0) is no choice.
-    const int x = comboBox->getSelectedId() - 1;
+    const int x = comboBox->getSelectedItemIndex();
     const bool isChoice = x >= 0 && x < numChoices (getParameter());
 
     if (auto* handle = getAutomationHandle())
@@ -292,7 +290,7 @@ void ParameterComboBoxListener::comboBoxChanged (juce::ComboBox* comboBox)
     {
         setIfChanged (x);
         if (const auto v = getParameterValue())
-            comboBox->setSelectedId (v->getChoiceIndex() + 1, juce::dontSendNotification);
+            comboBox->setSelectedId (comboBox->getItemId (v->getChoiceIndex()), juce::dontSendNotification);
     }
     else
     {
@@ -502,7 +500,7 @@ void ComboBoxChangeListener::valueChanged (ParameterValue* value)
 
     const auto i = value->getChoiceIndex();
     if (i >= 0)
-        comboBox->setSelectedId (i + 1, juce::dontSendNotification);
+        comboBox->setSelectedId (comboBox->getItemId (i), juce::dontSendNotification);
     else
         comboBox->setText (value->getString(), juce::dontSendNotification);
 }
