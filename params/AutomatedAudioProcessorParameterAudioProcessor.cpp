@@ -76,7 +76,7 @@ void AutomatedAudioProcessorParameterAudioProcessor::parameterChanged (kvoxContr
 
     if (handle != nullptr && automationHandles.contains (handle))
         if (auto* withHost = dynamic_cast<kvoxControllableLib::AbstractAutomationHandle*> (handle))
-            withHost->publishToHost();
+            withHost->publishChangeToHost();
 }
 
 void AutomatedAudioProcessorParameterAudioProcessor::publishAllToHost()

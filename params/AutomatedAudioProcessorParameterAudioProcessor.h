@@ -14,7 +14,8 @@ using kvoxControllableAPI::AutomationNormalizer;
     The base of an audio processor whose host parameters are framework parameters. Each
     addAutomatedParameter publishes one parameter as the next host parameter through an automation
     handle: host automation writes the parameter, and a change of the parameter made any other way
-    (a widget, a restored state, a program) reaches the host's value on the message thread. While
+    (a widget, a restored state, a program) reaches the host's value on the message thread, unless
+    the host's value already stands for it (the host's own edit on a step is not echoed back). While
     any such processor lives, the change timers of the eight shared parameter types run.
 
     It also carries two optional serializers, empty unless a subclass registers controllables: the

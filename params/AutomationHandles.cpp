@@ -46,6 +46,9 @@ namespace
     using IntBridge = AudioParameter2CtrlParameterBridge<juce::AudioParameterInt, int>;
     using FloatBridge = AudioParameter2CtrlParameterBridge<juce::AudioParameterFloat, float>;
 
+    /** Host values are floats: closer than this counts as the same position. */
+    constexpr float sameValueTolerance = 1.0e-6f;
+
     /** The handle whose publishToHost runs on this thread: its host parameter's echo is ignored. */
     thread_local const AbstractAutomationHandle* publishingHandle = nullptr;
 
@@ -204,9 +207,16 @@ float AbstractAutomationHandle::getNormalisedDefaultValue()
 
 void AbstractAutomationHandle::publishToHost()
 {
-    // Host values are floats: closer than this counts as the same position.
-    constexpr float sameValueTolerance = 1.0e-6f;
+    publish (false);
+}
 
+void AbstractAutomationHandle::publishChangeToHost()
+{
+    publish (true);
+}
+
+void AbstractAutomationHandle::publish (bool unlessTheHostsValueStandsForIt)
+{
     if (kind == Kind::stringKind)
         return;
 
@@ -217,14 +227,41 @@ void AbstractAutomationHandle::publishToHost()
         return;
 
     const auto clamped = juce::jlimit (0.0f, 1.0f, normalised);
+    const auto hostValue = host->getValue();
 
-    if (std::abs (host->getValue() - clamped) <= sameValueTolerance)
+    if (std::abs (hostValue - clamped) <= sameValueTolerance)
+        return;
+
+    if (unlessTheHostsValueStandsForIt && std::abs (juce::jlimit (0.0f, 1.0f, positionOf (hostValue)) - clamped) <= sameValueTolerance)
         return;
 
     const auto* previous = publishingHandle;
     publishingHandle = this;
     host->setValueNotifyingHost (clamped);
     publishingHandle = previous;
+}
+
+float AbstractAutomationHandle::positionOf (float hostValue)
+{
+    switch (kind)
+    {
+        case Kind::doubleKind:
+        case Kind::intKind:
+        {
+            auto minimum = readFloat (parameter->getMinimum());
+            const auto maximum = readFloat (parameter->getMaximum());
+            auto v = normaliser->denormalise (hostValue, minimum, maximum);
+
+            if (kind == Kind::intKind)
+                v = (double) DefaultValueConverter::roundToEvenIntSaturating (v);
+
+            return normaliser->normalise (v, minimum, maximum);
+        }
+        case Kind::boolKind:   return hostValue > 0.5f ? 1.0f : 0.0f;
+        case Kind::stringKind: break;
+    }
+
+    return 0.0f;
 }
 
 void AbstractAutomationHandle::setFromHost (float& normalised)

@@ -64,6 +64,16 @@ public:
         Message thread. */
     void publishToHost();
 
+    /** publishToHost for a change heard later on the message thread: nothing when the host's value
+        already stands for the parameter's value (the host set it, and the parameter took the step
+        or choice it lies on), so a host's own edit is not echoed back to it from this thread
+        while the host may be calling the plug-in on its own. */
+    void publishChangeToHost();
+
+    /** The host position of the value a host value stands for (what setFromHost would make of
+        it, normalised again). */
+    float positionOf (float hostValue);
+
     Parameter* getParameter() override { return parameter.get(); }
     juce::String getName() override { return name; }
 
@@ -110,6 +120,8 @@ protected:
     const Kind kind;
 
 private:
+    void publish (bool unlessTheHostsValueStandsForIt);
+
     JUCE_DECLARE_NON_COPYABLE (AbstractAutomationHandle)
 };
 

@@ -38,8 +38,7 @@ juce::PopupMenu MainMenuModel::getMenuForIndex (int, const juce::String& menuNam
         {
             const auto choice = choices->getValue (i);
 
-            // A step larger than the screen holds is not offered; the smallest always is.
-            if (i > 0 && main != nullptr && ! main->canShowSizeStep (choice->getInt()))
+            if (! VelorinMainComponentBase::offersSizeStep (main, i, choice->getInt()))
                 continue;
 
             juce::PopupMenu::Item item (choice->getString());

@@ -79,6 +79,14 @@ public:
         width ("guiWidthOnStartup"): a step that does not is not offered. True without a window. */
     virtual bool canShowSizeStep (int preferredWidth) const { return preferredWidth > 0; }
 
+    /** Whether the size menu and the setup page offer the size step at this index of the
+        preference's choices, of this preferred width: the smallest (index 0) always, another when
+        its window fits the screen; every step without a main component. */
+    static bool offersSizeStep (const VelorinMainComponentBase* main, int choiceIndex, int preferredWidth)
+    {
+        return choiceIndex == 0 || main == nullptr || main->canShowSizeStep (preferredWidth);
+    }
+
     /** The key-assignment area's loops view, whose selection names the loops an edit in the loop
         editor also goes to; null while there is none. */
     virtual LoopsViewComponent* getLoopsView() = 0;

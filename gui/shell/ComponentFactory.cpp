@@ -159,9 +159,9 @@ juce::TextEditor* createTextEditor (quelmar::Layout::Section& layout, const juce
     return place (layout, sectionPath, std::move (editor));
 }
 
-juce::ComboBox* createComboBox (quelmar::Layout::Section& layout, const juce::String& sectionPath)
+juce::ComboBox* createComboBox (quelmar::Layout::Section& layout, const juce::String& sectionPath,
+                                std::unique_ptr<juce::ComboBox> comboBox)
 {
-    auto comboBox = std::make_unique<juce::ComboBox>();
     giveLookAndFeel (*comboBox, std::make_unique<ComboBoxLookAndFeel> (juce::String(), juce::Colours::white, nullptr,
                                                                        juce::BorderSize<int> (2, 4, 2, 4)));
     comboBox->setEditableText (false);

@@ -78,8 +78,9 @@ juce::TextEditor* createTextEditor (quelmar::Layout::Section& layout, const juce
 
 /** A combo box with a ComboBoxLookAndFeel (no caption, white text, text border 2, 4, 2, 4); text
     not editable, centred left, nothing shown when nothing is chosen and " (no choices)" when
-    there are no choices. */
-juce::ComboBox* createComboBox (quelmar::Layout::Section& layout, const juce::String& sectionPath);
+    there are no choices. The box is the one given (a subclass), or a plain one. */
+juce::ComboBox* createComboBox (quelmar::Layout::Section& layout, const juce::String& sectionPath,
+                                std::unique_ptr<juce::ComboBox> comboBox = std::make_unique<juce::ComboBox>());
 
 /** A LineComponent. */
 LineComponent* createLine (quelmar::Layout::Section& layout, const juce::String& sectionPath);

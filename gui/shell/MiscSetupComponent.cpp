@@ -1,7 +1,9 @@
 #include "gui/shell/MiscSetupComponent.h"
 
+#include "gui/main/VelorinMainComponentBase.h"
 #include "gui/shell/ComponentFactory.h"
 #include "gui/shell/DesktopHooks.h"
+#include "gui/shell/VelorinPlayerInstance.h"
 #include "settings/VelorinSettings.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
 #include "ui/toolkit/binding/FileChooserTextEditor.h"
@@ -53,6 +55,7 @@ const char* const pageMarkup = R"(
 )";
 
 constexpr int rowSpacer = 4;
+constexpr const char* windowSizePath = "*/GlobalSettingsWindowSize/Content/ComboBox";
 constexpr double sliderMinimum = 0.0, sliderMaximum = 10.0; // the binding gives each its preference's range
 constexpr const char* cacheFolderTitle = "Select the folder for the temporary render cache files";
 
@@ -69,6 +72,21 @@ protected:
 
         results.add (folder);
         return true;
+    }
+};
+
+/** The window-size list: before it opens it lists again the size steps the screen holds now. */
+class SizeStepComboBox : public juce::ComboBox
+{
+public:
+    std::function<void()> onOpening;
+
+    void showPopup() override
+    {
+        if (onOpening != nullptr)
+            onOpening();
+
+        juce::ComboBox::showPopup();
     }
 };
 
@@ -104,7 +122,7 @@ const std::vector<MiscSetupComponent::Binding>& MiscSetupComponent::getBindings(
         { "*/RenderCacheSettingsMaxTempFiles/Content/Value/Editor", "renderCacheMaxSizeGb" },
         { "*/RenderCacheSettingsMinFreeSpace/Content/Value/Slider", "renderCacheMinAvailableGb" },
         { "*/RenderCacheSettingsMinFreeSpace/Content/Value/Editor", "renderCacheMinAvailableGb" },
-        { "*/GlobalSettingsWindowSize/Content/ComboBox", "guiWidthOnStartup" },
+        { windowSizePath, "guiWidthOnStartup" },
         { "*/GlobalSettingsTooltipDelay/Content/Value/Slider", "tooltipDelayMs" },
         { "*/GlobalSettingsTooltipDelay/Content/Value/Label", "tooltipDelayMs" },
         { "*/GlobalSettingsTooltipOnOff/Content", "m_bEnableTooltips" },
@@ -181,7 +199,8 @@ MiscSetupComponent::MiscSetupComponent (bool standaloneProgram)
         content->applyMarkup ("Label relativeWidth=labelColumnRelativeWidth, ComboBox relativeWidth=0.25", pageConstants);
     }
     createLabel (root, "*/GlobalSettingsWindowSize/Content/Label", "Preferred window size", false);
-    createComboBox (root, "*/GlobalSettingsWindowSize/Content/ComboBox");
+    if (auto* sizes = dynamic_cast<SizeStepComboBox*> (createComboBox (root, windowSizePath, std::make_unique<SizeStepComboBox>())))
+        sizes->onOpening = [this] { offerSizeStepsThatFit(); };
 
     createToggleButton (root, "*/GlobalSettingsTooltipOnOff/Content", "Enable/Disable Tooltips");
 
@@ -226,4 +245,28 @@ void MiscSetupComponent::connectToSettings (kvoxControllableToolbox::Controllabl
         jassert (widget != nullptr && preference != nullptr);
         connector.connect (preference, widget, -1);
     }
+
+    offerSizeStepsThatFit();
+}
+
+void MiscSetupComponent::offerSizeStepsThatFit()
+{
+    auto* sizes = findWidget<juce::ComboBox> (windowSizePath);
+    auto* preferences = VelorinSettings::getInstance();
+    auto* choices = preferences != nullptr ? preferences->guiWidthOnStartup.def->getChoices() : nullptr;
+
+    if (sizes == nullptr || choices == nullptr)
+        return;
+
+    // Item IDs stay choice index + 1, as the binding fills them. The steps grow, so those that fit
+    // are the first ones and each item keeps its choice's position, which the binding reads.
+    const auto* main = playerInstance != nullptr ? playerInstance->getMainComponent() : nullptr;
+    sizes->clear (juce::dontSendNotification);
+
+    for (int i = 0; i < choices->size(); ++i)
+        if (const auto choice = choices->getValue (i))
+            if (VelorinMainComponentBase::offersSizeStep (main, i, choice->getInt()))
+                sizes->addItem (choice->getString(), i + 1);
+
+    sizes->setSelectedId (preferences->guiWidthOnStartup.def->getValue()->getChoiceIndex() + 1, juce::dontSendNotification);
 }

@@ -33,6 +33,11 @@ public:
         before the page goes. */
     void connectToSettings (kvoxControllableToolbox::ControllableComponentConnector& connector, VelorinPlayerInstance* player);
 
+    /** Lists in the window-size box only the size steps the player's window fits on its screen
+        (the smallest always), as the size menu does; done when connected and whenever the list
+        opens. */
+    void offerSizeStepsThatFit();
+
     /** The layout section at the path below the content root ("*" for any depth), or null. */
     quelmar::Layout::Section* findSection (const juce::String& path);
 

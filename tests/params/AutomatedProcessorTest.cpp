@@ -111,6 +111,41 @@ TEST (AutomatedProcessor, HostChangesLandAndOtherChangesReachTheHost)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return hostLevel->getValue() == 1.0f; }));
 }
 
+TEST (AutomatedProcessor, AHostValueThatStandsForTheParametersValueIsNotEchoedBackLater)
+{
+    // A VST3 host calls the plug-in on its own thread while the plug-in's message thread runs: a
+    // report from the message thread of what the host itself just set would reach the host's
+    // wrapper concurrently with the host's next call (a restore among them).
+    struct Heard : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float value) override { values.push_back (value); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<float> values;
+    };
+
+    Settings settings;
+    TestAutomatedProcessor processor;
+    processor.addAutomatedParameter (settings.on.get(), "On", nullptr);
+    auto* hostOn = processor.getParameters()[0];
+    Heard heard;
+    processor.addListener (&heard);
+
+    // The host sets 0.8 as a wrapper does (its own listeners skip the call): the switch is on,
+    // and 0.8 stands for "on", so nothing is sent back.
+    hostOn->setValue (0.8f);
+    EXPECT_TRUE (settings.on->getValue()->getBool());
+    velorin::test::pumpMessagesFor (300);
+    EXPECT_TRUE (heard.values.empty()) << heard.values.front();
+    EXPECT_FLOAT_EQ (hostOn->getValue(), 0.8f);
+
+    // A change the host did not make still reaches it.
+    settings.on->getValue()->setBool (false);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! heard.values.empty(); }));
+    EXPECT_EQ (heard.values, std::vector<float> { 0.0f });
+    EXPECT_EQ (hostOn->getValue(), 0.0f);
+    processor.removeListener (&heard);
+}
+
 TEST (AutomatedProcessor, WithoutProgramsThereAreNoneAndNoCurrentOne)
 {
     TestAutomatedProcessor processor;

@@ -9,9 +9,13 @@
 //                                "menu X Y" (the "Velorin" menu)
 //   banks                        prints how many sound banks the library lists
 //   screen <png>                 saves the X screen (what the user saw at a step)
-//   clicks <wav> <bpm>           checks a recording: not silent, clicks (each at its loudest
-//                                sample) spaced by the tempo within 1 ms; prints the onsets and
-//                                the clicks found
+//   clicks <wav> <bpm> [xruns]   checks a recording: not silent, no sample of any channel above
+//                                full scale, clicks (each at its loudest sample) spaced by the
+//                                tempo within 1 ms; prints the peak, the onsets and the clicks
+//                                found. xruns: the seconds into the recording of the server's
+//                                xruns (jack-capture's xrun_times, "-" for none); a gap off the
+//                                beat with an xrun between its clicks is the machine's, reported
+//                                but not failed (the script judges the xruns themselves)
 // Exit code 0 when done (or the recording passes), 1 otherwise, 2 on a usage error.
 
 #include "audio/engine/VelorinEngine.h"
@@ -38,6 +42,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -209,8 +214,13 @@ int printPoints (int width, int height, const juce::String& userbankName)
     return result;
 }
 
-int checkClicks (const juce::File& wavFile, double bpm)
+int checkClicks (const juce::File& wavFile, double bpm, const juce::String& xrunTimes)
 {
+    juce::Array<double> xruns;
+    for (const auto& t : juce::StringArray::fromTokens (xrunTimes, ",", {}))
+        if (t.containsAnyOf ("0123456789"))
+            xruns.add (t.getDoubleValue());
+
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
 
@@ -274,6 +284,19 @@ int checkClicks (const juce::File& wavFile, double bpm)
         peaks.removeLast();
     }
 
+    // Full scale over every channel: a sample beyond it clips in any output.
+    float loudest = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        loudest = std::max (loudest, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+
+    const bool aboveFullScale = loudest > 1.0f;
+    std::cout << "full scale: the capture's loudest sample over " << buffer.getNumChannels() << " channels is "
+              << juce::String (loudest, 4) << " (" << juce::String (juce::Decibels::gainToDecibels (loudest, -200.0f), 2)
+              << " dBFS): " << (aboveFullScale ? "ABOVE full scale" : "none above full scale") << std::endl;
+
+    if (aboveFullScale)
+        std::cerr << "velorin_e2e_helper: a sample of the capture lies above full scale (" << loudest << ")" << std::endl;
+
     std::cout << "peak " << peak << " onsets " << onsets.size();
     for (auto o : onsets)
         std::cout << " " << juce::String (o / rate, 4);
@@ -290,8 +313,9 @@ int checkClicks (const juce::File& wavFile, double bpm)
 
     const double beatSeconds = 60.0 / bpm;
     const double toleranceSeconds = 0.001;
-    int result = 0;
+    int result = aboveFullScale ? 1 : 0;
     double worstOnset = 0.0, worstClick = 0.0;
+    int machineGaps = 0;
 
     for (int i = 1; i < peaks.size(); ++i)
     {
@@ -300,13 +324,26 @@ int checkClicks (const juce::File& wavFile, double bpm)
         worstClick = std::max (worstClick, std::abs (gap - beatSeconds));
         worstOnset = std::max (worstOnset, std::abs (onsetGap - beatSeconds));
 
-        if (std::abs (gap - beatSeconds) > toleranceSeconds)
-        {
-            std::cerr << "velorin_e2e_helper: clicks " << i << " and " << i + 1 << " lie " << gap * 1000.0
-                      << " ms apart, the beat is " << beatSeconds * 1000.0 << " ms" << std::endl;
+        if (std::abs (gap - beatSeconds) <= toleranceSeconds)
+            continue;
+
+        // An xrun's lost cycle may lie a few milliseconds from the moment it was reported.
+        constexpr double xrunReach = 0.01;
+        const double from = peaks[i - 1] / rate - xrunReach, to = peaks[i] / rate + xrunReach;
+        const bool xrunBetween = std::any_of (xruns.begin(), xruns.end(), [from, to] (double t) { return t >= from && t <= to; });
+
+        std::cerr << "velorin_e2e_helper: clicks " << i << " and " << i + 1 << " lie " << gap * 1000.0 << " ms apart, the beat is "
+                  << beatSeconds * 1000.0 << " ms" << (xrunBetween ? " (an xrun of the server fell between them: the machine's)" : "")
+                  << std::endl;
+
+        if (xrunBetween)
+            ++machineGaps;
+        else
             result = 1;
-        }
     }
+
+    if (machineGaps > 0)
+        std::cout << machineGaps << " gap(s) off the beat with an xrun between their clicks, not counted against the player" << std::endl;
 
     std::cout << "largest deviation from the beat: clicks " << juce::String (worstClick * 1000.0, 2)
               << " ms, onsets (first sample above " << threshold << ") " << juce::String (worstOnset * 1000.0, 2)
@@ -361,8 +398,8 @@ int main (int argc, char** argv)
     if (command == "screen" && args.size() == 2)
         return saveScreen (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
 
-    if (command == "clicks" && args.size() == 3)
-        return checkClicks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), args[2].getDoubleValue());
+    if (command == "clicks" && (args.size() == 3 || args.size() == 4))
+        return checkClicks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), args[2].getDoubleValue(), args[3]);
 
     if ((command == "userbank" && args.size() == 4) || (command == "points" && args.size() == 4)
         || (command == "banks" && args.size() == 1))
@@ -386,6 +423,6 @@ int main (int argc, char** argv)
     }
 
     std::cerr << "usage: velorin_e2e_helper bank ARCHIVE BPM | userbank BANK_BPM MASTER_BPM NAME"
-                 " | points WIDTH HEIGHT USERBANK_NAME | banks | screen PNG | clicks WAV BPM\n";
+                 " | points WIDTH HEIGHT USERBANK_NAME | banks | screen PNG | clicks WAV BPM [XRUN_TIMES]\n";
     return 2;
 }

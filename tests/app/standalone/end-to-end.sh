@@ -6,7 +6,8 @@
 #   end-to-end.sh VELORIN VELORIN_IMPORT JACK_CAPTURE HELPER PROBE
 #
 # Checks: the user bank dragged onto the keys and C1 pressed plays clicks 500 ms apart (each at its
-# loudest sample, within 1 ms); while it plays, the player's own share: every JACK process callback
+# loudest sample, within 1 ms; a gap with an xrun of the server between its clicks is the
+# machine's, as the xrun count judges xruns) and no sample above full scale; while it plays, the player's own share: every JACK process callback
 # of the player takes less than half the period of the thread's own time, the message thread never
 # works longer than 100 ms at a stretch, and the xruns are at most 2 more than the machine's own
 # in the ten seconds before, the same capture of the player connected but silent (PROBE,
@@ -259,7 +260,9 @@ echo "jack-capture: $heard (C1 pressed $presses time(s) before it sounded)"
 xruns=$(echo "$heard" | sed -n 's/.*xruns=\([0-9]*\).*/\1/p')
 [ "$xruns" -le $((before_xruns + spare_xruns)) ] \
     || note_failure "xruns: $xruns while playing against the machine's own $before_xruns in the ten seconds before (more than $spare_xruns more)"
-"$helper" clicks "$work/heard.wav" "$master_bpm" || note_failure "the clicks are not spaced by the master tempo ($xruns xruns while playing)"
+xrun_times=$(echo "$heard" | sed -n 's/.*xrun_times=\([-0-9.,]*\).*/\1/p')
+"$helper" clicks "$work/heard.wav" "$master_bpm" "${xrun_times:--}" \
+    || note_failure "the player: the clicks are not spaced by the master tempo where no xrun fell between them, or a sample lies above full scale ($xruns xruns while playing)"
 
 press_seconds=$(difference "$first_sound" "$clicked")
 echo "FIGURE xruns with no player connected: ${idle_xruns}"

@@ -2,9 +2,11 @@
 
 #include "gui/main/MainMenuModel.h"
 #include "gui/main/VelorinLookAndFeel.h"
+#include "gui/shell/MiscSetupComponent.h"
 #include "gui/shell/VelorinBoundsConstrainer.h"
 #include "settings/VelorinSettings.h"
 #include "tests/common/TestSupport.h"
+#include "ui/toolkit/binding/ControllableComponentConnector.h"
 
 namespace velorin::test
 {
@@ -123,6 +125,20 @@ TEST_F (SizeStepsTest, AStepThatDoesNotFitTheScreenWithTheWindowsFrameIsNeitherT
 
     MainMenuModel menu;
     menu.setPlayerInstance (player.get());
+
+    // The setup page's list, connected as the setup dialog connects it.
+    kvoxControllableToolbox::ControllableComponentConnector::Ptr pageConnector (new kvoxControllableToolbox::ControllableComponentConnector());
+    MiscSetupComponent page (true);
+    page.connectToSettings (*pageConnector, player.get());
+    auto& pageSizes = *page.findWidget<juce::ComboBox> ("*/GlobalSettingsWindowSize/Content/ComboBox");
+    const auto listed = [&pageSizes] {
+        pageSizes.showPopup(); // what a click on the box does: the list is made again as it opens
+        pageSizes.hidePopup();
+        juce::StringArray texts;
+        for (int i = 0; i < pageSizes.getNumItems(); ++i)
+            texts.add (pageSizes.getItemText (i));
+        return texts;
+    };
     const auto offered = [&menu] {
         juce::StringArray texts;
         const auto sizes = menu.getMenuForIndex (0, "UISize");
@@ -151,7 +167,13 @@ TEST_F (SizeStepsTest, AStepThatDoesNotFitTheScreenWithTheWindowsFrameIsNeitherT
         constrainer->checkBounds (bounds, bounds, {}, false, false, false, false);
         EXPECT_EQ (bounds.getWidth(), c.width) << c.frame.getTop();
         EXPECT_EQ (offered(), c.sizes) << c.frame.getTop();
+        EXPECT_EQ (listed(), c.sizes) << c.frame.getTop();
     }
+
+    // A step picked from the shortened list sets its own width.
+    pageSizes.setSelectedId (pageSizes.getItemId (0), juce::sendNotificationSync);
+    EXPECT_EQ (settings().guiWidthOnStartup.get(), 504);
+    pageConnector->disconnectAll();
 
     main().setBoundsConstrainer (nullptr);
 }
