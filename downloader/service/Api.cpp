@@ -1,6 +1,8 @@
 #include "downloader/service/Api.h"
 #include "downloader/service/PartFileSink.h"
 
+#include <pplx/threadpool.h>
+
 #include <atomic>
 #include <stdexcept>
 
@@ -76,6 +78,25 @@ namespace
         std::function<void (juce::ThreadPoolJob&)> work;
     };
 } // namespace
+
+namespace
+{
+    /** Set up while the program loads: the pool is made on its first use, and is never resized. */
+    const size_t restThreadsSetUp = []
+    {
+        try
+        {
+            crossplat::threadpool::initialize_with_threads (restLibraryThreads);
+            return restLibraryThreads;
+        }
+        catch (const std::exception&)
+        {
+            return (size_t) 0;
+        }
+    }();
+} // namespace
+
+size_t getRestLibraryThreads() { return restThreadsSetUp; }
 
 juce::String defaultServiceBaseUrl() { return VELORIN_SERVICE_BASE_URL; }
 

@@ -176,6 +176,16 @@ void discardPartialDownload (const juce::File& partFile);
 
 struct DownloadState;
 
+/** The threads the REST library runs its network work and every continuation on, in each
+    program that links this layer: set when the program loads, before anything asks for them.
+    Every piece of a body and every answer is handed between threads of this pool; with one, no
+    hand-over wakes a thread. Nothing that runs on the pool may wait for the pool. */
+constexpr size_t restLibraryThreads = 1;
+
+/** The number of threads the REST library's pool was given (restLibraryThreads, unless
+    something in the program made the pool before this layer was loaded: then 0, unknown). */
+size_t getRestLibraryThreads();
+
 /** The service address compiled into this build (an https address ending in "/rest"). */
 juce::String defaultServiceBaseUrl();
 

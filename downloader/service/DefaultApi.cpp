@@ -35,9 +35,11 @@ namespace
         throw ApiException (415, "DefaultApi->" + operation.name + " does not consume any supported media type");
     }
 
-    std::shared_ptr<std::istream> bodyStream (web::http::http_response& response)
+    /** The body of an answer that has arrived whole, read on the spot: waiting for the REST
+        library's own task here would hold one of its threads, which may be the only one. */
+    std::shared_ptr<std::istream> bodyStream (const web::http::http_response& response)
     {
-        return std::make_shared<std::stringstream> (response.extract_utf8string (true).get());
+        return std::make_shared<std::stringstream> (response._get_impl()->extract_utf8string (true));
     }
 
     /** Sends the request and reads the answer into a fresh model of type Model. */
@@ -51,7 +53,9 @@ namespace
         auto handler = client.getResponseHandler();
         const auto name = operation.name;
 
+        // Nothing below waits: the answer is taken once its body has arrived whole.
         return client.callApi (path, method, {}, nullptr, headers, form, {}, requestType)
+            .then ([] (web::http::http_response response) { return response.content_ready(); })
             .then ([handler, name, responseType] (web::http::http_response response)
             {
                 if (handler)
@@ -65,7 +69,7 @@ namespace
                     if (found->second.find (responseType) == utility::string_t::npos)
                         throw ApiException (500, "error calling " + name + ": unexpected response type: " + found->second, bodyStream (response));
 
-                return response.extract_string();
+                return response._get_impl()->extract_string();
             })
             .then ([name, responseType] (const utility::string_t& body)
             {

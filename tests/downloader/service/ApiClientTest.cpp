@@ -1,3 +1,4 @@
+#include "downloader/service/Api.h"
 #include "downloader/service/DefaultApi.h"
 #include "tests/downloader/common/AccountService.h"
 
@@ -207,4 +208,50 @@ TEST (ApiConfiguration, MissingAndEmptyKeysReadAsEmpty)
     EXPECT_EQ (configuration.getApiKey ("M-Api-Key"), "");
     EXPECT_EQ (configuration.getUserAgent(), "");
     EXPECT_EQ (configuration.getHttpConfig().timeout(), std::chrono::seconds (30));
+}
+
+TEST_F (ClientFixture, AnswersKeepComingWhileEveryRestThreadHasAnAnswerWhoseBodyIsStillOnItsWay)
+{
+    // Each failing answer's body stops after two bytes until the service is released: anything
+    // that waited for a body on a thread of the REST library would hold that thread, and the pool
+    // has fewer threads than answers waiting.
+    ASSERT_EQ (Api::getRestLibraryThreads(), Api::restLibraryThreads);
+    const size_t failing = Api::restLibraryThreads + 3;
+    service.addHook (web::json::value::parse ("{\"path\": \"/rest/downloader/1.0/products\", \"status\": 503, \"body\": \"not now\", "
+                                              "\"stallAfterBytes\": 2, \"times\": " + std::to_string (failing) + "}"));
+    configuration->setApiKey ("M-Api-Key", "key-1");
+    configuration->setApiKey ("M-Api-Token", "token-1");
+    api::DefaultApi api (client);
+
+    using Call = pplx::task<std::shared_ptr<model::UserProductsResponse>>;
+    const auto whenEnded = [] (const Call& call)
+    {
+        auto ended = std::make_shared<juce::WaitableEvent> (true);
+        call.then ([ended] (Call t) { try { t.get(); } catch (...) {} ended->signal(); });
+        return ended;
+    };
+
+    std::vector<Call> stalled;
+    for (size_t i = 0; i < failing; ++i)
+        stalled.push_back (api.listProducts());
+    for (int i = 0; i < 1000 && service.requestLog().as_array().size() < failing; ++i)
+        juce::Thread::sleep (10);
+
+    // Answered whole at once, while every failing body is still on its way.
+    const auto passing = api.listProducts();
+    EXPECT_TRUE (whenEnded (passing)->wait (10000));
+
+    std::vector<std::shared_ptr<juce::WaitableEvent>> ends;
+    for (const auto& call : stalled)
+        ends.push_back (whenEnded (call));
+    service.release();
+
+    for (size_t i = 0; i < failing; ++i)
+    {
+        ASSERT_TRUE (ends[i]->wait (10000)) << "call " << i << " never ended";
+        const auto [code, text] = apiFailure ([&] { stalled[i].get(); });
+        EXPECT_EQ (code, 503);
+        EXPECT_EQ (text, "error calling listProducts: Service Unavailable");
+    }
+    EXPECT_EQ (passing.get()->getData().size(), 2u);
 }
