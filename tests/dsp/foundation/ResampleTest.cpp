@@ -11,6 +11,7 @@
 #include <climits>
 #include <memory>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -323,6 +324,86 @@ TEST (Resample, BlockSizesDoNotChangeTheOutput)
     // the 15-bit time grid (3e-5 frames): 0.7 · 2π · 0.034 · 3e-5 ≈ 5e-6 at most.
     for (std::size_t i = 0; i < common; ++i)
         ASSERT_NEAR (a[i], b[i], 1e-5f) << "output " << i;
+}
+
+TEST (Resample, OneChannelGivesTheSameBitsAsEachChannelOfTwo)
+{
+    // A one-channel stream takes its own loop; each channel of an interleaved pair is filtered
+    // tap by tap in the plain order. Both must give the same numbers, at the stream's start and
+    // end as well as inside it, for every sample format and ratio, also when the ratio changes.
+    struct Case
+    {
+        float inRate, outRate;
+        int halfLength;
+    };
+    const Case cases[] = { { 48000.0f, 44100.0f, 24 }, { 44100.0f, 48000.0f, 24 }, { 2.0f, 1.0f, 8 },
+                           { 1.0f, 3.0f, 16 }, { 1.0f, 1.0f, 13 }, { 96000.0f, 44100.0f, 32 } };
+    const auto input = velorin::test::makeSine (9000, 0.0371, 0.7);
+    std::mt19937 random (7);
+    std::uniform_int_distribution<int> blockSize (1, 1500);
+
+    for (const int format : { resampleFloatSamples, resampleInt16Samples })
+        for (const auto& c : cases)
+            for (const bool changingRatio : { false, true })
+            {
+                SCOPED_TRACE (std::to_string (format) + " " + std::to_string (c.inRate / c.outRate) + (changingRatio ? " changing" : ""));
+                const bool integer = format == resampleInt16Samples;
+                Resampler mono (c.halfLength, 1500, 1, format), stereo (c.halfLength, 1500, 2, format);
+
+                std::vector<float> monoOut (8192), stereoOut (2 * 8192);
+                std::vector<std::int16_t> monoInt (8192), stereoInt (2 * 8192);
+                std::vector<float> pair;
+                std::vector<std::int16_t> monoIn, pairInt;
+                std::size_t done = 0, compared = 0;
+
+                while (done < input.size())
+                {
+                    const auto frames = std::min<std::size_t> ((std::size_t) blockSize (random), input.size() - done);
+                    const float outRate = changingRatio ? c.outRate * (1.0f + 0.03f * (float) (done % 7)) : c.outRate;
+                    int a = 0, b = 0;
+                    pair.assign (2 * frames, 0.0f);
+                    monoIn.assign (frames, 0);
+                    pairInt.assign (2 * frames, 0);
+
+                    for (std::size_t i = 0; i < frames; ++i)
+                    {
+                        pair[2 * i] = input[done + i];
+                        pair[2 * i + 1] = -0.5f * input[done + i];
+                        monoIn[i] = (std::int16_t) std::lround (input[done + i] * 32767.0f);
+                        pairInt[2 * i] = monoIn[i];
+                        pairInt[2 * i + 1] = (std::int16_t) (monoIn[i] / 3);
+                    }
+
+                    if (integer)
+                    {
+                        a = resampleProcess (mono.r, monoIn.data(), monoInt.data(), c.inRate, outRate, 1, (int) frames);
+                        b = resampleProcess (stereo.r, pairInt.data(), stereoInt.data(), c.inRate, outRate, 2, (int) frames);
+                    }
+                    else
+                    {
+                        a = resampleProcess (mono.r, input.data() + done, monoOut.data(), c.inRate, outRate, 1, (int) frames);
+                        b = resampleProcess (stereo.r, pair.data(), stereoOut.data(), c.inRate, outRate, 2, (int) frames);
+                    }
+
+                    ASSERT_EQ (a, b);
+                    ASSERT_GE (a, 0);
+
+                    for (int j = 0; j < a; ++j)
+                    {
+                        if (integer)
+                            ASSERT_EQ (monoInt[(std::size_t) j], stereoInt[2 * (std::size_t) j]) << "output " << compared + j;
+                        else
+                            ASSERT_EQ (std::memcmp (&monoOut[(std::size_t) j], &stereoOut[2 * (std::size_t) j], sizeof (float)), 0)
+                                << "output " << compared + j << ": " << monoOut[(std::size_t) j] << " vs "
+                                << stereoOut[2 * (std::size_t) j];
+                    }
+
+                    compared += (std::size_t) a;
+                    done += frames;
+                }
+
+                EXPECT_GT (compared, input.size() / 4);
+            }
 }
 
 TEST (Resample, BadCallsAreRefusedAndChangeNothing)
