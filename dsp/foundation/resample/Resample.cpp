@@ -77,14 +77,15 @@ long long wingTaps (long long p, long long end, long long dh, long long frames) 
 }
 
 /**
-    The loop of runWindowedSinc for one channel, several outputs at a time: each output keeps its
-    own sums, built from the same taps in the same order, so the results are the same to the bit,
-    while the outputs' additions overlap instead of waiting on each other.
+    The loop of runWindowedSinc for one or two channels, several outputs at a time: each output
+    keeps its own sums, built from the same taps in the same order, so the results are the same
+    to the bit, while the outputs' additions overlap instead of waiting on each other. The
+    channels of a frame share each coefficient.
 */
-template <typename Arithmetic>
-void runMonoWindowedSinc (const typename Arithmetic::Sample* x, typename Arithmetic::Sample* out, int count,
-                          double& time, double step, long long dh, long long wingEnd, long long rightWingEnd,
-                          int validEnd, const Arithmetic& arithmetic) noexcept
+template <int Channels, typename Arithmetic>
+void runLanedWindowedSinc (const typename Arithmetic::Sample* x, typename Arithmetic::Sample* out, int count,
+                           double& time, double step, long long dh, long long wingEnd, long long rightWingEnd,
+                           int validEnd, const Arithmetic& arithmetic) noexcept
 {
     using Accumulator = typename Arithmetic::Accumulator;
     constexpr int lanes = 4;
@@ -106,7 +107,7 @@ void runMonoWindowedSinc (const typename Arithmetic::Sample* x, typename Arithme
             time += step;
         }
 
-        Accumulator left[lanes] {}, right[lanes] {};
+        Accumulator left[lanes][Channels] {}, right[lanes][Channels] {};
         long long sharedLeft = 0, sharedRight = 0;
 
         if (active == lanes)
@@ -115,23 +116,37 @@ void runMonoWindowedSinc (const typename Arithmetic::Sample* x, typename Arithme
             sharedRight = *std::min_element (rightTaps, rightTaps + lanes);
         }
 
+        const auto addLeft = [&] (int k, long long i) {
+            const auto c = arithmetic.coefficient (leftStart[k] + i * dh);
+            const auto* frame = x + (n[k] - i) * Channels;
+            for (int ch = 0; ch < Channels; ++ch)
+                left[k][ch] += arithmetic.product (c, frame[ch]);
+        };
+        const auto addRight = [&] (int k, long long i) {
+            const auto c = arithmetic.coefficient (rightStart[k] + i * dh);
+            const auto* frame = x + (n[k] + 1 + i) * Channels;
+            for (int ch = 0; ch < Channels; ++ch)
+                right[k][ch] += arithmetic.product (c, frame[ch]);
+        };
+
         for (long long i = 0; i < sharedLeft; ++i)
             for (int k = 0; k < lanes; ++k)
-                left[k] += arithmetic.product (arithmetic.coefficient (leftStart[k] + i * dh), x[n[k] - i]);
+                addLeft (k, i);
 
         for (long long i = 0; i < sharedRight; ++i)
             for (int k = 0; k < lanes; ++k)
-                right[k] += arithmetic.product (arithmetic.coefficient (rightStart[k] + i * dh), x[n[k] + 1 + i]);
+                addRight (k, i);
 
         for (int k = 0; k < active; ++k)
         {
             for (long long i = sharedLeft; i < leftTaps[k]; ++i)
-                left[k] += arithmetic.product (arithmetic.coefficient (leftStart[k] + i * dh), x[n[k] - i]);
+                addLeft (k, i);
 
             for (long long i = sharedRight; i < rightTaps[k]; ++i)
-                right[k] += arithmetic.product (arithmetic.coefficient (rightStart[k] + i * dh), x[n[k] + 1 + i]);
+                addRight (k, i);
 
-            out[j + k] = arithmetic.finish (left[k] + right[k]);
+            for (int ch = 0; ch < Channels; ++ch)
+                out[(j + k) * Channels + ch] = arithmetic.finish (left[k][ch] + right[k][ch]);
         }
     }
 }
@@ -147,9 +162,10 @@ void runWindowedSinc (const typename Arithmetic::Sample* x, typename Arithmetic:
     const double step = 1.0 / static_cast<double> (g);
     const long long dh = filterStep;
 
-    if (channels == 1)
+    if (channels == 1 || channels == 2)
     {
-        runMonoWindowedSinc (x, out, count, time, step, dh, wingEnd, rightWingEnd, validEnd, arithmetic);
+        (channels == 1 ? runLanedWindowedSinc<1, Arithmetic> : runLanedWindowedSinc<2, Arithmetic>) (
+            x, out, count, time, step, dh, wingEnd, rightWingEnd, validEnd, arithmetic);
         return;
     }
 

@@ -326,11 +326,12 @@ TEST (Resample, BlockSizesDoNotChangeTheOutput)
         ASSERT_NEAR (a[i], b[i], 1e-5f) << "output " << i;
 }
 
-TEST (Resample, OneChannelGivesTheSameBitsAsEachChannelOfTwo)
+TEST (Resample, OneAndTwoChannelsGiveTheSameBitsAsTheTapByTapLoop)
 {
-    // A one-channel stream takes its own loop; each channel of an interleaved pair is filtered
-    // tap by tap in the plain order. Both must give the same numbers, at the stream's start and
-    // end as well as inside it, for every sample format and ratio, also when the ratio changes.
+    // Streams of one and two channels take a loop of their own that works on several outputs
+    // at once; three channels are filtered tap by tap in the plain order. A channel holding the
+    // same signal must give the same numbers in all three, at the stream's start and end as
+    // well as inside it, for both sample formats and every ratio, also when the ratio changes.
     struct Case
     {
         float inRate, outRate;
@@ -339,8 +340,7 @@ TEST (Resample, OneChannelGivesTheSameBitsAsEachChannelOfTwo)
     const Case cases[] = { { 48000.0f, 44100.0f, 24 }, { 44100.0f, 48000.0f, 24 }, { 2.0f, 1.0f, 8 },
                            { 1.0f, 3.0f, 16 }, { 1.0f, 1.0f, 13 }, { 96000.0f, 44100.0f, 32 } };
     const auto input = velorin::test::makeSine (9000, 0.0371, 0.7);
-    std::mt19937 random (7);
-    std::uniform_int_distribution<int> blockSize (1, 1500);
+    constexpr int maxFrames = 1500;
 
     for (const int format : { resampleFloatSamples, resampleInt16Samples })
         for (const auto& c : cases)
@@ -348,57 +348,64 @@ TEST (Resample, OneChannelGivesTheSameBitsAsEachChannelOfTwo)
             {
                 SCOPED_TRACE (std::to_string (format) + " " + std::to_string (c.inRate / c.outRate) + (changingRatio ? " changing" : ""));
                 const bool integer = format == resampleInt16Samples;
-                Resampler mono (c.halfLength, 1500, 1, format), stereo (c.halfLength, 1500, 2, format);
+                std::mt19937 random (7);
+                std::uniform_int_distribution<int> blockSize (1, maxFrames);
+                std::vector<std::unique_ptr<Resampler>> resamplers;
+                for (int channels = 1; channels <= 3; ++channels)
+                    resamplers.push_back (std::make_unique<Resampler> (c.halfLength, maxFrames, channels, format));
 
-                std::vector<float> monoOut (8192), stereoOut (2 * 8192);
-                std::vector<std::int16_t> monoInt (8192), stereoInt (2 * 8192);
-                std::vector<float> pair;
-                std::vector<std::int16_t> monoIn, pairInt;
+                std::vector<float> floatIn, floatOut[3];
+                std::vector<std::int16_t> intIn, intOut[3];
                 std::size_t done = 0, compared = 0;
 
                 while (done < input.size())
                 {
                     const auto frames = std::min<std::size_t> ((std::size_t) blockSize (random), input.size() - done);
                     const float outRate = changingRatio ? c.outRate * (1.0f + 0.03f * (float) (done % 7)) : c.outRate;
-                    int a = 0, b = 0;
-                    pair.assign (2 * frames, 0.0f);
-                    monoIn.assign (frames, 0);
-                    pairInt.assign (2 * frames, 0);
+                    int produced[3] {};
 
-                    for (std::size_t i = 0; i < frames; ++i)
+                    for (int channels = 1; channels <= 3; ++channels)
                     {
-                        pair[2 * i] = input[done + i];
-                        pair[2 * i + 1] = -0.5f * input[done + i];
-                        monoIn[i] = (std::int16_t) std::lround (input[done + i] * 32767.0f);
-                        pairInt[2 * i] = monoIn[i];
-                        pairInt[2 * i + 1] = (std::int16_t) (monoIn[i] / 3);
+                        const auto index = (std::size_t) channels - 1;
+                        floatIn.assign ((std::size_t) channels * frames, 0.0f);
+                        intIn.assign ((std::size_t) channels * frames, 0);
+                        floatOut[index].assign ((std::size_t) channels * 8192, 0.0f);
+                        intOut[index].assign ((std::size_t) channels * 8192, 0);
+
+                        for (std::size_t i = 0; i < frames; ++i)
+                            for (int ch = 0; ch < channels; ++ch)
+                            {
+                                const float value = input[done + i] / (float) (1 + ch);
+                                floatIn[i * (std::size_t) channels + (std::size_t) ch] = value;
+                                intIn[i * (std::size_t) channels + (std::size_t) ch] = (std::int16_t) std::lround (value * 32767.0f);
+                            }
+
+                        auto* r = resamplers[index]->r;
+                        produced[index] = integer
+                            ? resampleProcess (r, intIn.data(), intOut[index].data(), c.inRate, outRate, channels, (int) frames)
+                            : resampleProcess (r, floatIn.data(), floatOut[index].data(), c.inRate, outRate, channels, (int) frames);
                     }
 
-                    if (integer)
-                    {
-                        a = resampleProcess (mono.r, monoIn.data(), monoInt.data(), c.inRate, outRate, 1, (int) frames);
-                        b = resampleProcess (stereo.r, pairInt.data(), stereoInt.data(), c.inRate, outRate, 2, (int) frames);
-                    }
-                    else
-                    {
-                        a = resampleProcess (mono.r, input.data() + done, monoOut.data(), c.inRate, outRate, 1, (int) frames);
-                        b = resampleProcess (stereo.r, pair.data(), stereoOut.data(), c.inRate, outRate, 2, (int) frames);
-                    }
+                    ASSERT_GE (produced[2], 0);
+                    ASSERT_EQ (produced[0], produced[2]);
+                    ASSERT_EQ (produced[1], produced[2]);
 
-                    ASSERT_EQ (a, b);
-                    ASSERT_GE (a, 0);
+                    for (int j = 0; j < produced[2]; ++j)
+                        for (int channels = 1; channels <= 2; ++channels)
+                            for (int ch = 0; ch < channels; ++ch)
+                            {
+                                const auto at = (std::size_t) (j * channels + ch), plain = (std::size_t) (j * 3 + ch);
+                                const auto index = (std::size_t) channels - 1;
 
-                    for (int j = 0; j < a; ++j)
-                    {
-                        if (integer)
-                            ASSERT_EQ (monoInt[(std::size_t) j], stereoInt[2 * (std::size_t) j]) << "output " << compared + j;
-                        else
-                            ASSERT_EQ (std::memcmp (&monoOut[(std::size_t) j], &stereoOut[2 * (std::size_t) j], sizeof (float)), 0)
-                                << "output " << compared + j << ": " << monoOut[(std::size_t) j] << " vs "
-                                << stereoOut[2 * (std::size_t) j];
-                    }
+                                if (integer)
+                                    ASSERT_EQ (intOut[index][at], intOut[2][plain]) << channels << " channels, output " << compared + (std::size_t) j;
+                                else
+                                    ASSERT_EQ (std::memcmp (&floatOut[index][at], &floatOut[2][plain], sizeof (float)), 0)
+                                        << channels << " channels, output " << compared + (std::size_t) j << ": "
+                                        << floatOut[index][at] << " vs " << floatOut[2][plain];
+                            }
 
-                    compared += (std::size_t) a;
+                    compared += (std::size_t) produced[2];
                     done += frames;
                 }
 
