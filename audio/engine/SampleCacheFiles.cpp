@@ -107,6 +107,17 @@ private:
     Crc32 crc;
 };
 
+/** Floats read as stored (little-endian) brought to the machine's byte order. */
+void toNativeOrder (float* samples, int count) noexcept
+{
+#if JUCE_BIG_ENDIAN
+    for (int i = 0; i < count; ++i)
+        samples[i] = juce::ByteOrder::swapIfBigEndian (samples[i]);
+#else
+    juce::ignoreUnused (samples, count);
+#endif
+}
+
 /** Reads a stream from where it stands and keeps the CRC-32 of every byte read, so that a file
     is checked in the same pass that reads it. */
 class ChecksummingInput
@@ -164,10 +175,7 @@ public:
             if (! read (dest, (juce::int64) sizeof (float) * samples))
                 return nullptr;
 
-#if JUCE_BIG_ENDIAN
-            for (int i = 0; i < samples; ++i)
-                dest[i] = juce::ByteOrder::swapIfBigEndian (dest[i]);
-#endif
+            toNativeOrder (dest, samples);
         }
 
         return buffer;
@@ -187,10 +195,7 @@ bool readFloats (juce::InputStream& stream, float* dest, int count)
     if (stream.read (dest, bytes) != bytes)
         return false;
 
-#if JUCE_BIG_ENDIAN
-    for (int i = 0; i < count; ++i)
-        dest[i] = juce::ByteOrder::swapIfBigEndian (dest[i]);
-#endif
+    toNativeOrder (dest, count);
     return true;
 }
 
