@@ -168,24 +168,37 @@ public:
 
         auto buffer = std::make_unique<juce::AudioBuffer<float>> (channels, samples);
 
+        // Piece by piece, so that each piece is looked at for damage while still in the cache.
+        constexpr int pieceSamples = 16384;
+
         for (int ch = 0; ch < channels; ++ch)
         {
             auto* dest = buffer->getWritePointer (ch);
 
-            if (! read (dest, (juce::int64) sizeof (float) * samples))
-                return nullptr;
+            for (int start = 0; start < samples; start += pieceSamples)
+            {
+                const int count = juce::jmin (pieceSamples, samples - start);
 
-            toNativeOrder (dest, samples);
+                if (! read (dest + start, (juce::int64) sizeof (float) * count))
+                    return nullptr;
+
+                toNativeOrder (dest + start, count);
+                undamaged = undamaged && kvoxControllableAudio::areSamplesUndamaged (dest + start, count);
+            }
         }
 
         return buffer;
     }
+
+    /** False once a block read held a sample that is not a number or lies beyond the bound. */
+    bool samplesWereUndamaged() const noexcept { return undamaged; }
 
     std::uint32_t getChecksum() const noexcept { return crc.get(); }
 
 private:
     juce::InputStream& source;
     Crc32 crc;
+    bool undamaged = true;
 };
 
 bool readFloats (juce::InputStream& stream, float* dest, int count)
@@ -364,14 +377,7 @@ bool readCacheFile (const juce::File& file, std::unique_ptr<juce::AudioBuffer<fl
 
     // Rendered audio is all numbers within the bound: a file that holds others was written from
     // damaged memory or by something else, and is as untrustworthy as a changed byte.
-    const auto undamaged = [] (const juce::AudioBuffer<float>& buffer) {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            if (! kvoxControllableAudio::areSamplesUndamaged (buffer.getReadPointer (ch), buffer.getNumSamples()))
-                return false;
-        return true;
-    };
-
-    if (! undamaged (*forward) || ! undamaged (*reversed))
+    if (! input.samplesWereUndamaged())
         return refuse ("it holds samples that are not numbers or lie beyond +60 dBFS");
 
     return true;
