@@ -24,10 +24,11 @@ constexpr int checksumBytes = 4;
 
 static_assert (sizeof (float) == 4, "cache files hold 32-bit floats");
 
-/** The table of the byte-wise CRC-32 (reflected polynomial 0xEDB88320). */
-constexpr std::array<std::uint32_t, 256> makeCrc32Table()
+/** The tables of CRC-32 (reflected polynomial 0xEDB88320) eight bytes at a time: the first is the
+    byte-wise table, and entry i of table k is the CRC of byte i followed by k zero bytes. */
+constexpr std::array<std::array<std::uint32_t, 256>, 8> makeCrc32Tables()
 {
-    std::array<std::uint32_t, 256> entries {};
+    std::array<std::array<std::uint32_t, 256>, 8> tables {};
 
     for (std::uint32_t i = 0; i < 256; ++i)
     {
@@ -36,25 +37,45 @@ constexpr std::array<std::uint32_t, 256> makeCrc32Table()
         for (int bit = 0; bit < 8; ++bit)
             value = (value & 1u) != 0 ? 0xedb88320u ^ (value >> 1) : value >> 1;
 
-        entries[i] = value;
+        tables[0][i] = value;
     }
 
-    return entries;
+    for (size_t k = 1; k < tables.size(); ++k)
+        for (size_t i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xffu];
+
+    return tables;
 }
 
-constexpr auto crc32Table = makeCrc32Table();
+constexpr auto crc32Tables = makeCrc32Tables();
+
+constexpr std::uint32_t littleEndianWord (const std::uint8_t* bytes) noexcept
+{
+    return (std::uint32_t) bytes[0] | ((std::uint32_t) bytes[1] << 8) | ((std::uint32_t) bytes[2] << 16)
+           | ((std::uint32_t) bytes[3] << 24);
+}
 
 /** CRC-32 as IEEE 802.3, zlib and PNG compute it (reflected polynomial 0xEDB88320, initial value
-    and final XOR all ones), one byte at a time through a table. */
+    and final XOR all ones), eight bytes per table round and the rest one byte at a time. */
 class Crc32
 {
 public:
     void add (const void* data, size_t size) noexcept
     {
         const auto* bytes = static_cast<const std::uint8_t*> (data);
+        const auto& t = crc32Tables;
 
-        for (size_t i = 0; i < size; ++i)
-            state = crc32Table[(state ^ bytes[i]) & 0xffu] ^ (state >> 8);
+        for (; size >= 8; size -= 8, bytes += 8)
+        {
+            const auto low = littleEndianWord (bytes) ^ state;
+            const auto high = littleEndianWord (bytes + 4);
+
+            state = t[7][low & 0xffu] ^ t[6][(low >> 8) & 0xffu] ^ t[5][(low >> 16) & 0xffu] ^ t[4][low >> 24]
+                    ^ t[3][high & 0xffu] ^ t[2][(high >> 8) & 0xffu] ^ t[1][(high >> 16) & 0xffu] ^ t[0][high >> 24];
+        }
+
+        for (; size > 0; --size, ++bytes)
+            state = t[0][(state ^ *bytes) & 0xffu] ^ (state >> 8);
     }
 
     std::uint32_t get() const noexcept { return ~state; }
@@ -86,29 +107,99 @@ private:
     Crc32 crc;
 };
 
-/** The CRC-32 of the stream's first count bytes, read from its start; false when it ends early. */
-bool checksumOf (juce::InputStream& stream, juce::int64 count, std::uint32_t& checksum)
+/** Floats read as stored (little-endian) brought to the machine's byte order. */
+void toNativeOrder (float* samples, int count) noexcept
 {
-    if (! stream.setPosition (0))
-        return false;
+#if JUCE_BIG_ENDIAN
+    for (int i = 0; i < count; ++i)
+        samples[i] = juce::ByteOrder::swapIfBigEndian (samples[i]);
+#else
+    juce::ignoreUnused (samples, count);
+#endif
+}
 
-    Crc32 crc;
-    std::array<char, 65536> chunk;
+/** Reads a stream from where it stands and keeps the CRC-32 of every byte read, so that a file
+    is checked in the same pass that reads it. */
+class ChecksummingInput
+{
+public:
+    explicit ChecksummingInput (juce::InputStream& origin) : source (origin) {}
 
-    while (count > 0)
+    bool read (void* destination, juce::int64 count)
     {
-        const auto wanted = (int) juce::jmin (count, (juce::int64) chunk.size());
+        // In pieces, so that each is checked while it is still in the processor's cache.
+        constexpr juce::int64 pieceBytes = 65536;
+        auto* bytes = static_cast<char*> (destination);
 
-        if (stream.read (chunk.data(), wanted) != wanted)
-            return false;
+        while (count > 0)
+        {
+            const auto wanted = (int) juce::jmin (count, pieceBytes);
 
-        crc.add (chunk.data(), (size_t) wanted);
-        count -= wanted;
+            if (source.read (bytes, wanted) != wanted)
+                return false;
+
+            crc.add (bytes, (size_t) wanted);
+            bytes += wanted;
+            count -= wanted;
+        }
+
+        return true;
     }
 
-    checksum = crc.get();
-    return true;
-}
+    /** A little-endian 32-bit number; false when the stream ends first. */
+    bool readInt (int& value)
+    {
+        char bytes[4];
+
+        if (! read (bytes, 4))
+            return false;
+
+        value = (int) juce::ByteOrder::littleEndianInt (bytes);
+        return true;
+    }
+
+    /** A block as writeCachedAudioBuffer writes it; null unless its header gives these counts. */
+    std::unique_ptr<juce::AudioBuffer<float>> readBlock (int channels, int samples)
+    {
+        int blockChannels = 0, blockSamples = 0;
+
+        if (! readInt (blockChannels) || ! readInt (blockSamples) || blockChannels != channels || blockSamples != samples)
+            return nullptr;
+
+        auto buffer = std::make_unique<juce::AudioBuffer<float>> (channels, samples);
+
+        // Piece by piece, so that each piece is looked at for damage while still in the cache.
+        constexpr int pieceSamples = 16384;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* dest = buffer->getWritePointer (ch);
+
+            for (int start = 0; start < samples; start += pieceSamples)
+            {
+                const int count = juce::jmin (pieceSamples, samples - start);
+
+                if (! read (dest + start, (juce::int64) sizeof (float) * count))
+                    return nullptr;
+
+                toNativeOrder (dest + start, count);
+                undamaged = undamaged && kvoxControllableAudio::areSamplesUndamaged (dest + start, count);
+            }
+        }
+
+        return buffer;
+    }
+
+    /** False once a block read held a sample that is not a number or lies beyond the bound. */
+    bool samplesWereUndamaged() const noexcept { return undamaged; }
+
+    std::uint32_t getChecksum() const noexcept { return crc.get(); }
+
+private:
+    juce::InputStream& source;
+    Crc32 crc;
+    bool undamaged = true;
+};
 
 bool readFloats (juce::InputStream& stream, float* dest, int count)
 {
@@ -117,10 +208,7 @@ bool readFloats (juce::InputStream& stream, float* dest, int count)
     if (stream.read (dest, bytes) != bytes)
         return false;
 
-#if JUCE_BIG_ENDIAN
-    for (int i = 0; i < count; ++i)
-        dest[i] = juce::ByteOrder::swapIfBigEndian (dest[i]);
-#endif
+    toNativeOrder (dest, count);
     return true;
 }
 
@@ -255,48 +343,41 @@ bool readCacheFile (const juce::File& file, std::unique_ptr<juce::AudioBuffer<fl
     if (! stream.openedOk())
         return file.existsAsFile() ? refuse ("it cannot be opened") : false;
 
-    // A file shorter than the mark reads zeros here, which are no mark either.
-    if (stream.readInt() != fileMark || stream.readInt() != formatNumber)
+    ChecksummingInput input (stream);
+    int mark = 0, format = 0;
+
+    // A file shorter than the mark has no mark either.
+    if (! input.readInt (mark) || ! input.readInt (format) || mark != fileMark || format != formatNumber)
         return refuse ("it is not a cache file of this version");
 
+    // The forward block's header, peeked at: the block is read from it below.
+    const auto blockStart = stream.getPosition();
     const int channels = stream.readInt();
     const int samples = stream.readInt();
-    const auto total = stream.getTotalLength();
 
-    if (expectedCacheFileSize (channels, samples) != total)
+    if (channels > maximumChannels || expectedCacheFileSize (channels, samples) != stream.getTotalLength()
+        || ! stream.setPosition (blockStart))
         return refuse ("its size is not the one its header gives");
 
-    // The reversed block's header must repeat the forward one.
-    const auto reversedHeader = prefixBytes + headerBytes + (juce::int64) sizeof (float) * channels * samples;
+    // The size matches the counts, so nothing larger than the file is allocated; the reversed
+    // block's header must repeat the forward one. Any byte changed on disk, in a header or among
+    // the samples, changes the checksum.
+    forward = input.readBlock (channels, samples);
 
-    if (! stream.setPosition (reversedHeader) || stream.readInt() != channels || stream.readInt() != samples)
+    if (forward == nullptr)
+        return refuse ("it cannot be read");
+
+    reversed = input.readBlock (channels, samples);
+
+    if (reversed == nullptr)
         return refuse ("its two blocks have different headers");
 
-    // Any byte changed on disk, in a header or among the samples, changes the checksum.
-    std::uint32_t checksum = 0;
-
-    if (! checksumOf (stream, total - checksumBytes, checksum) || (std::uint32_t) stream.readInt() != checksum)
+    if ((std::uint32_t) stream.readInt() != input.getChecksum())
         return refuse ("its checksum does not match its contents");
-
-    if (! stream.setPosition (prefixBytes))
-        return refuse ("it cannot be read");
-
-    forward = readCachedAudioBuffer (stream);
-    reversed = forward != nullptr ? readCachedAudioBuffer (stream) : nullptr;
-
-    if (forward == nullptr || reversed == nullptr)
-        return refuse ("it cannot be read");
 
     // Rendered audio is all numbers within the bound: a file that holds others was written from
     // damaged memory or by something else, and is as untrustworthy as a changed byte.
-    const auto undamaged = [] (const juce::AudioBuffer<float>& buffer) {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            if (! kvoxControllableAudio::areSamplesUndamaged (buffer.getReadPointer (ch), buffer.getNumSamples()))
-                return false;
-        return true;
-    };
-
-    if (! undamaged (*forward) || ! undamaged (*reversed))
+    if (! input.samplesWereUndamaged())
         return refuse ("it holds samples that are not numbers or lie beyond +60 dBFS");
 
     return true;

@@ -4,13 +4,13 @@
 #include "audio/engine/SamplePoolManager.h"
 #include "audio/sources/MemoryAudioSource.h"
 
-#include "dsp/foundation/resample/HQResample.h"
 #include "dsp/foundation/resample/Resample.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "params/CategoryLogger.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -33,20 +33,30 @@ bool isPcmFormat (const juce::AudioFormatReader& reader)
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
 }
 
-/** The buffer at the engine rate, or null when the converter refused the rates. */
+/** Owns one converter made by the factory. */
+struct ConverterInstance
+{
+    ~ConverterInstance() { resampleDestroyInstance (&converter); }
+
+    CResampleBase* converter = nullptr;
+};
+
+/** The buffer at the engine rate, or null when the converter refused the rates or the channel
+    count. All channels go through one converter, interleaved, so that each filter coefficient
+    serves every channel; every channel's output is the same to the bit as a converter of its
+    own would give. */
 std::unique_ptr<Buffer> convertRate (const Buffer& input, double inputRate, juce::int64 targetLength)
 {
     const int channels = input.getNumChannels();
     const int inputLength = input.getNumSamples();
     const auto ratio = (float) (inputRate / LoadFromFileJob::engineSampleRate); // input frames per output frame
 
-    CHQResample resampler (channels, resampleChunkFrames, resampleHalfLength);
+    ConverterInstance instance;
 
-    if (resampler.init (resampleChunkFrames) != 0)
+    if (resampleCreateInstance (&instance.converter, resampleHalfLength, resampleChunkFrames, channels,
+                                resampleFloatSamples, false) != resampleOk
+        || resampleSetGain (instance.converter, 1.0f) != resampleOk)
         return nullptr;
-
-    for (int ch = 0; ch < channels; ++ch)
-        resampler.getChannelResampler (ch)->setGain (1.0f);
 
     // Room for a full call's output plus what the converter carries from call to call.
     const int outCapacity = (int) std::ceil (resampleChunkFrames / ratio) + 4 * (resampleHalfLength + 1) + 64;
@@ -54,15 +64,8 @@ std::unique_ptr<Buffer> convertRate (const Buffer& input, double inputRate, juce
     auto output = std::make_unique<Buffer> (channels, (int) targetLength);
     output->clear();
 
-    Buffer silence (channels, resampleChunkFrames);
-    silence.clear();
-    Buffer chunkOut (channels, outCapacity);
-
-    std::vector<const float*> in ((size_t) channels);
-    std::vector<float*> out ((size_t) channels);
-
-    for (int ch = 0; ch < channels; ++ch)
-        out[(size_t) ch] = chunkOut.getWritePointer (ch);
+    std::vector<float> chunkIn ((size_t) channels * resampleChunkFrames);
+    std::vector<float> chunkOut ((size_t) channels * (size_t) outCapacity);
 
     juce::int64 written = 0;
     int consumed = 0;
@@ -77,18 +80,36 @@ std::unique_ptr<Buffer> convertRate (const Buffer& input, double inputRate, juce
         if (! fromInput && silentFeedsLeft-- <= 0)
             break;
 
-        for (int ch = 0; ch < channels; ++ch)
-            in[(size_t) ch] = fromInput ? input.getReadPointer (ch, consumed) : silence.getReadPointer (ch);
+        if (fromInput)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto* source = input.getReadPointer (ch, consumed);
 
-        const int produced = resampler.process (in.data(), frames, out.data(), ratio);
+                for (int i = 0; i < frames; ++i)
+                    chunkIn[(size_t) (i * channels + ch)] = source[i];
+            }
+        }
+        else
+        {
+            std::fill (chunkIn.begin(), chunkIn.end(), 0.0f);
+        }
 
-        if (produced < 0)
+        const int produced = resampleProcess (instance.converter, chunkIn.data(), chunkOut.data(), ratio, 1.0f,
+                                              channels, frames);
+
+        if (produced < 0 || produced > outCapacity)
             return nullptr;
 
         const int take = (int) juce::jmin ((juce::int64) produced, targetLength - written);
 
         for (int ch = 0; ch < channels; ++ch)
-            output->copyFrom (ch, (int) written, chunkOut, ch, 0, take);
+        {
+            auto* dest = output->getWritePointer (ch, (int) written);
+
+            for (int i = 0; i < take; ++i)
+                dest[i] = chunkOut[(size_t) (i * channels + ch)];
+        }
 
         written += take;
         consumed += fromInput ? frames : 0;

@@ -43,4 +43,36 @@ void stereoSecond44100To48000 (benchmark::State& state)
     resampleDestroyInstance (&resampler);
 }
 BENCHMARK (stereoSecond44100To48000)->Arg (16)->Arg (32)->Arg (64)->Unit (benchmark::kMillisecond);
+
+/** Ten seconds of one channel from 48 kHz to 44.1 kHz in blocks of 4096 input frames, as a
+    loop's sample is brought to the engine rate while it is prepared (half length 24). */
+void monoTenSeconds48000To44100 (benchmark::State& state)
+{
+    constexpr int blockFrames = 4096;
+    constexpr int frames = 480000;
+    std::vector<float> input (static_cast<std::size_t> (frames));
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.5f * std::sin (0.0421f * static_cast<float> (i));
+    std::vector<float> output (static_cast<std::size_t> (blockFrames * 2));
+
+    CResampleBase* resampler = nullptr;
+    resampleCreateInstance (&resampler, 24, blockFrames, 1, resampleFloatSamples, false);
+
+    for (auto _ : state)
+    {
+        resampleReset (resampler);
+        int produced = 0;
+        for (int done = 0; done < frames; done += blockFrames)
+        {
+            const int count = std::min (blockFrames, frames - done);
+            produced += resampleProcess (resampler, input.data() + done, output.data(), 48000.0f, 44100.0f, 1, count);
+            benchmark::DoNotOptimize (output.data());
+        }
+        benchmark::DoNotOptimize (produced);
+    }
+
+    state.SetItemsProcessed (state.iterations() * frames);
+    resampleDestroyInstance (&resampler);
+}
+BENCHMARK (monoTenSeconds48000To44100)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -69,6 +69,88 @@ void freeArray (Sample*& array) noexcept
     the input frame n and fraction at the current time, runs the left wing down from n and the
     right wing up from n + 1, both clamped to the frames that hold input, and advances the time.
 */
+/** The taps of a wing that starts at table position p and may use frames more input frames. */
+long long wingTaps (long long p, long long end, long long dh, long long frames) noexcept
+{
+    const long long byTable = p < end ? (end - p + dh - 1) / dh : 0;
+    return std::max (0LL, std::min (byTable, frames));
+}
+
+/**
+    The loop of runWindowedSinc for one or two channels, several outputs at a time: each output
+    keeps its own sums, built from the same taps in the same order, so the results are the same
+    to the bit, while the outputs' additions overlap instead of waiting on each other. The
+    channels of a frame share each coefficient.
+*/
+template <int Channels, typename Arithmetic>
+void runLanedWindowedSinc (const typename Arithmetic::Sample* x, typename Arithmetic::Sample* out, int count,
+                           double& time, double step, long long dh, long long wingEnd, long long rightWingEnd,
+                           int validEnd, const Arithmetic& arithmetic) noexcept
+{
+    using Accumulator = typename Arithmetic::Accumulator;
+    constexpr int lanes = 4;
+
+    for (int j = 0; j < count; j += lanes)
+    {
+        const int active = std::min (lanes, count - j);
+        long long n[lanes] {}, leftStart[lanes] {}, rightStart[lanes] {}, leftTaps[lanes] {}, rightTaps[lanes] {};
+
+        for (int k = 0; k < active; ++k)
+        {
+            const long long t = static_cast<long long> (time * fractionScale);
+            const long long frac = t & fractionMask;
+            n[k] = t >> fractionBits;
+            leftStart[k] = (dh * frac) >> fractionBits;
+            leftTaps[k] = wingTaps (leftStart[k], wingEnd, dh, n[k] + 1);
+            rightStart[k] = ((dh * ((-t) & fractionMask)) >> fractionBits) + (frac == 0 ? dh : 0);
+            rightTaps[k] = wingTaps (rightStart[k], rightWingEnd, dh, validEnd - (n[k] + 1));
+            time += step;
+        }
+
+        Accumulator left[lanes][Channels] {}, right[lanes][Channels] {};
+        long long sharedLeft = 0, sharedRight = 0;
+
+        if (active == lanes)
+        {
+            sharedLeft = *std::min_element (leftTaps, leftTaps + lanes);
+            sharedRight = *std::min_element (rightTaps, rightTaps + lanes);
+        }
+
+        const auto addLeft = [&] (int k, long long i) {
+            const auto c = arithmetic.coefficient (leftStart[k] + i * dh);
+            const auto* frame = x + (n[k] - i) * Channels;
+            for (int ch = 0; ch < Channels; ++ch)
+                left[k][ch] += arithmetic.product (c, frame[ch]);
+        };
+        const auto addRight = [&] (int k, long long i) {
+            const auto c = arithmetic.coefficient (rightStart[k] + i * dh);
+            const auto* frame = x + (n[k] + 1 + i) * Channels;
+            for (int ch = 0; ch < Channels; ++ch)
+                right[k][ch] += arithmetic.product (c, frame[ch]);
+        };
+
+        for (long long i = 0; i < sharedLeft; ++i)
+            for (int k = 0; k < lanes; ++k)
+                addLeft (k, i);
+
+        for (long long i = 0; i < sharedRight; ++i)
+            for (int k = 0; k < lanes; ++k)
+                addRight (k, i);
+
+        for (int k = 0; k < active; ++k)
+        {
+            for (long long i = sharedLeft; i < leftTaps[k]; ++i)
+                addLeft (k, i);
+
+            for (long long i = sharedRight; i < rightTaps[k]; ++i)
+                addRight (k, i);
+
+            for (int ch = 0; ch < Channels; ++ch)
+                out[(j + k) * Channels + ch] = arithmetic.finish (left[k][ch] + right[k][ch]);
+        }
+    }
+}
+
 template <typename Arithmetic>
 void runWindowedSinc (const typename Arithmetic::Sample* x, typename Arithmetic::Sample* out, int channels,
                       int count, double& time, float g, int filterStep, int tableLength, int validEnd,
@@ -79,6 +161,13 @@ void runWindowedSinc (const typename Arithmetic::Sample* x, typename Arithmetic:
     const long long rightWingEnd = wingEnd - (1 << interpolationBits);
     const double step = 1.0 / static_cast<double> (g);
     const long long dh = filterStep;
+
+    if (channels == 1 || channels == 2)
+    {
+        (channels == 1 ? runLanedWindowedSinc<1, Arithmetic> : runLanedWindowedSinc<2, Arithmetic>) (
+            x, out, count, time, step, dh, wingEnd, rightWingEnd, validEnd, arithmetic);
+        return;
+    }
 
     Accumulator left[CResampleBase::maxChannels];
     Accumulator right[CResampleBase::maxChannels];

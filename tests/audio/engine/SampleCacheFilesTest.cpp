@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -123,6 +124,13 @@ TEST (SampleCacheFiles, FileIsMarkedTwoBlocksWithLittleEndianHeadersAndAChecksum
     // The last four bytes are the CRC-32 of all before them; the check value of the standard.
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (data + bytes.getSize() - 4), cacheFileChecksum (data, bytes.getSize() - 4));
     EXPECT_EQ (cacheFileChecksum ("123456789", 9), 0xCBF43926u);
+
+    // Longer runs, starting off an eight-byte boundary, as zlib's crc32 gives them.
+    std::array<unsigned char, 1000> pattern;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = (unsigned char) (i * 7 + 3);
+    EXPECT_EQ (cacheFileChecksum (pattern.data(), pattern.size()), 0x17bc2a46u);
+    EXPECT_EQ (cacheFileChecksum (pattern.data() + 3, pattern.size() - 3), 0xacdfef91u);
 
     // Only the file itself is left: the temporary it was written through has been renamed.
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::findDirectories), 1);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <memory>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -323,6 +324,93 @@ TEST (Resample, BlockSizesDoNotChangeTheOutput)
     // the 15-bit time grid (3e-5 frames): 0.7 · 2π · 0.034 · 3e-5 ≈ 5e-6 at most.
     for (std::size_t i = 0; i < common; ++i)
         ASSERT_NEAR (a[i], b[i], 1e-5f) << "output " << i;
+}
+
+TEST (Resample, OneAndTwoChannelsGiveTheSameBitsAsTheTapByTapLoop)
+{
+    // Streams of one and two channels take a loop of their own that works on several outputs
+    // at once; three channels are filtered tap by tap in the plain order. A channel holding the
+    // same signal must give the same numbers in all three, at the stream's start and end as
+    // well as inside it, for both sample formats and every ratio, also when the ratio changes.
+    struct Case
+    {
+        float inRate, outRate;
+        int halfLength;
+    };
+    const Case cases[] = { { 48000.0f, 44100.0f, 24 }, { 44100.0f, 48000.0f, 24 }, { 2.0f, 1.0f, 8 },
+                           { 1.0f, 3.0f, 16 }, { 1.0f, 1.0f, 13 }, { 96000.0f, 44100.0f, 32 } };
+    const auto input = velorin::test::makeSine (9000, 0.0371, 0.7);
+    constexpr int maxFrames = 1500;
+
+    for (const int format : { resampleFloatSamples, resampleInt16Samples })
+        for (const auto& c : cases)
+            for (const bool changingRatio : { false, true })
+            {
+                SCOPED_TRACE (std::to_string (format) + " " + std::to_string (c.inRate / c.outRate) + (changingRatio ? " changing" : ""));
+                const bool integer = format == resampleInt16Samples;
+                std::mt19937 random (7);
+                std::uniform_int_distribution<int> blockSize (1, maxFrames);
+                std::vector<std::unique_ptr<Resampler>> resamplers;
+                for (int channels = 1; channels <= 3; ++channels)
+                    resamplers.push_back (std::make_unique<Resampler> (c.halfLength, maxFrames, channels, format));
+
+                std::vector<float> floatIn, floatOut[3];
+                std::vector<std::int16_t> intIn, intOut[3];
+                std::size_t done = 0, compared = 0;
+
+                while (done < input.size())
+                {
+                    const auto frames = std::min<std::size_t> ((std::size_t) blockSize (random), input.size() - done);
+                    const float outRate = changingRatio ? c.outRate * (1.0f + 0.03f * (float) (done % 7)) : c.outRate;
+                    int produced[3] {};
+
+                    for (int channels = 1; channels <= 3; ++channels)
+                    {
+                        const auto index = (std::size_t) channels - 1;
+                        floatIn.assign ((std::size_t) channels * frames, 0.0f);
+                        intIn.assign ((std::size_t) channels * frames, 0);
+                        floatOut[index].assign ((std::size_t) channels * 8192, 0.0f);
+                        intOut[index].assign ((std::size_t) channels * 8192, 0);
+
+                        for (std::size_t i = 0; i < frames; ++i)
+                            for (int ch = 0; ch < channels; ++ch)
+                            {
+                                const float value = input[done + i] / (float) (1 + ch);
+                                floatIn[i * (std::size_t) channels + (std::size_t) ch] = value;
+                                intIn[i * (std::size_t) channels + (std::size_t) ch] = (std::int16_t) std::lround (value * 32767.0f);
+                            }
+
+                        auto* r = resamplers[index]->r;
+                        produced[index] = integer
+                            ? resampleProcess (r, intIn.data(), intOut[index].data(), c.inRate, outRate, channels, (int) frames)
+                            : resampleProcess (r, floatIn.data(), floatOut[index].data(), c.inRate, outRate, channels, (int) frames);
+                    }
+
+                    ASSERT_GE (produced[2], 0);
+                    ASSERT_EQ (produced[0], produced[2]);
+                    ASSERT_EQ (produced[1], produced[2]);
+
+                    for (int j = 0; j < produced[2]; ++j)
+                        for (int channels = 1; channels <= 2; ++channels)
+                            for (int ch = 0; ch < channels; ++ch)
+                            {
+                                const auto at = (std::size_t) (j * channels + ch), plain = (std::size_t) (j * 3 + ch);
+                                const auto index = (std::size_t) channels - 1;
+
+                                if (integer)
+                                    ASSERT_EQ (intOut[index][at], intOut[2][plain]) << channels << " channels, output " << compared + (std::size_t) j;
+                                else
+                                    ASSERT_EQ (std::memcmp (&floatOut[index][at], &floatOut[2][plain], sizeof (float)), 0)
+                                        << channels << " channels, output " << compared + (std::size_t) j << ": "
+                                        << floatOut[index][at] << " vs " << floatOut[2][plain];
+                            }
+
+                    compared += (std::size_t) produced[2];
+                    done += frames;
+                }
+
+                EXPECT_GT (compared, input.size() / 4);
+            }
 }
 
 TEST (Resample, BadCallsAreRefusedAndChangeNothing)
