@@ -83,6 +83,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     sinCosScratch.init (3, std::max (H, N), false);
     cosineTable.init (1, N, false);
     peakPhaseScratch.init (1, H, false);
+    regionCoherence.init (3, H, false);
     sideWindow.init (1, F, false);
     noiseMask.init (1, F, false);
     toneMask.init (1, F, false);
@@ -748,9 +749,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             // Peaks advance by their frequency times the synthesis hop the last frame moved on by,
             // the factor in force; after a change of the analysis hop that factor is taken per
             // new analysis hop, or every peak would be misplaced against the frames before it.
-            const float advanceFactor = hopOfFactorInForce == analysisHop || analysisHop <= 0
-                                      ? factorInForce
-                                      : factorInForce * static_cast<float> (hopOfFactorInForce) / static_cast<float> (analysisHop);
+            const float advanceFactor = advanceFactorInForce();
             for (int k = 0; k < peakCount; ++k)
             {
                 const int b = pk[k];
@@ -820,6 +819,13 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
                 findSteadyPartials (nb);
         }
 
+        const bool levelled = fresh && frameCount > 1 && ! passThrough && ! allPeaks;
+        if (levelled)
+            regionLevelGains (c, advanceFactorInForce(), nb);
+        const float* levelGain = regionCoherence[2];
+        // Not while an onset is still in the analysis frame: its frames are not steady, and the
+        // attack's copy they hold (a fifth of a click's height) must not be raised.
+        const int onsetLeftFrame = std::min (halfFrame / std::max (analysisHop, 1) + 1, historyRows);
         float* phase = synthesisPhase[c];
         std::memcpy (phase, analysisPhase[c], sizeof (float) * static_cast<size_t> (H + 1));
         const float* in = spectra[c];
@@ -856,7 +862,8 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             {
                 if (prevStates[i] != kvoxOnset)
                     held[i] = mag[i];
-                rotateBin (out, in, i, rotCos[p], rotSin[p]);
+                const float gain = levelled && onsetAge[0][i] > onsetLeftFrame ? levelGain[p] : 1.0f;
+                rotateBin (out, in, i, rotCos[p] * gain, rotSin[p] * gain);
                 if (markNoise && i >= noiseStartBin && prevStates[i] != kvoxOnset && s != kvoxCompressedChange
                     && centroid[p] < 0.3f && steadyPartial[0][p] == 0 && ! tonalHighBand)
                 {
@@ -1049,6 +1056,85 @@ float CPhaseVocoderV3::onsetFrameGain() noexcept
     }
     onsetGainAlone = std::clamp (divisor / own, minOnsetGain, maxOnsetGain);
     return std::clamp ((divisor - carried) / own, minOnsetGain, maxOnsetGain);
+}
+
+float CPhaseVocoderV3::advanceFactorInForce() const noexcept
+{
+    return hopOfFactorInForce == analysisHop || analysisHop <= 0
+               ? factorInForce
+               : factorInForce * static_cast<float> (hopOfFactorInForce) / static_cast<float> (analysisHop);
+}
+
+// A region's bins turn with its peak, which continues the peak's partial; the other bins of a
+// noise region then stray from a steady continuation of the last frame, and the overlapping frames
+// add partly out of step. The overlap-add divides by the window products as if they added in step,
+// so noise came out 1 to 5 dB too low (most while compressing, where 16 and more frames overlap)
+// while the attacks, reset to their analysed phases, kept their level: after a snare's attack
+// its noisy tail fell 2 to 4 dB below the input's. Each region gets the gain that
+// brings the overlap's power back, with the region's coherence c (the energy-weighted cosine of
+// its bins' stray) taken between adjacent frames and c^d between frames d hops apart. A steady
+// partial does not stray (c = 1, gain 1).
+void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noexcept
+{
+    float* gains = regionCoherence[2];
+    const int* pk = peaks[0];
+    const int s = std::max (synthesisHop, 1), half = halfFrame;
+    int overlaps = 0;
+    double sum = 0.0;
+    for (int v = -(half / s) * s; v < half && overlaps < maxOverlaps; v += s)
+        if (v > -half)
+        {
+            overlapProducts[overlaps++] = windowProduct[0][half + v];
+            sum += windowProduct[0][half + v];
+        }
+    if (overlaps < 2 || overlaps >= maxOverlaps || sum <= 0.0)
+    {
+        for (int k = 0; k < peakCount; ++k)
+            gains[pk[k]] = 1.0f;
+        return;
+    }
+    // The overlap's power against the in-step sum is the sum over d of c^d lags[d].
+    float lags[maxOverlaps];
+    for (int d = 0; d < overlaps; ++d)
+    {
+        double r = 0.0;
+        for (int j = 0; j + d < overlaps; ++j)
+            r += static_cast<double> (overlapProducts[j]) * overlapProducts[j + d];
+        lags[d] = static_cast<float> ((d == 0 ? r : 2.0 * r) / (sum * sum));
+    }
+
+    const float* previous = synthesisPhase[c]; // still the last frame's
+    const float* analysed = analysisPhase[c];
+    const float* inc = phaseIncrement[0];
+    const float* rot = peakRotation[0];
+    const float* m = magnitudes[c];
+    const int* owner = peakOfBin[0];
+    float* stray = sinCosScratch[0];
+    for (int i = 1; i < nb; ++i)
+        stray[i] = analysed[i] + rot[owner[i]] - previous[i] - inc[i] * advanceFactor;
+    stray[0] = 0.0f;
+    kvoxfKernelTable.kvoxfWrapPhase (stray, stray, nb);
+    kvoxfKernelTable.kvoxfSinCos (sinCosScratch[1], sinCosScratch[2], stray, nb);
+    const float* cosine = sinCosScratch[2];
+    float* coherence = regionCoherence[0];
+    float* energy = regionCoherence[1];
+    for (int k = 0; k < peakCount; ++k)
+        coherence[pk[k]] = energy[pk[k]] = 0.0f;
+    for (int i = 1; i < nb; ++i)
+    {
+        const float e = m[i] * m[i];
+        coherence[owner[i]] += e * cosine[i];
+        energy[owner[i]] += e;
+    }
+    for (int k = 0; k < peakCount; ++k)
+    {
+        const int p = pk[k];
+        const float coh = energy[p] > 0.0f ? std::clamp (coherence[p] / energy[p], 0.0f, 1.0f) : 1.0f;
+        float power = 0.0f;
+        for (int d = overlaps - 1; d >= 0; --d)
+            power = power * coh + lags[d];
+        gains[p] = power > 0.0f ? std::clamp (1.0f / std::sqrt (power), 1.0f, maxRegionLevelGain) : 1.0f;
+    }
 }
 
 void CPhaseVocoderV3::findSteadyPartials (int nb) noexcept

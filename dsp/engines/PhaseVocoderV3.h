@@ -118,6 +118,12 @@ private:
     /** The gain of an onset frame's onset bins that are carried after it (sets onsetGainAlone
         for the others); notes where its attack lies. */
     float onsetFrameGain() noexcept;
+    /** The factor the peaks' phases advance by per analysis hop (the synthesis hop in force over
+        the analysis hop, per new analysis hop after a change of it). */
+    float advanceFactorInForce() const noexcept;
+    /** Sets regionCoherence's gains for channel c from how far this frame's locked phases stray
+        from a steady continuation of the last frame's. */
+    void regionLevelGains (int c, float advanceFactor, int numBinsInUse) noexcept;
 
     CTBuffer<float> inputFrames, spectra, sideFrames, outputAccumulator, analysisPhase, synthesisPhase,
         heldMagnitude, sideOverlap, magnitudes, magnitudeHistory, synthesisSpectrum;
@@ -129,6 +135,9 @@ private:
     // Bins of an onset that has passed the frame centre advance on their own until it has left
     // the frame: row 0 their rotation, rows 1 and 2 its sine and cosine.
     CTBuffer<float> onsetRotation;
+    // Per peak: the gain that keeps its region's level where the frames overlap out of step
+    // (rows: coherence sum, energy, gain; see regionLevelGains).
+    CTBuffer<float> regionCoherence;
     CTBuffer<int> peaks, peakOfBin, peakScratch;
     CTBuffer<int> onsetFramesLeft; // per bin: fresh frames that still carry the onset it took part in
     CTBuffer<int> onsetAge;        // per bin: the history row of the last frame it was an onset in
@@ -161,5 +170,8 @@ private:
     // Repeated hops since the last fresh analysis, and before it.
     int32_t repeatedSinceFresh = 0, repeatedBeforeThis = 0;
     static constexpr float minOnsetGain = 0.25f, maxOnsetGain = 4.0f;
+    static constexpr float maxRegionLevelGain = 2.0f;
+    static constexpr int maxOverlaps = 256;
+    float overlapProducts[maxOverlaps] {}; // the window products overlapping at one output sample
     bool tonalHighBand = false; // the band above the noise start is held mostly by steady partials
 };

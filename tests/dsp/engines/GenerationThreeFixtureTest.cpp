@@ -493,6 +493,28 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
         }
 }
 
+TEST (GenerationThreeEngine, SteadyNoiseKeepsItsLevel)
+{
+    // The bins of a noise region turn with its peak and stray from a steady continuation, so the
+    // overlapping frames added partly out of step and white noise came out 2.5 to 3.5 dB low while
+    // compressing (0.5, 0.8) in "Efficient V3"; a hit's attack kept its level, so the tail after a
+    // snare fell that much below the input's. Both high-quality modes, stretch without pitch (a
+    // pitch shift up cuts the noise's top): the level over the middle second within 1.5 dB.
+    const double rate = 44100.0;
+    const auto noise = makeNoise (static_cast<std::size_t> (2.0 * rate), 0.2, 5);
+    const std::size_t first = noise.size() / 4, count = noise.size() / 2;
+    const double inputLevel = psola::rms (noise, first, count);
+    for (int mode : { 0, 1 })
+        for (float stretch : { 0.5f, 0.8f, 1.25f, 2.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << stretch);
+            const auto run = renderAt (mode, rate, noise, { stretch, 0.0 });
+            const auto at = [&] (std::size_t n) { return static_cast<std::size_t> (static_cast<double> (n) * stretch); };
+            ASSERT_GE (run.output[0].size(), at (first + count));
+            EXPECT_NEAR (20.0 * std::log10 (psola::rms (run.output[0], at (first), at (count)) / inputLevel), 0.0, 1.5);
+        }
+}
+
 TEST (GenerationThreeEngine, HatDecayFollowsTheStretchedInputAfterEveryHit)
 {
     // The frames after a hat kept its attack in place by playing at the input's speed, so its
