@@ -255,6 +255,7 @@ void VelorinLoop::buildEvents()
     endOfLoop = new EndOfLoopEvent (totalLength.get(), nextReadPosition.get(), getSnapFactory(), this);
     endOfSample = new EndOfSampleEvent (nextReadPosition.get());
     singleShot = new SingleShotEndEvent (this, totalLength.get());
+    endOfLoop->attachCrossfadeLength (crossfadeBufferSize.def);
     addEvent (endOfLoop.get());
     addEvent (endOfSample.get());
     addEvent (singleShot.get());
@@ -606,10 +607,20 @@ void VelorinLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
 void VelorinLoop::performEvent (const kvoxControllableAudio::AudioEventPtr& event, juce::AudioSource* source)
 {
-    if (event.get() == endOfLoop.get() && getPendingCrossfadeSamples() == 0)
+    if (event.get() != endOfLoop.get())
+    {
+        MemorizingAudioChain::performEvent (event, source);
+        return;
+    }
+
+    // A wrap that lands on a lead-in crossfades the range's last samples into it; any other wrap
+    // joins the range's end straight to its begin.
+    if (getPendingCrossfadeSamples() == 0 && ! endOfLoop->leadsIntoBegin())
         suppressNextCrossfade();
 
+    endOfLoop->setWrapping (true);
     MemorizingAudioChain::performEvent (event, source);
+    endOfLoop->setWrapping (false);
 }
 
 void VelorinLoop::resetSamplesPlayed() noexcept
