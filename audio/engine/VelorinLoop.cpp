@@ -570,8 +570,10 @@ double VelorinLoop::getNextSnapPosition() const noexcept
     if (j > n)
         return 0.0;
 
+    // A range end inside the sample wraps at the end-of-loop event's time (its lead-in runs it
+    // early): a grid point from there on is next heard at the begin.
     const double s = SnapParameterFactory::getSnapTime (j, n);
-    const double result = e > 0.0 && s >= e ? b : s;
+    const double result = e > 0.0 && s >= endOfLoop->getTime() ? b : s;
     return result == 1.0 ? 0.0 : result;
 }
 
