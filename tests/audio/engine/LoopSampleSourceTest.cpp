@@ -70,6 +70,18 @@ double stretchOf (VelorinLoop& loop)
     return loop.getSampleSource()->getPreRenderChain()->getStretchFactorParameter()->getValue()->getFloat();
 }
 
+/** An engine at 120 bpm (master and output); its sixth loop at unit gain. */
+VelorinLoop& makeEngineAt120Bpm (VelorinEnginePtr& engine)
+{
+    engine = new VelorinEngine (nullptr, true);
+    auto* chain = engine->getMasterChain();
+    chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
+    chain->getOutputBpmParameter()->getValue()->setFloat (120.0);
+    auto& loop = *engine->getLoops()[5];
+    param (loop, "gain.xyMode")->getValue()->setFloat (1.0);
+    return loop;
+}
+
 class LoopSampleSource : public ::testing::Test
 {
 protected:
@@ -375,12 +387,9 @@ TEST (LoopEndToEnd, AWavLoopTriggeredFromAnotherThreadStartsReleasesAndKeepsItsP
     const auto file = folder.getChildFile ("Loop_120_Pad.wav");
     ASSERT_TRUE (writeWavFile (file, { sine, sine }, 44100.0));
 
-    VelorinEnginePtr engine (new VelorinEngine (nullptr, true));
+    VelorinEnginePtr engine;
+    auto& loop = makeEngineAt120Bpm (engine);
     auto* chain = engine->getMasterChain();
-    chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
-    chain->getOutputBpmParameter()->getValue()->setFloat (120.0);
-    auto& loop = *engine->getLoops()[5];
-    param (loop, "gain.xyMode")->getValue()->setFloat (1.0);
     param (loop, "fileName")->getValue()->setString (file.getFullPathName());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return loop.getSampleLength() == length; }, 30000));
 
@@ -484,12 +493,8 @@ TEST (LoopEndToEnd, EqualClicksRenderedToAnotherTempoComeOutEqual)
     velorin::test::useFreshRenderCache (folder);
     const ScopedRealtimeStretching offline (false);
 
-    constexpr int framesPerBeat = 26460, beats = 8, burstFrames = 88; // 100 bpm at 44.1 kHz
-    std::vector<float> clicks ((size_t) (framesPerBeat * beats), 0.0f);
-
-    for (int beat = 0; beat < beats; ++beat)
-        for (int i = 0; i < burstFrames; ++i)
-            clicks[(size_t) (beat * framesPerBeat + i)] = 0.8f * (1.0f - (float) i / burstFrames) * ((i & 1) != 0 ? -1.0f : 1.0f);
+    constexpr int framesPerBeat = 26460, beats = 8; // 100 bpm at 44.1 kHz
+    const auto clicks = makeBeatClicks (framesPerBeat, beats);
 
     const auto file = folder.getChildFile ("Loop_100_Clicks.wav");
     ASSERT_TRUE (writeWavFile (file, { clicks, clicks }, 44100.0));
@@ -497,12 +502,9 @@ TEST (LoopEndToEnd, EqualClicksRenderedToAnotherTempoComeOutEqual)
     for (const char* mode : { "Pro", "Transient" })
     {
         SCOPED_TRACE (mode);
-        VelorinEnginePtr engine (new VelorinEngine (nullptr, true));
+        VelorinEnginePtr engine;
+        auto& loop = makeEngineAt120Bpm (engine);
         auto* chain = engine->getMasterChain();
-        chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
-        chain->getOutputBpmParameter()->getValue()->setFloat (120.0);
-        auto& loop = *engine->getLoops()[5];
-        param (loop, "gain.xyMode")->getValue()->setFloat (1.0);
         param (loop, "envelopeAttack")->getValue()->setInt (0);
         param (loop, "ductaraProcMode")->getValue()->setString (mode);
         param (loop, "fileName")->getValue()->setString (file.getFullPathName());
@@ -521,21 +523,10 @@ TEST (LoopEndToEnd, EqualClicksRenderedToAnotherTempoComeOutEqual)
             out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
         }
 
-        // Each click's peak: the loudest sample within a third of a beat of its beat.
-        const double beat = framesPerBeat * 5.0 / 6.0;
         std::vector<float> peaks;
 
-        for (int k = 0; k < 2 * beats; ++k)
-        {
-            const auto first = juce::jmax (0, (int) (k * beat - beat / 3.0));
-            const auto end = juce::jmin ((int) out.size(), (int) (k * beat + beat / 3.0));
-            float loudest = 0.0f;
-
-            for (int i = first; i < end; ++i)
-                loudest = juce::jmax (loudest, std::abs (out[(size_t) i]));
-
-            peaks.push_back (loudest);
-        }
+        for (const int at : findClickPeaks (out, framesPerBeat * 5.0 / 6.0, 2 * beats))
+            peaks.push_back (std::abs (out[(size_t) at]));
 
         // Every click after the start's first. The first is not held yet: the stretch puts the
         // click at the render's wrap 11 samples before the render's end, so a start from the
