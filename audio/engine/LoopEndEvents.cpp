@@ -121,6 +121,33 @@ bool EndOfLoopEvent::isActive()
     return loopingValue.get();
 }
 
+void EndOfLoopEvent::attachCrossfadeLength (Parameter* crossfadeLength)
+{
+    attach (crossfadeLengthValue, crossfadeLength);
+}
+
+void EndOfLoopEvent::scheduleLead (double timePerSample)
+{
+    // The lead-in lies inside the sample and takes at most half the range; a whole-sample range
+    // joins its own continuation and needs none.
+    const double begin = validFraction (beginValue.get()), end = endValue.get();
+    double range = endEventTime (end) - begin;
+
+    if (range <= 0.0)
+        range += 1.0;
+
+    const int samples = crossfadeLengthValue.get();
+    double lead = 0.0;
+
+    if (samples > 0 && timePerSample > 0.0 && begin > 0.0 && differs (begin, end))
+        lead = juce::jmin ((double) samples * timePerSample, begin, 0.5 * range);
+
+    leadTime.store (lead);
+
+    if (differs (getTime(), endEventTime (end) - lead))
+        setTime (endEventTime (end) - lead);
+}
+
 juce::String EndOfLoopEvent::describeParameters()
 {
     return "EndOfLoopEvent (Priority=" + juce::String (getPriority()) + ")";
@@ -155,7 +182,7 @@ void EndOfLoopEvent::updateNextEnd()
 void EndOfLoopEvent::parameterChanged (ParameterPtr parameter)
 {
     if (parameter.get() == endLoopFraction.def)
-        setTime (endEventTime (endValue.get()));
+        setTime (endEventTime (endValue.get()) - leadTime.load());
     else if (parameter.get() == nextBeginLoop.def || parameter.get() == nextLoopLength.def)
         updateNextEnd();
 }
@@ -190,16 +217,22 @@ void EndOfLoopEvent::perform()
         lastAppliedEnd = newEnd;
     }
 
+    // A wrap ran early by the lead it was scheduled with and lands as far before the begin.
+    const double lead = performingWrap ? leadTime.load() : 0.0;
+    auto* timeline = getTimeline();
+    const double timePerSample = timeline != nullptr ? timeline->getTimePerSample() : 0.0;
+    scheduleLead (timePerSample);
+
     const int length = totalLengthValue.get();
 
     if (length <= 0)
         return;
 
-    const double h = beginValue.get();
+    const double h = juce::jmax (0.0, beginValue.get() - lead);
     const int position = roundToEven ((double) length * h);
 
-    if (auto* timeline = getTimeline())
-        if (std::abs (timeline->getCurrentTime() - h) >= timeline->getTimePerSample())
+    if (timeline != nullptr)
+        if (std::abs (timeline->getCurrentTime() - h) >= timePerSample)
             timeline->setCurrentTime (h);
 
     if (readPositionValue.get() != position)

@@ -3,6 +3,8 @@
 #include "audio/engine/SliceSequencer.h"
 #include "audio/sources/AudioEvents.h"
 
+#include <atomic>
+
 /**
     What a loop's end events need of the loop that owns them: its slice sequencers (to re-apply the
     slice values at the loop begin) and the number of samples it has played since its trigger.
@@ -30,6 +32,12 @@ public:
     while idle, to rest at the begin. Priority 3; its time is "endLoopFraction", or 1.0 for an
     end of 0 (the sample's end), where it runs before the end of the sample.
 
+    A range that starts inside the sample wraps through a lead-in: with a crossfade length
+    attached, the wrap runs that many samples early and lands as far before the begin, so the
+    loop's crossfade joins the range's last samples to the audio leading into its begin, and the
+    begin sounds exactly when the range ends (the pass keeps its length). A range beginning at the
+    sample's start, a whole-sample range and a range too short for the lead wrap on a hard join.
+
     Parameters (in this order): "loopingEnabled", "beginLoopFraction", "endLoopFraction",
     "nextBeginLoop", "nextEndLoop" (transient), "nextLoopLength", "loopSnapMode",
     "loopSnapTimes" (transient). The three "next" parameters offer the snap grid as choices.
@@ -52,6 +60,17 @@ public:
 
     /** The current "loopingEnabled". */
     bool isActive() override;
+
+    /** The loop's crossfade length (int, samples), whose samples lead into the begin at a wrap. */
+    void attachCrossfadeLength (kvoxControllableAPI::Parameter* crossfadeLength);
+
+    /** Whether the next perform is the wrap at the range's end (set by the chain that found the
+        event due) rather than a start or a rest at the begin. Audio thread. */
+    void setWrapping (bool wrapping) noexcept { performingWrap = wrapping; }
+
+    /** Whether the wrap lands before the begin (its crossfade joins audio of the range). */
+    bool leadsIntoBegin() const noexcept { return leadTime.load() > 0.0; }
+
     void perform() override;
 
     /** 0: the read position and every slice sequencer's guard and slices parameter; 1: their
@@ -66,6 +85,7 @@ public:
 
 private:
     void updateNextEnd();
+    void scheduleLead (double timePerSample);
     static void prefetchSliceState (const juce::ReferenceCountedArray<SliceSequencer>& sequencers, int depth) noexcept;
     void writeDirect (kvoxControllableHandle::FloatParamDefHandle& handle, double value);
 
@@ -79,8 +99,13 @@ private:
 
     kvoxControllableLib::BoolShortcutValue loopingValue;
     kvoxControllableLib::FloatShortcutValue beginValue, endValue, nextBeginValue, nextEndValue, nextLengthValue;
-    kvoxControllableLib::IntShortcutValue readPositionValue, totalLengthValue;
+    kvoxControllableLib::IntShortcutValue readPositionValue, totalLengthValue, crossfadeLengthValue;
     LoopEventHost* const host;
+
+    // How early (in time) the next wrap runs and how far before the begin it lands; written on the
+    // audio thread, read by a range change on any thread.
+    std::atomic<double> leadTime { 0.0 };
+    bool performingWrap = false;
 
     // The range this event last saw or set; audio thread.
     double lastAppliedBegin = 0.0, lastAppliedEnd = 0.0;

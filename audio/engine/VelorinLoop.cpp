@@ -255,6 +255,7 @@ void VelorinLoop::buildEvents()
     endOfLoop = new EndOfLoopEvent (totalLength.get(), nextReadPosition.get(), getSnapFactory(), this);
     endOfSample = new EndOfSampleEvent (nextReadPosition.get());
     singleShot = new SingleShotEndEvent (this, totalLength.get());
+    endOfLoop->attachCrossfadeLength (crossfadeBufferSize.def);
     addEvent (endOfLoop.get());
     addEvent (endOfSample.get());
     addEvent (singleShot.get());
@@ -569,8 +570,10 @@ double VelorinLoop::getNextSnapPosition() const noexcept
     if (j > n)
         return 0.0;
 
+    // A range end inside the sample wraps at the end-of-loop event's time (its lead-in runs it
+    // early): a grid point from there on is next heard at the begin.
     const double s = SnapParameterFactory::getSnapTime (j, n);
-    const double result = e > 0.0 && s >= e ? b : s;
+    const double result = e > 0.0 && s >= endOfLoop->getTime() ? b : s;
     return result == 1.0 ? 0.0 : result;
 }
 
@@ -606,10 +609,20 @@ void VelorinLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
 void VelorinLoop::performEvent (const kvoxControllableAudio::AudioEventPtr& event, juce::AudioSource* source)
 {
-    if (event.get() == endOfLoop.get() && getPendingCrossfadeSamples() == 0)
+    if (event.get() != endOfLoop.get())
+    {
+        MemorizingAudioChain::performEvent (event, source);
+        return;
+    }
+
+    // A wrap that lands on a lead-in crossfades the range's last samples into it; any other wrap
+    // joins the range's end straight to its begin.
+    if (getPendingCrossfadeSamples() == 0 && ! endOfLoop->leadsIntoBegin())
         suppressNextCrossfade();
 
+    endOfLoop->setWrapping (true);
     MemorizingAudioChain::performEvent (event, source);
+    endOfLoop->setWrapping (false);
 }
 
 void VelorinLoop::resetSamplesPlayed() noexcept

@@ -60,8 +60,10 @@ public:
     /** Counts rendered samples into "samplesPlayedInLoop" (stored directly). Audio thread. */
     void samplesRendered (int numSamples) override;
 
-    /** A wrap of the played range joins its end straight to its begin: the end-of-loop event
-        starts no crossfade, whose tail would be the audio after the range's end. Audio thread. */
+    /** A wrap of the played range never crossfades from the audio after the range's end: a
+        range starting inside the sample crossfades its last samples into the lead-in of its
+        begin (the end-of-loop event runs early), any other joins its end straight to its begin.
+        Audio thread. */
     void performEvent (const kvoxControllableAudio::AudioEventPtr& event, juce::AudioSource* source) override;
 
     /** Moves the play position back by n samples (modulo the sample length) and the play count

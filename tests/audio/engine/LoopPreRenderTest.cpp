@@ -1,3 +1,5 @@
+#include "LoopTestSupport.h"
+
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinLoop.h"
 #include "audio/engine/VelorinLoopPreRender.h"
@@ -69,40 +71,6 @@ struct PreRender
 
 using velorin::test::centsBetween;
 
-/** Beats of framesPerBeat frames, each starting with a 2 ms burst of alternating sign that
-    decays to nothing: a click on every beat, silence between. */
-std::vector<float> makeClicks (int framesPerBeat, int beats)
-{
-    constexpr int burstFrames = 88;
-    std::vector<float> clicks ((size_t) (framesPerBeat * beats), 0.0f);
-
-    for (int beat = 0; beat < beats; ++beat)
-        for (int i = 0; i < burstFrames; ++i)
-            clicks[(size_t) (beat * framesPerBeat + i)] = 0.8f * (1.0f - (float) i / burstFrames) * ((i & 1) != 0 ? -1.0f : 1.0f);
-
-    return clicks;
-}
-
-/** Where each click lies: the loudest sample within a third of a beat of each expected beat. */
-std::vector<int> findClickPeaks (const std::vector<float>& signal, double framesPerBeat, int beats)
-{
-    std::vector<int> peaks;
-
-    for (int k = 0; k < beats; ++k)
-    {
-        const auto first = juce::jmax (0, (int) (k * framesPerBeat - framesPerBeat / 3.0));
-        const auto end = juce::jmin ((int) signal.size(), (int) (k * framesPerBeat + framesPerBeat / 3.0));
-        int loudest = first;
-
-        for (int i = first; i < end; ++i)
-            if (std::abs (signal[(size_t) i]) > std::abs (signal[(size_t) loudest]))
-                loudest = i;
-
-        peaks.push_back (loudest);
-    }
-
-    return peaks;
-}
 } // namespace
 
 TEST (LoopPreRender, EachPitchSliceRendersAtItsPitchWhereverTheStretchPutsIt)
@@ -235,13 +203,13 @@ TEST (LoopPreRender, ClicksOnTheBeatStayOnTheStretchedBeat)
         for (const double stretch : stretches)
         {
             SCOPED_TRACE (testing::Message() << mode << ", stretch " << stretch);
-            PreRender fixture (makeClicks (framesPerBeat, beats));
+            PreRender fixture (velorin::test::makeBeatClicks (framesPerBeat, beats));
             fixture.chain->getDuctaraSource()->getParameter ("ductaraProcMode")->getValue()->setString (mode);
             const auto out = fixture.render (stretch);
             ASSERT_EQ ((int) out.size(), (int) std::nearbyint (framesPerBeat * beats * stretch));
 
             const double stretchedBeat = framesPerBeat * stretch;
-            const auto peaks = findClickPeaks (out, stretchedBeat, beats);
+            const auto peaks = velorin::test::findClickPeaks (out, stretchedBeat, beats);
 
             for (int k = 0; k < beats; ++k)
             {

@@ -1,4 +1,5 @@
 #include "LoopTestSupport.h"
+#include "EngineTestSupport.h"
 #include "SamplePrepTestSupport.h"
 
 #include "audio/engine/LoopParameterSupport.h"
@@ -67,6 +68,18 @@ void giveLoopSampleForCorrection (VelorinLoop& loop)
 double stretchOf (VelorinLoop& loop)
 {
     return loop.getSampleSource()->getPreRenderChain()->getStretchFactorParameter()->getValue()->getFloat();
+}
+
+/** An engine at 120 bpm (master and output); its sixth loop at unit gain. */
+VelorinLoop& makeEngineAt120Bpm (VelorinEnginePtr& engine)
+{
+    engine = new VelorinEngine (nullptr, true);
+    auto* chain = engine->getMasterChain();
+    chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
+    chain->getOutputBpmParameter()->getValue()->setFloat (120.0);
+    auto& loop = *engine->getLoops()[5];
+    param (loop, "gain.xyMode")->getValue()->setFloat (1.0);
+    return loop;
 }
 
 class LoopSampleSource : public ::testing::Test
@@ -374,12 +387,9 @@ TEST (LoopEndToEnd, AWavLoopTriggeredFromAnotherThreadStartsReleasesAndKeepsItsP
     const auto file = folder.getChildFile ("Loop_120_Pad.wav");
     ASSERT_TRUE (writeWavFile (file, { sine, sine }, 44100.0));
 
-    VelorinEnginePtr engine (new VelorinEngine (nullptr, true));
+    VelorinEnginePtr engine;
+    auto& loop = makeEngineAt120Bpm (engine);
     auto* chain = engine->getMasterChain();
-    chain->getMasterBpmParameter()->getValue()->setFloat (120.0);
-    chain->getOutputBpmParameter()->getValue()->setFloat (120.0);
-    auto& loop = *engine->getLoops()[5];
-    param (loop, "gain.xyMode")->getValue()->setFloat (1.0);
     param (loop, "fileName")->getValue()->setString (file.getFullPathName());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return loop.getSampleLength() == length; }, 30000));
 
@@ -470,4 +480,64 @@ TEST (LoopPreRenderSlices, PitchAndFormantSlicesAreLoopSettingsThatAskForANewRen
         slices->getValue (1)->setFloat (name == "pitchSemitones" ? 3.0 : 1.5);
         EXPECT_TRUE (adjusting->getBool()) << name;
     }
+}
+
+// A drum loop at another tempo, as it is heard: 8 equal clicks of a 100 bpm loop rendered for
+// 120 bpm and played twice round through the master chain come out within 1 dB of each other,
+// the one at the wrap (the render's start, taken over from what follows its end) included. In
+// the modes whose stretch keeps equal clicks equal ("Pro V3", "Efficient V3" and "Efficient"
+// change their clicks' levels by 4 to 8 dB in the render itself).
+TEST (LoopEndToEnd, EqualClicksRenderedToAnotherTempoComeOutEqual)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-loop-clicks", {});
+    velorin::test::useFreshRenderCache (folder);
+    const ScopedRealtimeStretching offline (false);
+
+    constexpr int framesPerBeat = 26460, beats = 8; // 100 bpm at 44.1 kHz
+    const auto clicks = makeBeatClicks (framesPerBeat, beats);
+
+    const auto file = folder.getChildFile ("Loop_100_Clicks.wav");
+    ASSERT_TRUE (writeWavFile (file, { clicks, clicks }, 44100.0));
+
+    for (const char* mode : { "Pro", "Transient" })
+    {
+        SCOPED_TRACE (mode);
+        VelorinEnginePtr engine;
+        auto& loop = makeEngineAt120Bpm (engine);
+        auto* chain = engine->getMasterChain();
+        param (loop, "envelopeAttack")->getValue()->setInt (0);
+        param (loop, "ductaraProcMode")->getValue()->setString (mode);
+        param (loop, "fileName")->getValue()->setString (file.getFullPathName());
+        constexpr int renderedLength = framesPerBeat * beats * 5 / 6;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return loop.getSampleLength() == renderedLength; }, 60000));
+
+        constexpr int blockSize = 512;
+        chain->prepareToPlay (blockSize, 44100.0);
+        loop.requestTrigger (true, 1.0f);
+        juce::AudioBuffer<float> block (2, blockSize);
+        std::vector<float> out;
+
+        while ((int) out.size() < 2 * renderedLength)
+        {
+            chain->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+        }
+
+        std::vector<float> peaks;
+
+        for (const int at : findClickPeaks (out, framesPerBeat * 5.0 / 6.0, 2 * beats))
+            peaks.push_back (std::abs (out[(size_t) at]));
+
+        // Every click after the start's first. The first is not held yet: the stretch puts the
+        // click at the render's wrap 11 samples before the render's end, so a start from the
+        // render's first sample misses its onset (1.8 dB low).
+        const auto [low, high] = std::minmax_element (peaks.begin() + 1, peaks.end());
+        ASSERT_GT (*low, 0.0f);
+        EXPECT_LT (juce::Decibels::gainToDecibels (*high / *low), 1.0) << "peaks " << ::testing::PrintToString (peaks);
+
+        chain->releaseResources();
+        engine = nullptr;
+    }
+
+    folder.deleteRecursively();
 }

@@ -14,6 +14,40 @@
 
 namespace velorin::test
 {
+/** Beats of framesPerBeat frames, each starting with a 2 ms burst of alternating sign that
+    decays to nothing: a click on every beat, silence between. */
+inline std::vector<float> makeBeatClicks (int framesPerBeat, int beats)
+{
+    constexpr int burstFrames = 88;
+    std::vector<float> clicks ((size_t) (framesPerBeat * beats), 0.0f);
+
+    for (int beat = 0; beat < beats; ++beat)
+        for (int i = 0; i < burstFrames; ++i)
+            clicks[(size_t) (beat * framesPerBeat + i)] = 0.8f * (1.0f - (float) i / burstFrames) * ((i & 1) != 0 ? -1.0f : 1.0f);
+
+    return clicks;
+}
+
+/** Where each click lies: the loudest sample within a third of a beat of each expected beat. */
+inline std::vector<int> findClickPeaks (const std::vector<float>& signal, double framesPerBeat, int beats)
+{
+    std::vector<int> peaks;
+
+    for (int k = 0; k < beats; ++k)
+    {
+        const auto first = juce::jmax (0, (int) (k * framesPerBeat - framesPerBeat / 3.0));
+        const auto end = juce::jmin ((int) signal.size(), (int) (k * framesPerBeat + framesPerBeat / 3.0));
+        int loudest = first;
+
+        for (int i = first; i < end; ++i)
+            if (std::abs (signal[(size_t) i]) > std::abs (signal[(size_t) loudest]))
+                loudest = i;
+
+        peaks.push_back (loudest);
+    }
+
+    return peaks;
+}
 /** A buffer whose sample j holds j in every channel, so an output value names its read position. */
 inline juce::AudioBuffer<float>* makeRamp (int length, int channels = 2)
 {

@@ -167,6 +167,16 @@ TEST (VelorinLoopChain, NextSnapPosition)
         EXPECT_DOUBLE_EQ (loop->getNextSnapPosition(), c.expected) << c.time;
     }
 
+    // With a crossfade the range wraps its length early (through the lead-in of its begin): a grid
+    // point in its last 128 samples is never reached, the next snap is the begin.
+    param (*loop, "crossfadeBufferSize")->getValue()->setInt (128);
+    param (*loop, "beginLoopFraction")->getValue()->setFloat (0.25);
+    param (*loop, "endLoopFraction")->getValue()->setFloat (0.75 + 64.0 / rampLength);
+    loop->getEndOfLoopEvent()->fire();
+    loop->getTimeline()->setCurrentTime (0.7);
+    EXPECT_DOUBLE_EQ (loop->getNextSnapPosition(), 0.25);
+    param (*loop, "crossfadeBufferSize")->getValue()->setInt (0);
+
     // "Off": a grid of 1024 steps.
     param (*loop, "loopSnapMode")->getValue()->setString ("Off");
     param (*loop, "endLoopFraction")->getValue()->setFloat (0.0);
