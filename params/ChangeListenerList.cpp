@@ -1,8 +1,44 @@
 #include "params/ChangeListenerList.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace kvoxControllableAPI
 {
-ChangeListenerList::~ChangeListenerList() = default;
+ChangeListenerList::~ChangeListenerList()
+{
+    // No delivery can be running while the list goes: its owner is held by every delivery.
+    delete listeners.exchange (nullptr, std::memory_order_acq_rel);
+
+    while (retired != nullptr)
+        delete std::exchange (retired, retired->nextRetired);
+}
+
+void ChangeListenerList::publish (Snapshot* replacement)
+{
+    auto* previous = listeners.exchange (replacement, std::memory_order_seq_cst);
+    listenerCount.store (sizeOf (replacement), std::memory_order_release);
+
+    if (previous != nullptr)
+    {
+        previous->nextRetired = retired;
+        retired = previous;
+    }
+
+    freeRetiredCopies();
+}
+
+void ChangeListenerList::freeRetiredCopies() noexcept
+{
+    // A delivery counts itself before it reads the published copy; so once none is counted after
+    // the copy was replaced, every later delivery reads a newer one (both sides sequentially
+    // consistent). While deliveries run, the copies wait for the next edit or the destructor.
+    if (retired == nullptr || runningDeliveries.load (std::memory_order_seq_cst) != 0)
+        return;
+
+    while (retired != nullptr)
+        delete std::exchange (retired, retired->nextRetired);
+}
 
 void ChangeListenerList::addListener (ParameterChangeListener* listener)
 {
@@ -10,62 +46,69 @@ void ChangeListenerList::addListener (ParameterChangeListener* listener)
         return;
 
     const juce::ScopedLock sl (lock);
+    const auto* current = listeners.load (std::memory_order_relaxed);
+    const auto less = std::less<ParameterChangeListener*>();
 
-    // Binary search for the insertion point keeps the set ordered by address.
-    int low = 0, high = listeners.size();
+    std::vector<ParameterChangeListener*> set;
 
-    while (low < high)
+    if (current != nullptr)
     {
-        const auto mid = (low + high) / 2;
+        const auto place = std::lower_bound (current->listeners.begin(), current->listeners.end(), listener, less);
 
-        if (listeners.getUnchecked (mid) == listener)
+        if (place != current->listeners.end() && *place == listener)
             return;
 
-        if (std::less<ParameterChangeListener*>() (listeners.getUnchecked (mid), listener))
-            low = mid + 1;
-        else
-            high = mid;
+        set.reserve (current->listeners.size() + 1);
+        set.assign (current->listeners.begin(), place);
+        set.push_back (listener);
+        set.insert (set.end(), place, current->listeners.end());
+    }
+    else
+    {
+        set.push_back (listener);
     }
 
-    listeners.insert (low, listener);
-    listenerCount.store (listeners.size(), std::memory_order_release);
+    publish (new Snapshot { std::move (set) });
 }
 
 void ChangeListenerList::removeListener (ParameterChangeListener* listener)
 {
     const juce::ScopedLock sl (lock);
+    const auto* current = listeners.load (std::memory_order_relaxed);
 
-    int low = 0, high = listeners.size();
+    if (current == nullptr)
+        return;
 
-    while (low < high)
+    const auto& set = current->listeners;
+    const auto place = std::lower_bound (set.begin(), set.end(), listener, std::less<ParameterChangeListener*>());
+
+    if (place == set.end() || *place != listener)
+        return;
+
+    if (set.size() == 1)
     {
-        const auto mid = (low + high) / 2;
-        auto* candidate = listeners.getUnchecked (mid);
-
-        if (candidate == listener)
-        {
-            listeners.remove (mid);
-            listenerCount.store (listeners.size(), std::memory_order_release);
-            return;
-        }
-
-        if (std::less<ParameterChangeListener*>() (candidate, listener))
-            low = mid + 1;
-        else
-            high = mid;
+        publish (nullptr);
+        return;
     }
+
+    std::vector<ParameterChangeListener*> rest;
+    rest.reserve (set.size() - 1);
+    rest.assign (set.begin(), place);
+    rest.insert (rest.end(), place + 1, set.end());
+    publish (new Snapshot { std::move (rest) });
 }
 
 int ChangeListenerList::size() const
 {
-    const juce::ScopedLock sl (lock);
-    return listeners.size();
+    return listenerCount.load (std::memory_order_acquire);
 }
 
 bool ChangeListenerList::contains (ParameterChangeListener* listener) const
 {
     const juce::ScopedLock sl (lock);
-    return listeners.contains (listener);
+    const auto* current = listeners.load (std::memory_order_relaxed);
+    return current != nullptr && std::binary_search (current->listeners.begin(), current->listeners.end(), listener,
+                                                     std::less<ParameterChangeListener*>());
 }
 
 bool ChangeListenerList::isPending() const
@@ -77,7 +120,7 @@ void ChangeListenerList::postChange (Parameter* parameter)
 {
     const juce::ScopedLock sl (lock);
 
-    if (pending.load (std::memory_order_relaxed) || listeners.isEmpty())
+    if (pending.load (std::memory_order_relaxed) || isEmpty())
         return;
 
     lastParameter = parameter;
@@ -87,7 +130,7 @@ void ChangeListenerList::postChange (Parameter* parameter)
 
 void ChangeListenerList::callListeners (Parameter* parameter)
 {
-    // Nothing to call and nothing to clear: stay lock-free (the audio thread's usual case).
+    // Nothing to call and nothing to clear: the audio thread's usual case.
     if (isEmpty() && ! pending.load (std::memory_order_acquire))
         return;
 
@@ -99,21 +142,38 @@ void ChangeListenerList::callListeners (Parameter* parameter)
     if (parameter != nullptr)
         parameter->incReferenceCount();
 
-    lock.enter();
-    pending.store (false, std::memory_order_release);
+    // Cleared before the calls, so that a change a listener makes posts a new message.
+    if (pending.load (std::memory_order_relaxed))
+        pending.store (false, std::memory_order_release);
 
-    for (auto i = listeners.size() - 1; i >= 0;)
+    runningDeliveries.fetch_add (1, std::memory_order_seq_cst);
+
+    // Before each call the published set is read again: a listener removed meanwhile (by a
+    // listener, or on another thread) is not called; one added may or may not be reached. The
+    // next one is the highest below the last called, so an edit elsewhere in the set makes no
+    // listener that stays miss the change or hear it twice.
+    const auto* set = listeners.load (std::memory_order_seq_cst);
+
+    for (auto i = sizeOf (set) - 1; i >= 0;)
     {
-        auto* listener = listeners.getUnchecked (i);
-        lock.exit();
+        auto* called = set->listeners[(size_t) i];
+        called->parameterChanged (ParameterPtr (parameter));
 
-        listener->parameterChanged (ParameterPtr (parameter));
+        const auto* now = listeners.load (std::memory_order_seq_cst);
 
-        lock.enter();
-        i = juce::jmin (i, listeners.size()) - 1;
+        if (now != set)
+        {
+            set = now;
+            i = set != nullptr ? (int) (std::lower_bound (set->listeners.begin(), set->listeners.end(), called,
+                                                          std::less<ParameterChangeListener*>())
+                                        - set->listeners.begin())
+                               : 0;
+        }
+
+        --i;
     }
 
-    lock.exit();
+    runningDeliveries.fetch_sub (1, std::memory_order_seq_cst);
 
     // Last statement: the parameter, and this list with it, may go here.
     if (parameter != nullptr)
@@ -150,8 +210,9 @@ void ChangeListenerList::handleMessage (const juce::Message& message)
 void ChangeListenerList::removeAllListeners()
 {
     const juce::ScopedLock sl (lock);
-    listeners.clear();
-    listenerCount.store (0, std::memory_order_release);
+
+    if (listeners.load (std::memory_order_relaxed) != nullptr)
+        publish (nullptr);
 }
 
 ParameterChangeListenerList::~ParameterChangeListenerList()

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <vector>
 
 namespace kvoxControllableAPI
 {
@@ -22,9 +23,16 @@ public:
     A set of change listeners kept in address order without duplicates, with coalesced delivery on
     the message thread: while one posted message is pending, further changes post nothing.
 
-    The list's lock guards the set and the pending state; it is released around every listener
-    call, so listeners may add and remove listeners while being called. No listener runs while the
-    lock is held. The emptiness test is lock-free.
+    The list's lock guards the set's edits, lastParameter and the pending state; no listener runs
+    while it is held, so listeners may add and remove listeners while being called.
+
+    Real time: delivering (callListeners) takes no lock, allocates and frees nothing and never
+    waits, so a parameter written on the audio thread informs its synchronous listeners there at
+    the cost of the calls themselves. Every edit publishes a new copy of the set with one atomic
+    store; a delivery reads whichever copy is published before each call, so a listener removed on
+    any thread is not called by a delivery that reaches it afterwards. A copy that was replaced is
+    freed by a later edit (or the destructor) once no delivery is running, never by a delivery.
+    The emptiness test is lock-free.
 */
 class ChangeListenerList : public juce::MessageListener
 {
@@ -32,10 +40,11 @@ public:
     ChangeListenerList() = default;
     ~ChangeListenerList() override;
 
-    /** Inserts the listener at its place; a null or present listener is not inserted. Any thread. */
+    /** Inserts the listener at its place; a null or present listener is not inserted. Any thread
+        but a real-time one: it allocates under the lock. */
     void addListener (ParameterChangeListener* listener);
 
-    /** Removes the listener; an absent one changes nothing. Any thread. */
+    /** Removes the listener; an absent one changes nothing. Any thread but a real-time one. */
     void removeListener (ParameterChangeListener* listener);
 
     /** True when the set holds no listener; lock-free. */
@@ -47,7 +56,8 @@ public:
     /** Posts one change message for the parameter unless one is pending or the set is empty. */
     void postChange (Parameter* parameter);
 
-    /** Calls every listener now, on the calling thread, from the highest address to the lowest. */
+    /** Calls every listener now, on the calling thread, from the highest address to the lowest.
+        Lock-free; any thread. */
     void callListeners (Parameter* parameter);
 
     /** Delivers a pending change at once (the posted message still delivers again later). */
@@ -63,11 +73,31 @@ protected:
     void removeAllListeners();
 
 private:
-    juce::Array<ParameterChangeListener*> listeners;
+    /** One published state of the set: never changed once published. */
+    struct Snapshot
+    {
+        std::vector<ParameterChangeListener*> listeners;
+        Snapshot* nextRetired = nullptr;
+    };
+
+    static int sizeOf (const Snapshot* snapshot) noexcept
+    {
+        return snapshot != nullptr ? (int) snapshot->listeners.size() : 0;
+    }
+
+    /** Publishes the set (null: empty) and retires the copy it replaces. Lock held. */
+    void publish (Snapshot* replacement);
+
+    /** Frees the retired copies when no delivery is running. Lock held. */
+    void freeRetiredCopies() noexcept;
+
+    std::atomic<Snapshot*> listeners { nullptr };
     juce::CriticalSection lock;
     Parameter* lastParameter = nullptr;
-    std::atomic<bool> pending { false }; // written under the lock, read lock-free by the fast path
+    std::atomic<bool> pending { false }; // set under the lock, cleared lock-free by a delivery
     std::atomic<int> listenerCount { 0 };
+    std::atomic<int> runningDeliveries { 0 };
+    Snapshot* retired = nullptr; // guarded by the lock
 
     JUCE_DECLARE_NON_COPYABLE (ChangeListenerList)
 };

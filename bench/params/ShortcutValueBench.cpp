@@ -1,4 +1,5 @@
-// What a shortcut value saves the audio thread over reading a parameter through its value object.
+// What a shortcut value saves the audio thread over reading a parameter through its value object,
+// and what a write costs that informs synchronous listeners.
 
 #include "params/ParameterHandles.h"
 #include "params/ParameterTypes.h"
@@ -6,6 +7,8 @@
 #include "params/ValueModifiers.h"
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 using namespace kvoxControllableLib;
 
@@ -68,6 +71,32 @@ void writeThroughShortcut (benchmark::State& state)
         x = x == 0.25 ? 0.5 : 0.25;
     }
 }
+struct CountingListener : kvoxControllableAPI::ParameterChangeListener
+{
+    void parameterChanged (kvoxControllableAPI::ParameterPtr) override { ++calls; }
+    int calls = 0;
+};
+
+// A timeline's time, written by the audio thread every block, informs the timeline itself.
+void writeToSynchronousListeners (benchmark::State& state)
+{
+    Gain gain (false);
+    std::vector<CountingListener> listeners ((size_t) state.range (0));
+
+    for (auto& listener : listeners)
+        gain.handle.def->addListener (&listener, true);
+
+    double x = 0.25;
+
+    for (auto _ : state)
+    {
+        gain.shortcut.set (x);
+        x = x == 0.25 ? 0.5 : 0.25;
+    }
+
+    for (auto& listener : listeners)
+        gain.handle.def->removeListener (&listener, true);
+}
 } // namespace
 
 // Argument: 0 without a modifier, 1 with a decibel modifier.
@@ -75,3 +104,6 @@ BENCHMARK (readThroughValue)->Arg (0)->Arg (1);
 BENCHMARK (readThroughShortcut)->Arg (0)->Arg (1);
 BENCHMARK (writeThroughValue)->Arg (0)->Arg (1);
 BENCHMARK (writeThroughShortcut)->Arg (0)->Arg (1);
+
+// Argument: the number of synchronous listeners.
+BENCHMARK (writeToSynchronousListeners)->Arg (1)->Arg (3);

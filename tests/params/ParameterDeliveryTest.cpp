@@ -2,11 +2,15 @@
 // listeners through one coalesced message, changes made on other threads through the type's queue.
 
 #include "ParamsTestSupport.h"
+#include "tests/common/RealTimeProbe.h"
+
+#include <thread>
 
 using namespace kvoxControllableLib;
 using velorin::test::makeFloatParameter;
 using velorin::test::pumpMessagesFor;
 using velorin::test::pumpMessagesUntil;
+using velorin::test::RealTimeProbe;
 using velorin::test::RecordingListener;
 using velorin::test::Registration;
 using velorin::test::runOnOtherThread;
@@ -166,6 +170,86 @@ TEST (ParameterDelivery, ListenersMayRemoveListenersDuringDelivery)
     EXPECT_EQ (listeners[2].calls, 1);
     EXPECT_EQ (listeners[1].calls, 2);
     p->removeListener (&listeners[1], true);
+}
+
+TEST (ParameterDelivery, SynchronousDeliveryOnAWritingThreadTakesNoLockAndAllocatesNothing)
+{
+    auto p = makeFloatParameter();
+    RecordingListener listeners[3];
+
+    for (auto& l : listeners)
+        p->addListener (&l, true);
+
+    int allocations = -1, locks = -1;
+
+    runOnOtherThread ([&] {
+        RealTimeProbe probe;
+
+        for (int block = 0; block < 64; ++block)
+            p->getValue()->setFloat ((double) block + 1.0);
+
+        allocations = probe.getAllocations();
+        locks = probe.getLocks();
+    });
+
+    for (auto& l : listeners)
+    {
+        EXPECT_EQ (l.calls, 64);
+        p->removeListener (&l, true);
+    }
+
+    if (RealTimeProbe::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (locks, 0);
+    }
+}
+
+TEST (ParameterDelivery, AListenerThatStaysHearsEveryChangeWhileOthersComeAndGoOnAnotherThread)
+{
+    auto p = makeFloatParameter();
+    RecordingListener listeners[9]; // the one that stays in the middle: others below and above it
+    auto& stays = listeners[4];
+    p->addListener (&stays, true);
+
+    constexpr int writes = 20000;
+    std::atomic<bool> writing { true };
+
+    std::thread editor ([&] {
+        constexpr int others[] = { 0, 3, 5, 8 }; // two below, two above
+
+        for (int round = 0; writing.load(); ++round)
+        {
+            auto& other = listeners[others[round % 4]];
+            p->addListener (&other, true);
+            p->removeListener (&other, true);
+        }
+    });
+
+    runOnOtherThread ([&] {
+        for (int i = 0; i < writes; ++i)
+            p->getValue()->setFloat ((double) i + 1.0);
+    });
+
+    writing.store (false);
+    editor.join();
+
+    // Every change reached it once, although the set changed around it during the deliveries.
+    EXPECT_EQ (stays.calls, writes);
+
+    // Once removed, nobody is called any more.
+    int before[9];
+
+    for (int i = 0; i < 9; ++i)
+        before[i] = listeners[i].calls;
+
+    p->removeListener (&stays, true);
+    p->getValue()->setFloat (-1.0);
+
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ (listeners[i].calls, before[i]) << "listener " << i;
+
+    EXPECT_FALSE (p->hasListeners());
 }
 
 TEST (ParameterDelivery, ChangeMadeDuringDeliveryIsDeliveredAgain)
