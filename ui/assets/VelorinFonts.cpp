@@ -115,16 +115,7 @@ juce::Font getMediumFont (float height)
 
 float legibleFontHeight()
 {
-    // Measured once on the capital H's outline at a large height: the share is the same at any height.
-    static const float height = [] {
-        constexpr float probe = 100.0f;
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (getMediumFont2 (probe), "H", 0.0f, 0.0f);
-        juce::Path outline;
-        glyphs.createPath (outline);
-        const float cap = outline.getBounds().getHeight();
-        return cap > 0.0f ? std::ceil (legibleCapHeight * probe / cap * 10.0f) / 10.0f : legibleCapHeight * 2.0f;
-    }();
+    static const float height = legibleHeightOfFont (getMediumFont2 (100.0f));
     return height;
 }
 

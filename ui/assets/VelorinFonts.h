@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LegibleText.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /**
@@ -34,9 +36,6 @@ juce::Font getRegularFont (float height);
 
 /** The same as getMediumFont2. */
 juce::Font getMediumFont (float height);
-
-/** The lowest capital letter a text of the screens is drawn with, in pixels at 1x. */
-constexpr float legibleCapHeight = 10.0f;
 
 /** The font height at which the medium typeface's capitals are legibleCapHeight high. */
 float legibleFontHeight();

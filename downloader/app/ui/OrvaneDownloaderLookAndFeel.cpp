@@ -1,6 +1,6 @@
 #include "downloader/app/ui/OrvaneDownloaderLookAndFeel.h"
 
-#include "ui/assets/VelorinFonts.h"
+#include "settings/LegibleText.h"
 
 #include <VelorinAssetData.h>
 
@@ -86,6 +86,13 @@ void OrvaneDownloaderLookAndFeel::drawButtonBackground (juce::Graphics& g, juce:
         g.fillRect (0, 0, width, connectedEdgeBar);
     if (button.isConnectedOnRight())
         g.fillRect (width - connectedEdgeBar, 0, connectedEdgeBar, height);
+}
+
+float OrvaneDownloaderLookAndFeel::legibleFontHeight()
+{
+    static const float height = legibleHeightOfFont (juce::Font (juce::Typeface::createSystemTypefaceFor (
+        VelorinAssetData::RobotoMono_400Regular_ttf, (size_t) VelorinAssetData::RobotoMono_400Regular_ttfSize)));
+    return height;
 }
 
 float OrvaneDownloaderLookAndFeel::buttonFontHeight (int buttonHeight)

@@ -65,6 +65,11 @@ public:
     /** The font drawButtonText uses. */
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 
+    /** The font height at which the downloader's face draws capitals legibleCapHeight high. */
+    static float legibleFontHeight();
+    /** The height, at least legibleFontHeight(). */
+    static float legibleHeight (float height) { return juce::jmax (height, legibleFontHeight()); }
+
     /** The font height drawButtonText uses for a button of that height: 0.6 of it, at most 16,
         and never below legible capitals. */
     static float buttonFontHeight (int buttonHeight);

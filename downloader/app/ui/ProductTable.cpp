@@ -3,7 +3,7 @@
 #include "downloader/app/App.h"
 #include "downloader/app/ui/DesktopSeams.h"
 #include "downloader/app/ui/MainWindow.h"
-#include "ui/assets/VelorinFonts.h"
+#include "downloader/app/ui/OrvaneDownloaderLookAndFeel.h"
 
 #include <cstdio>
 
@@ -13,7 +13,7 @@ constexpr juce::uint32 accentColour = 0xffff5c00;
 constexpr juce::uint32 backdropColour = 0xff191919;
 constexpr juce::uint32 panelColour = 0xff292a2b;
 /** The header's texts: 12 raised to legible capitals. */
-float headerFontHeight() { return legibleHeight (12.0f); }
+float headerFontHeight() { return OrvaneDownloaderLookAndFeel::legibleHeight (12.0f); }
 
 void closePopupOf (App& app)
 {

@@ -1,6 +1,6 @@
 #include "downloader/app/ui/RowButtons.h"
 
-#include "ui/assets/VelorinFonts.h"
+#include "downloader/app/ui/OrvaneDownloaderLookAndFeel.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ void RoundedEdgesButton::paintButton (juce::Graphics& g, bool, bool)
 
     // The text fills most of the pill's height (half of it left capitals of about six pixels in
     // the rows' 20-pixel pills), on one line between the rounded ends, in legible capitals at least.
-    const juce::Font font (legibleHeight ((float) h * pillTextShare));
+    const juce::Font font (OrvaneDownloaderLookAndFeel::legibleHeight ((float) h * pillTextShare));
     g.setFont (font);
     g.setColour (findColour (juce::Label::textColourId));
 
@@ -135,6 +135,6 @@ void OutlinedLinearProgressBar::paint (juce::Graphics& g)
     }
 
     g.setColour (findColour (juce::Label::textColourId));
-    g.setFont (g.getCurrentFont().withHeight (legibleHeight (h * 0.7f)));
+    g.setFont (g.getCurrentFont().withHeight (OrvaneDownloaderLookAndFeel::legibleHeight (h * 0.7f)));
     g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, false);
 }

@@ -6,7 +6,6 @@
 #include "tests/common/TestSupport.h"
 #include "tests/common/TextFit.h"
 #include "tests/downloader/app/AppTestSupport.h"
-#include "ui/assets/VelorinFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +96,8 @@ TEST (DownloaderLookAndFeel, DrawsWithOneFaceAndFlatButtons)
     // 0.6 of the height, at most 16, but never below legible capitals: which, for this face, is
     // always more than 16.
     for (const int height : { 40, 30, 20, 10 })
-        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::buttonFontHeight (height), legibleFontHeight()) << height;
-    EXPECT_GT (legibleFontHeight(), 16.0f);
+        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::buttonFontHeight (height), OrvaneDownloaderLookAndFeel::legibleFontHeight()) << height;
+    EXPECT_GT (OrvaneDownloaderLookAndFeel::legibleFontHeight(), 16.0f);
     const std::pair<int, float> itemHeights[] = { { 30, 17.0f }, { 25, 17.0f }, { 24, 22.0f / 1.3f }, { 20, 18.0f / 1.3f } };
     for (const auto& [height, font] : itemHeights)
         EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::popupItemFontHeight (height), font) << height;

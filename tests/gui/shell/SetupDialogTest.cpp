@@ -228,7 +228,9 @@ TEST_F (SetupDialogTest, TheAudioPageOpensTheChosenJackDeviceAndBufferSize)
             controlsBottom = juce::jmax (controlsBottom, child->getBottom());
     EXPECT_TRUE (showsTextIn (*dialog, page, { 0, controlsBottom + 1, page.getWidth(), 100 })) << "a line says why there is no sound";
     if (juce::MidiInput::getAvailableDevices().isEmpty())
+    {
         EXPECT_TRUE (showsTextIn (*dialog, page, midiList->getBounds().reduced (2))) << "the empty MIDI list says so";
+    }
     EXPECT_NE (findDescendant<juce::Label> (page, [] (juce::Label& l) { return l.getText() == "Active MIDI inputs:"; }), nullptr);
     EXPECT_EQ (findDescendant<juce::Label> (page, [] (juce::Label& l) { return l.getText().startsWith ("MIDI Output"); }), nullptr);
 
