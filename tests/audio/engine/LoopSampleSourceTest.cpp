@@ -484,9 +484,10 @@ TEST (LoopPreRenderSlices, PitchAndFormantSlicesAreLoopSettingsThatAskForANewRen
 
 // A drum loop at another tempo, as it is heard: 8 equal clicks of a 100 bpm loop rendered for
 // 120 bpm and played twice round through the master chain come out within 1 dB of each other,
-// the one at the wrap (the render's start, taken over from what follows its end) included. In
-// the modes whose stretch keeps equal clicks equal ("Pro V3", "Efficient V3" and "Efficient"
-// change their clicks' levels by 4 to 8 dB in the render itself).
+// the one at the wrap (the render's start, taken over from what follows its end) and the
+// first after the start included. In the modes whose stretch keeps equal clicks equal ("Pro
+// V3", "Efficient V3" and "Efficient" change their clicks' levels by 4 to 8 dB in the render
+// itself).
 TEST (LoopEndToEnd, EqualClicksRenderedToAnotherTempoComeOutEqual)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-loop-clicks", {});
@@ -528,10 +529,10 @@ TEST (LoopEndToEnd, EqualClicksRenderedToAnotherTempoComeOutEqual)
         for (const int at : findClickPeaks (out, framesPerBeat * 5.0 / 6.0, 2 * beats))
             peaks.push_back (std::abs (out[(size_t) at]));
 
-        // Every click after the start's first. The first is not held yet: the stretch puts the
-        // click at the render's wrap 11 samples before the render's end, so a start from the
-        // render's first sample misses its onset (1.8 dB low).
-        const auto [low, high] = std::minmax_element (peaks.begin() + 1, peaks.end());
+        // The start's first click too: the stretch puts the loop's first beat 11 samples before
+        // the end of its render, across the wrap, and a start from the begin must still hear it
+        // whole.
+        const auto [low, high] = std::minmax_element (peaks.begin(), peaks.end());
         ASSERT_GT (*low, 0.0f);
         EXPECT_LT (juce::Decibels::gainToDecibels (*high / *low), 1.0) << "peaks " << ::testing::PrintToString (peaks);
 
