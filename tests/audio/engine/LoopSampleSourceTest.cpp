@@ -159,6 +159,43 @@ TEST_F (LoopSampleSource, APlayingLoopSwapsItsSampleAtItsNextSnapPoint)
     }
 }
 
+// A range from inside the sample to its end wraps early, through the lead-in of its begin, and
+// never reaches the sample's end: a sample that arrives in the range's last quarter still swaps
+// in at the wrap, and goes on from the begin's lead-in.
+TEST_F (LoopSampleSource, ARangeToTheSampleEndSwapsItsSampleAtTheWrap)
+{
+    auto& loop = firstLoop();
+    makeTransparent (loop);
+    auto* source = loop.getSampleSource();
+    auto* pool = engine->getSampleManager();
+    param (loop, "loopSnapMode")->getValue()->setInt (4);
+
+    // Without a crossfade the range wraps at the sample's end; with one, that many frames early.
+    for (const int crossfade : { 0, 128 })
+    {
+        SCOPED_TRACE (crossfade);
+        param (loop, "crossfadeBufferSize")->getValue()->setInt (crossfade);
+        source->jobFinished (makeRampSample (4000, "first", pool), 0);
+        param (loop, "beginLoopFraction")->getValue()->setFloat (0.25);
+        param (loop, "endLoopFraction")->getValue()->setFloat (0.0);
+        start (loop);
+
+        // Frames 1000 to 3199: past the last grid point inside the range (0.75).
+        renderSamples (loop, 2200, 100);
+        source->jobFinished (makeRampSample (8000, "second", pool), 0);
+        EXPECT_EQ (loop.getSampleLength(), 4000) << "waits for the grid";
+
+        // The range's last 800 frames (less the lead-in), then the new sample from the begin's
+        // lead-in: frame 2000 - crossfade of 8000.
+        const auto out = renderSamples (loop, 800 - crossfade + 400, 100);
+        EXPECT_EQ (loop.getSampleLength(), 8000);
+        EXPECT_EQ (out.back(), 1000.0f + 2000.0f - (float) crossfade + 400.0f - 1.0f);
+
+        loop.getPlayingParameter()->getValue()->setBool (false);
+        loop.getTriggerParameter()->getValue()->setBool (false);
+    }
+}
+
 TEST_F (LoopSampleSource, AGivenBufferReplacesThePreparedSampleAndNeverFreesIt)
 {
     auto& loop = firstLoop();
