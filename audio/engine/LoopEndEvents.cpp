@@ -128,8 +128,11 @@ void EndOfLoopEvent::attachCrossfadeLength (Parameter* crossfadeLength)
 
 void EndOfLoopEvent::scheduleLead (double timePerSample)
 {
-    // The lead-in lies inside the sample and takes at most half the range; a whole-sample range
-    // joins its own continuation and needs none.
+    // The lead-in is what plays before the begin when the whole sample loops: the frames before
+    // it, or for a begin at the sample's start the sample's last frames (the wrap lands there and
+    // the sample's end runs on into its start). It lies outside the range, takes at most half of
+    // it and never crosses the sample's start; a whole-sample range joins its own continuation
+    // and needs none.
     const double begin = validFraction (beginValue.get()), end = endValue.get();
     double range = endEventTime (end) - begin;
 
@@ -139,8 +142,8 @@ void EndOfLoopEvent::scheduleLead (double timePerSample)
     const int samples = crossfadeLengthValue.get();
     double lead = 0.0;
 
-    if (samples > 0 && timePerSample > 0.0 && begin > 0.0 && differs (begin, end))
-        lead = juce::jmin ((double) samples * timePerSample, begin, 0.5 * range);
+    if (samples > 0 && timePerSample > 0.0 && differs (begin, end))
+        lead = juce::jmax (0.0, juce::jmin ((double) samples * timePerSample, 1.0 - range, 0.5 * range, begin > 0.0 ? begin : 1.0));
 
     leadTime.store (lead);
 
@@ -228,7 +231,11 @@ void EndOfLoopEvent::perform()
     if (length <= 0)
         return;
 
-    const double h = juce::jmax (0.0, beginValue.get() - lead);
+    // Before a begin at the sample's start: the sample's end.
+    double h = beginValue.get() - lead;
+
+    if (h < 0.0)
+        h = juce::jmax (0.0, h + 1.0);
     const int position = roundToEven ((double) length * h);
 
     if (timeline != nullptr)

@@ -551,7 +551,6 @@ double VelorinLoop::getNextSnapPosition() const noexcept
 {
     const double t = timeline->getCurrentTime();
     const double b = beginValue.get();
-    const double e = endValue.get();
     const int n = snapModeValue.get();
 
     if (n <= 0 || ! (t <= 1.0))
@@ -570,10 +569,11 @@ double VelorinLoop::getNextSnapPosition() const noexcept
     if (j > n)
         return 0.0;
 
-    // A range end inside the sample wraps at the end-of-loop event's time (its lead-in runs it
-    // early): a grid point from there on is next heard at the begin.
+    // The range wraps at the end-of-loop event's time (its lead-in runs it early, and a range to
+    // the sample's end then never reaches that end): a grid point from there on is next heard at
+    // the begin.
     const double s = SnapParameterFactory::getSnapTime (j, n);
-    const double result = e > 0.0 && s >= endOfLoop->getTime() ? b : s;
+    const double result = s >= endOfLoop->getTime() ? b : s;
     return result == 1.0 ? 0.0 : result;
 }
 

@@ -13,6 +13,7 @@
 #include "params/ValueModifiers.h"
 #include "params/XmlStateSerializer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -21,6 +22,41 @@ constexpr double neutralTolerance = 0.001;
 constexpr double sliceTolerance = 0.0001;
 constexpr int limiterBlockSize = 128;
 constexpr int pitchSpeedMode = 3; // the resampler changes speed and pitch together
+
+/** How many samples before its end a looping render is best started: the fewest (at most limit)
+    that put quietLength quiet samples right before the start, where a sound runs across the wrap
+    from quiet before it (quiet: 12 dB below the loudest sample around the wrap). 0 where the
+    wrap is quiet already, and where sound runs on through it (a sine, a pad, noise). */
+int findLeadIn (const PreparedSample::Buffer& buffer, int limit)
+{
+    constexpr int quietLength = 8;
+    constexpr float quietShare = 0.25f;
+    const int length = buffer.getNumSamples();
+
+    if (length < 2 * (limit + quietLength))
+        return 0;
+
+    float loudest = 0.0f;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        loudest = juce::jmax (loudest, buffer.getMagnitude (ch, length - limit - quietLength, limit + quietLength),
+                              buffer.getMagnitude (ch, 0, limit));
+
+    const float quiet = loudest * quietShare;
+
+    for (int lead = 0; lead <= limit; ++lead)
+    {
+        bool quietBefore = true;
+
+        for (int ch = 0; ch < buffer.getNumChannels() && quietBefore; ++ch)
+            quietBefore = buffer.getMagnitude (ch, length - lead - quietLength, quietLength) <= quiet;
+
+        if (quietBefore)
+            return lead;
+    }
+
+    return 0;
+}
 } // namespace
 
 VelorinLoopPreRenderChain::VelorinLoopPreRenderChain (VelorinEngine* engine, VelorinLoop* owningLoop)
@@ -344,6 +380,17 @@ int VelorinLoopPreRenderJob::work (SamplePoolManager* pool)
     }
 
     audio->releaseResources();
+
+    // The stretch may put the loop's first beat a few samples before the render's end, across the
+    // wrap; the render then starts where that beat does, so a start from the begin hears it whole
+    // (the cycle and its length stay as they are, its sound moves that much later).
+    if (cycle)
+        if (const int lead = findLeadIn (*rendered, leadInLimit); lead > 0)
+            for (int ch = 0; ch < rendered->getNumChannels(); ++ch)
+            {
+                auto* samples = rendered->getWritePointer (ch);
+                std::rotate (samples, samples + length - lead, samples + length);
+            }
 
     // Soft edges where a single shot starts and ends: on a slope, never on a step. A loop's
     // edges join each other at the wrap and stay as rendered (a start and a release have the

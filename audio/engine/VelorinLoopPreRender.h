@@ -137,6 +137,11 @@ public:
     /** Samples over which a loop's render hands over from the continuation past its end to its
         own start (at most the render's length). */
     static constexpr int joinLength = 4096;
+
+    /** The most samples a loop's render is turned by so that it starts in the quiet before a
+        sound the stretch placed a little ahead of the loop's start (its first beat, heard across
+        the wrap): a start from the loop's begin then hears that sound whole. */
+    static constexpr int leadInLimit = 16;
     static constexpr int renderBlockSize = 1024;
 
 private:

@@ -185,7 +185,8 @@ TEST (LoopPreRender, ClicksOnTheBeatStayOnTheStretchedBeat)
     constexpr int beats = 8;
     constexpr double halfMs = rate / 2000.0;
 
-    // The first click peaks 16 frames late (0.36 ms): the render's fade-in. Not yet held, so not
+    // A render whose first click the stretch put a few samples before its end starts where that
+    // click does, so all its clicks move as much later (up to 16 samples). Not yet held, so not
     // checked here: "Efficient" places clicks up to 5 ms off the beat, and "Pro" and "Transient"
     // the last click of the loop 3 ms late at half the length.
     const struct

@@ -159,6 +159,43 @@ TEST_F (LoopSampleSource, APlayingLoopSwapsItsSampleAtItsNextSnapPoint)
     }
 }
 
+// A range from inside the sample to its end wraps early, through the lead-in of its begin, and
+// never reaches the sample's end: a sample that arrives in the range's last quarter still swaps
+// in at the wrap, and goes on from the begin's lead-in.
+TEST_F (LoopSampleSource, ARangeToTheSampleEndSwapsItsSampleAtTheWrap)
+{
+    auto& loop = firstLoop();
+    makeTransparent (loop);
+    auto* source = loop.getSampleSource();
+    auto* pool = engine->getSampleManager();
+    param (loop, "loopSnapMode")->getValue()->setInt (4);
+
+    // Without a crossfade the range wraps at the sample's end; with one, that many frames early.
+    for (const int crossfade : { 0, 128 })
+    {
+        SCOPED_TRACE (crossfade);
+        param (loop, "crossfadeBufferSize")->getValue()->setInt (crossfade);
+        source->jobFinished (makeRampSample (4000, "first", pool), 0);
+        param (loop, "beginLoopFraction")->getValue()->setFloat (0.25);
+        param (loop, "endLoopFraction")->getValue()->setFloat (0.0);
+        start (loop);
+
+        // Frames 1000 to 3199: past the last grid point inside the range (0.75).
+        renderSamples (loop, 2200, 100);
+        source->jobFinished (makeRampSample (8000, "second", pool), 0);
+        EXPECT_EQ (loop.getSampleLength(), 4000) << "waits for the grid";
+
+        // The range's last 800 frames (less the lead-in), then the new sample from the begin's
+        // lead-in: frame 2000 - crossfade of 8000.
+        const auto out = renderSamples (loop, 800 - crossfade + 400, 100);
+        EXPECT_EQ (loop.getSampleLength(), 8000);
+        EXPECT_EQ (out.back(), 1000.0f + 2000.0f - (float) crossfade + 400.0f - 1.0f);
+
+        loop.getPlayingParameter()->getValue()->setBool (false);
+        loop.getTriggerParameter()->getValue()->setBool (false);
+    }
+}
+
 TEST_F (LoopSampleSource, AGivenBufferReplacesThePreparedSampleAndNeverFreesIt)
 {
     auto& loop = firstLoop();
@@ -484,9 +521,10 @@ TEST (LoopPreRenderSlices, PitchAndFormantSlicesAreLoopSettingsThatAskForANewRen
 
 // A drum loop at another tempo, as it is heard: 8 equal clicks of a 100 bpm loop rendered for
 // 120 bpm and played twice round through the master chain come out within 1 dB of each other,
-// the one at the wrap (the render's start, taken over from what follows its end) included. In
-// the modes whose stretch keeps equal clicks equal ("Pro V3", "Efficient V3" and "Efficient"
-// change their clicks' levels by 4 to 8 dB in the render itself).
+// the one at the wrap (the render's start, taken over from what follows its end) and the
+// first after the start included. In the modes whose stretch keeps equal clicks equal ("Pro
+// V3", "Efficient V3" and "Efficient" change their clicks' levels by 4 to 8 dB in the render
+// itself).
 TEST (LoopEndToEnd, EqualClicksRenderedToAnotherTempoComeOutEqual)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-loop-clicks", {});
@@ -528,10 +566,10 @@ TEST (LoopEndToEnd, EqualClicksRenderedToAnotherTempoComeOutEqual)
         for (const int at : findClickPeaks (out, framesPerBeat * 5.0 / 6.0, 2 * beats))
             peaks.push_back (std::abs (out[(size_t) at]));
 
-        // Every click after the start's first. The first is not held yet: the stretch puts the
-        // click at the render's wrap 11 samples before the render's end, so a start from the
-        // render's first sample misses its onset (1.8 dB low).
-        const auto [low, high] = std::minmax_element (peaks.begin() + 1, peaks.end());
+        // The start's first click too: the stretch puts the loop's first beat 11 samples before
+        // the end of its render, across the wrap, and a start from the begin must still hear it
+        // whole.
+        const auto [low, high] = std::minmax_element (peaks.begin(), peaks.end());
         ASSERT_GT (*low, 0.0f);
         EXPECT_LT (juce::Decibels::gainToDecibels (*high / *low), 1.0) << "peaks " << ::testing::PrintToString (peaks);
 

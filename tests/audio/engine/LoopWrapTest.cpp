@@ -68,11 +68,12 @@ TEST (LoopWrap, PlaysExactlyItsRangeOnEveryPass)
         bool looping;
     };
 
-    // A range from 2.5 of 8 beats to the sample's end (end 0), one inside the sample and one
-    // through the sample's end; looped and single shot. (A reversed loop plays the reversed
-    // buffer on the same positions.)
-    const Case cases[] = { { 0.3125, 0.0, true },  { 0.25, 0.75, true },  { 0.75, 0.25, true },
-                           { 0.3125, 0.0, false }, { 0.25, 0.75, false }, { 0.75, 0.25, false } };
+    // A range from 2.5 of 8 beats to the sample's end (end 0), one inside the sample, one
+    // through the sample's end and one from the sample's start (its lead-in is the sample's
+    // end); looped and single shot. (A reversed loop plays the reversed buffer on the same
+    // positions.)
+    const Case cases[] = { { 0.3125, 0.0, true },  { 0.25, 0.75, true },  { 0.75, 0.25, true },  { 0.0, 0.5, true },
+                           { 0.3125, 0.0, false }, { 0.25, 0.75, false }, { 0.75, 0.25, false }, { 0.0, 0.5, false } };
 
     for (const auto& c : cases)
     {
@@ -98,7 +99,7 @@ TEST (LoopWrap, PlaysExactlyItsRangeOnEveryPass)
 
             if (c.looping && k >= 0)
                 expected = (float) position * (1.0f - (float) k / crossfadeLength)
-                           + (float) (first - crossfadeLength + k) * (float) k / crossfadeLength;
+                           + (float) ((first - crossfadeLength + k + wrapRampLength) % wrapRampLength) * (float) k / crossfadeLength;
 
             if (std::abs (out[(size_t) i] - expected) > 0.25f)
                 mismatch = i;
@@ -111,26 +112,38 @@ TEST (LoopWrap, PlaysExactlyItsRangeOnEveryPass)
 
 TEST (LoopWrap, ARangeInsideTheSampleWrapsWithoutASeam)
 {
-    // A range of a second of a 48000-sample sine (0.25 to 0.75) that holds 240 and a twelfth
-    // periods: its end runs on a twelfth of a period off its begin's phase, as a range set on
-    // beats does. A hard join steps several times further than the sine ever moves; the wrap's
-    // crossfade into the lead-in of the begin keeps level and phase running on.
-    constexpr int length = 48000, passLength = 24000;
-    constexpr double cyclesPerSample = (240.0 + 1.0 / 12.0) / passLength;
-    const auto loop = makeCrossfadingLoop (makeBuffer (length, [] (int j) {
-        return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * cyclesPerSample * j);
-    }));
+    // Ranges of half a second of a 48000-sample sine whose end runs on about a twelfth of a period
+    // off its begin's phase, as a range set on beats does: 0.25 to 0.75 of a sine of 240 and a
+    // twelfth periods a range; 24008 samples from the start of a sine of 100-sample periods, which
+    // loops whole without a seam (so its last samples lead into its start). A hard join steps
+    // several times further than the sine ever moves; the wrap's crossfade into the lead-in of
+    // the begin keeps level and phase running on.
+    constexpr int length = 48000;
+    const struct
+    {
+        int first, passLength;
+        double cyclesPerSample;
+    } cases[] = { { 12000, 24000, (240.0 + 1.0 / 12.0) / 24000 }, { 0, 24008, 0.01 } };
 
-    const auto out = playRange (*loop, 0.25, 0.75, true, 3 * passLength);
-    const auto window = (int) std::lround (1.0 / cyclesPerSample);
+    for (const auto& [first, passLength, cyclesPerSample] : cases)
+    {
+        SCOPED_TRACE (first);
+        const auto loop = makeCrossfadingLoop (makeBuffer (length, [cycles = cyclesPerSample] (int j) {
+            return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * cycles * j);
+        }));
 
-    // The second pass as a loop: its end is followed by the third pass's start, as played. Measured
-    // around the crossfade's middle, so the whole crossfade and the wrap lie within a window.
-    const std::vector<float> pass (out.begin() + passLength, out.begin() + 2 * passLength);
-    const auto measure = velorin::test::measureWrap (pass, window, passLength - crossfadeLength / 2);
-    EXPECT_NEAR (measure.levelChangeDb, 0.0, 1.0);
-    EXPECT_LE (measure.stepRatio, 1.05);
-    EXPECT_EQ (out[(size_t) (2 * passLength)], out[(size_t) passLength]) << "the begin sounds when the range ends";
+        const auto out = playRange (*loop, (double) first / length, (double) (first + passLength) / length, true, 3 * passLength);
+        const auto window = (int) std::lround (1.0 / cyclesPerSample);
+
+        // The second pass as a loop: its end is followed by the third pass's start, as played.
+        // Measured around the crossfade's middle, so the whole crossfade and the wrap lie within a
+        // window.
+        const std::vector<float> pass (out.begin() + passLength, out.begin() + 2 * passLength);
+        const auto measure = velorin::test::measureWrap (pass, window, passLength - crossfadeLength / 2);
+        EXPECT_NEAR (measure.levelChangeDb, 0.0, 1.0);
+        EXPECT_LE (measure.stepRatio, 1.05);
+        EXPECT_EQ (out[(size_t) (2 * passLength)], out[(size_t) passLength]) << "the begin sounds when the range ends";
+    }
 }
 
 TEST (LoopWrap, AClickLoopWithARangeInsideTheSampleHearsOnlyItsOwnClicks)

@@ -159,7 +159,7 @@ TEST (VelorinLoopChain, NextSnapPosition)
     param (*loop, "loopSnapMode")->getValue()->setInt (4);
 
     for (const auto& c : { Case { 0.25, 0.75, 0.6, 0.25 }, Case { 0.25, 0.75, 0.1, 0.25 }, Case { 0.25, 0.75, 0.3, 0.5 },
-                           Case { 0.25, 0.0, 0.9, 0.0 }, Case { 0.25, 0.75, 0.5, 0.5 } })
+                           Case { 0.25, 0.0, 0.9, 0.25 }, Case { 0.25, 0.75, 0.5, 0.5 } })
     {
         param (*loop, "beginLoopFraction")->getValue()->setFloat (c.begin);
         param (*loop, "endLoopFraction")->getValue()->setFloat (c.end);
