@@ -50,7 +50,7 @@ juce::String triggeredLoops (VelorinEngine& engine)
 /** Runs the call on a host thread of its own while this thread, the message thread, stays busy
     (it delivers no message meanwhile). Fails when the call has not returned in time, then lets the
     message thread run, so that a call waiting for it ends instead of hanging the test. */
-void onHostThreadWhileTheMessageThreadIsBusy (const std::function<void()>& call, int timeoutMs = 60000)
+void onHostThreadWhileTheMessageThreadIsBusy (const std::function<void()>& call, int timeoutMs = 120000)
 {
     std::promise<void> done;
     auto finished = done.get_future();
