@@ -88,7 +88,7 @@ public:
 protected:
     /** Tells the host of every published parameter's value at once, on the calling thread: after a
         state was restored, so that the host reads the restored values with the restore itself
-        rather than hearing them later as edits. Message thread, or with its lock held. */
+        rather than hearing them later as edits. Any thread: the host's values take any thread. */
     void publishAllToHost();
 
     juce::ReferenceCountedArray<AutomationHandle> automationHandles;

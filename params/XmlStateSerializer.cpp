@@ -360,7 +360,58 @@ int XmlStateSerializer::restoreFromDocument (juce::XmlDocument& document)
     return applyState();
 }
 
+bool XmlStateSerializer::holdsText (Parameter& parameter)
+{
+    auto* type = parameter.getType();
+    return type == nullptr || ! (type->isBool() || type->isInt() || type->isFloat());
+}
+
+int XmlStateSerializer::restoreAllButTexts (const juce::XmlElement& element, juce::XmlElement& texts)
+{
+    const juce::ScopedLock sl (lock);
+    replaceState (std::make_unique<juce::XmlElement> (element));
+    texts = juce::XmlElement (stateTag);
+    return applyState (&texts);
+}
+
+juce::XmlElement XmlStateSerializer::getStateXmlWith (const juce::XmlElement& pending)
+{
+    auto state = getStateXml();
+
+    for (auto* pendingControllable : pending.getChildWithTagNameIterator (controllableTag))
+    {
+        const auto prefix = pendingControllable->getStringAttribute (prefixAttribute);
+        juce::XmlElement* live = nullptr;
+
+        for (auto* candidate : state.getChildWithTagNameIterator (controllableTag))
+            if (candidate->getStringAttribute (prefixAttribute) == prefix)
+            {
+                live = candidate;
+                break;
+            }
+
+        if (live == nullptr)
+            continue;
+
+        std::unordered_map<juce::String, juce::XmlElement*> byName;
+
+        for (auto* parameterElement : live->getChildWithTagNameIterator (parameterTag))
+            byName.emplace (parameterElement->getStringAttribute (nameAttribute), parameterElement);
+
+        for (auto* parameterElement : pendingControllable->getChildWithTagNameIterator (parameterTag))
+            if (const auto found = byName.find (parameterElement->getStringAttribute (nameAttribute)); found != byName.end())
+                live->replaceChildElement (found->second, new juce::XmlElement (*parameterElement));
+    }
+
+    return state;
+}
+
 int XmlStateSerializer::applyState()
+{
+    return applyState (nullptr);
+}
+
+int XmlStateSerializer::applyState (juce::XmlElement* textsToHoldBack)
 {
     const juce::ScopedLock sl (lock);
     RestoreReport report;
@@ -404,6 +455,15 @@ int XmlStateSerializer::applyState()
                 continue;
 
             auto prefix = controllableElement->getStringAttribute (prefixAttribute);
+            juce::XmlElement* heldBack = nullptr;
+
+            if (textsToHoldBack != nullptr)
+            {
+                heldBack = textsToHoldBack->createNewChildElement (controllableTag);
+
+                if (prefix.isNotEmpty())
+                    heldBack->setAttribute (prefixAttribute, prefix);
+            }
 
             if (prefix.isNotEmpty())
                 prefix << ".";
@@ -424,6 +484,12 @@ int XmlStateSerializer::applyState()
                 }
 
                 ++report.parametersFound;
+
+                if (heldBack != nullptr && holdsText (*parameter))
+                {
+                    heldBack->addChildElement (new juce::XmlElement (*parameterElement));
+                    continue;
+                }
 
                 if (! restoreValueList (*parameter, *parameterElement))
                 {

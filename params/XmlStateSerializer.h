@@ -161,6 +161,21 @@ public:
     /** Writes the state element into the registered parameters (see the class comment). */
     virtual int applyState();
 
+    /** True when the parameter holds text (neither a flag nor a number): text is written on the
+        message thread only. */
+    static bool holdsText (Parameter& parameter);
+
+    /** Applies a copy of the element like restoreFromXml, except its text parameters: their
+        elements go into texts instead (a "state" element of its own, same controllable elements),
+        to be applied later with restoreFromXml on the message thread. The result as
+        restoreFromXml's. */
+    int restoreAllButTexts (const juce::XmlElement& element, juce::XmlElement& texts);
+
+    /** The live state as getStateXml gives it, with each parameter element of the pending state
+        in place of the live element of the same prefix and name: what a save holds while those
+        values wait to be applied. */
+    juce::XmlElement getStateXmlWith (const juce::XmlElement& pending);
+
     /** Appends a "v" element holding the value's text. */
     virtual void writeValueElement (juce::XmlElement& parent, ParameterValue* value);
 
@@ -169,6 +184,7 @@ public:
 
 private:
     int restoreFromText (const juce::String& text);
+    int applyState (juce::XmlElement* textsToHoldBack);
     void replaceState (std::unique_ptr<juce::XmlElement> newState);
     bool restoreValueList (Parameter& parameter, const juce::XmlElement& parameterElement);
     void restoreValue (Parameter& parameter, const juce::XmlElement& parameterElement);

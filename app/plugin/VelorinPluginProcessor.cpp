@@ -44,9 +44,9 @@ juce::AudioProcessor::BusesProperties VelorinPluginProcessor::createBusesPropert
 
 namespace
 {
-/** Holds the message thread still while a host builds or destroys the processor on a thread of
-    its own (the VST3 client on Linux runs its message loop on a thread of its own until a host
-    run loop takes over): the player's screens and timers belong to the message thread. */
+/** Holds the message thread still while a host destroys the processor on a thread of its own
+    (the VST3 client on Linux runs its message loop on a thread of its own until a host run loop
+    takes over): the player's screens and timers belong to the message thread. */
 struct MessageThreadGuard
 {
     MessageThreadGuard()
@@ -57,18 +57,47 @@ struct MessageThreadGuard
 
     std::optional<juce::MessageManagerLock> lock;
 };
+
+/** True where texts may be written: the message thread, or a thread holding it still. */
+bool mayWriteTexts()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager();
+}
 } // namespace
 
 VelorinPluginProcessor::VelorinPluginProcessor() : AutomatedAudioProcessorParameterAudioProcessor (createBusesProperties())
 {
-    const MessageThreadGuard onMessageThread;
-    WindowManagerAtoms::makeBeforeTheFirstWindow(); // before the player's screens open the display
+    // Nothing here waits for the message thread: a host may build the processor on a thread of its
+    // own while the message thread is busy or not yet running. The screens come with the editor.
     VelorinSettings::retainInstance();
     ++liveProcessorCount;
 
-    playerInstance = new VelorinPlayerInstance (false);
+    playerInstance = new VelorinPlayerInstance (false, VelorinPlayerInstance::Screens::later);
     connector = new VelorinComponentConnector (playerInstance.get());
 
+    auto& engine = getEngine();
+    VelorinHostParameters::publish (*this, engine);
+
+    outputBpm.attachTo (valueAt (engine, "master.outputBpm"));
+    masterBpm.attachTo (valueAt (engine, "master.masterBpm"));
+    triggerPlayMode.attachTo (valueAt (engine, "master.triggerPlayMode"));
+    triggerPlayModeAvailable.attachTo (valueAt (engine, "master.triggerPlayModeAvailable"));
+    triggerSwitch.attachTo (valueAt (engine, "triggerSwitch"));
+    editLoopIndex.attachTo (valueAt (engine, "editLoopIndex"));
+
+    playerInstance->libraryDatabase->reloadSoundbanks();
+}
+
+VelorinMainComponent* VelorinPluginProcessor::getScreens()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (playerInstance->gui != nullptr)
+        return playerInstance->getVelorinMainComponent();
+
+    WindowManagerAtoms::makeBeforeTheFirstWindow(); // before the player's screens open the display
+    playerInstance->makeScreens();
     auto& engine = getEngine();
 
     if (auto* main = playerInstance->getVelorinMainComponent())
@@ -86,21 +115,13 @@ VelorinPluginProcessor::VelorinPluginProcessor() : AutomatedAudioProcessorParame
             connector->attachToTextEditors (main, true);
     }
 
-    VelorinHostParameters::publish (*this, engine);
-
-    outputBpm.attachTo (valueAt (engine, "master.outputBpm"));
-    masterBpm.attachTo (valueAt (engine, "master.masterBpm"));
-    triggerPlayMode.attachTo (valueAt (engine, "master.triggerPlayMode"));
-    triggerPlayModeAvailable.attachTo (valueAt (engine, "master.triggerPlayModeAvailable"));
-    triggerSwitch.attachTo (valueAt (engine, "triggerSwitch"));
-    editLoopIndex.attachTo (valueAt (engine, "editLoopIndex"));
-
-    playerInstance->libraryDatabase->reloadSoundbanks();
+    return playerInstance->getVelorinMainComponent();
 }
 
 VelorinPluginProcessor::~VelorinPluginProcessor()
 {
     const MessageThreadGuard onMessageThread;
+    cancelPendingUpdate(); // texts of a restore that still wait go with the processor
     connector->disconnectAll();
     connector = nullptr;
 
@@ -225,17 +246,28 @@ void VelorinPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 //==============================================================================
 juce::AudioProcessorEditor* VelorinPluginProcessor::createEditor()
 {
+    getScreens();
     return new VelorinPluginEditor (*this, playerInstance->gui);
 }
+
+namespace
+{
+SerializerPtr makeEngineSerializer (VelorinEngine& engine)
+{
+    const SerializerPtr serializer (new kvoxControllableToolbox::XmlStateSerializer());
+    serializer->addControllable (engine.getControllable(), "engine");
+    return serializer;
+}
+} // namespace
 
 void VelorinPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto& engine = getEngine();
     engine.getSampleManager()->saveAllSamplesToDiskCache();
 
-    const SerializerPtr serializer (new kvoxControllableToolbox::XmlStateSerializer());
-    serializer->addControllable (engine.getControllable(), "engine");
-    copyXmlToBinary (serializer->getStateXml(), destData);
+    const auto serializer = makeEngineSerializer (engine);
+    const juce::ScopedLock sl (pendingTextsLock);
+    copyXmlToBinary (pendingTexts != nullptr ? serializer->getStateXmlWith (*pendingTexts) : serializer->getStateXml(), destData);
 }
 
 void VelorinPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -243,42 +275,69 @@ void VelorinPluginProcessor::setStateInformation (const void* data, int sizeInBy
     // The serializer's own reader refuses what the framework's parser would take on trust (a DTD,
     // absurd nesting) before anything is applied.
     const auto text = readXmlChunkText (data, sizeInBytes);
+    const auto state = text.isNotEmpty() ? kvoxControllableToolbox::parseStateText (text) : nullptr;
 
-    if (text.isEmpty())
+    if (state == nullptr)
         return;
 
-    // A host may restore on a thread of its own: the parameters' listeners (screens, the host
-    // parameters) belong to the message thread, which stands still meanwhile.
-    const MessageThreadGuard onMessageThread;
     auto& engine = getEngine();
-    const SerializerPtr serializer (new kvoxControllableToolbox::XmlStateSerializer());
-    serializer->addControllable (engine.getControllable(), "engine");
+    const auto serializer = makeEngineSerializer (engine);
+
+    // A save made meanwhile holds either the state before or the whole restored one.
+    const juce::ScopedLock sl (pendingTextsLock);
 
     // No block may hear half a state: the host's wrapper renders silence while suspended and
     // waits for a running block before the flag flips.
     const bool wasSuspended = isSuspended();
     suspendProcessing (true);
 
-    const auto result = serializer->loadFromString (text);
-
-    if (result != kvoxControllableToolbox::XmlStateSerializer::restoreNoDocument)
+    // A host may restore on a thread of its own and must not wait for the message thread: the
+    // flags and numbers are applied now, the texts when the message thread next runs.
+    if (mayWriteTexts())
     {
-        auto* mixer = engine.getLoopMixer();
-
-        for (int i = 0; i < VelorinEngine::numLoops; ++i)
-        {
-            const auto prefix = "loop" + juce::String (i) + ".";
-            auto* muted = engine.getControllable()->getParameter (prefix + "muted");
-            auto* soloed = engine.getControllable()->getParameter (prefix + "soloed");
-            mixer->setLoopMuted (i, muted != nullptr && muted->getValue()->getBool());
-            mixer->setLoopSoloed (i, soloed != nullptr && soloed->getValue()->getBool());
-        }
-
-        // The host reads the restored values as part of the restore, not later as edits.
-        publishAllToHost();
+        serializer->restoreFromXml (*state);
+        pendingTexts.reset();
+        cancelPendingUpdate();
+    }
+    else
+    {
+        auto texts = std::make_unique<juce::XmlElement> ("state");
+        serializer->restoreAllButTexts (*state, *texts);
+        pendingTexts = std::move (texts);
+        triggerAsyncUpdate();
     }
 
+    auto* mixer = engine.getLoopMixer();
+
+    for (int i = 0; i < VelorinEngine::numLoops; ++i)
+    {
+        const auto prefix = "loop" + juce::String (i) + ".";
+        auto* muted = engine.getControllable()->getParameter (prefix + "muted");
+        auto* soloed = engine.getControllable()->getParameter (prefix + "soloed");
+        mixer->setLoopMuted (i, muted != nullptr && muted->getValue()->getBool());
+        mixer->setLoopSoloed (i, soloed != nullptr && soloed->getValue()->getBool());
+    }
+
+    // The host reads the restored values as part of the restore, not later as edits.
+    publishAllToHost();
+
     suspendProcessing (wasSuspended);
+}
+
+bool VelorinPluginProcessor::hasPendingTexts() const
+{
+    const juce::ScopedLock sl (pendingTextsLock);
+    return pendingTexts != nullptr;
+}
+
+void VelorinPluginProcessor::handleAsyncUpdate()
+{
+    const juce::ScopedLock sl (pendingTextsLock);
+
+    if (pendingTexts != nullptr)
+        makeEngineSerializer (getEngine())->restoreFromXml (*pendingTexts);
+
+    pendingTexts.reset();
 }
 
 bool VelorinPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

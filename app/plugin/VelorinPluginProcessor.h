@@ -5,7 +5,10 @@
 #include "params/AutomatedAudioProcessorParameterAudioProcessor.h"
 #include "params/ShortcutValues.h"
 
+class VelorinMainComponent;
+
 #include <atomic>
+#include <memory>
 
 /**
     The audio processor of the VST3 and the AAX plug-in: one player instance of its own (engine,
@@ -15,14 +18,18 @@
     renders the engine into the host's 16 stereo output buses and keeps the whole engine tree in
     the host's project.
 
-    Threads: built, destroyed and given its editor on the message thread. processBlock runs on the
-    host's audio thread and keeps the real-time rule: it takes no lock and allocates nothing (the
-    master values and the two dispatcher parameters it writes are bound once, as shortcut values).
-    reset, prepareToPlay and releaseResources come on a host thread; reset asks for the loops'
-    release through their trigger requests, which the next block applies. The state operations run
-    on whatever thread the host uses; a restore runs with processing suspended.
+    Threads: built on whatever thread the host uses, without waiting for the message thread: the
+    player's screens (and what they need: the command manager, the look-and-feel) are made on the
+    message thread when the first editor opens. Destroyed on the message thread, or on a host thread
+    holding the message thread still meanwhile. processBlock runs on the host's audio thread and
+    keeps the real-time rule: it takes no lock and allocates nothing (the master values and the two
+    dispatcher parameters it writes are bound once, as shortcut values). reset, prepareToPlay and
+    releaseResources come on a host thread; reset asks for the loops' release through their
+    trigger requests, which the next block applies. The state operations run on whatever thread the
+    host uses and never wait for the message thread; a restore runs with processing suspended.
 */
-class VelorinPluginProcessor : public kvoxControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor
+class VelorinPluginProcessor : public kvoxControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor,
+                               private juce::AsyncUpdater
 {
 public:
     VelorinPluginProcessor();
@@ -58,12 +65,23 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    /** The framework's XML chunk holding the engine tree under "engine". */
+    /** The framework's XML chunk holding the engine tree under "engine"; while a restore's texts
+        wait for the message thread, the chunk holds them in place of the live ones. */
     void getStateInformation (juce::MemoryBlock& destData) override;
 
     /** Applies such a chunk to the engine with processing suspended, then brings the mixer's solo
-        and mute in line; anything else changes nothing. */
+        and mute in line and tells the host every value; anything else changes nothing. Off the
+        message thread every flag and number (every host parameter among them) is applied at once
+        and the texts (names, file paths), which are written on the message thread only, when it
+        next runs; a later restore replaces the texts still waiting. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** True while a restore's texts wait for the message thread. */
+    bool hasPendingTexts() const;
+
+    /** The main component, made with the rest of the player's screens on the first call and
+        connected to the engine (message thread). */
+    VelorinMainComponent* getScreens();
 
     /** Every enabled output bus is stereo and the main bus is on. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -84,6 +102,13 @@ private:
     void followTransport (const juce::AudioPlayHead::PositionInfo& position);
     void renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void releaseAllLoops();
+
+    /** Applies the restored texts that wait (message thread). */
+    void handleAsyncUpdate() override;
+
+    // The texts of a restore made off the message thread, until the message thread applies them.
+    juce::CriticalSection pendingTextsLock;
+    std::unique_ptr<juce::XmlElement> pendingTexts;
 
     // The dispatcher's two parameters a note-on block reads and writes, bound once: looking them up
     // by name would allocate on the audio thread.

@@ -21,20 +21,34 @@ void installMainComponentFactory()
 }
 } // namespace
 
-VelorinPlayerInstance::VelorinPlayerInstance (bool standaloneBuild)
+VelorinPlayerInstance::VelorinPlayerInstance (bool standaloneBuild, Screens screens)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    if (screens == Screens::now)
+        JUCE_ASSERT_MESSAGE_THREAD
 
     undoManager = std::make_unique<juce::UndoManager> (undoUnits, undoTransactions);
-    commandManager = std::make_unique<juce::ApplicationCommandManager>();
     // A plug-in may open no window and run no message loop while a host builds it (hosts scan in
     // helper processes, often without a display): its schema update runs without the window.
     static WaitingTaskRunner withoutWindow;
     libraryDatabase = std::make_unique<VelorinLibraryDatabase> (standaloneBuild ? nullptr : &withoutWindow);
     kvoxfInitialise (-1); // the best code path of this processor; later calls do nothing
-    defaultLookAndFeel = ScopedDefaultLookAndFeel<VelorinLookAndFeel>::getInstance();
     engine = new VelorinEngine (libraryDatabase.get(), standaloneBuild);
 
+    if (screens == Screens::now)
+        makeScreens();
+}
+
+void VelorinPlayerInstance::makeScreens()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (gui != nullptr)
+        return;
+
+    // The command manager watches the desktop's focus and the look-and-feel becomes the desktop's
+    // default: both belong to the message thread, like the screens.
+    commandManager = std::make_unique<juce::ApplicationCommandManager>();
+    defaultLookAndFeel = ScopedDefaultLookAndFeel<VelorinLookAndFeel>::getInstance();
     installMainComponentFactory();
     gui = new VelorinPlayerGUI (*engine);
 

@@ -1,12 +1,16 @@
 #include "tests/app/plugin/PluginTestSupport.h"
 
 #include "audio/engine/VelorinLoopMixer.h"
+#include "gui/shell/VelorinMainComponent.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "settings/VelorinPreferencesFile.h"
 #include "settings/VelorinSettings.h"
 #include "tests/common/RealTimeProbe.h"
 #include "tests/common/TestSupport.h"
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace velorin::test
@@ -43,9 +47,177 @@ juce::String triggeredLoops (VelorinEngine& engine)
 
     return on.joinIntoString (",");
 }
+/** Runs the call on a host thread of its own while this thread, the message thread, stays busy
+    (it delivers no message meanwhile). Fails when the call has not returned in time, then lets the
+    message thread run, so that a call waiting for it ends instead of hanging the test. */
+void onHostThreadWhileTheMessageThreadIsBusy (const std::function<void()>& call, int timeoutMs = 120000)
+{
+    std::promise<void> done;
+    auto finished = done.get_future();
+    std::thread host ([&call, &done] {
+        call();
+        done.set_value();
+    });
+
+    if (finished.wait_for (std::chrono::milliseconds (timeoutMs)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the host thread waited for the message thread";
+        pumpMessagesUntil ([&finished] { return finished.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 600000);
+    }
+
+    host.join();
+}
+
+/** The chunk with the text value of an engine parameter set (its element is written even when the
+    live value is null). */
+juce::MemoryBlock withText (const juce::MemoryBlock& chunk, const juce::String& path, const juce::String& text)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    juce::MemoryBlock result;
+
+    if (xml == nullptr)
+        return result;
+
+    for (auto* controllable : xml->getChildIterator())
+        for (auto* element : controllable->getChildWithTagNameIterator ("p"))
+            if (element->getStringAttribute ("name") == path)
+                element->setAttribute ("value", text);
+
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+juce::String textOf (const juce::MemoryBlock& chunk, const juce::String& path)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+
+    if (xml != nullptr)
+        for (auto* controllable : xml->getChildIterator())
+            for (auto* element : controllable->getChildWithTagNameIterator ("p"))
+                if (element->getStringAttribute ("name") == path)
+                    return element->getStringAttribute ("value");
+
+    return {};
+}
 } // namespace
 
 using PluginProcessor = PluginTest;
+
+TEST (PluginOffTheMessageThread, IsBuiltAndPlaysWhileTheMessageThreadIsBusyAndGetsItsScreensWithTheEditor)
+{
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    std::unique_ptr<VelorinPluginProcessor> processor;
+    float peak = -1.0f;
+
+    onHostThreadWhileTheMessageThreadIsBusy ([&] {
+        processor = std::make_unique<VelorinPluginProcessor>();
+        processor->prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (32, 512);
+        juce::MidiBuffer notes;
+        notes.addEvent (juce::MidiMessage::noteOn (1, VelorinEngine::firstLoopNote, (juce::uint8) 100), 0);
+        processor->processBlock (buffer, notes);
+        peak = buffer.getMagnitude (0, 512);
+    });
+
+    ASSERT_NE (processor, nullptr);
+    EXPECT_EQ (processor->getParameters().size(), 648);
+    EXPECT_TRUE (std::isfinite (peak) && peak >= 0.0f);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+
+    // The screens are the editor's, made on the message thread when it first opens.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (processor->getScreens(), nullptr);
+    EXPECT_EQ (processor->getScreens()->getParentComponent(), editor.get());
+    editor.reset();
+
+    processor->releaseResources();
+    processor.reset();
+    pumpMessagesFor (20);
+}
+
+TEST_F (PluginProcessor, ARestoreOffTheMessageThreadAppliesNumbersAtOnceAndTextsWhenTheMessageThreadRuns)
+{
+    constexpr int loop3Volume = 3 * 9 + 2; // the host index of "loop3.gain.xyMode"
+    const auto sample = sineSampleFile (441.0).getFullPathName();
+    juce::MemoryBlock chunk;
+    float restoredPosition = 0.0f;
+
+    {
+        auto source = std::make_unique<VelorinPluginProcessor>();
+        source->getEngine().getControllable()->getParameter ("loop3.gain.xyMode")->getValue()->setFloat (0.25);
+        source->getEngine().getControllable()->getParameter ("loop3.muted")->getValue()->setBool (true);
+        pumpMessagesFor (50); // the host hears the source's own change
+        restoredPosition = source->getParameters()[loop3Volume]->getValue();
+        juce::MemoryBlock saved;
+        source->getStateInformation (saved);
+        chunk = withText (saved, "loop0.fileName", sample);
+        source.reset();
+        pumpMessagesFor (20);
+    }
+
+    ASSERT_EQ (textOf (chunk, "loop0.fileName"), sample);
+    ASSERT_NE (processor->getParameters()[loop3Volume]->getValue(), restoredPosition);
+    juce::MemoryBlock savedAtOnce;
+
+    onHostThreadWhileTheMessageThreadIsBusy ([&] {
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        processor->getStateInformation (savedAtOnce);
+    });
+
+    // At once, before the message thread ran: every number and host parameter, solo and mute.
+    EXPECT_DOUBLE_EQ (number ("loop3.gain.xyMode"), 0.25);
+    EXPECT_FLOAT_EQ (processor->getParameters()[loop3Volume]->getValue(), restoredPosition);
+    EXPECT_TRUE (engine().getLoopMixer()->isLoopMuted (3));
+    EXPECT_FALSE (processor->isSuspended());
+    EXPECT_TRUE (processor->hasPendingTexts());
+    EXPECT_NE (parameter ("loop0.fileName").getValue()->getString(), sample) << "a text written off the message thread";
+    EXPECT_TRUE (savedAtOnce == chunk) << "a save straight after the restore lost what waits";
+
+    // A host edit after the restore wins over the restore's texts arriving later.
+    onHostThreadWhileTheMessageThreadIsBusy ([&] { processor->getParameters()[loop3Volume]->setValue (0.875f); });
+    process();
+    const auto edited = number ("loop3.gain.xyMode");
+    EXPECT_NE (edited, 0.25);
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! processor->hasPendingTexts(); }));
+    EXPECT_EQ (parameter ("loop0.fileName").getValue()->getString(), sample);
+    EXPECT_DOUBLE_EQ (number ("loop3.gain.xyMode"), edited);
+    EXPECT_NEAR (processor->getParameters()[loop3Volume]->getValue(), 0.875f, 1.0e-3);
+
+    juce::MemoryBlock savedLater;
+    processor->getStateInformation (savedLater);
+    EXPECT_EQ (textOf (savedLater, "loop0.fileName"), sample);
+    EXPECT_EQ (textOf (savedLater, "loop3.gain.xyMode").getDoubleValue(), edited);
+}
+
+TEST_F (PluginProcessor, ALaterRestoreReplacesTextsThatWaitAndAProcessorGoesSafelyWithThem)
+{
+    juce::MemoryBlock blank;
+    processor->getStateInformation (blank);
+    const auto first = withText (blank, "loop1.fileName", sineSampleFile (441.0).getFullPathName());
+    const auto second = withText (blank, "loop2.fileName", sineSampleFile (882.0).getFullPathName());
+
+    onHostThreadWhileTheMessageThreadIsBusy ([&] {
+        processor->setStateInformation (first.getData(), (int) first.getSize());
+        processor->setStateInformation (second.getData(), (int) second.getSize());
+    });
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! processor->hasPendingTexts(); }));
+    EXPECT_EQ (parameter ("loop1.fileName").getValue()->getString(), parameter ("loop0.fileName").getValue()->getString());
+    EXPECT_EQ (parameter ("loop2.fileName").getValue()->getString(), sineSampleFile (882.0).getFullPathName());
+
+    // A restore on the message thread applies everything at once, as before.
+    processor->setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_FALSE (processor->hasPendingTexts());
+    EXPECT_EQ (parameter ("loop1.fileName").getValue()->getString(), sineSampleFile (441.0).getFullPathName());
+
+    auto other = std::make_unique<VelorinPluginProcessor>();
+    onHostThreadWhileTheMessageThreadIsBusy ([&] { other->setStateInformation (second.getData(), (int) second.getSize()); });
+    ASSERT_TRUE (other->hasPendingTexts());
+    other.reset();
+    pumpMessagesFor (50);
+}
 
 TEST (PluginFirstUse, BuildingOverANewLibraryOpensNoWindowAndRunsNoMessageLoop)
 {
