@@ -9,6 +9,7 @@
 #include "gui/main/ScreenSupport.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/AutomationNormalizers.h"
+#include "settings/LegibleText.h"
 #include "settings/VelorinSettings.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
@@ -187,9 +188,9 @@ void XyModeEditorPitchFormant::drawPad (float side, float origin, juce::Graphics
     g.setColour (juce::Colour (valueTextColour));
     g.setFont (getRegularFont (K));
     const float x = fineSliderBounds.getX();
-    g.drawFittedText (fineText (numberOf (finePitchParameter.get())),
-                      juce::Rectangle<int> ((int) (x + 1.1f * K + 0.15f * K), (int) (knobY - K / 2.0f), (int) (0.2f * S), (int) K),
-                      juce::Justification::centredLeft, 1);
+    drawFittedTextLines (g, fineText (numberOf (finePitchParameter.get())),
+                         juce::Rectangle<int> ((int) (x + 1.1f * K + 0.15f * K), (int) (knobY - K / 2.0f), (int) (0.2f * S), (int) K),
+                         juce::Justification::centredLeft, 1);
 }
 
 bool XyModeEditorPitchFormant::hitTest (int x, int y)
@@ -487,10 +488,10 @@ void XyModeEditorEnvelope::drawPad (float side, float origin, juce::Graphics& g)
 
     const float fh = valueFont.getHeight();
     g.setColour (juce::Colour (trackColour));
-    g.drawText (xAxis.label, juce::Rectangle<int> ((int) O, (int) (0.655f * O - 0.5f * fh), (int) S, juce::roundToInt (fh)),
-                juce::Justification::centred, false);
-    g.drawText (yAxis.label, juce::Rectangle<int> ((int) O, (int) (0.765f * S + O), (int) S, juce::roundToInt (fh)),
-                juce::Justification::centred, false);
+    drawTextLine (g, xAxis.label, juce::Rectangle<int> ((int) O, (int) (0.655f * O - 0.5f * fh), (int) S, juce::roundToInt (fh)),
+                  juce::Justification::centred, false);
+    drawTextLine (g, yAxis.label, juce::Rectangle<int> ((int) O, (int) (0.765f * S + O), (int) S, juce::roundToInt (fh)),
+                  juce::Justification::centred, false);
 }
 
 //==============================================================================

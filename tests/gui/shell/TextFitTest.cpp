@@ -2,6 +2,9 @@
 #include "tests/gui/shell/ShellTestFixture.h"
 
 #include "audio/device/VelorinAudioDeviceManager.h"
+#include "gui/browser/BrowserFolderContainer.h"
+#include "gui/browser/BrowserListArea.h"
+#include "gui/browser/BrowserScreen.h"
 #include "gui/shell/AboutComponent.h"
 #include "gui/shell/SetupDialogComponent.h"
 #include "gui/shell/VelorinBoundsConstrainer.h"
@@ -9,6 +12,7 @@
 #include "gui/main/VelorinLookAndFeel.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "tests/common/TextFit.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 namespace velorin::test
 {
@@ -41,9 +45,21 @@ bool velorinToggleText (juce::ToggleButton& toggle, juce::Font& font, juce::Stri
 
 TEST_F (TextFitTest, EveryTextOfEveryScreenSetupPageAndTheAboutOverlayFitsInLegibleCapitalsAtEverySizeStep)
 {
-    connect();
     player->libraryDatabase->rebuildLibrary();
     pumpMessagesFor (100);
+    // Four loops loaded, as a user sees the screen: their names, letters and the address line show.
+    juce::Array<int> loops;
+    for (int i = 0; i < 4; ++i)
+    {
+        parameter ("loop" + juce::String (i) + ".fileName").getValue()->setString (TestBank::url (i));
+        loops.add (i);
+    }
+    ASSERT_TRUE (awaitLoopsReady (engine(), loops));
+    connect();
+    pumpMessagesFor (50);
+    if (auto* browser = main().getBrowserScreen())
+        browser->getListArea().getContainer().showItem (TestBank::url (0));
+    pumpMessagesFor (50);
     VelorinAudioDeviceManager deviceManager;
     juce::StringArray offenders, small;
 
