@@ -265,8 +265,8 @@ bool XyModeEditor::hitTest (int x, int y)
 void XyModeEditor::resized()
 {
     const float height = (float) getHeight() / fontDivisor;
-    valueFont.setHeight (height);
-    labelFont.setHeight (height);
+    valueFont = legibleFont (valueFont.withHeight (height));
+    labelFont = legibleFont (labelFont.withHeight (height));
     padBounds = dragArea = computePadBounds();
     repaint();
 }

@@ -386,8 +386,10 @@ void VelorinLookAndFeel::drawLabelWithText (juce::Graphics& g, juce::Label& labe
 
 juce::Font VelorinLookAndFeel::getLabelFont (juce::Label& label)
 {
-    const auto border = label.getBorderSize();
-    return getMediumFont2 (legibleHeight ((float) (label.getHeight() - border.getTop() - border.getBottom())));
+    // The label's height, lowered (never below the legible height) where the text is wider than
+    // the label: a longer text then wraps onto the lines the height holds.
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    return fittedToWidth (getMediumFont2 (legibleHeight ((float) area.getHeight())), label.getText(), (float) area.getWidth());
 }
 
 juce::Font VelorinLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)

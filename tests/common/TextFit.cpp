@@ -100,7 +100,7 @@ struct Check
 
     /** The texts the component draws itself in paint and paintOverChildren (those drawn through
         the recorded helpers): each must fit its area, and the area must lie in the component. */
-    void measurePainted (juce::Component& component)
+    bool measurePainted (juce::Component& component)
     {
         std::vector<DrawnText> drawn;
         setDrawnTextRecorder ([&drawn] (const DrawnText& text) { drawn.push_back (text); });
@@ -129,6 +129,7 @@ struct Check
             else
                 measure (component, text.text, text.font, text.area, text.maximumLines, text.shortenedByDesign);
         }
+        return ! drawn.empty();
     }
 
     void visit (juce::Component& component)
@@ -151,7 +152,7 @@ struct Check
             int lines = 1;
             if (toggleText && toggleText (*toggle, font, text, lines))
                 measure (*toggle, text, font, toggle->getLocalBounds().toFloat(), lines);
-            else
+            else if (! measurePainted (*toggle)) // a look of its own that draws the text is measured as drawn
             {
                 const float fontSize = juce::jmin (15.0f, h * 0.75f);
                 measure (*toggle, toggle->getButtonText(), juce::Font (fontSize), toggle->getLocalBounds().toFloat().withTrimmedLeft (fontSize * 1.1f + 4.0f));
@@ -166,7 +167,8 @@ struct Check
         else if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
         {
             const auto area = editor->getBorder().subtractedFrom (editor->getLocalBounds()).toFloat();
-            measure (*editor, editor->getText(), editor->getFont(), area, editor->isMultiLine() ? 8 : 1);
+            // A multi-line editor scrolls its text: only its capitals are measured.
+            measure (*editor, editor->getText(), editor->getFont(), area, 1, editor->isMultiLine());
             measurePainted (component);
         }
         else

@@ -77,5 +77,6 @@ void AttachedClearingTextEditorButton::paint (juce::Graphics& g)
     font.setHeight (juce::jlimit (0.1f, 10000.0f, crossHeightShare * (float) area.getHeight()));
     g.setFont (font);
     g.setColour (editor->findColour (juce::TextEditor::textColourId));
-    drawTextLine (g, "X", area, juce::Justification::centredBottom, true);
+    // The cross is the button's icon, drawn with a glyph: not a text to read.
+    g.drawText ("X", area, juce::Justification::centredBottom, true);
 }
