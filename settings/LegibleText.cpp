@@ -12,3 +12,65 @@ float legibleHeightOfFont (const juce::Font& font)
     const float cap = outline.getBounds().getHeight();
     return cap > 0.0f ? std::ceil (legibleCapHeight * probe / cap * 10.0f) / 10.0f : legibleCapHeight * 2.0f;
 }
+
+juce::Font legibleFont (const juce::Font& font)
+{
+    const float legible = legibleHeightOfFont (font);
+    return font.getHeight() < legible ? font.withHeight (legible) : font;
+}
+
+namespace
+{
+std::function<void (const DrawnText&)>& drawnTextRecorder()
+{
+    static std::function<void (const DrawnText&)> recorder;
+    return recorder;
+}
+} // namespace
+
+void setDrawnTextRecorder (std::function<void (const DrawnText&)> recorder)
+{
+    drawnTextRecorder() = std::move (recorder);
+}
+
+void recordDrawnText (const juce::Graphics& g, DrawnText drawn)
+{
+    if (auto& recorder = drawnTextRecorder())
+    {
+        drawn.clip = g.getClipBounds();
+        recorder (drawn);
+    }
+}
+
+void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, bool useEllipsesIfTooBig)
+{
+    recordDrawnText (g, { text, g.getCurrentFont(), area, justification, 1 });
+    g.drawText (text, area, justification, useEllipsesIfTooBig);
+}
+
+void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                   juce::Justification justification, bool useEllipsesIfTooBig)
+{
+    recordDrawnText (g, { text, g.getCurrentFont(), area.toFloat(), justification, 1 });
+    g.drawText (text, area, justification, useEllipsesIfTooBig);
+}
+
+void drawTextLine (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
+                   juce::Justification justification, bool useEllipsesIfTooBig)
+{
+    drawTextLine (g, text, juce::Rectangle<int> (x, y, width, height), justification, useEllipsesIfTooBig);
+}
+
+void drawFittedTextLines (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                          juce::Justification justification, int maximumLines, float minimumHorizontalScale)
+{
+    recordDrawnText (g, { text, g.getCurrentFont(), area.toFloat(), justification, maximumLines });
+    g.drawFittedText (text, area, justification, maximumLines, minimumHorizontalScale);
+}
+
+void drawFittedTextLines (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
+                          juce::Justification justification, int maximumLines, float minimumHorizontalScale)
+{
+    drawFittedTextLines (g, text, juce::Rectangle<int> (x, y, width, height), justification, maximumLines, minimumHorizontalScale);
+}

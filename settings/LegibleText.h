@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 /** The lowest capital letter a text of the player's and the downloader's screens is drawn with,
     in pixels at 1x. */
 constexpr float legibleCapHeight = 10.0f;
@@ -9,3 +11,44 @@ constexpr float legibleCapHeight = 10.0f;
 /** The height at which the font's capital H stands legibleCapHeight high, measured on the letter's
     outline and rounded up to a tenth of a pixel (the share is the same at any height). */
 float legibleHeightOfFont (const juce::Font& font);
+
+/** The font, raised to legibleHeightOfFont where it is lower. */
+juce::Font legibleFont (const juce::Font& font);
+
+/** A text a component draws itself: the text, its font, the area it is laid out in, its justification
+    and the lines it may take; clip is the part of the painting Graphics that shows (all in the
+    Graphics' coordinates; set by recordDrawnText). A text shortened by design is one the screen
+    cuts on purpose where it is too long (with the whole text elsewhere, as in a tooltip). */
+struct DrawnText
+{
+    juce::String text;
+    juce::Font font;
+    juce::Rectangle<float> area;
+    juce::Justification justification = juce::Justification::centredLeft;
+    int maximumLines = 1;
+    juce::Rectangle<int> clip {};
+    bool shortenedByDesign = false;
+};
+
+/** Installs the function told of every text drawn through drawTextLine, recordDrawnText and the
+    player's drawTextInArea, or removes it (an empty function). Only the text-fit test installs one;
+    without it nothing is recorded. Message thread only. */
+void setDrawnTextRecorder (std::function<void (const DrawnText&)> recorder);
+
+/** Tells the recorder, if one is installed, of a text drawn: the font is the one the text shows in
+    (for a text path scaled into its place, the scaled font). */
+void recordDrawnText (const juce::Graphics& g, DrawnText drawn);
+
+/** Graphics::drawText in the context's current font on one line, told to the recorder. */
+void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, bool useEllipsesIfTooBig);
+void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                   juce::Justification justification, bool useEllipsesIfTooBig);
+void drawTextLine (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
+                   juce::Justification justification, bool useEllipsesIfTooBig);
+
+/** Graphics::drawFittedText in the context's current font, told to the recorder. */
+void drawFittedTextLines (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                          juce::Justification justification, int maximumLines, float minimumHorizontalScale = 0.0f);
+void drawFittedTextLines (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
+                          juce::Justification justification, int maximumLines, float minimumHorizontalScale = 0.0f);

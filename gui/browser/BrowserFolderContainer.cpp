@@ -10,6 +10,7 @@
 #include "gui/main/VelorinMainComponentBase.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "library/model/Userbank.h"
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/toolkit/dialogs/DialogBase.h"
 #include "ui/toolkit/dialogs/TextEditDialog.h"
@@ -20,7 +21,6 @@ namespace
 constexpr juce::uint32 emptyTextColour = 0xffb9b9a4;
 
 /** Pixels of container width per pixel of row height. */
-constexpr int widthPerRowPixel = 35;
 
 /** The dialogs' confirming result, and the question's cancelling one. */
 constexpr int confirmed = 1, cancelled = 2;
@@ -46,12 +46,11 @@ VelorinLibraryItem::Ptr BrowserFolderContainer::getRootItem()
     return library != nullptr ? library->getRootItem() : nullptr;
 }
 
-int BrowserFolderContainer::getRowHeight (int, int width)
+int BrowserFolderContainer::getRowHeight (int, int)
 {
-    const bool alone = browserOnlyModeParameter != nullptr && browserOnlyModeParameter->getValue() != nullptr
-                       && browserOnlyModeParameter->getValue()->getBool();
-    const double factor = alone ? 0.5 : 1.0;
-    return (int) juce::jmin ((double) maxRowHeight, (width / widthPerRowPixel) * factor);
+    // Rows keep their full height at every width (one pixel per 35 of width, halved in browser-only
+    // mode, gave 14-pixel rows in the smallest window: too low for legible names).
+    return maxRowHeight;
 }
 
 int BrowserFolderContainer::getHeaderHeight (int, int, int)
@@ -160,7 +159,7 @@ void BrowserFolderContainer::paintOverChildren (juce::Graphics& g)
                           .reduced (8);
     g.setColour (juce::Colour (emptyTextColour));
     g.setFont (getRegularFont2 (juce::jlimit (12.0f, 18.0f, (float) first->getRowHeight() * 0.85f)));
-    g.drawFittedText (text, area.withHeight (juce::jmin (area.getHeight(), 80)), juce::Justification::centredTop, 3);
+    drawFittedTextLines (g, text, area.withHeight (juce::jmin (area.getHeight(), 80)), juce::Justification::centredTop, 3);
 }
 
 void BrowserFolderContainer::forwardSelection (const juce::StringArray& urls, const juce::Array<juce::int64>& ids)

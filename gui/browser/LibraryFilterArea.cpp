@@ -11,6 +11,7 @@
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "library/model/LibraryFilterOptions.h"
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
@@ -89,13 +90,13 @@ void FilterItemElement::paintButton (juce::Graphics& g, bool, bool)
     const juce::Rectangle<float> area (itemInsetShare * w, 0.0f, itemWidthShare * w, h);
 
     // The symbol keeps its place at the right with a gap before it; the name gets what is left.
-    const auto font = getMediumFont2 (h).withExtraKerningFactor (itemKerning);
+    const auto font = getMediumFont2 (legibleHeight (h)).withExtraKerningFactor (itemKerning);
     const auto textArea = area.withTrimmedRight (font.getStringWidthFloat (getSymbol()) + symbolGapShare * h);
     g.setColour (juce::Colour (textColour));
     g.setFont (fittedToWidth (font, getButtonText(), textArea.getWidth()));
-    g.drawText (getButtonText(), textArea, juce::Justification::centredLeft, true);
+    drawTextLine (g, getButtonText(), textArea, juce::Justification::centredLeft, true);
     g.setFont (font);
-    g.drawText (getSymbol(), area, juce::Justification::centredRight, false);
+    drawTextLine (g, getSymbol(), area, juce::Justification::centredRight, false);
 }
 
 //==============================================================================
@@ -314,10 +315,12 @@ void LibraryFilterArea::updateFilterItems()
         setVisibility (spacer (n), Visibility::hidden);
     }
 
+    // The items not in use give their room to those shown, so that "Select Filter" and the
+    // filter names read whole at every size.
     for (int j = n + 1; j < items->getNumChildren(); ++j)
     {
-        setVisibility (item (j), Visibility::hidden);
-        setVisibility (spacer (j), Visibility::hidden);
+        setVisibility (item (j), Visibility::collapsed);
+        setVisibility (spacer (j), Visibility::collapsed);
     }
 
     items->updateComponentVisibility();

@@ -5,6 +5,7 @@
 #include "gui/browser/FolderContainer.h"
 #include "gui/browser/LibraryItemListBoxModel.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
 
@@ -133,7 +134,7 @@ juce::Rectangle<int> LibraryItemRowComponent::getPartBounds (int part) const
 
 juce::Font LibraryItemRowComponent::getTextFont (float textHeight)
 {
-    return getRegularFont2 (textHeightFactor * textHeight);
+    return getRegularFont2 (legibleHeight (textHeightFactor * textHeight));
 }
 
 void LibraryItemRowComponent::paint (juce::Graphics& g)
@@ -177,7 +178,7 @@ void LibraryItemRowComponent::paint (juce::Graphics& g)
     const auto colour = juce::Colour (selected ? selectedTextColour : textColour);
     g.setFont (getTextFont (t.getHeight()).withExtraKerningFactor (textKerning));
     g.setColour (colour);
-    g.drawText (text, t, juce::Justification::centredLeft, true);
+    drawTextLine (g, text, t, juce::Justification::centredLeft, true);
 
     switch (type)
     {

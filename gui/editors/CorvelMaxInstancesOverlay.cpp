@@ -1,5 +1,6 @@
 #include "gui/editors/CorvelMaxInstancesOverlay.h"
 
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 
 const char* const CorvelMaxInstancesOverlay::text =
@@ -29,7 +30,7 @@ juce::Rectangle<int> CorvelMaxInstancesOverlay::getTextArea (float width, float 
              juce::roundToInt (juce::jmax (0.0f, disc.getHeight() - 2.0f * m)) };
 }
 
-juce::GlyphArrangement CorvelMaxInstancesOverlay::layOutText (juce::Rectangle<int> area)
+juce::GlyphArrangement CorvelMaxInstancesOverlay::layOutText (juce::Rectangle<int> area, juce::Font* chosenFont)
 {
     // The framework's fitted text does not shrink a text that holds line breaks: it would run out
     // of the disc on a small page. The height comes down in half-pixel steps until the wrapped
@@ -54,6 +55,8 @@ juce::GlyphArrangement CorvelMaxInstancesOverlay::layOutText (juce::Rectangle<in
             // Centred vertically: the first line's top at the top of the block.
             const float top = (float) area.getY() + ((float) area.getHeight() - textHeight) * 0.5f;
             glyphs.moveRangeOfGlyphs (0, -1, 0.0f, top + font.getAscent() - first);
+            if (chosenFont != nullptr)
+                *chosenFont = font;
             return glyphs;
         }
     }
@@ -67,5 +70,9 @@ void CorvelMaxInstancesOverlay::paint (juce::Graphics& g)
     g.fillEllipse (getDiscBounds (w, h));
 
     g.setColour (juce::Colour (textColour));
-    layOutText (getTextArea (w, h)).draw (g);
+    const auto area = getTextArea (w, h);
+    juce::Font font;
+    const auto glyphs = layOutText (area, &font);
+    recordDrawnText (g, { text, font, area.toFloat(), juce::Justification::centred, maximumLines });
+    glyphs.draw (g);
 }

@@ -21,8 +21,9 @@ public:
     static juce::Rectangle<int> getTextArea (float width, float height);
 
     /** The text laid out centred in the area, word-wrapped to its width, at the font height or
-        smaller: as large as it can be with at most maximumLines lines inside the area. */
-    static juce::GlyphArrangement layOutText (juce::Rectangle<int> area);
+        smaller: as large as it can be with at most maximumLines lines inside the area; chosenFont,
+        if given, receives the font it is laid out in. */
+    static juce::GlyphArrangement layOutText (juce::Rectangle<int> area, juce::Font* chosenFont = nullptr);
 
     static const char* const text;
     static constexpr std::uint32_t discColour = 0xb2000000, textColour = 0xffbfbbb0;

@@ -2,6 +2,7 @@
 
 #include "audio/engine/VelorinEngine.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
+#include "settings/LegibleText.h"
 
 namespace
 {
@@ -116,8 +117,8 @@ void CorvelPitchMatrix::KeyboardCellComponent::paint (juce::Graphics& g)
     font.setHeight ((float) (isTargetLabel != 0 ? textWidth : textHeight));
     g.setFont (font);
     g.setColour (getTextColour());
-    g.drawText (getText(), juce::Rectangle<int> (labelInset, labelInset, textWidth, textHeight),
-                isTargetLabel != 0 ? juce::Justification::centredLeft : juce::Justification::centred, true);
+    drawTextLine (g, getText(), juce::Rectangle<int> (labelInset, labelInset, textWidth, textHeight),
+                  isTargetLabel != 0 ? juce::Justification::centredLeft : juce::Justification::centred, true);
 }
 
 void CorvelPitchMatrix::KeyboardCellComponent::mouseUp (const juce::MouseEvent&)

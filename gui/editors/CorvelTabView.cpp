@@ -6,6 +6,7 @@
 #include "gui/main/UserInteraction.h"
 #include "gui/main/VelorinLookAndFeel.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinIcons.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
 #include "ui/toolkit/dialogs/ComponentOwnedObjects.h"
@@ -83,7 +84,7 @@ void OnOffButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleBu
     g.fillRect (button.getLocalBounds());
 
     auto font = valueFont != nullptr ? *valueFont : juce::Font();
-    font.setHeight (textHeightShare * h);
+    font = legibleFont (font.withHeight (textHeightShare * h));
     g.setFont (font);
     g.setColour (juce::Colour (on ? onTextColour : offTextColour));
     drawTextInArea (g, button.getButtonText(), { 0.0f, 0.0f, w, h }, juce::Justification::centred, 1, minimumHorizontalScale);

@@ -1,5 +1,6 @@
 #include "gui/editors/EditorLookAndFeels.h"
 
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
 
@@ -106,7 +107,7 @@ void OrangePopupLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto area = labelBorder.subtractedFrom (label.getLocalBounds().toFloat());
     const float height = juce::jlimit (minimumFontHeight, maximumFontHeight, area.getHeight() * labelFontShare);
     g.setFont (label.getFont().withHeight (height));
-    g.drawText (label.getText(), area, label.getJustificationType(), false);
+    drawTextLine (g, label.getText(), area, label.getJustificationType(), false);
 }
 
 //==============================================================================

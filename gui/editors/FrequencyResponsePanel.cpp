@@ -1,6 +1,7 @@
 #include "gui/editors/FrequencyResponsePanel.h"
 
 #include "audio/engine/VelorinEngine.h"
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
 
@@ -79,5 +80,5 @@ void FrequencyResponsePanel::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (backgroundColour));
     g.setColour (juce::Colour (textColour));
     g.setFont (getRegularFont (fontHeight));
-    g.drawText (getText(), textBounds, juce::Justification::topLeft, false);
+    drawTextLine (g, getText(), textBounds, juce::Justification::topLeft, false);
 }

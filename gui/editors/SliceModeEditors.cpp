@@ -3,6 +3,7 @@
 #include "audio/engine/VelorinEngine.h"
 #include "gui/editors/WavelensComponent.h"
 #include "params/AutomationNormalizers.h"
+#include "settings/LegibleText.h"
 #include "settings/VelorinColours.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
@@ -499,10 +500,10 @@ void SliceModeEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colour (VelorinColours::orange));
     g.drawRoundedRectangle (box, hoverCorner, hoverOutline);
     g.setFont (hoverFont);
-    g.drawText (hoverText,
-                juce::Rectangle<float> (box.getX() + hoverPadding, box.getY() + hoverPadding, (float) textWidth, (float) textHeight)
-                    .toNearestInt(),
-                juce::Justification::topLeft, false);
+    drawTextLine (g, hoverText,
+                  juce::Rectangle<float> (box.getX() + hoverPadding, box.getY() + hoverPadding, (float) textWidth, (float) textHeight)
+                      .toNearestInt(),
+                  juce::Justification::topLeft, false);
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "gui/main/ScreenSupport.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/AutomationNormalizers.h"
+#include "settings/LegibleText.h"
 #include "settings/VelorinSettings.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
@@ -185,11 +186,13 @@ void XyModeEditorPitchFormant::drawPad (float side, float origin, juce::Graphics
     fillRingHandle (g, { lineX, knobY }, K / 2.0f, getHandleColour(), true, false);
 
     g.setColour (juce::Colour (valueTextColour));
-    g.setFont (getRegularFont (K));
+    const auto font = getRegularFont (legibleHeight (K));
+    g.setFont (font);
     const float x = fineSliderBounds.getX();
-    g.drawFittedText (fineText (numberOf (finePitchParameter.get())),
-                      juce::Rectangle<int> ((int) (x + 1.1f * K + 0.15f * K), (int) (knobY - K / 2.0f), (int) (0.2f * S), (int) K),
-                      juce::Justification::centredLeft, 1);
+    const auto text = fineText (numberOf (finePitchParameter.get()));
+    const int width = (int) std::ceil (juce::jmax (0.2f * S, font.getStringWidthFloat (text))); // never cut at the smallest size
+    drawFittedTextLines (g, text, juce::Rectangle<int> ((int) (x + 1.1f * K + 0.15f * K), (int) (knobY - K / 2.0f), width, (int) K),
+                         juce::Justification::centredLeft, 1);
 }
 
 bool XyModeEditorPitchFormant::hitTest (int x, int y)
@@ -487,10 +490,10 @@ void XyModeEditorEnvelope::drawPad (float side, float origin, juce::Graphics& g)
 
     const float fh = valueFont.getHeight();
     g.setColour (juce::Colour (trackColour));
-    g.drawText (xAxis.label, juce::Rectangle<int> ((int) O, (int) (0.655f * O - 0.5f * fh), (int) S, juce::roundToInt (fh)),
-                juce::Justification::centred, false);
-    g.drawText (yAxis.label, juce::Rectangle<int> ((int) O, (int) (0.765f * S + O), (int) S, juce::roundToInt (fh)),
-                juce::Justification::centred, false);
+    drawTextLine (g, xAxis.label, juce::Rectangle<int> ((int) O, (int) (0.655f * O - 0.5f * fh), (int) S, juce::roundToInt (fh)),
+                  juce::Justification::centred, false);
+    drawTextLine (g, yAxis.label, juce::Rectangle<int> ((int) O, (int) (0.765f * S + O), (int) S, juce::roundToInt (fh)),
+                  juce::Justification::centred, false);
 }
 
 //==============================================================================
@@ -544,7 +547,7 @@ void XyModeEditorReverse::drawPad (float side, float origin, juce::Graphics& g)
     auto font = valueFont;
     const float fh = font.getHeight(), share = font.getAscent() / (font.getAscent() + font.getDescent());
     const float F = font.getAscent() / m;
-    font.setHeight (juce::jmax (1.0f, (m - 2.0f * t) * (fh - 2.0f) / juce::jmax (1.0f, fh * share)));
+    font = legibleFont (font.withHeight (juce::jmax (1.0f, (m - 2.0f * t) * (fh - 2.0f) / juce::jmax (1.0f, fh * share))));
 
     const auto chevron = [] (juce::Rectangle<float> area) {
         const float c = area.getHeight(), xl = area.getX(), yt = area.getY(), ym = area.getCentreY();
@@ -566,7 +569,8 @@ void XyModeEditorReverse::drawPad (float side, float origin, juce::Graphics& g)
     left.applyTransform (juce::AffineTransform::scale (1.0f, F, reverseText.getX(), reverseText.getCentreY()));
     g.strokePath (left, stroke);
 
-    const juce::Rectangle<float> forwardText (forwardBox.getX() + 2.0f * v, forwardBox.getY() + 2.0f * t, u - 4.0f * v, m - 4.0f * t);
+    // As high as REVERSE's, so that both read in the one font.
+    const juce::Rectangle<float> forwardText (forwardBox.getX() + 2.0f * v, forwardBox.getY() + t, u - 4.0f * v, m - 2.0f * t);
     g.setColour (juce::Colour (r ? darkBoxColour : litBoxColour));
     g.fillRect (forwardBox);
     g.setColour (juce::Colour (r ? darkTextColour : litTextColour));

@@ -6,6 +6,7 @@
 #include "gui/editors/WavelensComponent.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "params/AutomationNormalizers.h"
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
@@ -264,8 +265,8 @@ bool XyModeEditor::hitTest (int x, int y)
 void XyModeEditor::resized()
 {
     const float height = (float) getHeight() / fontDivisor;
-    valueFont.setHeight (height);
-    labelFont.setHeight (height);
+    valueFont = legibleFont (valueFont.withHeight (height));
+    labelFont = legibleFont (labelFont.withHeight (height));
     padBounds = dragArea = computePadBounds();
     repaint();
 }
@@ -321,19 +322,19 @@ void XyModeEditor::drawPad (float side, float origin, juce::Graphics& g)
     g.setFont (valueFont);
     const float fh = valueFont.getHeight();
     const int textHeight = juce::roundToInt (fh);
-    g.drawText (xText, juce::Rectangle<int> ((int) centre.x + xTextOffset, (int) (bottom - fh) - xTextLift, (int) side, textHeight),
-                juce::Justification::bottomLeft, false);
-    g.drawText (yText, juce::Rectangle<int> ((int) origin + yTextOffset, (int) (centre.y - fh), (int) side, textHeight),
-                juce::Justification::bottomLeft, false);
+    drawTextLine (g, xText, juce::Rectangle<int> ((int) centre.x + xTextOffset, (int) (bottom - fh) - xTextLift, (int) side, textHeight),
+                  juce::Justification::bottomLeft, false);
+    drawTextLine (g, yText, juce::Rectangle<int> ((int) origin + yTextOffset, (int) (centre.y - fh), (int) side, textHeight),
+                  juce::Justification::bottomLeft, false);
 
     const float w = (float) getWidth(), h = (float) getHeight();
     const int x0 = (int) (yLabelLeft * w);
     g.setColour (juce::Colour (axisColour));
     g.setFont (labelFont);
-    g.drawText (yAxis.label, juce::Rectangle<int> (x0, (int) (0.5f * h - 0.5f * fh), (int) (origin - (float) x0), textHeight),
-                juce::Justification::centredBottom, false);
-    g.drawText (xAxis.label, juce::Rectangle<int> ((int) (xLabelLeft * w), (int) (xLabelTop * h), (int) (xLabelWidth * h), textHeight),
-                juce::Justification::centredBottom, false);
+    drawTextLine (g, yAxis.label, juce::Rectangle<int> (x0, (int) (0.5f * h - 0.5f * fh), (int) (origin - (float) x0), textHeight),
+                  juce::Justification::centredBottom, false);
+    drawTextLine (g, xAxis.label, juce::Rectangle<int> ((int) (xLabelLeft * w), (int) (xLabelTop * h), (int) (xLabelWidth * h), textHeight),
+                  juce::Justification::centredBottom, false);
 }
 
 void XyModeEditor::drawHandle (juce::Rectangle<float>& bounds, float side, float origin, juce::Graphics& g)
@@ -712,13 +713,13 @@ void XyModeEditorCutoffResonance::drawPad (float side, float origin, juce::Graph
     getValueTexts (xText, yText, xAxis.getPosition(), yAxis.getPosition());
     g.setColour (juce::Colour (valueTextColour));
     g.setFont (valueFont);
-    g.drawText (yText,
-                juce::Rectangle<int> (juce::roundToInt (handle.getRight() + (float) qTextGap), juce::roundToInt (handle.getY()), qTextWidth,
-                                      juce::roundToInt (handle.getHeight())),
-                juce::Justification::centredLeft, false);
-    g.drawText (xText,
-                juce::Rectangle<int> (juce::roundToInt (handle.getX() - (float) frequencyTextReach), juce::roundToInt (handle.getBottom()),
-                                      juce::roundToInt (juce::jmax (0.0f, handle.getWidth() + 2.0f * (float) frequencyTextReach)),
-                                      juce::roundToInt (handle.getHeight())),
-                juce::Justification::centredTop, false);
+    drawTextLine (g, yText,
+                  juce::Rectangle<int> (juce::roundToInt (handle.getRight() + (float) qTextGap), juce::roundToInt (handle.getY()), qTextWidth,
+                                        juce::roundToInt (handle.getHeight())),
+                  juce::Justification::centredLeft, false);
+    drawTextLine (g, xText,
+                  juce::Rectangle<int> (juce::roundToInt (handle.getX() - (float) frequencyTextReach), juce::roundToInt (handle.getBottom()),
+                                        juce::roundToInt (juce::jmax (0.0f, handle.getWidth() + 2.0f * (float) frequencyTextReach)),
+                                        juce::roundToInt (handle.getHeight())),
+                  juce::Justification::centredTop, false);
 }

@@ -8,6 +8,7 @@
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "library/model/VelorinLibraryItem.h"
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/toolkit/layout/Arranger.h"
 #include "ui/toolkit/layout/OverlayManager.h"
@@ -127,7 +128,8 @@ const juce::Array<juce::Colour>& BaseLoopComponent::getLoopColourPalette()
 }
 
 juce::Path BaseLoopComponent::createSlotTextPath (const juce::String& text, juce::Justification justification,
-                                                  juce::Rectangle<float> area, float insetProportion, float heightProportion)
+                                                  juce::Rectangle<float> area, float insetProportion, float heightProportion,
+                                                  DrawnText* drawn)
 {
     const auto inner = juce::Rectangle<float> (area.getX() + area.getWidth() * insetProportion,
                                                area.getY() + area.getHeight() * insetProportion,
@@ -145,8 +147,13 @@ juce::Path BaseLoopComponent::createSlotTextPath (const juce::String& text, juce
     if (path.isEmpty() || bounds.getHeight() <= 0.0f)
         return {};
 
-    const float scale = heightProportion * area.getHeight() / bounds.getHeight();
+    // Never below the scale at which the typeface's capitals are legible.
+    const juce::Font font (getBoldTypeface());
+    const float scale = juce::jmax (heightProportion * area.getHeight() / bounds.getHeight(), legibleHeightOfFont (font) / font.getHeight());
     path.applyTransform (juce::AffineTransform::scale (scale));
+
+    if (drawn != nullptr)
+        *drawn = { text, font.withHeight (font.getHeight() * scale), inner, justification, 1 };
     bounds = path.getBounds();
     path.applyTransform (juce::AffineTransform::translation (-bounds.getX(), -bounds.getY()));
     bounds = path.getBounds();

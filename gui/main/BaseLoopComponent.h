@@ -2,6 +2,7 @@
 
 #include "params/ControllableAPI.h"
 #include "params/ShortcutValues.h"
+#include "settings/LegibleText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -82,9 +83,11 @@ public:
     static const juce::Array<juce::Colour>& getLoopColourPalette();
 
     /** The text as one line of the bold typeface, scaled to heightProportion of the area's height
-        and placed in the area inset by insetProportion as the justification says. */
+        and placed in the area inset by insetProportion as the justification says; drawn, if given,
+        receives the text, the font it shows in and the inset area (what paint records of it). */
     static juce::Path createSlotTextPath (const juce::String& text, juce::Justification justification,
-                                          juce::Rectangle<float> area, float insetProportion, float heightProportion);
+                                          juce::Rectangle<float> area, float insetProportion, float heightProportion,
+                                          DrawnText* drawn = nullptr);
 
     //==============================================================================
     void parameterChanged (kvoxControllableAPI::ParameterPtr parameter) override;

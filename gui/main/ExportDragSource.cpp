@@ -2,6 +2,7 @@
 
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinLoop.h"
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 
 ExportTask::ExportTask (VelorinEngine& engineToUse) : VelorinProgressTask (title, false, false), engine (engineToUse) {}
@@ -56,8 +57,8 @@ void ExportDragSource::paint (juce::Graphics& g)
 
     const auto font = getMediumFont2 (juce::jmax (0.1f, (h - 2.0f) / 2.0f));
     g.setFont (font);
-    g.drawText (getText(), juce::Rectangle<float> (0.0f, (float) (int) (0.2f * h), (float) (int) (w - 2.0f), font.getHeight()),
-                juce::Justification::centredTop, false);
+    drawTextLine (g, getText(), juce::Rectangle<float> (0.0f, (float) (int) (0.2f * h), (float) (int) (w - 2.0f), font.getHeight()),
+                  juce::Justification::centredTop, false);
 }
 
 void ExportDragSource::mouseDown (const juce::MouseEvent&)

@@ -5,8 +5,12 @@
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
 
+#include <cmath>
+
 namespace
 {
+/** The font's height against the line's. */
+constexpr float fontShare = 0.9f;
 /** The loops view's "Sample in Browser". */
 constexpr juce::CommandID showSampleInBrowserCommand = 10030;
 } // namespace
@@ -56,9 +60,14 @@ void LoopInfoComponent::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, 1, 0.7f);
 }
 
+int LoopInfoComponent::getLegibleHeight()
+{
+    return (int) std::ceil (legibleFontHeight() / fontShare);
+}
+
 void LoopInfoComponent::resized()
 {
-    font.setHeight (juce::jmax (0.1f, 0.9f * (float) getHeight()));
+    font.setHeight (legibleHeight (fontShare * (float) getHeight()));
 }
 
 void LoopInfoComponent::mouseUp (const juce::MouseEvent&)

@@ -24,6 +24,9 @@ public:
 
     /** The raw "editLoop.fileName" last heard. */
     const juce::String& getText() const noexcept { return text; }
+    /** The least height at which the line's text is legible (its font is 0.9 of the height). */
+    static int getLegibleHeight();
+
     /** What the line shows: the text after its first ":", empty without one. */
     juce::String getShownText() const;
 

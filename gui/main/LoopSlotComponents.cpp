@@ -10,6 +10,7 @@
 #include "gui/main/VelorinPlayerInstanceBase.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "library/model/SoundbankSample.h"
+#include "settings/LegibleText.h"
 #include "settings/VelorinColours.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
@@ -263,9 +264,9 @@ void PadComponent::updateImage()
     }
 
     const juce::Rectangle<float> square (0.0f, 0.0f, (float) side, (float) side);
-    keyNamePath = createSlotTextPath (getKeyName (loopIndex), juce::Justification::topLeft, square, padTextInset, padTextHeight);
-    soloPath = createSlotTextPath ("S", juce::Justification::bottomLeft, square, padTextInset, padTextHeight);
-    mutePath = createSlotTextPath ("M", juce::Justification::bottomRight, square, padTextInset, padTextHeight);
+    keyNamePath = createSlotTextPath (getKeyName (loopIndex), juce::Justification::topLeft, square, padTextInset, padTextHeight, &keyNameText);
+    soloPath = createSlotTextPath ("S", juce::Justification::bottomLeft, square, padTextInset, padTextHeight, &soloText);
+    mutePath = createSlotTextPath ("M", juce::Justification::bottomRight, square, padTextInset, padTextHeight, &muteText);
 
     // A pad taller than wide stands its letters at the foot of the tile with the instrument name
     // between them, so the band below the square is the pad's label line, not an empty strip.
@@ -273,6 +274,8 @@ void PadComponent::updateImage()
     const auto lowered = juce::AffineTransform::translation (0.0f, band);
     soloPath.applyTransform (lowered);
     mutePath.applyTransform (lowered);
+    soloText.area = soloText.area.transformedBy (lowered);
+    muteText.area = muteText.area.transformedBy (lowered);
 
     // An empty slot has no position to show: its hand would only stand at 12 o'clock.
     if (cursor != nullptr)
@@ -282,15 +285,19 @@ void PadComponent::updateImage()
     }
 
     namePath.clear();
+    nameDrawn = {};
 
     if (nameText.isNotEmpty() && band > 0.0f)
     {
         const auto solo = soloPath.getBounds(), mute = mutePath.getBounds();
         const float gap = padTextInset * (float) side, left = solo.getRight() + gap;
-        const float top = juce::jmax ((float) side, solo.getCentreY() - padNameHeight * (float) side * 0.5f);
-        const float height = juce::jmin (padNameHeight * (float) side, (float) getHeight() - top);
-        namePath = createTextPath (getMediumFont2 (height), nameText, { left, top, mute.getX() - gap - left, height },
-                                   juce::Justification::centred, 1, 0.7f);
+        const float nameHeight = legibleHeight (padNameHeight * (float) side);
+        const float top = juce::jmax ((float) side, solo.getCentreY() - nameHeight * 0.5f);
+        const float height = juce::jmin (nameHeight, (float) getHeight() - top);
+        // A name longer than the room ends in an ellipsis; the pad's tooltip over it shows it whole.
+        nameDrawn = { nameText, getMediumFont2 (nameHeight), { left, top, mute.getX() - gap - left, height }, juce::Justification::centred, 1 };
+        nameDrawn.shortenedByDesign = nameDrawn.font.getStringWidthFloat (nameText) > nameDrawn.area.getWidth();
+        namePath = createTextPath (nameDrawn.font, nameText, nameDrawn.area, juce::Justification::centred, 1, 1.0f);
     }
 }
 
@@ -343,6 +350,9 @@ void PadComponent::paint (juce::Graphics& g)
     if (hasSample() && image.isValid() && ! clip.isEmpty())
         g.drawImageAt (image, (int) circle.getX(), (int) circle.getY());
 
+    for (const auto* drawn : { &keyNameText, &soloText, &muteText, &nameDrawn })
+        recordDrawnText (g, *drawn);
+
     fillIfVisible (g, keyNamePath, juce::Colour (inactiveLetterColour));
     fillIfVisible (g, soloPath, juce::Colour (isSoloed() ? soloColour : inactiveLetterColour));
     fillIfVisible (g, mutePath, juce::Colour (isMuted() ? muteColour : inactiveLetterColour));
@@ -387,6 +397,8 @@ void PadComponent::mouseMove (const juce::MouseEvent& event)
         setTooltip ("Mute pad / key");
     else if (grownBounds (soloPath, padLetterReach).contains (event.position))
         setTooltip ("Solo pad / key");
+    else if (nameDrawn.shortenedByDesign && nameDrawn.area.contains (event.position))
+        setTooltip (nameText);
     else
         setTooltip ({});
 }
@@ -428,14 +440,16 @@ juce::Rectangle<float> SoloMuteComponent::getMuteHitArea() const
 void SoloMuteComponent::resized()
 {
     const float w = (float) getWidth(), half = (float) getHeight() * 0.5f;
-    soloPath = BaseLoopComponent::createSlotTextPath ("S", juce::Justification::centred, { 0.0f, 0.0f, w, half }, 0.0f, 0.5f);
-    mutePath = BaseLoopComponent::createSlotTextPath ("M", juce::Justification::centred, { 0.0f, half, w, half }, 0.0f, 0.5f);
+    soloPath = BaseLoopComponent::createSlotTextPath ("S", juce::Justification::centred, { 0.0f, 0.0f, w, half }, 0.0f, 0.5f, &soloText);
+    mutePath = BaseLoopComponent::createSlotTextPath ("M", juce::Justification::centred, { 0.0f, half, w, half }, 0.0f, 0.5f, &muteText);
 }
 
 void SoloMuteComponent::paint (juce::Graphics& g)
 {
     // Letters that are off read dimmed, as on the pads, so the strip above the keys shows where
     // solo and mute are.
+    recordDrawnText (g, soloText);
+    recordDrawnText (g, muteText);
     g.setColour (juce::Colour (soloed.get() ? soloColour : offStripLetterColour));
     g.fillPath (soloPath);
     g.setColour (juce::Colour (muted.get() ? muteColour : offStripLetterColour));

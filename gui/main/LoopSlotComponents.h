@@ -81,6 +81,7 @@ private:
     juce::Image image;
     juce::String nameText;
     juce::Path keyNamePath, soloPath, mutePath, namePath;
+    DrawnText keyNameText, soloText, muteText, nameDrawn;
     std::unique_ptr<juce::Component> cursor;
     juce::ValueTree varCache { "PadVarCache" };
     int imageBuildCount = 0;
@@ -108,6 +109,7 @@ public:
 private:
     const int loopIndex;
     juce::Path soloPath, mutePath;
+    DrawnText soloText, muteText;
     kvoxControllableLib::BoolShortcutValue soloed, muted;
     VelorinEngine& engine;
     juce::Array<kvoxControllableAPI::ParameterPtr> listenedTo;

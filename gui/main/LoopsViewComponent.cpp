@@ -453,7 +453,7 @@ void LoopsViewComponent::resized()
 
     if (oneKeyRow)
     {
-        const auto infoHeight = juce::jmin ((double) h, 0.13 * h);
+        const auto infoHeight = juce::jmin ((double) h, juce::jmax (0.13 * h, (double) LoopInfoComponent::getLegibleHeight()));
         loopInfo->setBounds (0, juce::roundToInt (h - infoHeight), w, juce::roundToInt (infoHeight));
         loopInfo->setVisible (true);
 

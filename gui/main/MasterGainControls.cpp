@@ -1,5 +1,6 @@
 #include "gui/main/MasterGainControls.h"
 
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
 #include "ui/toolkit/dialogs/ComponentOwnedObjects.h"
@@ -171,10 +172,10 @@ void MasterGainSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
         g.setColour (juce::Colours::white);
         g.setFont (velorin::assets::fontOnTypeface (getMediumTypeface(),
                                                     juce::jlimit (0.1f, 10000.0f, textShareOfThumb * (float) d)));
-        g.drawText (juce::String (slider.getValue(), 2) + slider.getTextValueSuffix(),
-                    juce::Rectangle<float> ((float) (x + c + 2), sliderPos - (float) height / 2.0f, (float) textWidth,
-                                            (float) height),
-                    juce::Justification::centredLeft, true);
+        drawTextLine (g, juce::String (slider.getValue(), 2) + slider.getTextValueSuffix(),
+                      juce::Rectangle<float> ((float) (x + c + 2), sliderPos - (float) height / 2.0f, (float) textWidth,
+                                              (float) height),
+                      juce::Justification::centredLeft, true);
     }
 
     fillRingHandle (g, { cx, sliderPos }, (float) d / 2.0f, juce::Colour (handle), true, false);

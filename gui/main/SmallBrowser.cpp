@@ -68,7 +68,8 @@ bool SmallBrowserButton::isLast() const
 
 int SmallBrowserButton::getPreferredWidth() const
 {
-    const int h = getHeight();
+    // The bar's height, which the segment takes at this layout: its own may still be the last one.
+    const int h = smallBrowser.getHeight();
     const int m = SmallBrowser::marginFor (h), c = SmallBrowser::chevronWidthFor (h);
     const int text = (int) std::ceil (SmallBrowser::fontFor (h).getStringWidthFloat (label));
     return text + 3 * c + 2 * m - (isLast() ? c : 0);
@@ -84,8 +85,11 @@ void SmallBrowserButton::paint (juce::Graphics& g)
 
     g.setColour (textColour());
     g.setFont (SmallBrowser::fontFor (h));
+    // Where the address does not fit, the segments other than the expanded one share what is left
+    // and are cut; the one under the mouse shows its whole label.
+    const bool cut = w < getPreferredWidth() && smallBrowser.getSegment (smallBrowser.getExpandedIndex()) != this;
     drawTextInRect (g, label, (float) (m + labelLeftPadding), (float) m, (float) (w - 2 * m - labelWidthReduction),
-                    (float) (h - 2 * m), juce::Justification::centredLeft, 1, 1.0f);
+                    (float) (h - 2 * m), juce::Justification::centredLeft, 1, 1.0f, cut);
 
     if (isLast())
         return;
@@ -140,7 +144,7 @@ SmallBrowser::~SmallBrowser()
 
 int SmallBrowser::marginFor (int height) { return juce::roundToInt (height * marginFraction); }
 int SmallBrowser::chevronWidthFor (int height) { return juce::roundToInt (height * chevronFraction); }
-juce::Font SmallBrowser::fontFor (int height) { return getRegularFont2 ((float) (height * fontFraction)); }
+juce::Font SmallBrowser::fontFor (int height) { return getRegularFont2 (legibleHeight ((float) (height * fontFraction))); }
 
 void SmallBrowser::connectToEngine (kvoxControllableToolbox::ControllableComponentConnector& connector, VelorinPlayerInstanceBase& player)
 {

@@ -6,6 +6,7 @@
 #include "gui/main/SmallBrowser.h"
 #include "gui/main/UserInteraction.h"
 #include "gui/main/VelorinPlayerInstanceBase.h"
+#include "settings/LegibleText.h"
 #include "settings/VelorinColours.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
@@ -240,7 +241,7 @@ void TopBarComponent::resized()
     smallBrowser->setBounds (M + (R - browserWidth) / 2, boxedY, browserWidth, boxedHeight);
 
     // The tempo text stands roughly centred: the indent follows the text's width at every layout.
-    const juce::Font font ((float) (tempoFontFraction * tempoField->getHeight()));
+    const auto font = legibleFont (juce::Font ((float) (tempoFontFraction * tempoField->getHeight())));
     const int textWidth = juce::roundToInt (font.getStringWidthFloat (tempoField->getText()));
     tempoField->setIndents (juce::roundToInt ((tempoField->getWidth() - textWidth) / tempoIndentDivisor), H / tempoTopIndentDivisor);
     tempoField->applyFontToAllText (font);

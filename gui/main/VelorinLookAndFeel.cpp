@@ -1,5 +1,6 @@
 #include "gui/main/VelorinLookAndFeel.h"
 
+#include "settings/LegibleText.h"
 #include "settings/VelorinColours.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
@@ -385,8 +386,10 @@ void VelorinLookAndFeel::drawLabelWithText (juce::Graphics& g, juce::Label& labe
 
 juce::Font VelorinLookAndFeel::getLabelFont (juce::Label& label)
 {
-    const auto border = label.getBorderSize();
-    return getMediumFont2 (legibleHeight ((float) (label.getHeight() - border.getTop() - border.getBottom())));
+    // The label's height, lowered (never below the legible height) where the text is wider than
+    // the label: a longer text then wraps onto the lines the height holds.
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    return fittedToWidth (getMediumFont2 (legibleHeight ((float) area.getHeight())), label.getText(), (float) area.getWidth());
 }
 
 juce::Font VelorinLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
@@ -402,8 +405,8 @@ void VelorinLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& windo
     g.setColour (juce::Colour (titleTextColour));
     g.setFont (getMediumFont2 ((float) (int) (h * 0.8)));
     const int left = (int) (0.4 * h);
-    g.drawText (window.getName(), left, (int) (0.1 * h), juce::jmax (0, w - left), (int) (0.8 * h),
-                juce::Justification::centredLeft, true);
+    drawTextLine (g, window.getName(), left, (int) (0.1 * h), juce::jmax (0, w - left), (int) (0.8 * h),
+                  juce::Justification::centredLeft, true);
 }
 
 juce::Button* VelorinLookAndFeel::createDocumentWindowButton (int buttonType)
@@ -488,8 +491,8 @@ void VelorinLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHe
                                                 int)
 {
     g.setColour (juce::Colour (VelorinColours::stone));
-    g.setFont (getBoldFont ((float) height * 0.5f));
-    g.drawFittedText (columnName.toUpperCase(), 4, 0, width - 8, height, juce::Justification::centredLeft, 1);
+    g.setFont (legibleFont (getBoldFont ((float) height * 0.5f)));
+    drawFittedTextLines (g, columnName.toUpperCase(), 4, 0, width - 8, height, juce::Justification::centredLeft, 1);
 }
 
 //==============================================================================
@@ -555,9 +558,9 @@ void ComboBoxLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g
     const auto font = label.getLookAndFeel().getLabelFont (label);
     g.setFont (font);
     const auto area = label.getBorderSize().subtractedFrom (label.getBounds());
-    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
-                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
-                      label.getMinimumHorizontalScale());
+    drawFittedTextLines (g, box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                         juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                         label.getMinimumHorizontalScale());
 }
 
 void ComboBoxLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,

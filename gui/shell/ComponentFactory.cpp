@@ -1,5 +1,6 @@
 #include "gui/shell/ComponentFactory.h"
 
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/toolkit/dialogs/ComponentOwnedObjects.h"
 #include "ui/toolkit/layout/Section.h"
@@ -73,8 +74,8 @@ void LabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto horizontal = label.getJustificationType().getOnlyHorizontalFlags();
     g.setColour (label.findColour (juce::Label::textColourId));
     g.setFont (getLabelFont (label));
-    g.drawFittedText (label.getText(), label.getLocalBounds(),
-                      juce::Justification (horizontal | juce::Justification::verticallyCentred), 1);
+    drawFittedTextLines (g, label.getText(), label.getLocalBounds(),
+                         juce::Justification (horizontal | juce::Justification::verticallyCentred), 1);
 }
 
 void LineComponent::paint (juce::Graphics& g)
@@ -136,7 +137,7 @@ public:
     void resized() override
     {
         juce::TextEditor::resized();
-        const float height = juce::jmax (1.0f, (float) getHeight() * valueTextShare);
+        const float height = legibleHeight ((float) getHeight() * valueTextShare);
         if (std::abs (getFont().getHeight() - height) > 0.1f)
         {
             setFont (getRegularFont2 (height));

@@ -18,7 +18,7 @@ constexpr float textFontHeight = 15.3f;
 constexpr double thumbInsetShare = 0.1;
 
 const char* const contentMarkup =
-    "TOP arrange=horizontal relativeHeight=0.038 { SPACER, CONTENT relativeSize=[0.995 0.6] },"
+    "TOP arrange=horizontal relativeHeight=0.07 { SPACER, CONTENT relativeSize=[0.995 0.9] },"
     "MID arrange=horizontal { SPACER, CONTENT relativeWidth=0.99 justification=right },"
     "SPACER relativeHeight=0.005,"
     "BOTTOM arrange=vertical relativeHeight=0.1 {"
@@ -89,7 +89,7 @@ LicenseAgreementComponent::LicenseAgreementComponent (bool agreementMode)
     editor->setColour (juce::TextEditor::textColourId, juce::Colours::white);
     editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (backgroundColour));
     editor->setText ({}, false);
-    editor->applyFontToAllText (getMediumFont2 (textFontHeight));
+    editor->applyFontToAllText (getMediumFont2 (legibleHeight (textFontHeight)));
 
     for (auto* button : { saveButton.get(), okButton.get(), cancelButton.get() })
     {

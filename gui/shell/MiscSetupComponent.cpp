@@ -19,6 +19,7 @@ const std::map<std::string, std::string> pageConstants {
     { "lineSpaceHeight", "3" },
     { "relativeContentSize", "[0.98 0.6]" },
     { "wrappingContentSize", "[0.98 0.9]" }, // a long toggle's two lines at the smallest window
+    { "pathContentSize", "[0.98 0.8]" },     // the cache folder's path in legible text at the smallest window
     { "labelColumnRelativeWidth", "0.6" },
     { "pairRowHeight", "0.0892" },
 };
@@ -48,7 +49,7 @@ const char* const pageMarkup = R"(
     PerformanceSettingsLine height=lineSpaceHeight,
     RenderCacheSettingsHeader { Content relativeSize=relativeContentSize },
     RenderCacheSettingsCacheDir { Content relativeSize=relativeContentSize },
-    RenderCacheSettingsCacheInput { Content relativeSize=relativeContentSize },
+    RenderCacheSettingsCacheInput { Content relativeSize=pathContentSize },
     RenderCacheSettingsMaxTempFiles relativeHeight=pairRowHeight { Content relativeSize=relativeContentSize },
     RenderCacheSettingsMinFreeSpace relativeHeight=pairRowHeight { Content relativeSize=relativeContentSize },
     bottomSpacer relativeHeight=0.038

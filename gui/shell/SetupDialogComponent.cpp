@@ -5,6 +5,7 @@
 #include "gui/shell/SoundbanksConfigComponent.h"
 #include "gui/shell/VelorinMainComponent.h"
 #include "gui/shell/VelorinPlayerInstance.h"
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
 #include "ui/toolkit/binding/ControllableComponentConnector.h"
@@ -54,13 +55,13 @@ public:
             return;
 
         const auto colour = page->findColour (juce::ListBox::textColourId);
-        g.setFont (getMediumFont2 (noticeFontHeight));
+        g.setFont (getMediumFont2 (legibleHeight (noticeFontHeight)));
 
         if (auto* list = findEmptyMidiList())
         {
             g.setColour (colour.withMultipliedAlpha (0.7f));
-            g.drawFittedText ("(" + TRANS ("No MIDI inputs available") + ")", getLocalArea (list, list->getLocalBounds()).reduced (4),
-                              juce::Justification::centred, 2);
+            drawFittedTextLines (g, "(" + TRANS ("No MIDI inputs available") + ")", getLocalArea (list, list->getLocalBounds()).reduced (4),
+                                 juce::Justification::centred, 2);
         }
 
         if (isShowingNoDevice())
@@ -68,7 +69,7 @@ public:
             const auto pageArea = getLocalArea (page, page->getLocalBounds());
             const auto area = juce::Rectangle<int> (pageArea.getX(), pageArea.getBottom() + 10, pageArea.getWidth(), 60).reduced (20, 0);
             g.setColour (colour);
-            g.drawFittedText (noDeviceText, area, juce::Justification::centredTop, 3, 1.0f);
+            drawFittedTextLines (g, noDeviceText, area, juce::Justification::centredTop, 3, 1.0f);
         }
     }
 

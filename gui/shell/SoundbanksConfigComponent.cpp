@@ -9,6 +9,7 @@
 #include "gui/shell/VelorinMainComponent.h"
 #include "library/frontend/LibraryTasks.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
+#include "settings/LegibleText.h"
 #include "settings/VelorinDocuments.h"
 #include "settings/VelorinSettings.h"
 #include "ui/assets/VelorinFonts.h"
@@ -111,7 +112,11 @@ void SoundbankTableModel::paintCell (juce::Graphics& g, int rowNumber, int colum
         text = bank->getFullPathName();
     }
 
-    g.setFont (getMediumFont2 (rowFontShare * (float) table.getRowHeight()));
+    g.setFont (getMediumFont2 (legibleHeight (rowFontShare * (float) table.getRowHeight())));
+    // Shortened with an ellipsis where too long: the cell's tooltip holds the whole text.
+    DrawnText drawn { text, g.getCurrentFont(), juce::Rectangle<int> (textLeft, textTop, width, height).toFloat(), juce::Justification::topLeft };
+    drawn.shortenedByDesign = true;
+    recordDrawnText (g, drawn);
     g.drawText (text, textLeft, textTop, width, height, juce::Justification::topLeft, true);
 }
 
@@ -287,8 +292,8 @@ void SoundbanksConfigComponent::paintOverChildren (juce::Graphics& g)
     auto area = table->getBounds();
     area.removeFromTop (table->getHeader().getHeight());
     g.setColour (juce::Colour (buttonTextColour));
-    g.setFont (getMediumFont2 (emptyTableFontHeight));
-    g.drawFittedText (emptyTableText, area.reduced (10), juce::Justification::centred, 3);
+    g.setFont (getMediumFont2 (legibleHeight (emptyTableFontHeight)));
+    drawFittedTextLines (g, emptyTableText, area.reduced (10), juce::Justification::centred, 3);
 }
 
 void SoundbanksConfigComponent::addChosenSoundbanks()

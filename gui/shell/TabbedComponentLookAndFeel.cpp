@@ -1,5 +1,6 @@
 #include "gui/shell/TabbedComponentLookAndFeel.h"
 
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 
 #include <cmath>
@@ -36,7 +37,7 @@ void TabbedComponentLookAndFeel::drawTabButton (juce::TabBarButton& button, juce
 
     const auto textWidth = index == 0 ? juce::jmax (0, width - titleTextInset) : width;
     g.setFont (tabFont);
-    g.drawText (button.getButtonText().toUpperCase(), 0, 0, textWidth, height, juce::Justification::centred, true);
+    drawTextLine (g, button.getButtonText().toUpperCase(), 0, 0, textWidth, height, juce::Justification::centred, true);
 }
 
 juce::Rectangle<int> getDialogCloseButtonBounds (juce::Rectangle<int> tabbedBounds, int yAdjust)

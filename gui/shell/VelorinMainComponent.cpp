@@ -294,30 +294,37 @@ int VelorinMainComponent::showModalDialog (juce::Component* component, bool owne
     if (component == nullptr)
         return 0;
 
-    quelmar::Layout::LayoutRoot dialogRoot (nullptr);
-    quelmar::OverlayManager::reset (dialogRoot);
-    applyOverlayBorder (dialogRoot, dialogFlags, overlayCoversAll);
+    const PlacedDialog placed (*this, *component, owned, dimAll, dialogFlags);
+    return component->runModalLoop();
+}
 
-    const bool overlayShown = overlayManager.getLayoutComponent().getParentComponent() == this;
+VelorinMainComponent::PlacedDialog::PlacedDialog (VelorinMainComponent& main, juce::Component& component, bool ownedComponent,
+                                                  bool dimAll, int dialogFlags)
+    : owned (ownedComponent)
+{
+    quelmar::OverlayManager::reset (dialogRoot);
+    main.applyOverlayBorder (dialogRoot, dialogFlags, main.overlayCoversAll);
+
+    const bool overlayShown = main.overlayManager.getLayoutComponent().getParentComponent() == &main;
     quelmar::OverlayManager::setBackgroundColour (dialogRoot, overlayShown && ! dimAll ? juce::Colours::transparentBlack
                                                                                        : juce::Colour (modalDialogBackground));
 
     auto* content = quelmar::OverlayManager::getContent (dialogRoot);
     if (owned)
-        content->addChild (std::make_unique<quelmar::Layout::Section> ("Dialog", std::unique_ptr<juce::Component> (component)));
+        content->addChild (std::make_unique<quelmar::Layout::Section> ("Dialog", std::unique_ptr<juce::Component> (&component)));
     else
-        content->addChild (std::make_unique<quelmar::Layout::Section> ("Dialog", *component));
+        content->addChild (std::make_unique<quelmar::Layout::Section> ("Dialog", component));
 
-    quelmar::OverlayManager::show (dialogRoot, this, false);
+    quelmar::OverlayManager::show (dialogRoot, &main, false);
     dialogRoot.getRootSection().relayout();
+}
 
-    const int result = component->runModalLoop();
-
+VelorinMainComponent::PlacedDialog::~PlacedDialog()
+{
     if (owned)
         quelmar::OverlayManager::reset (dialogRoot); // deletes the component
 
     dialogRoot.attachTo (nullptr);
-    return result;
 }
 
 void VelorinMainComponent::showIntro (bool on)

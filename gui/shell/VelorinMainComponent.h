@@ -67,6 +67,22 @@ public:
         An owned component is deleted afterwards. Returns the modal result. */
     int showModalDialog (juce::Component* component, bool owned, bool dimAll, int dialogFlags);
 
+    /** A dialog placed as showModalDialog places it, for as long as this lives (then taken away,
+        an owned component deleted): showModalDialog runs the component's modal loop inside it, and
+        a test paints the dialog in it without one. */
+    class PlacedDialog
+    {
+    public:
+        PlacedDialog (VelorinMainComponent& main, juce::Component& component, bool owned, bool dimAll, int dialogFlags);
+        ~PlacedDialog();
+
+    private:
+        quelmar::Layout::LayoutRoot dialogRoot { nullptr };
+        bool owned;
+
+        JUCE_DECLARE_NON_COPYABLE (PlacedDialog)
+    };
+
     /** The screens' own dialogs (the browser's name and question boxes): over the whole main
         component, dimmed, and left to their caller. */
     int showModalDialog (juce::Component& dialog) override { return showModalDialog (&dialog, false, true, coverAllFlags); }

@@ -1,6 +1,9 @@
 #include "tests/common/TextFit.h"
 
+#include "settings/LegibleText.h"
+
 #include <cmath>
+#include <vector>
 
 namespace velorin::test
 {
@@ -54,7 +57,8 @@ struct Check
     /** Width, height and cap height of the text in the font against the area: each line of the
         text (lines split at line breaks) must fit the width, or with maximumLines above 1 wrap
         into the lines the height holds; a single line's ink must fit the height. */
-    void measure (juce::Component& component, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area, int maximumLines = 1)
+    void measure (juce::Component& component, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area, int maximumLines = 1,
+                  bool shortenedByDesign = false)
     {
         if (text.trim().isEmpty())
             return;
@@ -73,9 +77,10 @@ struct Check
             linesNeeded += maximumLines > 1 ? juce::jmax (1, (int) std::ceil ((width - 0.5f) / juce::jmax (1.0f, area.getWidth()))) : 1;
         }
 
-        if (maximumLines <= 1 && widest > area.getWidth() + 0.5f)
+        // A text cut on purpose is not measured for its width and lines.
+        if (! shortenedByDesign && maximumLines <= 1 && widest > area.getWidth() + 0.5f)
             report (component, text, "needs " + juce::String (widest, 1) + " px, has " + juce::String (area.getWidth(), 1) + " at font " + juce::String (font.getHeight(), 1));
-        else if (linesNeeded > linesHeld && lines.size() + linesNeeded > 1)
+        else if (! shortenedByDesign && linesNeeded > linesHeld && lines.size() + linesNeeded > 1)
             report (component, text, juce::String (linesNeeded) + " lines in room for " + juce::String (linesHeld) + " of " + juce::String (area.getWidth(), 0) + " x " + juce::String (area.getHeight(), 0) + " at font " + juce::String (font.getHeight(), 1));
         else if (linesNeeded == 1)
         {
@@ -91,6 +96,40 @@ struct Check
         const float cap = capHeightOf (font);
         if (cap < minimumCapHeight - 0.05f && text.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
             smallTexts.add (pathOf (component, root) + ": \"" + text + "\" (capitals " + juce::String (cap, 1) + " px high at font " + juce::String (font.getHeight(), 1) + " in " + juce::String (area.getWidth(), 0) + " x " + juce::String (area.getHeight(), 0) + ")");
+    }
+
+    /** The texts the component draws itself in paint and paintOverChildren (those drawn through
+        the recorded helpers): each must fit its area, and the area must lie in the component. */
+    bool measurePainted (juce::Component& component)
+    {
+        std::vector<DrawnText> drawn;
+        setDrawnTextRecorder ([&drawn] (const DrawnText& text) { drawn.push_back (text); });
+        {
+            juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            component.paint (g);
+            component.paintOverChildren (g);
+        }
+        setDrawnTextRecorder ({});
+
+        for (const auto& text : drawn)
+        {
+            if (text.text.trim().isEmpty())
+                continue;
+
+            // The ink as laid out at full width, against what the Graphics shows.
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (text.font, text.text, text.area.getX(), text.area.getY(), text.area.getWidth(), text.area.getHeight(),
+                                  text.justification, text.maximumLines, 1.0f);
+            juce::Path outline;
+            glyphs.createPath (outline);
+            const auto ink = outline.getBounds();
+            if (! ink.isEmpty() && ! text.clip.toFloat().expanded (0.5f).contains (ink))
+                report (component, text.text, "ink " + ink.toString() + " cut by the visible " + text.clip.toString());
+            else
+                measure (component, text.text, text.font, text.area, text.maximumLines, text.shortenedByDesign);
+        }
+        return ! drawn.empty();
     }
 
     void visit (juce::Component& component)
@@ -113,7 +152,7 @@ struct Check
             int lines = 1;
             if (toggleText && toggleText (*toggle, font, text, lines))
                 measure (*toggle, text, font, toggle->getLocalBounds().toFloat(), lines);
-            else
+            else if (! measurePainted (*toggle)) // a look of its own that draws the text is measured as drawn
             {
                 const float fontSize = juce::jmin (15.0f, h * 0.75f);
                 measure (*toggle, toggle->getButtonText(), juce::Font (fontSize), toggle->getLocalBounds().toFloat().withTrimmedLeft (fontSize * 1.1f + 4.0f));
@@ -124,6 +163,16 @@ struct Check
             const auto font = look.getTextButtonFont (*button, button->getHeight());
             measure (*button, button->getButtonText(), font, button->getLocalBounds().toFloat().reduced (2.0f, 0.0f));
         }
+
+        else if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
+        {
+            const auto area = editor->getBorder().subtractedFrom (editor->getLocalBounds()).toFloat();
+            // A multi-line editor scrolls its text: only its capitals are measured.
+            measure (*editor, editor->getText(), editor->getFont(), area, 1, editor->isMultiLine());
+            measurePainted (component);
+        }
+        else
+            measurePainted (component);
 
         for (auto* child : component.getChildren())
             visit (*child);

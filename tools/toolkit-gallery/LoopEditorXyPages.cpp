@@ -14,7 +14,8 @@
 
 namespace
 {
-constexpr int margin = 16, captionHeight = 22, side = 300, columns = 3;
+// Each page as large as the loop editor in the smallest window (its right half, 504 px).
+constexpr int margin = 16, captionHeight = 22, side = 504, columns = 3;
 
 /** A player and a connected loop editor on loop 0. */
 struct PagesScene

@@ -1,6 +1,7 @@
 #include "ui/assets/VelorinIcons.h"
 
 #include "params/ControllableAPI.h"
+#include "settings/LegibleText.h"
 #include "settings/VelorinColours.h"
 #include "ui/assets/VelorinFonts.h"
 
@@ -323,8 +324,12 @@ juce::Path createTextPath (const juce::Font& font, const juce::String& text, juc
 }
 
 void drawTextInArea (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                     juce::Justification justification, int maxLines, float minimumHorizontalScale)
+                     juce::Justification justification, int maxLines, float minimumHorizontalScale,
+                     bool shortenedByDesign)
 {
+    DrawnText drawn { text, g.getCurrentFont(), area, justification, maxLines };
+    drawn.shortenedByDesign = shortenedByDesign;
+    recordDrawnText (g, drawn);
     const auto path = createTextPath (g.getCurrentFont(), text, area, justification, maxLines, minimumHorizontalScale);
 
     if (path.isEmpty())
@@ -335,9 +340,10 @@ void drawTextInArea (juce::Graphics& g, const juce::String& text, juce::Rectangl
 }
 
 void drawTextInRect (juce::Graphics& g, const juce::String& text, float x, float y, float w, float h,
-                     juce::Justification justification, int maxLines, float minimumHorizontalScale)
+                     juce::Justification justification, int maxLines, float minimumHorizontalScale,
+                     bool shortenedByDesign)
 {
-    drawTextInArea (g, text, { x, y, w, h }, justification, maxLines, minimumHorizontalScale);
+    drawTextInArea (g, text, { x, y, w, h }, justification, maxLines, minimumHorizontalScale, shortenedByDesign);
 }
 
 //==============================================================================

@@ -74,13 +74,16 @@ juce::Path createTextPath (const juce::Font& font, const juce::String& text, juc
                            juce::Justification justification, int maxLines, float minimumHorizontalScale);
 
 /** Draws the text's outlines in the context's current font and colour (filled, then stroked 0.1
-    thick); nothing for a text without glyphs. */
+    thick); nothing for a text without glyphs. Told to the drawn-text recorder (settings/LegibleText),
+    as shortened by design when the caller cuts it on purpose. */
 void drawTextInArea (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                     juce::Justification justification, int maxLines, float minimumHorizontalScale);
+                     juce::Justification justification, int maxLines, float minimumHorizontalScale,
+                     bool shortenedByDesign = false);
 
 /** drawTextInArea with the rectangle (x, y, w, h). */
 void drawTextInRect (juce::Graphics& g, const juce::String& text, float x, float y, float w, float h,
-                     juce::Justification justification, int maxLines, float minimumHorizontalScale);
+                     juce::Justification justification, int maxLines, float minimumHorizontalScale,
+                     bool shortenedByDesign = false);
 
 /** A loop's waveform overview: for the forward and the reversed sample, 512 (minimum, maximum)
     pairs of values in -1 … 1. A null array reads as silence. */

@@ -44,6 +44,7 @@ TEST_F (Columns, ClickedRowsOpenAndCloseColumnsAndHandSamplesOnInRowOrder)
 TEST_F (Columns, ColumnWidthsFollowContentAndSelection)
 {
     openRoot();
+    columns().setSize (800, columns().getHeight()); // room for every open column's names: the widths follow the shares
     const int w = columns().getWidth();
     const auto lastBounds = [this] { return list (columns().getNumColumns() - 1).getBounds(); };
 
@@ -151,27 +152,19 @@ TEST_F (Columns, ANewColumnIndexIsPlacedAtOnceAndAMovedOneAnimated)
     EXPECT_TRUE (pumpMessagesUntil ([this] { return ! columns().getAnimator().isAnimating (&list (3)); }));
 }
 
-TEST_F (Columns, RowHeightFollowsTheWidthAndBrowserOnlyMode)
+TEST_F (Columns, RowsKeepTheirFullHeightAtEveryWidthAndInBrowserOnlyMode)
 {
     openRoot();
-    const struct
+    for (const bool alone : { false, true })
     {
-        int width;
-        bool alone;
-        int rowHeight;
-    } cases[] = { { 699, false, 19 }, { 700, false, 20 }, { 2000, false, 20 }, { 1400, true, 20 }, { 1399, true, 19 }, { 350, true, 5 }, { 34, false, 0 } };
-
-    for (const auto& c : cases)
-    {
-        setBrowserOnly (c.alone);
-        EXPECT_EQ (columns().getRowHeight (600, c.width), c.rowHeight) << c.width << (c.alone ? " alone" : "");
+        setBrowserOnly (alone);
+        for (const int width : { 34, 350, 699, 2000 })
+            EXPECT_EQ (columns().getRowHeight (600, width), 20) << width << (alone ? " alone" : "");
     }
 
     setBrowserOnly (false);
-    columns().setSize (700, 500);
-    EXPECT_EQ (list (0).getRowHeight(), 20);
-    columns().setSize (34, 500);
-    EXPECT_EQ (list (0).getRowHeight(), 1) << "a list keeps at least one pixel";
+    columns().setSize (340, 500);
+    EXPECT_EQ (list (0).getRowHeight(), 20) << "legible names in the smallest window's browser";
 }
 
 TEST_F (Columns, LeftAndRightMoveBetweenColumnsAndAreConsumedAtTheEnds)

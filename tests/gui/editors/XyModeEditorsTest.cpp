@@ -2,6 +2,7 @@
 #include "audio/engine/VelorinLoop.h"
 #include "gui/main/LoopActions.h"
 #include "gui/editors/XyModeEditors.h"
+#include "settings/LegibleText.h"
 #include "tests/common/TestAutomatedProcessor.h"
 #include "tests/common/TestSupport.h"
 #include "tests/gui/editors/CorvelTestSupport.h"
@@ -81,8 +82,9 @@ TEST_F (XyPage, PadFontsAndColoursStandWhereTheyBelong)
 {
     ASSERT_TRUE (page.isConnected());
     EXPECT_EQ (page.computePadBounds(), juce::Rectangle<float> (98.0f, 98.0f, 204.0f, 204.0f));
-    EXPECT_FLOAT_EQ (page.getValueFont().getHeight(), pageSide / 26.0f);
-    EXPECT_FLOAT_EQ (page.getLabelFont().getHeight(), pageSide / 26.0f);
+    // A 26th of the side, raised to legible capitals.
+    EXPECT_FLOAT_EQ (page.getValueFont().getHeight(), juce::jmax (pageSide / 26.0f, legibleHeightOfFont (page.getValueFont())));
+    EXPECT_FLOAT_EQ (page.getLabelFont().getHeight(), juce::jmax (pageSide / 26.0f, legibleHeightOfFont (page.getLabelFont())));
     EXPECT_EQ (page.getXAxis().label, "PANORAMA");
 
     // Panorama 0 and volume 1 put the handle in the middle of the pad, at (200, 200).

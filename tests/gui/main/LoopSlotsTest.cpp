@@ -56,6 +56,18 @@ protected:
     TestMainComponent& host() { return player->getTestMainComponent(); }
     KeyComponent& key (int i) { return *view.getKeys()[i]; }
     PadComponent& pad (int i) { return *view.getPads()[i]; }
+
+    /** Pad 3 in the pad view at the size, holding the bank's first sample and named after it. */
+    PadComponent& namedPad (int width, int height)
+    {
+        view.setViewMode (1);
+        auto& p = pad (3);
+        p.setBounds (0, 0, width, height);
+        give (3, 0);
+        pumpMessagesFor (60);
+        EXPECT_TRUE (p.getNameText().isNotEmpty());
+        return p;
+    }
     VelorinLoop& loop (int i) { return *engine().getLoops()[i]; }
     int editLoop() { return parameter ("editLoopIndex").getValue()->getInt(); }
     juce::String fileOf (int i) { return text ("loop" + juce::String (i) + ".fileName"); }
@@ -687,15 +699,24 @@ TEST_F (LoopSlots, APadKeepsItsPictureUntilItsCacheChangesAndItsLettersToggleSol
     EXPECT_EQ (view.getSelection(), juce::Array<int> ({ 3 }));
 }
 
+TEST_F (LoopSlots, ANameLongerThanItsPadEndsInAnEllipsisAndTheTooltipOverItShowsItWhole)
+{
+    auto& p = namedPad (60, 80);
+    const auto name = p.getNameText();
+    const auto box = p.getNamePath().getBounds();
+    ASSERT_FALSE (box.isEmpty());
+    EXPECT_LT (box.getRight(), p.getMutePath().getBounds().getX()) << "cut before M, not squeezed over it";
+
+    p.mouseMove (mouseAt (p, box.getCentre(), 0));
+    EXPECT_EQ (p.getTooltip(), name);
+    p.mouseMove (mouseAt (p, p.getMutePath().getBounds().getCentre(), 0));
+    EXPECT_EQ (p.getTooltip(), "Mute pad / key");
+}
+
 TEST_F (LoopSlots, APadsInstrumentNameFollowsTheSamplesAddressThatLandsAfterTheSample)
 {
-    view.setViewMode (1);
-    auto& p = pad (3);
-    p.setBounds (0, 0, 100, 130);
-    give (3, 0);
-    pumpMessagesFor (60);
+    auto& p = namedPad (100, 130);
     const auto bass = p.getNameText();
-    ASSERT_TRUE (bass.isNotEmpty());
 
     // An address that lands after the sample (the flags stay as they were) still names it.
     auto item = library().findItemForUrl (TestBank::url (5));

@@ -165,14 +165,15 @@ TEST_F (LoopsView, KeyWidthsFollowTheRowWidthAndOneRowOf72HasSoloMuteStripsAndLo
     view->setNumLoopsPerRow (0, 72);
     EXPECT_EQ (visibleSlots (false), range (0, 71));
     EXPECT_EQ (key (71).getY(), key (0).getY());
-    EXPECT_EQ (key (0).getY(), 37);
-    EXPECT_EQ (key (0).getHeight(), 50);
-    EXPECT_EQ (view->getLoopInfo().getBounds(), juce::Rectangle<int> (0, 87, 1512, 13));
+    // The loop information keeps the height of its legible line (21 px, not 0.13 of 100).
+    EXPECT_EQ (key (0).getY(), 34);
+    EXPECT_EQ (key (0).getHeight(), 45);
+    EXPECT_EQ (view->getLoopInfo().getBounds(), juce::Rectangle<int> (0, 79, 1512, 21));
     EXPECT_TRUE (view->getLoopInfo().isVisible());
 
     auto* strip = view->getSoloMuteComponents()[5];
     EXPECT_TRUE (strip->isVisible());
-    EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (key (5).getX(), 0, key (5).getWidth(), 37));
+    EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (key (5).getX(), 0, key (5).getWidth(), 34));
 
     // In a taller view the strip stops at 40 pixels (ten-pixel letters) and the keys reach down
     // to the loop information.

@@ -160,6 +160,21 @@ TEST_F (SmallBrowserSegments, LayoutGivesNaturalWidthsWhenTheyFitElseTheExpanded
     }
 }
 
+TEST_F (SmallBrowserSegments, AfterALargerSizeStepEverySegmentGetsItsWidthAtTheNewHeight)
+{
+    // The window grows a step: the bar gets taller, its text larger. The widths are measured at
+    // the bar's new height, not at the segments' old one, so nothing is cut where all fits.
+    browser.setSize (2000, 18);
+    browser.setPath ("velorin:Velorin Test Bank/Loops/01bsa120_Groove_c_1.wav");
+    finishAnimations();
+    const int before = browser.getSegment (2)->getWidth();
+    browser.setSize (2000, 28);
+    finishAnimations();
+    for (int i = 0; i < browser.getNumSegments(); ++i)
+        EXPECT_EQ (browser.getSegment (i)->getWidth(), browser.getSegment (i)->getPreferredWidth()) << i;
+    EXPECT_GT (browser.getSegment (2)->getWidth(), before);
+}
+
 TEST_F (SmallBrowserSegments, HoverExpandsASegmentLeavingReturnsToTheLastAndAPressRevealsItsAddress)
 {
     browser.setPath ("velorin:Velorin Test Bank/Loops with a long folder name/01bsa120_Groove_c_1.wav");

@@ -74,15 +74,17 @@ TEST (ChoiceDialog, LaysOutHeadlineMessageAndButtonsInTheMiddle)
     EXPECT_EQ (title->findColour (juce::Label::textColourId), juce::Colour (0xFFDFDFDF));
     EXPECT_EQ (text->findColour (juce::Label::textColourId), juce::Colour (0xFFB9B9A4));
     EXPECT_EQ (title->getFont().getTypefacePtr(), getRegularTypeface());
-    EXPECT_FLOAT_EQ (title->getFont().getHeight(), 18.0f);
-    EXPECT_FLOAT_EQ (text->getFont().getHeight(), 16.0f);
+    // 18 and 16 px, raised to legible capitals (18.6 px).
+    EXPECT_FLOAT_EQ (title->getFont().getHeight(), legibleHeight (18.0f));
+    EXPECT_FLOAT_EQ (text->getFont().getHeight(), legibleHeight (16.0f));
     EXPECT_NE (dynamic_cast<juce::LookAndFeel_V1*> (&title->getLookAndFeel()), nullptr);
 
-    // The block is 40 % of 800 wide; 20 + 27 + 40 + 22 + 20 high, centred in 600.
+    // The block is 40 % of 800 wide; 20 + 27 + 46 + 22 + 20 high (1.5 and 2.5 lines of 18.6 px),
+    // centred in 600.
     auto* content = choice.getContentRoot()->findSection ("Content");
-    EXPECT_EQ (content->getBounds(), juce::Rectangle<int> (240, 235, 320, 129));
-    EXPECT_EQ (title->getBounds(), juce::Rectangle<int> (260, 255, 280, 27));
-    EXPECT_EQ (text->getBounds(), juce::Rectangle<int> (260, 282, 280, 40));
+    EXPECT_EQ (content->getBounds(), juce::Rectangle<int> (240, 232, 320, 135));
+    EXPECT_EQ (title->getBounds(), juce::Rectangle<int> (260, 252, 280, 27));
+    EXPECT_EQ (text->getBounds(), juce::Rectangle<int> (260, 279, 280, 46));
 
     // Buttons in adding order, 2 px apart, one 22 px row.
     auto* yes = buttonOf (*dialog, "YES");
@@ -91,7 +93,7 @@ TEST (ChoiceDialog, LaysOutHeadlineMessageAndButtonsInTheMiddle)
     ASSERT_TRUE (yes != nullptr && no != nullptr && later != nullptr);
     EXPECT_EQ (yes->getComponentID(), "1");
     EXPECT_EQ (later->getComponentID(), "3");
-    EXPECT_EQ (yes->getY(), 322);
+    EXPECT_EQ (yes->getY(), 325);
     EXPECT_EQ (yes->getHeight(), 22);
     EXPECT_EQ (no->getX(), yes->getRight() + 2);
     EXPECT_EQ (later->getX(), no->getRight() + 2);
@@ -104,7 +106,7 @@ TEST (ChoiceDialog, LaysOutHeadlineMessageAndButtonsInTheMiddle)
 
 TEST (ChoiceDialog, MessageLinesSetTheTextHeight)
 {
-    const std::pair<const char*, int> cases[] = { { "", 40 }, { "one line", 40 }, { "a\nb\nc", 120 } };
+    const std::pair<const char*, int> cases[] = { { "", 46 }, { "one line", 46 }, { "a\nb\nc", 139 } };
     for (const auto& [message, height] : cases)
     {
         ChoiceDialog dialog ("h", message);
@@ -209,7 +211,7 @@ TEST (TextEditDialog, MessageSitsCentredAboveTheEditorInADoubleTextSection)
     dialog.setSize (800, 600);
     auto* text = dialog.getContentRoot()->findSection ("*/Text");
     ASSERT_EQ (text->getNumChildren(), 2);
-    EXPECT_EQ (text->getBounds().getHeight(), 80);
+    EXPECT_EQ (text->getBounds().getHeight(), 92);
     auto* label = dynamic_cast<juce::Label*> (text->findSection ("Label")->getComponent());
     ASSERT_NE (label, nullptr);
     EXPECT_EQ (label->getText(), "New name");
@@ -226,7 +228,7 @@ TEST (TextEditDialog, MessageSitsCentredAboveTheEditorInADoubleTextSection)
     auto* plainText = noMessage.getContentRoot()->findSection ("*/Text");
     EXPECT_EQ (plainText->getNumChildren(), 0);
     EXPECT_EQ (plainText->getComponent(), &noMessage.editor);
-    EXPECT_EQ (plainText->getBounds().getHeight(), 40);
+    EXPECT_EQ (plainText->getBounds().getHeight(), 46);
 }
 
 TEST (TextEditDialog, EditorInsetsFollowItsSectionAtTheNextPass)

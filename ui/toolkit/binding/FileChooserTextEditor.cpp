@@ -1,5 +1,7 @@
 #include "ui/toolkit/binding/FileChooserTextEditor.h"
 
+#include "settings/LegibleText.h"
+
 namespace
 {
 // The browse button's place: 2 px gap, 34 px wide, 2 px inset top and bottom.
@@ -47,6 +49,12 @@ int FileChooserTextEditor::getChooserFlags() const noexcept
 void FileChooserTextEditor::resized()
 {
     textEditor.setBounds (0, 0, getWidth() - editorInset, getHeight());
+    // The path reads at the legible size whatever the row's height.
+    if (const auto font = legibleFont (textEditor.getFont()); font.getHeight() != textEditor.getFont().getHeight())
+    {
+        textEditor.setFont (font);
+        textEditor.applyFontToAllText (font);
+    }
     browseButton.setBounds (getWidth() - buttonWidth - buttonGap, buttonGap, buttonWidth, getHeight() - 2 * buttonGap);
 }
 

@@ -91,8 +91,8 @@ std::unique_ptr<juce::Label> makeDialogLabel (const juce::String& text, juce::Ju
 
 ChoiceDialog::ChoiceDialog (const juce::String& headline, const juce::String& message) : DialogBase (true)
 {
-    const auto headlineFont = getRegularFont2 (headlineFontHeight);
-    const auto messageFont = getRegularFont2 (messageFontHeight);
+    const auto headlineFont = getRegularFont2 (legibleHeight (headlineFontHeight));
+    const auto messageFont = getRegularFont2 (legibleHeight (messageFontHeight));
     const int lines = message.retainCharacters ("\n").length() + 1;
 
     const std::map<std::string, std::string> constants {

@@ -1,5 +1,6 @@
 #include "ui/toolkit/dialogs/TextEditDialog.h"
 
+#include "ui/assets/VelorinFonts.h"
 #include "ui/toolkit/widgets/AttachedClearingTextEditorButton.h"
 
 namespace quelmar
@@ -23,6 +24,7 @@ TextEditDialog::TextEditDialog (const juce::String& headline, const juce::String
     editor.setPopupMenuEnabled (false);
     editor.setText ({}, false);
     editor.setBorder (juce::BorderSize<int> (editorBorder));
+    editor.setFont (getRegularFont2 (legibleFontHeight()));
 
     const std::pair<int, juce::uint32> colours[] = {
         { juce::TextEditor::textColourId, editorTextColour },

@@ -1,5 +1,6 @@
 #include "ui/toolkit/lookandfeel/KvoxLookAndFeel.h"
 
+#include "settings/LegibleText.h"
 #include "ui/toolkit/dialogs/ComponentOwnedObjects.h"
 #include "ui/toolkit/lookandfeel/DrawHelpers.h"
 #include "ui/toolkit/lookandfeel/RobotoTypefaces.h"
@@ -169,7 +170,7 @@ void kvoxLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
         return;
     }
 
-    g.drawText (text, x, y, w, h, juce::Justification::centredLeft, false);
+    drawTextLine (g, text, x, y, w, h, juce::Justification::centredLeft, false);
 }
 
 void kvoxLookAndFeel::drawComboBox (juce::Graphics&, int, int, bool, int, int, int, int, juce::ComboBox&)

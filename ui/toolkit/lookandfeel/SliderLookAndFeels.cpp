@@ -1,5 +1,6 @@
 #include "ui/toolkit/lookandfeel/SliderLookAndFeels.h"
 
+#include "settings/LegibleText.h"
 #include "ui/toolkit/dialogs/ComponentOwnedObjects.h"
 #include "ui/toolkit/widgets/Labels.h"
 
@@ -56,7 +57,7 @@ void ToggleButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleB
         return;
 
     g.setColour (textColour);
-    g.drawFittedText (on ? onText : offText, button.getLocalBounds(), juce::Justification::centred, 1, 0.0f);
+    drawFittedTextLines (g, on ? onText : offText, button.getLocalBounds(), juce::Justification::centred, 1, 0.0f);
 }
 
 //==============================================================================
@@ -131,9 +132,9 @@ void RotarySliderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y,
                                                  juce::PathStrokeType::butt));
 
     g.setColour (slider.findColour (juce::Slider::textBoxTextColourId));
-    g.drawText (slider.getProperties()["unit"].toString(),
-                juce::Rectangle<float> (0.5f, 0.0f, (float) slider.getWidth(), (float) slider.getHeight()),
-                juce::Justification::centredBottom, true);
+    drawTextLine (g, slider.getProperties()["unit"].toString(),
+                  juce::Rectangle<float> (0.5f, 0.0f, (float) slider.getWidth(), (float) slider.getHeight()),
+                  juce::Justification::centredBottom, true);
 }
 
 juce::Label* RotarySliderLookAndFeel::createSliderTextBox (juce::Slider& slider)
@@ -206,7 +207,7 @@ void LinearSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int, int, int
 
     const auto drawText = [&] (juce::Colour colour) {
         g.setColour (colour);
-        g.drawFittedText (settings.text, textArea, juce::Justification::centred, 1, 0.0f);
+        drawFittedTextLines (g, settings.text, textArea, juce::Justification::centred, 1, 0.0f);
     };
 
     const auto textColour = slider.findColour (juce::Slider::textBoxTextColourId);

@@ -1,5 +1,6 @@
 #include "ui/toolkit/lookandfeel/TogglePainters.h"
 
+#include "settings/LegibleText.h"
 #include "ui/toolkit/lookandfeel/DrawHelpers.h"
 #include "ui/toolkit/lookandfeel/DrawableUtilities.h"
 
@@ -159,8 +160,8 @@ void paintPushToggle (juce::Graphics& g, juce::Component& button)
     constexpr float textHeightShare = 0.5f;
     g.setFont (look.font (textHeightShare * h));
     g.setColour (look.text);
-    g.drawFittedText (look.on ? look.onText : look.offText, juce::Rectangle<float> (0.0f, 0.0f, w, h).getSmallestIntegerContainer(),
-                      juce::Justification::centred, 1);
+    drawFittedTextLines (g, look.on ? look.onText : look.offText, juce::Rectangle<float> (0.0f, 0.0f, w, h).getSmallestIntegerContainer(),
+                         juce::Justification::centred, 1);
 }
 
 void paintHorizontalSwitchToggle (juce::Graphics& g, juce::Component& button)

@@ -1,5 +1,6 @@
 #include "ui/toolkit/lookandfeel/WidgetLookAndFeels.h"
 
+#include "settings/LegibleText.h"
 #include "ui/toolkit/lookandfeel/RobotoTypefaces.h"
 
 #include <VelorinAssetData.h>
@@ -166,7 +167,7 @@ void ComboBoxLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
     if (isTicked)
         g.setFont (g.getCurrentFont().boldened());
 
-    g.drawText (text, area, juce::Justification::centred, true);
+    drawTextLine (g, text, area, juce::Justification::centred, true);
 }
 
 void ComboBoxLookAndFeel::getIdealPopupMenuItemSize (const juce::String&, bool, int standardMenuItemHeight,
@@ -314,7 +315,7 @@ void TextEditorLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int, in
     juce::Graphics::ScopedSaveState state (g);
     g.setColour (editor.findColour (juce::TextEditor::textColourId));
     g.setOrigin (captionX, captionY);
-    g.drawText (caption, 0, 0, editor.getWidth(), editor.getHeight(), juce::Justification::topLeft, false);
+    drawTextLine (g, caption, 0, 0, editor.getWidth(), editor.getHeight(), juce::Justification::topLeft, false);
 }
 
 //==============================================================================

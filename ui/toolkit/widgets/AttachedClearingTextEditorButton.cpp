@@ -1,5 +1,6 @@
 #include "ui/toolkit/widgets/AttachedClearingTextEditorButton.h"
 
+#include "settings/LegibleText.h"
 #include "ui/toolkit/dialogs/ComponentOwnedObjects.h"
 
 namespace
@@ -76,5 +77,6 @@ void AttachedClearingTextEditorButton::paint (juce::Graphics& g)
     font.setHeight (juce::jlimit (0.1f, 10000.0f, crossHeightShare * (float) area.getHeight()));
     g.setFont (font);
     g.setColour (editor->findColour (juce::TextEditor::textColourId));
+    // The cross is the button's icon, drawn with a glyph: not a text to read.
     g.drawText ("X", area, juce::Justification::centredBottom, true);
 }

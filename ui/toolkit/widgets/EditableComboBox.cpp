@@ -1,5 +1,7 @@
 #include "ui/toolkit/widgets/EditableComboBox.h"
 
+#include "settings/LegibleText.h"
+
 namespace quelmar
 {
 namespace
@@ -47,7 +49,7 @@ public:
 
         g.setColour (menu.box.findColour (juce::ComboBox::textColourId));
         g.setFont (juce::Font ((float) getHeight() * 0.7f));
-        g.drawText (itemText, getLocalBounds().reduced (4, 0), juce::Justification::centredLeft, true);
+        drawTextLine (g, itemText, getLocalBounds().reduced (4, 0), juce::Justification::centredLeft, true);
     }
 
     void mouseUp (const juce::MouseEvent& e) override

@@ -1,5 +1,6 @@
 #include "ui/toolkit/widgets/SampleRateWarningPage.h"
 
+#include "settings/LegibleText.h"
 #include "ui/toolkit/dialogs/PanelPainting.h"
 
 namespace quelmar
@@ -26,6 +27,6 @@ juce::String SampleRateWarningPage::getText() const
 void SampleRateWarningPage::paint (juce::Graphics& g)
 {
     prepareWarningPage (g, *this);
-    g.drawFittedText (getText(), getLocalBounds(), juce::Justification::centred, 4);
+    drawFittedTextLines (g, getText(), getLocalBounds(), juce::Justification::centred, 4);
 }
 } // namespace quelmar
