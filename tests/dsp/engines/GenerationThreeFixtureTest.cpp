@@ -463,6 +463,28 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
             }
 }
 
+TEST (GenerationThreeEngine, NothingOfACompressedKickSoundsBeforeIt)
+{
+    // Compressing, every frame after an onset places the attack earlier than the one before, by
+    // (analysis - synthesis hop) per frame, and their shares summed to a skirt rising to -18 dB of
+    // a kick in the 30 ms before it at stretch 0.5 and 5 semitones down. Kicks in silence, both
+    // high-quality modes: nothing before a kick above -22 dB of it (the goal is -30 dB; the frames
+    // before the onset still smear the attack backwards).
+    const double rate = 44100.0;
+    std::vector<DrumHit> patternHits, kickHits;
+    const auto kicks = hitsOfKind (makeDrumPattern (rate, 2, patternHits), patternHits, DrumHit::kick, kickHits);
+    const HitCase cases[] = { { 0.5f, -5.0 }, { 0.5f, 0.0 }, { 0.8f, -5.0 } };
+    for (int mode : { 0, 1 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
+            const auto run = renderAt (mode, rate, kicks, c);
+            const auto levels = hitLevels (kicks, run.output[0], kickHits, c.stretch, rate);
+            for (std::size_t h = 0; h < levels.size(); ++h)
+                EXPECT_LT (levels[h].preEchoDb, -22.0) << "kick " << h;
+        }
+}
+
 TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
 {
     // Against the input's envelope stretched in time, each envelope normalised to its own peak:
