@@ -1073,7 +1073,9 @@ float CPhaseVocoderV3::onsetFrameGain() noexcept
         return onsetGainAlone;
     const float* product = windowProduct[0] + half;
     float divisor = 0.0f;
-    for (int v = v0 % s - (half / s + 1) * s; v < half; v += s)
+    // Frames before the onset that were silenced from the attack on add nothing there.
+    const int lastSounding = aheadGated ? v0 : half;
+    for (int v = v0 % s - (half / s + 1) * s; v < half && v <= lastSounding; v += s)
         if (v > -half)
             divisor += product[v];
     float carried = 0.0f;
@@ -1204,7 +1206,7 @@ void CPhaseVocoderV3::synthesise (int c) noexcept
     float* frame = fftWork[1];
     fft->inverse (frame, passThrough ? spectra[c] : synthesisSpectrum[0]);
     float* acc = outputAccumulator[c];
-    if (! passThrough && gateEnd > gateFirst)
+    if (! passThrough && (gateEnd > gateFirst || aheadFirst > 0))
         gateFrame (c);
     overlapAdd (acc, frame, synthesisWindow[0], N, F);
 
@@ -1245,11 +1247,13 @@ void CPhaseVocoderV3::synthesise (int c) noexcept
 void CPhaseVocoderV3::placeOnsetGate (bool fresh) noexcept
 {
     const int N = frameLength;
-    gateFirst = gateEnd = 0;
+    gateFirst = gateEnd = aheadFirst = 0;
+    gateRamp = std::max (1, N / gateRampDivisor);
     // Stretching, the frames after an onset place it later than the onset frame: none reaches back.
-    if (passThrough || allPeaks || frameCount <= 1 || synthesisHop >= analysisHop)
+    // Nor while a change of hop waits for its frame.
+    if (passThrough || allPeaks || frameCount <= 1 || synthesisHop >= analysisHop || pendingAnalysisHop != 0)
     {
-        gateActive = false;
+        gateActive = aheadGated = false;
         return;
     }
     bool onset = false;
@@ -1269,6 +1273,27 @@ void CPhaseVocoderV3::placeOnsetGate (bool fresh) noexcept
             later += static_cast<double> (in[i]) * in[i];
         onset = later > gateRise * earlier && before > 0 && after > 0;
     }
+    // A frame before an attack places it (and what follows) later than the onset frame will, by
+    // (analysis - synthesis hop) per frame: after the attack's place it is silenced, and the onset
+    // frame and those after it sound the hit alone (onsetFrameGain counts on that).
+    if (fresh)
+        aheadGated = false;
+    if (! onset && fresh)
+    {
+        const int ahead = attackAhead();
+        if (ahead > 0)
+        {
+            // Closed at the attack's place: the onset frame's gain counts on these frames adding nothing there.
+            aheadFirst = halfFrame + static_cast<int> (std::lround (static_cast<float> (ahead) * factor)) - gateRamp;
+            if (aheadFirst + 2 * gateRamp >= N)
+                aheadFirst = 0;
+            else
+            {
+                deficitUntil = N;
+                deficitHeld = aheadGated = true;
+            }
+        }
+    }
     if (onset)
     {
         gateActive = true;
@@ -1278,7 +1303,6 @@ void CPhaseVocoderV3::placeOnsetGate (bool fresh) noexcept
     else if (gateActive && fresh)
         gateInputLead += lastInputShift;
     const int guard = std::max (1, N / gateGuardDivisor);
-    gateRamp = std::max (1, N / gateRampDivisor);
     if (! gateActive || gateAt - guard <= 0 || gateAt > N)
     {
         gateActive = false;
@@ -1296,6 +1320,36 @@ void CPhaseVocoderV3::placeOnsetGate (bool fresh) noexcept
     }
 }
 
+int CPhaseVocoderV3::attackAhead() const noexcept
+{
+    const int N = frameLength, span = std::max (1, N / gateRiseDivisor);
+    const float* in = inputFrames[0];
+    double largest = 0.0;
+    for (int i = halfFrame; i < N; ++i)
+        largest = std::max (largest, static_cast<double> (in[i]) * in[i]);
+    if (largest <= 0.0)
+        return 0;
+    double earlier = 0.0;
+    for (int i = halfFrame - span; i < halfFrame; ++i)
+        earlier += static_cast<double> (in[i]) * in[i];
+    // Spans of the later half in turn; an attack rises out of the span before and reaches a
+    // quarter of the later half's largest sample's energy over the span.
+    for (int first = halfFrame; first + span <= N; first += span)
+    {
+        double later = 0.0, top = 0.0;
+        for (int i = first; i < first + span; ++i)
+        {
+            const double e = static_cast<double> (in[i]) * in[i];
+            later += e;
+            top = std::max (top, e);
+        }
+        if (later > gateRise * earlier && top >= 0.25 * largest)
+            return first - halfFrame;
+        earlier = later;
+    }
+    return 0;
+}
+
 void CPhaseVocoderV3::gateFrame (int c) noexcept
 {
     const int F = fftSize, half = halfFrame;
@@ -1310,6 +1364,16 @@ void CPhaseVocoderV3::gateFrame (int c) noexcept
             g = 1.0f - static_cast<float> (p - gateFirst + 1) * step;
         else if (p >= gateEnd - gateRamp)
             g = static_cast<float> (p - (gateEnd - gateRamp) + 1) * step;
+        const int t = p - half;
+        frame[t >= 0 ? t : F + t] *= g;
+        if (c == 0)
+            deficit[p] += product[p] * (1.0f - g);
+    }
+    if (aheadFirst <= 0)
+        return;
+    for (int p = aheadFirst; p < frameLength; ++p)
+    {
+        const float g = p < aheadFirst + gateRamp ? 1.0f - static_cast<float> (p - aheadFirst + 1) * step : 0.0f;
         const int t = p - half;
         frame[t >= 0 ? t : F + t] *= g;
         if (c == 0)

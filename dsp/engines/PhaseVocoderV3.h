@@ -126,8 +126,11 @@ private:
     void regionLevelGains (int c, float advanceFactor, int numBinsInUse) noexcept;
     /** Sets the span of this frame's output that the onset gate silences (see synthesise). */
     void placeOnsetGate (bool fresh) noexcept;
-    /** Silences channel c's frame over the gate's span; channel 0 counts what it took out. */
+    /** Silences channel c's frame over the gate's spans; channel 0 counts what it took out. */
     void gateFrame (int c) noexcept;
+    /** The offset from the frame centre of an attack in the input frame's later half (a span whose
+        energy rises out of the span before it), 0 when there is none. */
+    int attackAhead() const noexcept;
 
     CTBuffer<float> inputFrames, spectra, sideFrames, outputAccumulator, analysisPhase, synthesisPhase,
         heldMagnitude, sideOverlap, magnitudes, magnitudeHistory, synthesisSpectrum;
@@ -187,6 +190,10 @@ private:
     int32_t gateInputLead = 0; // the frame centre's input position after the attack
     int32_t gateFirst = 0, gateEnd = 0, gateRamp = 0, lastInputShift = 0;
     int32_t deficitUntil = 0; // the accumulator holds a deficit below this place
+    // A frame before an attack its input holds later on is silenced from the attack's place in the
+    // output on (to the end of the frame; 0: no such span); aheadGated: the last fresh frame was.
+    int32_t aheadFirst = 0;
+    bool aheadGated = false;
     bool gateActive = false, deficitHeld = false;
     bool tonalHighBand = false; // the band above the noise start is held mostly by steady partials
 };
