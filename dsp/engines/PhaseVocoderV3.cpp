@@ -14,6 +14,16 @@ constexpr int historyRows = 32;
 constexpr float smallestNormal = 1.17549435e-38f;
 constexpr float normalisationFloor = 1e-5f;
 constexpr int outOfRangeStage = -512;
+// The onset gate, in fractions of the frame: how far before the earliest sample of a frame's
+// content from after the attack it starts (the frequency-domain gains smear an attack over about
+// that much), the samples it ends before the onset (the attack rises from there), its ramps, and
+// the least share of the overlap a gated place is normalised by.
+constexpr int gateMarginDivisor = 8, gateGuardDivisor = 512, gateRampDivisor = 256;
+constexpr float leastKeptOverlap = 0.2f;
+// An onset gates when the input's energy over a span after its attack is this many times that
+// over the span before (6 dB).
+constexpr int gateRiseDivisor = 128;
+constexpr float gateRise = 4.0f;
 
 int powerOfTwoAtLeast (int n)
 {
@@ -95,6 +105,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     onsetFramesLeft.init (1, H, false);
     onsetAge.init (1, H, false);
     steadyPartial.init (1, H, false);
+    gateDeficit.init (1, 2 * N, false);
 
     fillCosineTable (cosineTable[0], N, sinCosScratch[0], sinCosScratch[1]);
     for (int i = 0; i < F; ++i)
@@ -141,6 +152,9 @@ void CPhaseVocoderV3::reset() noexcept
     std::fill (onsetAge[0], onsetAge[0] + fftSize / 2, historyRows);
     steadyPartial.clear();
     tonalHighBand = false;
+    zero (gateDeficit);
+    gateActive = deficitHeld = false;
+    gateAt = gateInputLead = gateFirst = gateEnd = lastInputShift = deficitUntil = 0;
 }
 
 void CPhaseVocoderV3::buildSideWindowUpper (int hop) noexcept
@@ -349,6 +363,16 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
                 std::memcpy (output[c], acc, sizeof (float) * static_cast<size_t> (outputHop));
             std::memmove (acc, acc + outputHop, sizeof (float) * static_cast<size_t> (N - outputHop));
             std::fill (acc + N - outputHop, acc + N, 0.0f);
+            if (c == numChannels - 1 && deficitHeld)
+            {
+                float* d = gateDeficit[0];
+                std::memmove (d, d + outputHop, sizeof (float) * static_cast<size_t> (N - outputHop));
+                std::fill (d + N - outputHop, d + N, 0.0f);
+                gateAt -= outputHop;
+                deficitUntil -= outputHop;
+                deficitHeld = deficitUntil > 0;
+                gateEnd = gateFirst = 0;
+            }
             if (c == numChannels - 1 && normalisationPending == N / 2)
                 mirrorSideWindow (synthesisHop);
             if (c == numChannels - 1 && pendingAnalysisHop != 0)
@@ -369,6 +393,8 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
 void CPhaseVocoderV3::shiftInput (int c, const float* input) noexcept
 {
     vocoderframes::shiftInput (inputFrames[c], input, frameLength, analysisHop);
+    if (c == 0)
+        lastInputShift = analysisHop;
     if (c == 0 && markedPosition > -(frameLength / 2))
         markedPosition -= analysisHop;
 }
@@ -905,6 +931,9 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
                     markNoiseBin (i);
     }
 
+    if (c == 0)
+        placeOnsetGate (fresh);
+
     if (c == numChannels - 1)
     {
         KvoxTransientState_t* prevStates = previousStates[0];
@@ -1044,7 +1073,9 @@ float CPhaseVocoderV3::onsetFrameGain() noexcept
         return onsetGainAlone;
     const float* product = windowProduct[0] + half;
     float divisor = 0.0f;
-    for (int v = v0 % s - (half / s + 1) * s; v < half; v += s)
+    // Frames before the onset that were silenced from the attack on add nothing there.
+    const int lastSounding = aheadGated ? v0 : half;
+    for (int v = v0 % s - (half / s + 1) * s; v < half && v <= lastSounding; v += s)
         if (v > -half)
             divisor += product[v];
     float carried = 0.0f;
@@ -1175,6 +1206,8 @@ void CPhaseVocoderV3::synthesise (int c) noexcept
     float* frame = fftWork[1];
     fft->inverse (frame, passThrough ? spectra[c] : synthesisSpectrum[0]);
     float* acc = outputAccumulator[c];
+    if (! passThrough && (gateEnd > gateFirst || aheadFirst > 0))
+        gateFrame (c);
     overlapAdd (acc, frame, synthesisWindow[0], N, F);
 
     const int s = synthesisHop;
@@ -1191,6 +1224,161 @@ void CPhaseVocoderV3::synthesise (int c) noexcept
         normalisationPending -= outputHop;
     }
     kvoxfKernelTable.kvoxfMul (acc, normalisation[0], s);
+    if (deficitHeld)
+    {
+        const float* deficit = gateDeficit[0];
+        const float* gains = normalisation[0];
+        for (int i = 0; i < s; ++i)
+            if (deficit[i] > 0.0f)
+            {
+                const float sum = 1.0f / gains[i];
+                acc[i] *= sum / std::max (sum - deficit[i], leastKeptOverlap * sum);
+            }
+    }
+}
+
+// While compressing, every frame after an onset places the attack (and what follows it) earlier
+// than the onset frame did, by (analysis hop - synthesis hop) per frame: at output place p a frame
+// sounds the input at its centre's input position + (p - its centre), which after the onset
+// frame lies after the attack for places up to age x (analysis - synthesis hop) before the onset.
+// Summed, those shares were a smooth skirt rising to -23 dB of a click in the 40 ms before it.
+// They are silenced, from a margin before the first such place (the smear of the bins' gains) to
+// just before the onset, in every frame while the onset lies in its output.
+void CPhaseVocoderV3::placeOnsetGate (bool fresh) noexcept
+{
+    const int N = frameLength;
+    gateFirst = gateEnd = aheadFirst = 0;
+    gateRamp = std::max (1, N / gateRampDivisor);
+    // Stretching, the frames after an onset place it later than the onset frame: none reaches back.
+    // Nor while a change of hop waits for its frame.
+    if (passThrough || allPeaks || frameCount <= 1 || synthesisHop >= analysisHop || pendingAnalysisHop != 0)
+    {
+        gateActive = aheadGated = false;
+        return;
+    }
+    bool onset = false;
+    for (int k = 0; fresh && k < peakCount && ! onset; ++k)
+        onset = states[0][peaks[0][k]] == kvoxOnset;
+    // Only an attack that rises out of what came before: the body of a snare makes onsets in the
+    // frames after its attack too, and a gate placed at each of them silenced the body before it.
+    if (onset)
+    {
+        const float* in = inputFrames[0] + halfFrame + attackOffset;
+        const int span = std::max (1, N / gateRiseDivisor);
+        const int before = std::min (span, halfFrame + attackOffset), after = std::min (span, halfFrame - attackOffset);
+        double earlier = 0.0, later = 0.0;
+        for (int i = 1; i <= before; ++i)
+            earlier += static_cast<double> (in[-i]) * in[-i];
+        for (int i = 0; i < after; ++i)
+            later += static_cast<double> (in[i]) * in[i];
+        onset = later > gateRise * earlier && before > 0 && after > 0;
+    }
+    // A frame before an attack places it (and what follows) later than the onset frame will, by
+    // (analysis - synthesis hop) per frame: after the attack's place it is silenced, and the onset
+    // frame and those after it sound the hit alone (onsetFrameGain counts on that).
+    if (fresh)
+        aheadGated = false;
+    if (! onset && fresh)
+    {
+        const int ahead = attackAhead();
+        if (ahead > 0)
+        {
+            // Closed at the attack's place: the onset frame's gain counts on these frames adding nothing there.
+            aheadFirst = halfFrame + static_cast<int> (std::lround (static_cast<float> (ahead) * factor)) - gateRamp;
+            if (aheadFirst + 2 * gateRamp >= N)
+                aheadFirst = 0;
+            else
+            {
+                deficitUntil = N;
+                deficitHeld = aheadGated = true;
+            }
+        }
+    }
+    if (onset)
+    {
+        gateActive = true;
+        gateAt = halfFrame + attackOutputOffset;
+        gateInputLead = -attackOffset;
+    }
+    else if (gateActive && fresh)
+        gateInputLead += lastInputShift;
+    const int guard = std::max (1, N / gateGuardDivisor);
+    if (! gateActive || gateAt - guard <= 0 || gateAt > N)
+    {
+        gateActive = false;
+        return;
+    }
+    const int contentAfterAttack = halfFrame - gateInputLead;
+    gateEnd = gateAt - guard;
+    gateFirst = std::max (0, std::min (contentAfterAttack, gateEnd) - N / gateMarginDivisor);
+    if (gateEnd - gateFirst < 2 * gateRamp)
+        gateFirst = gateEnd = 0;
+    else
+    {
+        deficitUntil = std::max (deficitUntil, gateEnd);
+        deficitHeld = true;
+    }
+}
+
+int CPhaseVocoderV3::attackAhead() const noexcept
+{
+    const int N = frameLength, span = std::max (1, N / gateRiseDivisor);
+    const float* in = inputFrames[0];
+    double largest = 0.0;
+    for (int i = halfFrame; i < N; ++i)
+        largest = std::max (largest, static_cast<double> (in[i]) * in[i]);
+    if (largest <= 0.0)
+        return 0;
+    double earlier = 0.0;
+    for (int i = halfFrame - span; i < halfFrame; ++i)
+        earlier += static_cast<double> (in[i]) * in[i];
+    // Spans of the later half in turn; an attack rises out of the span before and reaches a
+    // quarter of the later half's largest sample's energy over the span.
+    for (int first = halfFrame; first + span <= N; first += span)
+    {
+        double later = 0.0, top = 0.0;
+        for (int i = first; i < first + span; ++i)
+        {
+            const double e = static_cast<double> (in[i]) * in[i];
+            later += e;
+            top = std::max (top, e);
+        }
+        if (later > gateRise * earlier && top >= 0.25 * largest)
+            return first - halfFrame;
+        earlier = later;
+    }
+    return 0;
+}
+
+void CPhaseVocoderV3::gateFrame (int c) noexcept
+{
+    const int F = fftSize, half = halfFrame;
+    float* frame = fftWork[1]; // zero-phase layout: place p of the accumulator at p - half
+    float* deficit = gateDeficit[0];
+    const float* product = windowProduct[0];
+    const float step = 1.0f / static_cast<float> (gateRamp + 1);
+    for (int p = gateFirst; p < gateEnd; ++p)
+    {
+        float g = 0.0f;
+        if (p < gateFirst + gateRamp)
+            g = 1.0f - static_cast<float> (p - gateFirst + 1) * step;
+        else if (p >= gateEnd - gateRamp)
+            g = static_cast<float> (p - (gateEnd - gateRamp) + 1) * step;
+        const int t = p - half;
+        frame[t >= 0 ? t : F + t] *= g;
+        if (c == 0)
+            deficit[p] += product[p] * (1.0f - g);
+    }
+    if (aheadFirst <= 0)
+        return;
+    for (int p = aheadFirst; p < frameLength; ++p)
+    {
+        const float g = p < aheadFirst + gateRamp ? 1.0f - static_cast<float> (p - aheadFirst + 1) * step : 0.0f;
+        const int t = p - half;
+        frame[t >= 0 ? t : F + t] *= g;
+        if (c == 0)
+            deficit[p] += product[p] * (1.0f - g);
+    }
 }
 
 void CPhaseVocoderV3::computeGainTable (float* gains, const float* windowA, const float* windowB, int N, int hop,

@@ -124,6 +124,13 @@ private:
     /** Sets regionCoherence's gains for channel c from how far this frame's locked phases stray
         from a steady continuation of the last frame's. */
     void regionLevelGains (int c, float advanceFactor, int numBinsInUse) noexcept;
+    /** Sets the span of this frame's output that the onset gate silences (see synthesise). */
+    void placeOnsetGate (bool fresh) noexcept;
+    /** Silences channel c's frame over the gate's spans; channel 0 counts what it took out. */
+    void gateFrame (int c) noexcept;
+    /** The offset from the frame centre of an attack in the input frame's later half (a span whose
+        energy rises out of the span before it), 0 when there is none. */
+    int attackAhead() const noexcept;
 
     CTBuffer<float> inputFrames, spectra, sideFrames, outputAccumulator, analysisPhase, synthesisPhase,
         heldMagnitude, sideOverlap, magnitudes, magnitudeHistory, synthesisSpectrum;
@@ -173,5 +180,20 @@ private:
     static constexpr float maxRegionLevelGain = 2.0f;
     static constexpr int maxOverlaps = 256;
     float overlapProducts[maxOverlaps] {}; // the window products overlapping at one output sample
+    // The onset gate: while frames after an onset still reach back across its place in the output,
+    // the part of each that sounds input from after the attack before that place is silenced
+    // (gateFirst .. gateEnd of the accumulator, rising to 1 over gateRamp before gateEnd), and
+    // gateDeficit holds the window products taken out, so the overlap there is normalised by the
+    // frames that still sound.
+    CTBuffer<float> gateDeficit;
+    int32_t gateAt = 0;        // the onset's place in the accumulator
+    int32_t gateInputLead = 0; // the frame centre's input position after the attack
+    int32_t gateFirst = 0, gateEnd = 0, gateRamp = 0, lastInputShift = 0;
+    int32_t deficitUntil = 0; // the accumulator holds a deficit below this place
+    // A frame before an attack its input holds later on is silenced from the attack's place in the
+    // output on (to the end of the frame; 0: no such span); aheadGated: the last fresh frame was.
+    int32_t aheadFirst = 0;
+    bool aheadGated = false;
+    bool gateActive = false, deficitHeld = false;
     bool tonalHighBand = false; // the band above the noise start is held mostly by steady partials
 };

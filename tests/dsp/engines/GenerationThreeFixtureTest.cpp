@@ -463,6 +463,38 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
             }
 }
 
+TEST (GenerationThreeEngine, ACompressedKickKeepsItsLevelAndNothingOfItSoundsBeforeIt)
+{
+    // Compressing, each frame places an attack (analysis - synthesis hop) later than the frame
+    // after it. The frames after the onset sounded it before its place, a skirt rising to -18 dB of
+    // a kick in the 30 ms before it at stretch 0.5 and 5 semitones down; the frames before it
+    // sounded it again after, and kicks came out up to 1.8 dB loud, by up to 1 dB unequal. Kicks in
+    // silence, both high-quality modes: each kick's peak and first 20 ms within 1.2 dB, equal kicks
+    // within 0.8 dB of each other, nothing before a kick above -21 dB of it (the goal is -30 dB;
+    // the frames before the onset still smear the attack backwards).
+    const double rate = 44100.0;
+    std::vector<DrumHit> patternHits, kickHits;
+    const auto kicks = hitsOfKind (makeDrumPattern (rate, 2, patternHits), patternHits, DrumHit::kick, kickHits);
+    const HitCase cases[] = { { 0.5f, -5.0 }, { 0.5f, 0.0 }, { 0.8f, -5.0 }, { 0.8f, 0.0 }, { 1.0f, -5.0 } };
+    for (int mode : { 0, 1 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
+            const auto run = renderAt (mode, rate, kicks, c);
+            const auto levels = hitLevels (kicks, run.output[0], kickHits, c.stretch, rate);
+            double lowest = 1e9, highest = -1e9;
+            for (std::size_t h = 0; h < levels.size(); ++h)
+            {
+                EXPECT_NEAR (levels[h].peakDb, 0.0, 1.2) << "kick " << h;
+                EXPECT_NEAR (levels[h].energyDb, 0.0, 1.2) << "kick " << h;
+                EXPECT_LT (levels[h].preEchoDb, -21.0) << "kick " << h;
+                lowest = std::min (lowest, levels[h].peakDb);
+                highest = std::max (highest, levels[h].peakDb);
+            }
+            EXPECT_LE (highest - lowest, 0.8) << "equal kicks";
+        }
+}
+
 TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
 {
     // Against the input's envelope stretched in time, each envelope normalised to its own peak:
