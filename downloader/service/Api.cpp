@@ -24,9 +24,11 @@ namespace
         being read. */
     constexpr size_t downloadChunkSize = 1024 * 1024;
     /** A package read by the downloader's own connection goes to the file in pieces of up to
-        this size; a piece waits for more bytes at most packageFlushAfter, so a slow network still
-        shows progress. A lost connection takes the piece being read with it. */
-    constexpr size_t packageReadSize = 1024 * 1024;
+        this size (over https, 256 KB read a few per cent faster than 1 MB: the piece stays in
+        the processor's cache between decryption and the write); a piece waits for more bytes at
+        most packageFlushAfter, so a slow network still shows progress. A lost connection takes
+        the piece being read with it. */
+    constexpr size_t packageReadSize = 256 * 1024;
     constexpr std::chrono::milliseconds packageFlushAfter { 250 };
     const char* const origin = "velorin-downloader";
     const int pollIntervalMs = 50;

@@ -23,6 +23,10 @@ namespace
 {
     /** The text the REST client gives for a body that broke off; the downloader shows both alike. */
     const char* const truncatedBodyText = "Failed to read response body";
+    /** What the TLS stream reads from the socket at a time: about a record, so a record's head
+        and body come in one read, while what is decrypted stays in the processor's cache until
+        it is copied out (a read-ahead of 1 MB cost a third of the rate). */
+    constexpr size_t readAheadBytes = 16 * 1024;
 
     std::string errnoText (int error) { return std::strerror (error); }
 
@@ -199,6 +203,9 @@ void PackageConnection::startTls()
     if (const auto& setUp = config.get_ssl_context_callback())
         setUp (context);
     SSL_CTX_set_min_proto_version (context.native_handle(), TLS1_2_VERSION);
+    // Records are taken from the socket many at a time, not header and body in two reads each.
+    SSL_CTX_set_read_ahead (context.native_handle(), 1);
+    SSL_CTX_set_default_read_buffer_len (context.native_handle(), readAheadBytes);
 
     ssl = SSL_new (context.native_handle());
     if (ssl == nullptr)
