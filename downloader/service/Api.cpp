@@ -5,6 +5,8 @@
 #include <pplx/threadpool.h>
 
 #include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <stdexcept>
 #include <thread>
 
@@ -644,7 +646,16 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
             fields.emplace_back (name, value);
         auto connection = std::make_shared<PackageConnection> (address, std::move (fields), httpConfig);
         state->token->getToken().register_callback ([connection] { connection->cancel(); });
-        std::thread ([connection, record, state] { readPackage (connection, record, state); }).detach();
+        std::thread ([connection, record, state]
+        {
+            // A write to a connection the server has closed fails with an error instead of a
+            // signal that would end the program (the TLS library writes to the socket itself).
+            sigset_t pipeSignal;
+            sigemptyset (&pipeSignal);
+            sigaddset (&pipeSignal, SIGPIPE);
+            pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
+            readPackage (connection, record, state);
+        }).detach();
     }
     else
     {

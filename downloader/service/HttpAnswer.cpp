@@ -29,7 +29,8 @@ namespace
 
     bool isTokenChar (char c)
     {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || std::strchr ("!#$%&'*+-.^_`|~", c) != nullptr;
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+            || (c != '\0' && std::strchr ("!#$%&'*+-.^_`|~", c) != nullptr);
     }
 
     bool isDigits (const std::string& text)

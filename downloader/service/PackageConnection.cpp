@@ -60,7 +60,8 @@ PackageConnection::PackageConnection (const web::uri& newAddress, std::vector<st
       fields (std::move (newFields)),
       config (newConfig),
       tls (newAddress.scheme() == "https"),
-      timeoutMs ((int) std::chrono::duration_cast<std::chrono::milliseconds> (newConfig.timeout<std::chrono::milliseconds>()).count()),
+      // No time-out at all waits as long as it takes (cancellation still ends the wait).
+      timeoutMs (newConfig.timeout<std::chrono::milliseconds>().count() > 0 ? (int) newConfig.timeout<std::chrono::milliseconds>().count() : -1),
       cancelFd (::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }

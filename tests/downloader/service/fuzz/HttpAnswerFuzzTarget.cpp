@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             check (head->status >= 0 && head->status <= 999, "the status has three digits");
             check ((head->framing == Api::HttpAnswerHead::Framing::length) == (head->contentLength >= 0), "a length comes with length framing");
             for (const auto& [name, value] : head->fields)
-                check (! name.empty() && name.find_first_of (":\r\n") == std::string::npos, "a field name is a token");
+                check (! name.empty() && name.find_first_of (std::string (":\r\n\0 ", 5)) == std::string::npos, "a field name is a token");
         }
     }
 
