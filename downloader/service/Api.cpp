@@ -1,10 +1,14 @@
 #include "downloader/service/Api.h"
+#include "downloader/service/PackageConnection.h"
 #include "downloader/service/PartFileSink.h"
 
 #include <pplx/threadpool.h>
 
 #include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <stdexcept>
+#include <thread>
 
 #ifndef VELORIN_SERVICE_BASE_URL
  #error "VELORIN_SERVICE_BASE_URL must name the account service's REST root"
@@ -21,6 +25,13 @@ namespace
         below what a local network delivers. What a lost connection takes with it is the piece
         being read. */
     constexpr size_t downloadChunkSize = 1024 * 1024;
+    /** A package read by the downloader's own connection goes to the file in pieces of up to
+        this size (over https, 256 KB read a few per cent faster than 1 MB: the piece stays in
+        the processor's cache between decryption and the write); a piece waits for more bytes at
+        most packageFlushAfter, so a slow network still shows progress. A lost connection takes
+        the piece being read with it. */
+    constexpr size_t packageReadSize = 256 * 1024;
+    constexpr std::chrono::milliseconds packageFlushAfter { 250 };
     const char* const origin = "velorin-downloader";
     const int pollIntervalMs = 50;
     const int shutdownTimeoutMs = 5000;
@@ -438,20 +449,9 @@ namespace
         { 423, "The soundbank cannot be downloaded because it is marked as not dowloadable." },
     };
 
-    juce::String fileNameFromHeaders (const web::http::http_headers& headers)
-    {
-        const auto found = headers.find ("Content-Disposition");
-        return found != headers.end() ? fileNameFromContentDisposition (fromUtilityString (found->second)) : juce::String();
-    }
-
     /** The first byte and the total of a "bytes first-last/total" Content-Range; -1 for what is missing. */
-    std::pair<int64_t, int64_t> parseContentRange (const web::http::http_headers& headers)
+    std::pair<int64_t, int64_t> parseContentRange (const juce::String& value)
     {
-        const auto found = headers.find ("Content-Range");
-        if (found == headers.end())
-            return { -1, -1 };
-
-        const auto value = fromUtilityString (found->second).trim();
         if (! value.startsWith ("bytes "))
             return { -1, -1 };
 
@@ -464,12 +464,6 @@ namespace
         return { number (range.upToFirstOccurrenceOf ("-", false, false)), number (range.fromFirstOccurrenceOf ("/", false, false)) };
     }
 
-    juce::String headerValue (const web::http::http_headers& headers, const char* name)
-    {
-        const auto found = headers.find (name);
-        return found != headers.end() ? fromUtilityString (found->second).trim() : juce::String();
-    }
-
     ApiErrorInfo failureDescription (int status, const juce::String& technical)
     {
         ApiErrorInfo info;
@@ -480,6 +474,17 @@ namespace
     }
 
 } // namespace
+
+/** The head of a package answer, whichever way it was read. */
+struct DownloadAnswer
+{
+    int status = 0;
+    juce::String reason;
+    /** A header field's value without surrounding blanks (names without regard to case), or empty. */
+    std::function<juce::String (const char*)> field;
+    /** The Content-Length; 0 when not given. */
+    int64_t contentLength = 0;
+};
 
 /** What the continuations of one download request share. */
 struct DownloadState
@@ -605,7 +610,6 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
 
     auto request = buildDownloadRequest (info, buildDownloadPath (info.serialRegistrationId, packageId), resumeFrom,
                                          partRecord.has_value() ? partRecord->ifRangeValidator() : juce::String());
-    request.set_response_stream (concurrency::streams::streambuf<uint8_t> (state->sink));
 
     auto record = info.guard;
     // Progress is counted where the body lands in the file, so it tells what a resume would keep.
@@ -632,54 +636,73 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
     };
 
     auto httpConfig = configuration->getHttpConfig();
-    httpConfig.set_chunksize (downloadChunkSize);
-    // A followed redirect would answer into a stream of the REST library's own, not the partial
-    // file: a redirect is reported like any other unsuccessful status.
     httpConfig.set_max_redirects (0);
-    web::http::client::http_client httpClient (configuration->getBaseUrl(), httpConfig);
-    auto responseTask = httpClient.request (request, state->token->getToken());
-
-    responseTask.then ([record, state] (pplx::task<web::http::http_response> task)
+    if (! httpConfig.proxy().is_specified())
     {
-        try
+        // The package body is read on a thread of its own, straight off the socket in large pieces.
+        auto address = web::uri_builder (configuration->getBaseUrl()).append (request.request_uri()).to_uri();
+        std::vector<std::pair<std::string, std::string>> fields;
+        for (const auto& [name, value] : request.headers())
+            fields.emplace_back (name, value);
+        auto connection = std::make_shared<PackageConnection> (address, std::move (fields), httpConfig);
+        state->token->getToken().register_callback ([connection] { connection->cancel(); });
+        std::thread ([connection, record, state]
         {
-            task.get();
-        }
-        catch (const std::exception& e)
+            // A write to a connection the server has closed fails with an error instead of a
+            // signal that would end the program (the TLS library writes to the socket itself).
+            sigset_t pipeSignal;
+            sigemptyset (&pipeSignal);
+            sigaddset (&pipeSignal, SIGPIPE);
+            pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
+            readPackage (connection, record, state);
+        }).detach();
+    }
+    else
+    {
+        // Through a proxy the REST library reads it.
+        request.set_response_stream (concurrency::streams::streambuf<uint8_t> (state->sink));
+        httpConfig.set_chunksize (downloadChunkSize);
+        // A followed redirect would answer into a stream of the REST library's own, not the partial
+        // file: a redirect is reported like any other unsuccessful status.
+        web::http::client::http_client httpClient (configuration->getBaseUrl(), httpConfig);
+        auto responseTask = httpClient.request (request, state->token->getToken());
+
+        responseTask.then ([record, state] (pplx::task<web::http::http_response> task)
         {
-            const auto text = fromUtilityString (e.what()).trim();
-            juce::MessageManager::callAsync ([record, text]
+            try
             {
-                record->with ([&] (SoundBankDownloadInfo& r) { if (r.onFinished) r.onFinished (text); });
-            });
-            record->with ([&] (SoundBankDownloadInfo& r) { if (r.onCompleted) r.onCompleted (text); });
-            endRequest (state);
-        }
-    });
+                task.get();
+            }
+            catch (const std::exception& e)
+            {
+                failBeforeAnswer (record, state, fromUtilityString (e.what()).trim());
+            }
+        });
 
-    responseTask.then ([record, state] (web::http::http_response response)
-    {
-        handleDownloadResponse (response, record, state);
-    }).then ([record, state] (pplx::task<void> task)
-    {
-        // Failures before the answer are reported above; one in handling the answer ends the request here.
-        try
+        responseTask.then ([record, state] (web::http::http_response response)
         {
-            task.get();
-        }
-        catch (const pplx::task_canceled&)
+            handleDownloadResponse (response, record, state);
+        }).then ([record, state] (pplx::task<void> task)
         {
-        }
-        catch (const std::exception& e)
-        {
-            state->token->stopTransfer();
-            state->sink->finishWriting();
-            ApiErrorInfo failure;
-            failure.technicalMessage = failure.userMessage = fromUtilityString (e.what()).trim();
-            finishDownload (state, record, failure);
-            endRequest (state);
-        }
-    });
+            // Failures before the answer are reported above; one in handling the answer ends the request here.
+            try
+            {
+                task.get();
+            }
+            catch (const pplx::task_canceled&)
+            {
+            }
+            catch (const std::exception& e)
+            {
+                state->token->stopTransfer();
+                state->sink->finishWriting();
+                ApiErrorInfo failure;
+                failure.technicalMessage = failure.userMessage = fromUtilityString (e.what()).trim();
+                finishDownload (state, record, failure);
+                endRequest (state);
+            }
+        });
+    }
 
     const auto token = std::static_pointer_cast<SoundBankDownloadCancellationToken> (state->token);
     postToMessageThread ([packageId, token] (Impl& impl)
@@ -695,45 +718,119 @@ std::shared_ptr<SoundBankDownloadCancellationToken> Impl::downloadSoundbankPacka
     return token;
 }
 
+void Impl::failBeforeAnswer (const std::shared_ptr<DownloadRecordGuard>& record, const std::shared_ptr<DownloadState>& state,
+                             const juce::String& text)
+{
+    juce::MessageManager::callAsync ([record, text]
+    {
+        record->with ([&] (SoundBankDownloadInfo& r) { if (r.onFinished) r.onFinished (text); });
+    });
+    record->with ([&] (SoundBankDownloadInfo& r) { if (r.onCompleted) r.onCompleted (text); });
+    endRequest (state);
+}
+
 void Impl::handleDownloadResponse (web::http::http_response response, std::shared_ptr<DownloadRecordGuard> record,
                                    std::shared_ptr<DownloadState> state)
 {
-    const auto status = response.status_code();
-    const auto& headers = response.headers();
+    DownloadAnswer answer;
+    answer.status = response.status_code();
+    answer.reason = fromUtilityString (response.reason_phrase());
+    answer.contentLength = static_cast<int64_t> (response.headers().content_length());
+    answer.field = [headers = response.headers()] (const char* name)
+    {
+        const auto found = headers.find (name);
+        return found != headers.end() ? fromUtilityString (found->second).trim() : juce::String();
+    };
+
+    if (! beginAnswer (answer, record, state))
+        return;
+
+    response.content_ready().then ([answer, record, state] (pplx::task<web::http::http_response> body)
+    {
+        juce::String failure;
+        try
+        {
+            body.get();
+        }
+        catch (const std::exception& e)
+        {
+            failure = fromUtilityString (e.what()).trim();
+            if (failure.isEmpty())
+                failure = "Failed to read response body";
+        }
+        endAnswer (answer, record, state, failure);
+    });
+}
+
+void Impl::readPackage (std::shared_ptr<PackageConnection> connection, std::shared_ptr<DownloadRecordGuard> record,
+                        std::shared_ptr<DownloadState> state)
+{
+    HttpAnswerHead head;
+    try
+    {
+        head = connection->open();
+    }
+    catch (const std::exception& e)
+    {
+        if (connection->isCancelled())
+            endRequest (state); // the caller or the watchdog stopped it; nobody waits for a text
+        else
+            failBeforeAnswer (record, state, juce::String (e.what()));
+        return;
+    }
+
+    DownloadAnswer answer;
+    answer.status = head.status;
+    answer.reason = juce::String::fromUTF8 (head.reason.c_str());
+    answer.contentLength = std::max ((int64_t) 0, head.contentLength);
+    answer.field = [fields = head] (const char* name) { return juce::String::fromUTF8 (fields.field (name).c_str()); };
+
+    if (! beginAnswer (answer, record, state))
+        return;
+
+    juce::String failure;
+    try
+    {
+        // Read in large pieces, each written on this thread before the next is read.
+        std::vector<uint8_t> piece (packageReadSize);
+        for (;;)
+        {
+            const auto count = connection->readBody (piece.data(), piece.size(), packageFlushAfter);
+            if (count == 0)
+                break;
+            if (! state->sink->write (piece.data(), count))
+            {
+                failure = "Cannot write the partial file";
+                break;
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        failure = e.what();
+    }
+    endAnswer (answer, record, state, failure);
+}
+
+bool Impl::beginAnswer (const DownloadAnswer& answer, const std::shared_ptr<DownloadRecordGuard>& record,
+                        const std::shared_ptr<DownloadState>& state)
+{
+    const auto status = answer.status;
 
     if (status < 200 || status > 299)
     {
         // Nothing of an unsuccessful answer reaches the partial file: its body is kept for the log.
         state->sink->keepInMemory();
-        const auto reason = fromUtilityString (response.reason_phrase());
-        response.content_ready().then ([record, state, status, reason] (pplx::task<web::http::http_response> body)
-        {
-            try { body.get(); } catch (...) {} // a body cut short is described as far as it came
-
-            ApiErrorInfo info;
-            info.statusCode = status;
-            info.detail = reason;
-            info.technicalMessage = state->sink->takeText();
-            state->sink->finishWriting();
-            applyStatusMessages (info, downloadStatusMessages);
-
-            // A 416 means the partial file no longer fits the package: the next attempt starts over.
-            if (status == 416)
-                discardPartialDownload (state->partFile);
-
-            finishDownload (state, record, info);
-            endRequest (state);
-        });
-        return;
+        return true;
     }
 
     const auto resumedFrom = state->base.load();
     auto offset = resumedFrom;
-    auto packageTotal = static_cast<int64_t> (headers.content_length());
+    auto packageTotal = answer.contentLength;
 
     if (status == 206)
     {
-        const auto [first, total] = parseContentRange (headers);
+        const auto [first, total] = parseContentRange (answer.field ("Content-Range"));
         const bool sameSize = total < 0 || state->expectedTotal <= 0 || total == state->expectedTotal;
         if (first != resumedFrom || ! sameSize)
         {
@@ -744,7 +841,7 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
             finishDownload (state, record, failureDescription (status, first != resumedFrom ? "Content-Range does not continue the partial file"
                                                                                                 : "The package's size changed on the server"));
             endRequest (state);
-            return;
+            return false;
         }
         packageTotal = total >= 0 ? total : resumedFrom + packageTotal;
     }
@@ -758,8 +855,8 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
     PartialDownloadRecord partRecord;
     partRecord.packageId = state->packageId;
     partRecord.totalSize = packageTotal;
-    partRecord.etag = headerValue (headers, "ETag");
-    partRecord.lastModified = headerValue (headers, "Last-Modified");
+    partRecord.etag = answer.field ("ETag");
+    partRecord.lastModified = answer.field ("Last-Modified");
     if (! writePartialRecord (state->partFile, partRecord))
         juce::Logger::writeToLog ("[Api] WARNING: cannot write " + getPartialRecordFile (state->partFile).getFullPathName());
 
@@ -769,51 +866,70 @@ void Impl::handleDownloadResponse (web::http::http_response response, std::share
         state->token->stopTransfer();
         finishDownload (state, record, failureDescription (status, "Cannot write the partial file " + state->partFile.getFullPathName()));
         endRequest (state);
+        return false;
+    }
+
+    const auto total = offset + answer.contentLength;
+    const auto fileName = fileNameFromContentDisposition (answer.field ("Content-Disposition"));
+    record->with ([&] (SoundBankDownloadInfo& r) { if (r.onStart) r.onStart (total, fileName); });
+    return true;
+}
+
+void Impl::endAnswer (const DownloadAnswer& answer, const std::shared_ptr<DownloadRecordGuard>& record,
+                      const std::shared_ptr<DownloadState>& state, const juce::String& failure)
+{
+    const auto status = answer.status;
+
+    if (status < 200 || status > 299)
+    {
+        // A body cut short is described as far as it came.
+        ApiErrorInfo info;
+        info.statusCode = status;
+        info.detail = answer.reason;
+        info.technicalMessage = state->sink->takeText();
+        state->sink->finishWriting();
+        applyStatusMessages (info, downloadStatusMessages);
+
+        // A 416 means the partial file no longer fits the package: the next attempt starts over.
+        if (status == 416)
+            discardPartialDownload (state->partFile);
+
+        finishDownload (state, record, info);
+        endRequest (state);
         return;
     }
 
-    const auto total = offset + static_cast<int64_t> (headers.content_length());
-    const auto fileName = fileNameFromHeaders (headers);
-    record->with ([&] (SoundBankDownloadInfo& r) { if (r.onStart) r.onStart (total, fileName); });
+    // The file is closed first; whatever happens below, the request has let go of it.
+    const bool written = state->sink->finishWriting();
+    const struct EndMark { std::shared_ptr<DownloadState> s; ~EndMark() { endRequest (s); } } endMark { state };
 
-    response.content_ready().then ([record, state] (pplx::task<web::http::http_response> body)
+    if (state->reported)
+        return;
+
+    if (failure.isEmpty() && written)
     {
-        // The file is closed first; whatever happens below, the request has let go of it.
-        const bool written = state->sink->finishWriting();
-        const struct EndMark { std::shared_ptr<DownloadState> s; ~EndMark() { endRequest (s); } } endMark { state };
+        finishDownload (state, record, {});
+        return;
+    }
 
-        if (state->reported)
-            return;
+    if (state->token->isCancelled())
+        return; // the caller or the watchdog stopped it; nobody waits for a text
 
-        try
-        {
-            body.get();
-            if (! written)
-                throw std::runtime_error ("Cannot write the partial file");
-            finishDownload (state, record, {});
-        }
-        catch (const std::exception& e)
-        {
-            if (state->token->isCancelled())
-                return; // the caller or the watchdog stopped it; nobody waits for a text
+    // Once something has gone into the file, the next attempt resumes after it: the watchdog's
+    // way, at once.
+    if (state->sink->getBytesWritten() > 0 && written)
+    {
+        const auto packageId = state->packageId;
+        const auto token = state->token;
+        state->post ([packageId, token] (Impl& impl) { impl.handleStuckDownload (packageId, token); });
+        return;
+    }
 
-            // Once something has gone into the file, the next attempt resumes after it: the
-            // watchdog's way, at once.
-            if (state->sink->getBytesWritten() > 0 && written)
-            {
-                const auto packageId = state->packageId;
-                const auto token = state->token;
-                state->post ([packageId, token] (Impl& impl) { impl.handleStuckDownload (packageId, token); });
-                return;
-            }
-
-            // Nothing arrived before the connection broke, or the disk refused it: the text goes to the user.
-            ApiErrorInfo info;
-            info.userMessage = fromUtilityString (e.what()).trim();
-            info.technicalMessage = info.userMessage;
-            finishDownload (state, record, info);
-        }
-    });
+    // Nothing arrived before the connection broke, or the disk refused it: the text goes to the user.
+    ApiErrorInfo info;
+    info.userMessage = failure.isNotEmpty() ? failure : juce::String ("Cannot write the partial file");
+    info.technicalMessage = info.userMessage;
+    finishDownload (state, record, info);
 }
 
 void Impl::finishDownload (std::shared_ptr<DownloadState> state, std::shared_ptr<DownloadRecordGuard> record,

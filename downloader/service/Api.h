@@ -175,6 +175,8 @@ int64_t resumableLength (const juce::File& partFile, int64_t packageId);
 void discardPartialDownload (const juce::File& partFile);
 
 struct DownloadState;
+struct DownloadAnswer;
+class PackageConnection;
 
 /** The threads the REST library runs its network work and every continuation on, in each
     program that links this layer: set when the program loads, before anything asks for them.
@@ -269,6 +271,20 @@ private:
                                                   int64_t resumeFrom, const juce::String& validator) const;
     static void handleDownloadResponse (web::http::http_response response, std::shared_ptr<DownloadRecordGuard> record,
                                         std::shared_ptr<DownloadState> state);
+    /** Reads the package over a connection of its own: the head, then the body straight into the
+        partial file in large pieces, all on the calling thread. */
+    static void readPackage (std::shared_ptr<PackageConnection> connection, std::shared_ptr<DownloadRecordGuard> record,
+                             std::shared_ptr<DownloadState> state);
+    /** What either way of reading does with an answer's head: checks the status, the range and
+        the validators, and sets the sink up for the body. False when the request has ended here. */
+    static bool beginAnswer (const DownloadAnswer& answer, const std::shared_ptr<DownloadRecordGuard>& record,
+                             const std::shared_ptr<DownloadState>& state);
+    /** Ends the request once the body has been read (failure empty) or broke off (its text). */
+    static void endAnswer (const DownloadAnswer& answer, const std::shared_ptr<DownloadRecordGuard>& record,
+                           const std::shared_ptr<DownloadState>& state, const juce::String& failure);
+    /** Ends a request that failed before its answer arrived. */
+    static void failBeforeAnswer (const std::shared_ptr<DownloadRecordGuard>& record, const std::shared_ptr<DownloadState>& state,
+                                  const juce::String& text);
     static void finishDownload (std::shared_ptr<DownloadState> state, std::shared_ptr<DownloadRecordGuard> record,
                                 const ApiErrorInfo& description);
     /** Marks the request as ended (it has let go of the partial file) and posts the removal of

@@ -127,19 +127,32 @@ pplx::task<PartFileSink::int_type> PartFileSink::_putc (uint8_t ch)
 pplx::task<size_t> PartFileSink::put (const uint8_t* ptr, size_t count)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
+    if (mode == Mode::waiting)
+    {
+        early.insert (early.end(), ptr, ptr + count);
+        if (early.size() < earlyBodyLimit)
+            return pplx::task_from_result (count);
+        // Enough waits in memory: the client reads on once the status has been handled.
+        return pplx::create_task (statusHandled).then ([count] { return count; });
+    }
+
+    if (! write (ptr, count))
+        return pplx::task_from_exception<size_t> (std::runtime_error ("Cannot write the partial file"));
+    return pplx::task_from_result (count);
+}
+
+bool PartFileSink::write (const uint8_t* ptr, size_t count)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
     switch (mode)
     {
         case Mode::waiting:
-            early.insert (early.end(), ptr, ptr + count);
-            if (early.size() < earlyBodyLimit)
-                return pplx::task_from_result (count);
-            // Enough waits in memory: the client reads on once the status has been handled.
-            return pplx::create_task (statusHandled).then ([count] { return count; });
+            return false; // a reader of its own handles the status before the body
         case Mode::toMemory:
             early.insert (early.end(), ptr, ptr + std::min (count, errorBodyLimit - std::min (errorBodyLimit, early.size())));
-            return pplx::task_from_result (count);
+            return true;
         case Mode::discard:
-            return pplx::task_from_result (count);
+            return true;
         case Mode::toFile:
             break;
     }
@@ -147,12 +160,12 @@ pplx::task<size_t> PartFileSink::put (const uint8_t* ptr, size_t count)
     if (failed || ! writeAll (ptr, count))
     {
         failed = true;
-        return pplx::task_from_exception<size_t> (std::runtime_error ("Cannot write the partial file"));
+        return false;
     }
 
     written += (int64_t) count;
     if (onWritten)
         onWritten (written);
-    return pplx::task_from_result (count);
+    return true;
 }
 } // namespace Api

@@ -56,6 +56,11 @@ public:
     /** Waits for a write on its way, then closes the file; false when any write failed. */
     bool finishWriting();
 
+    /** Takes a piece of a body whose status has been handled (attachFile, keepInMemory or
+        discard came first), on the thread that read it; false when the file took less, or when
+        the status has not been handled yet. */
+    bool write (const uint8_t* ptr, size_t count);
+
     /** The number of body bytes handed to the file. */
     int64_t getBytesWritten();
 

@@ -8,7 +8,7 @@ Serves the three endpoints under /rest from a JSON fixture on 127.0.0.1:
   GET  /files/<name>                                    a plain file (product pictures): the fixture's
                                                         "files" maps the name (URL-decoded) to a path
 
-Usage: account_service.py [fixture.json] [--tls FOLDER]. Listens on a free port, prints it as the
+Usage: account_service.py [fixture.json] [--tls FOLDER [--tls-name NAME]]. Listens on a free port, prints it as the
 first line of stdout and exits when stdin closes. Standard library only (with --tls, the openssl
 program makes a self-signed certificate for localhost and 127.0.0.1 as FOLDER/cert.pem with its key
 FOLDER/key.pem, and the service speaks https).
@@ -65,6 +65,7 @@ class Hook:
         self.ignore_range = spec.get("ignoreRange", False)
         self.range_answer = spec.get("rangeAnswer")  # 206 (default behaviour) or 416
         self.no_validators = spec.get("noValidators", False)  # a package answer without ETag and Last-Modified
+        self.chunked = spec.get("chunked", False)  # a package body in chunks instead of with a Content-Length
         self.times = spec.get("times")
 
 
@@ -164,6 +165,25 @@ class Handler(BaseHTTPRequestHandler):
         cut = self.cut_point(hook, len(body))
         self.wfile.write(body[:cut])
         self.finish_body(hook, cut, len(body), lambda start, end: self.wfile.write(body[start:end]))
+
+    def send_chunked(self, body, hook):
+        """Sends the body in chunks of 65000 bytes (with an extension on the first), stalling or
+        dropping after the hook's byte counts; a dropped body lacks its last chunk."""
+        def send(begin, end):
+            for at in range(begin, end, 65000):
+                piece = body[at:min(at + 65000, end)]
+                extension = ";note=first" if at == 0 else ""
+                self.wfile.write(b"%x%s\r\n" % (len(piece), extension.encode("latin-1")) + piece + b"\r\n")
+        cut = self.cut_point(hook, len(body))
+        send(0, cut)
+        self.wfile.flush()
+        if hook.drop_after_bytes is not None and cut < len(body):
+            self.drop()
+            return
+        if hook.stall_after_bytes is not None and cut < len(body):
+            stall(self.arrived_after)
+        send(cut, len(body))
+        self.wfile.write(b"0\r\nTrailer-Note: end\r\n\r\n")
 
     def cut_point(self, hook, length):
         if hook is None:
@@ -303,7 +323,8 @@ class Handler(BaseHTTPRequestHandler):
                 return
             status = 206
 
-        headers = [("Content-Length", str(size - start)),
+        chunked = hook is not None and hook.chunked
+        headers = [("Transfer-Encoding", "chunked") if chunked else ("Content-Length", str(size - start)),
                    ("Content-Type", "application/octet-stream"),
                    ("Content-Disposition", 'attachment; filename="%s"' % package.get("filename", package_id))]
         if not (hook is not None and hook.no_validators):
@@ -315,6 +336,11 @@ class Handler(BaseHTTPRequestHandler):
             stall(self.arrived_after)
         self.start(status, None, headers)
         length = size - start
+        if chunked:
+            with open(package["file"], "rb") as source:
+                source.seek(start)
+                self.send_chunked(source.read(length), hook)
+            return
         with open(package["file"], "rb") as source:
             cut = self.cut_point(hook, length)
             if cut > 0:
@@ -367,13 +393,14 @@ class Server(ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
-def make_certificate(folder):
-    """A self-signed certificate for localhost and 127.0.0.1, valid for two days."""
+def make_certificate(folder, name):
+    """A self-signed certificate for the name (localhost: also 127.0.0.1), valid for two days."""
     cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    names = "DNS:%s" % name + (",IP:127.0.0.1" if name == "localhost" else "")
     if not (os.path.isfile(cert) and os.path.isfile(key)):
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                        "-keyout", key, "-out", cert, "-subj", "/CN=localhost",
-                        "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"],
+                        "-keyout", key, "-out", cert, "-subj", "/CN=" + name,
+                        "-addext", "subjectAltName=" + names],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return cert, key
 
@@ -386,6 +413,11 @@ def main():
         at = arguments.index("--tls")
         tls_folder = arguments[at + 1]
         del arguments[at:at + 2]
+    tls_name = "localhost"
+    if "--tls-name" in arguments:
+        at = arguments.index("--tls-name")
+        tls_name = arguments[at + 1]
+        del arguments[at:at + 2]
     if arguments:
         with open(arguments[0], "r", encoding="utf-8") as source:
             fixture = json.load(source)
@@ -393,7 +425,7 @@ def main():
     server = Server(("127.0.0.1", 0), Handler)
     if tls_folder is not None:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(*make_certificate(tls_folder))
+        context.load_cert_chain(*make_certificate(tls_folder, tls_name))
         # The handshake runs in the request's own thread, so a client that never finishes it
         # holds up nobody else.
         server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)

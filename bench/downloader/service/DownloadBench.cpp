@@ -12,7 +12,8 @@
 // process (curl_easy writing with fwrite), or the REST library alone with its own file stream.
 // Their counters give seconds, system seconds and voluntary context switches (of every thread of
 // the process that downloads) per download of each side, and the client's rate as a percentage of
-// the rival's in the median round.
+// the rival's in the median round. The file the previous download left is deleted before each
+// side's clock starts (freeing 200 MiB of a tmpfs takes tens of milliseconds).
 //
 // The partial files go to the folder named by VELORIN_BENCH_DOWNLOAD_FOLDER (for example a tmpfs
 // such as /dev/shm, or a folder on the disk), else to the temporary folder.
@@ -610,7 +611,12 @@ void pairedDownloads (benchmark::State& state, bool https, const std::string& ot
     for (auto _ : state)
     {
         const auto before = std::pair (client.wall, rival.wall);
-        const auto viaClient = [&] { return measuredInProcess (client, [&] { return downloadThroughClient (*api, fixture); }); };
+        // The rival's file is deleted before the clock starts, as the rivals' own runs do.
+        const auto viaClient = [&]
+        {
+            fixture.removePartial();
+            return measuredInProcess (client, [&] { return downloadThroughClient (*api, fixture); });
+        };
         const auto viaOther = [&] { return other (fixture, https, rival); };
         // The first round checks the client's file before the other download replaces it.
         const bool ok = (round % 2 == 0) ? (viaClient() && (round > 0 || partFileIsThePackage (fixture)) && viaOther())
@@ -645,6 +651,7 @@ std::function<bool (const Fixture&, bool, Usage&)> inProcess (bool (*download) (
 {
     return [download] (const Fixture& fixture, bool https, Usage& usage)
     {
+        fixture.removePartial();
         return measuredInProcess (usage, [&] { return download (fixture, https); });
     };
 }

@@ -12,7 +12,7 @@ extern char** environ;
 
 namespace velorin::test
 {
-AccountService::AccountService (const web::json::value& fixture, bool useTls)
+AccountService::AccountService (const web::json::value& fixture, bool useTls, const juce::String& certificateName)
     : tls (useTls)
 {
     if (tls)
@@ -40,9 +40,12 @@ AccountService::AccountService (const web::json::value& fixture, bool useTls)
     const auto fixturePath = fixtureFile.getFullPathName().toStdString();
     const std::string tlsFlag = "--tls";
     const auto tlsPath = tlsFolder.getFullPathName().toStdString();
+    const std::string nameFlag = "--tls-name";
+    const auto name = certificateName.toStdString();
     char* argv[] = { const_cast<char*> (python.c_str()), const_cast<char*> (script.c_str()),
                      const_cast<char*> (fixturePath.c_str()),
-                     tls ? const_cast<char*> (tlsFlag.c_str()) : nullptr, const_cast<char*> (tlsPath.c_str()), nullptr };
+                     tls ? const_cast<char*> (tlsFlag.c_str()) : nullptr, const_cast<char*> (tlsPath.c_str()),
+                     const_cast<char*> (nameFlag.c_str()), const_cast<char*> (name.c_str()), nullptr };
 
     const int result = posix_spawnp (&pid, python.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy (&actions);

@@ -13,8 +13,10 @@ class AccountService
 {
 public:
     /** Starts the service with the given fixture (accounts, products, packages); with tls it
-        speaks https with a self-signed certificate for localhost (see getCertificateFile). */
-    explicit AccountService (const web::json::value& fixture = defaultFixture(), bool tls = false);
+        speaks https with a self-signed certificate for the name (localhost also names 127.0.0.1;
+        see getCertificateFile). */
+    explicit AccountService (const web::json::value& fixture = defaultFixture(), bool tls = false,
+                             const juce::String& certificateName = "localhost");
     ~AccountService();
 
     int getPort() const { return port; }
@@ -28,7 +30,7 @@ public:
 
     void setFixture (const web::json::value& fixture);
     /** Adds a hook: {"path": ..., "status", "reason", "contentType", "body", "stallBeforeHeaders",
-        "stallAfterBytes", "dropAfterBytes", "ignoreRange", "rangeAnswer", "noValidators", "times"}. */
+        "stallAfterBytes", "dropAfterBytes", "ignoreRange", "rangeAnswer", "noValidators", "chunked", "times"}. */
     void addHook (const web::json::value& hook);
     void release();
     void reset();

@@ -412,6 +412,104 @@ TEST_F (PackageDownloads, HttpsAndAServerThatIsDownWhenTheRetryComes)
     expectExactArchives (outcome);
 }
 
+TEST_F (PackageDownloads, ChunkedBodiesWholeAndCutOffOverHttpAndHttps)
+{
+    const auto [partFile, sizeFile] = temporaryFiles (11);
+    for (const bool tls : { false, true })
+    {
+        SCOPED_TRACE (tls ? "https" : "http");
+        AccountService server (fixture, tls);
+        startApi (&server);
+
+        hook (11, R"("chunked": true)", &server);
+        expectExactArchives (run (11));
+
+        // Cut inside a chunk: the pieces already written stay, and the next attempt resumes
+        // after them, byte-exact.
+        hook (11, R"("chunked": true, "dropAfterBytes": 1200000)", &server);
+        EXPECT_TRUE (run (11).cancelled);
+        const auto kept = partFile.getSize();
+        EXPECT_GT (kept, 0);
+        EXPECT_LT (kept, 1200000);
+        hook (11, R"("chunked": true)", &server);
+        const auto outcome = run (11);
+        EXPECT_EQ (AccountService::header (lastDownloadRequest (&server), "Range").as_string(), "bytes=" + std::to_string (kept) + "-");
+        expectExactArchives (outcome);
+    }
+}
+
+TEST_F (PackageDownloads, CertificatesThatDoNotProveTheServerAreRefused)
+{
+    const auto [partFile, sizeFile] = temporaryFiles (11);
+    struct Case { const char* name; const char* certificateName; bool trusted; const char* reason; };
+    const Case cases[] = {
+        { "a certificate nobody vouches for", "localhost", false, "self-signed certificate" },
+        { "a trusted certificate for another host", "elsewhere.invalid", true, "hostname mismatch" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AccountService server (fixture, true, c.certificateName);
+        api = std::make_unique<Api::Impl> (server.getBaseUrl());
+        if (c.trusted)
+        {
+            auto config = api->getConfiguration()->getHttpConfig();
+            server.trust (config);
+            api->getConfiguration()->setHttpConfig (config);
+        }
+        api->setApiKeys ({ "key-1", "token-1" });
+
+        const auto outcome = run (11);
+        EXPECT_EQ (outcome.error.kind, 1);
+        EXPECT_TRUE (outcome.error.text.startsWith ("TLS handshake failed")) << outcome.error.text;
+        EXPECT_TRUE (outcome.error.text.contains (c.reason)) << outcome.error.text;
+        // (The test's own control requests check the host name too, so they reach only a server for localhost.)
+        if (juce::String (c.certificateName) == "localhost")
+        {
+            EXPECT_EQ (server.requestLog().as_array().size(), 0u) << "no request is sent to a server that did not prove itself";
+        }
+        EXPECT_FALSE (partFile.exists());
+    }
+}
+
+TEST_F (PackageDownloads, AStalledBodyEndsPromptlyWhenStoppedWatchedOrTimedOut)
+{
+    const auto [partFile, sizeFile] = temporaryFiles (11);
+    enum class End { caller, watchdog, idleTimeout };
+    for (const bool tls : { false, true })
+        for (const auto end : { End::caller, End::watchdog, End::idleTimeout })
+        {
+            SCOPED_TRACE (juce::String (tls ? "https " : "http ") + (end == End::caller ? "caller" : end == End::watchdog ? "watchdog" : "idle time-out"));
+            AccountService server (fixture, tls);
+            startApi (&server);
+            if (end == End::watchdog)
+                api->setWatchdogTiming (500, 100);
+            if (end == End::idleTimeout)
+            {
+                auto config = api->getConfiguration()->getHttpConfig();
+                config.set_timeout (std::chrono::seconds (1));
+                api->getConfiguration()->setHttpConfig (config);
+            }
+            listener.ids.clear();
+            log.clear();
+            partFile.deleteFile();
+
+            hook (11, R"("stallAfterBytes": 1100000)", &server);
+            const auto started = juce::Time::getMillisecondCounter();
+            const auto outcome = run (11, [&, p = partFile] { return end == End::caller && p.getSize() > 0; });
+            const auto tookMs = juce::Time::getMillisecondCounter() - started;
+            server.release();
+
+            EXPECT_TRUE (outcome.cancelled);
+            EXPECT_GT (partFile.getSize(), 0) << "what arrived is kept for the resume";
+            // A read the stop did not reach would hold the task until its 15 s wait for the request's end.
+            EXPECT_FALSE (log.mentions ("did not end in time"));
+            EXPECT_LT (tookMs, 10000u);
+            EXPECT_EQ (listener.ids, end == End::caller ? std::vector<int64_t>() : std::vector<int64_t> { 11 });
+        }
+}
+
 TEST_F (PackageDownloads, SizeFileHoldsExactlyTheTotalOnceStarted)
 {
     const auto [partFile, sizeFile] = temporaryFiles (11);
@@ -449,6 +547,7 @@ TEST_F (PackageDownloads, ServiceFailuresKeepTheFilesAndReportTheirText)
         { R"("status": 503, "body": "busy")", "Internal server error (503)" },
         { R"("status": 404, "body": "gone")", "The serial or soundbank could not be found." },
         { R"("status": 302, "body": "moved")", "Internal server error (302)" },
+        { R"("status": 500, "body": "oops")", "Internal server error (500)" },
     };
 
     const auto [partFile, sizeFile] = temporaryFiles (11);
