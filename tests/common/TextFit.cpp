@@ -146,4 +146,12 @@ TextFitReport measureTexts (juce::Component& root, ToggleText toggleText)
     Check { root, result.notFitting, result.belowCapHeight, std::move (toggleText) }.visit (root);
     return result;
 }
+
+void measureDrawnTexts (juce::Component& root, const std::vector<DrawnText>& texts, TextFitReport& report)
+{
+    Check check { root, report.notFitting, report.belowCapHeight, {} };
+    for (const auto& drawn : texts)
+        if (drawn.component != nullptr && isShownBelow (*drawn.component, root))
+            check.measure (*drawn.component, drawn.text, drawn.font, drawn.area, drawn.maximumLines);
+}
 } // namespace velorin::test
