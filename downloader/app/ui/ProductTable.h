@@ -61,6 +61,10 @@ public:
     explicit Header (App& app);
     ~Header() override;
 
+    /** The product column's least width, in the header and in the rows: wide enough that its
+        centred caption starts two spaces after the sort row that reaches into it. */
+    static float productColumnMinimumWidth();
+
     void resized() override;
     /** Sets the toggles from the model's sort order. */
     void productsChanged() override;
