@@ -254,6 +254,9 @@ TEST_F (Table, EachRealStatusShowsItsWordColourControlsAndBar)
     display (2).downloadButton->triggerClick();
     pumpMessagesFor (50);
     expectShows (display (2), ProductStatus::queued, "In Queue");
+    // The footer's summary as the running download's next report writes it.
+    products().downloadProgressChanged (11, 0.25f, 3.0f, false);
+    ASSERT_TRUE (table->footer.progressLabel->getText().getText().startsWith ("2 downloads queued"));
     expectTextsFit ("downloading, one queued, one missing");
 
     // Paused: the bar follows each notification at once.
