@@ -68,7 +68,8 @@ struct Check
 
         for (const auto& line : lines)
         {
-            const float width = font.getStringWidthFloat (line);
+            // A single line is drawn without the spaces at its ends (juce::GlyphArrangement::addFittedText).
+            const float width = font.getStringWidthFloat (lines.size() == 1 ? line.trim() : line);
             widest = juce::jmax (widest, width);
             linesNeeded += maximumLines > 1 ? juce::jmax (1, (int) std::ceil ((width - 0.5f) / juce::jmax (1.0f, area.getWidth()))) : 1;
         }
