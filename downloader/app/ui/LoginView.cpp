@@ -12,8 +12,6 @@
 namespace
 {
 constexpr float hintFontHeight = 14.0f;
-/** The joints of the account line overlap by this much, so the three pieces read as one line. */
-constexpr float accountLineOverlap = 3.0f;
 /** The form's own size: the fields, links and buttons sit in a block of this width. */
 constexpr float formWidth = 400.0f, formMinimumHeight = 150.0f;
 constexpr float rowHeight = 30.0f, labelWidth = 100.0f;
@@ -218,16 +216,18 @@ void LoginView::resized()
     form.items.add (juce::FlexItem (buttonRow).withHeight (rowHeight));
     form.items.add (spacer (1.0f));
 
-    // Each piece as wide as its text in the font it is drawn in.
-    const auto drawnWidth = [this] (juce::Label& label) { return std::ceil (getLookAndFeel().getLabelFont (label).getStringWidthFloat (label.getText())); };
+    // The three pieces read as one line: each as wide as its text in the font it is drawn in, a
+    // space apart (a label draws its text without the spaces at its ends).
+    const auto hintFont = getLookAndFeel().getLabelFont (accountHintLabel);
+    const auto drawnWidth = [] (const juce::Font& font, const juce::String& text) { return std::ceil (font.getStringWidthFloat (text.trim())) + 2.0f; };
+    const auto space = hintFont.getStringWidthFloat (" ") - 1.0f; // the link keeps 1 pixel free at either end
     juce::FlexBox accountLine;
     accountLine.flexDirection = juce::FlexBox::Direction::row;
     accountLine.items.add (spacer (1.0f));
-    accountLine.items.add (juce::FlexItem (accountHintLabel).withWidth (drawnWidth (accountHintLabel))
-                               .withMargin ({ 0, -accountLineOverlap, 0, 0 }));
-    accountLine.items.add (juce::FlexItem (createAccountLink).withWidth (std::ceil (createAccountLink.font.getStringWidthFloat ("here")) + accountLineOverlap)
-                               .withMargin ({ 0, -accountLineOverlap, 0, 0 }));
-    accountLine.items.add (juce::FlexItem (accountHintEndLabel).withWidth (drawnWidth (accountHintEndLabel)));
+    accountLine.items.add (juce::FlexItem (accountHintLabel).withWidth (drawnWidth (hintFont, accountHintLabel.getText())).withMargin ({ 0, space, 0, 0 }));
+    accountLine.items.add (juce::FlexItem (createAccountLink).withWidth (drawnWidth (createAccountLink.font, createAccountLink.getButtonText()))
+                               .withMargin ({ 0, space, 0, 0 }));
+    accountLine.items.add (juce::FlexItem (accountHintEndLabel).withWidth (drawnWidth (getLookAndFeel().getLabelFont (accountHintEndLabel), accountHintEndLabel.getText())));
     accountLine.items.add (spacer (1.0f));
 
     constexpr float titleHeight = 30.0f;
