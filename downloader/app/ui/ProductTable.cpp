@@ -188,6 +188,13 @@ struct SortRowWidths
 };
 } // namespace
 
+float Header::productColumnWidth (float rowWidth)
+{
+    // A third of what the fixed columns leave, as the column's share of 1 against the status's 2.
+    const auto share = (rowWidth - (leftMargin + pictureColumn + menuColumn + sizeColumn)) / 3.0f;
+    return juce::jmax (share, productColumnMinimumWidth());
+}
+
 float Header::productColumnMinimumWidth()
 {
     // The "Product" caption is centred over its column and starts two spaces after the sort
@@ -204,7 +211,7 @@ void Header::resized()
     columns.flexDirection = juce::FlexBox::Direction::row;
     columns.items.add (juce::FlexItem().withWidth (leftMargin));
     columns.items.add (juce::FlexItem().withMinWidth (pictureColumn));
-    columns.items.add (juce::FlexItem (productLabel).withFlex (1.0f).withMinWidth (productColumnMinimumWidth()));
+    columns.items.add (juce::FlexItem (productLabel).withWidth (productColumnWidth ((float) getWidth())));
     columns.items.add (juce::FlexItem().withWidth (menuColumn));
     columns.items.add (juce::FlexItem (sizeLabel).withWidth (sizeColumn));
     columns.items.add (juce::FlexItem (statusLabel).withFlex (2.0f));
