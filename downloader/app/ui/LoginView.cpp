@@ -113,8 +113,8 @@ void CheckboxButton::paintButton (juce::Graphics& g, bool, bool)
     DrawnTexts::drawAttributed (g, *this, line, juce::Rectangle<int> (0, 0, getWidth(), getHeight() - bottomGap).toFloat(), 1);
 }
 
-LinkButton::LinkButton (const juce::String& text, const juce::URL& url, const juce::Font& linkFont)
-    : juce::HyperlinkButton (text, url), font (linkFont)
+LinkButton::LinkButton (const juce::String& linkText, const juce::URL& address, const juce::Font& linkFont)
+    : juce::HyperlinkButton (linkText, address), font (linkFont)
 {
     setFont (font, false, juce::Justification::centred);
 }

@@ -41,7 +41,7 @@ public:
 class LinkButton : public juce::HyperlinkButton
 {
 public:
-    LinkButton (const juce::String& text, const juce::URL& url, const juce::Font& font);
+    LinkButton (const juce::String& linkText, const juce::URL& address, const juce::Font& linkFont);
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 

@@ -4,6 +4,8 @@
 
 #include <VelorinAssetData.h>
 
+#include <cmath>
+
 namespace
 {
 constexpr int connectedEdgeBar = 3;
@@ -162,6 +164,13 @@ juce::Font OrvaneDownloaderLookAndFeel::getTextButtonFont (juce::TextButton&, in
     return juce::Font (buttonFontHeight (buttonHeight));
 }
 
+float OrvaneDownloaderLookAndFeel::fittingButtonWidth (juce::TextButton& button, int buttonHeight)
+{
+    const juce::Font font (buttonFontHeight (buttonHeight));
+    const auto indent = juce::roundToInt (font.getHeight() * 0.6f); // the most drawButtonText keeps free at an edge
+    return std::ceil (font.getStringWidthFloat (button.getButtonText().trim())) + 1.0f + 2.0f * (float) indent;
+}
+
 void OrvaneDownloaderLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const auto font = getTextButtonFont (button, button.getHeight());
@@ -247,6 +256,11 @@ void OrvaneDownloaderLookAndFeel::drawProgressBar (juce::Graphics& g, juce::Prog
 
 //==============================================================================
 CustomLabel::CustomLabel() : juce::Label ({}, {}) {}
+
+float CustomLabel::getFittingWidth()
+{
+    return std::ceil (getLookAndFeel().getLabelFont (*this).getStringWidthFloat (getText().trim())) + 1.0f + 2.0f * (float) labelMargin;
+}
 
 void CustomLabel::paint (juce::Graphics& g)
 {

@@ -78,6 +78,9 @@ public:
     static float buttonFontHeight (int buttonHeight);
     /** The font height drawPopupMenuItem uses for an item area of that height. */
     static float popupItemFontHeight (int itemHeight);
+    /** The width at which drawButtonText draws the button's text on one line at that height
+        (unconnected edges): the text's width in its font and the indents either side. */
+    static float fittingButtonWidth (juce::TextButton&, int buttonHeight);
 
 private:
     juce::Typeface::Ptr typeface;
@@ -94,6 +97,8 @@ public:
     CustomLabel();
 
     void paint (juce::Graphics&) override;
+    /** The width at which the text fits on one line inside the margin, in the font it is drawn in. */
+    float getFittingWidth();
 };
 
 /** 1.0 for an enabled component, 0.5 for a disabled one (itself or a parent). */
