@@ -35,6 +35,7 @@ void tell (juce::Component& component, const juce::String& text, const juce::Fon
 
 void watch (std::function<void (const Drawn&)> newWatcher)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     watcher() = std::move (newWatcher);
 }
 

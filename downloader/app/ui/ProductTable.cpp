@@ -13,6 +13,11 @@ namespace
 constexpr juce::uint32 accentColour = 0xffff5c00;
 constexpr juce::uint32 backdropColour = 0xff191919;
 constexpr juce::uint32 panelColour = 0xff292a2b;
+/** The header's own texts; the sort row's widths are made from them. */
+const char* const sortCaption = "Sort by:";
+const char* const byNameText = "A-Z";
+const char* const mostRecentText = "Most Recent";
+const char* const productCaption = "Product";
 /** The header's texts: 12 raised to legible capitals. */
 float headerFontHeight() { return OrvaneDownloaderLookAndFeel::legibleHeight (12.0f); }
 
@@ -117,16 +122,16 @@ namespace ProductTableComponents
 //==============================================================================
 Header::Header (App& newApp) : app (newApp)
 {
-    sortByLabel.setText ("Sort by:", juce::dontSendNotification);
+    sortByLabel.setText (sortCaption, juce::dontSendNotification);
     sortByLabel.setJustificationType (juce::Justification::left);
     sortByLabel.setFont (juce::Font (headerFontHeight(), juce::Font::plain));
     sortByLabel.setMinimumHorizontalScale (1.0f);
     sortByLabel.setBorderSize (juce::BorderSize<int> (0));
     addAndMakeVisible (sortByLabel);
 
-    byNameButton = std::make_unique<ButtonWithCustomFontSize> ("A-Z", headerFontHeight());
+    byNameButton = std::make_unique<ButtonWithCustomFontSize> (byNameText, headerFontHeight());
     byNameButton->onClick = [this] { app.getProductController().setSortOrder (ProductSortOrder::byName); };
-    mostRecentButton = std::make_unique<ButtonWithCustomFontSize> ("Most Recent", headerFontHeight());
+    mostRecentButton = std::make_unique<ButtonWithCustomFontSize> (mostRecentText, headerFontHeight());
     mostRecentButton->onClick = [this] { app.getProductController().setSortOrder (ProductSortOrder::mostRecent); };
     for (auto* button : { byNameButton.get(), mostRecentButton.get() })
     {
@@ -136,7 +141,7 @@ Header::Header (App& newApp) : app (newApp)
         addAndMakeVisible (*button);
     }
 
-    for (auto [label, caption] : { std::pair (&productLabel, "Product"), std::pair (&sizeLabel, "Size"), std::pair (&statusLabel, "Status") })
+    for (auto [label, caption] : { std::pair (&productLabel, productCaption), std::pair (&sizeLabel, "Size"), std::pair (&statusLabel, "Status") })
     {
         label->setText (caption, juce::dontSendNotification);
         label->setJustificationType (juce::Justification::centred);
@@ -179,9 +184,9 @@ struct SortRowWidths
     {
         const juce::Font font (headerFontHeight());
         constexpr float captionPadding = 2.0f, buttonPadding = 6.0f;
-        caption = font.getStringWidthFloat ("Sort by:") + captionPadding;
-        byName = juce::jmax (30.0f, font.getStringWidthFloat ("A-Z") + buttonPadding);
-        mostRecent = juce::jmax (60.0f, font.getStringWidthFloat ("Most Recent") + buttonPadding);
+        caption = font.getStringWidthFloat (sortCaption) + captionPadding;
+        byName = juce::jmax (30.0f, font.getStringWidthFloat (byNameText) + buttonPadding);
+        mostRecent = juce::jmax (60.0f, font.getStringWidthFloat (mostRecentText) + buttonPadding);
     }
 
     float total() const { return caption + byName + mostRecent; }
@@ -202,7 +207,7 @@ float Header::productColumnMinimumWidth()
     const juce::Font font (headerFontHeight());
     const auto gap = 2.0f * font.getStringWidthFloat (" ");
     const auto sortRowEnd = leftMargin + SortRowWidths().total();
-    return std::ceil (2.0f * (sortRowEnd + gap - (leftMargin + pictureColumn)) + font.getStringWidthFloat ("Product"));
+    return std::ceil (2.0f * (sortRowEnd + gap - (leftMargin + pictureColumn)) + font.getStringWidthFloat (productCaption));
 }
 
 void Header::resized()
