@@ -72,7 +72,8 @@ struct Check
 
         for (const auto& line : lines)
         {
-            const float width = font.getStringWidthFloat (line);
+            // A single line is drawn without the spaces at its ends (juce::GlyphArrangement::addFittedText).
+            const float width = font.getStringWidthFloat (lines.size() == 1 ? line.trim() : line);
             widest = juce::jmax (widest, width);
             linesNeeded += maximumLines > 1 ? juce::jmax (1, (int) std::ceil ((width - 0.5f) / juce::jmax (1.0f, area.getWidth()))) : 1;
         }
@@ -194,5 +195,13 @@ TextFitReport measureTexts (juce::Component& root, ToggleText toggleText)
     TextFitReport result;
     Check { root, result.notFitting, result.belowCapHeight, std::move (toggleText) }.visit (root);
     return result;
+}
+
+void measureDrawnTexts (juce::Component& root, const std::vector<DrawnText>& texts, TextFitReport& report)
+{
+    Check check { root, report.notFitting, report.belowCapHeight, {} };
+    for (const auto& drawn : texts)
+        if (drawn.component != nullptr && isShownBelow (*drawn.component, root))
+            check.measure (*drawn.component, drawn.text, drawn.font, drawn.area, drawn.maximumLines);
 }
 } // namespace velorin::test

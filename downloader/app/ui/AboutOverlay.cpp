@@ -1,5 +1,7 @@
 #include "downloader/app/ui/AboutOverlay.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr juce::uint32 headerBand = 0xff363739;
@@ -30,25 +32,27 @@ const char* const libarchiveLicence[] = {
 };
 } // namespace
 
-juce::String AboutOverlay::creditsText()
+juce::String AboutOverlay::creditsText (int columns)
 {
     juce::StringArray lines;
-    const auto spaces = [] (int count) { return juce::String::repeatedString (" ", count); };
+    const auto centred = [&lines, columns] (const juce::String& text) {
+        lines.add (juce::String::repeatedString (" ", juce::jmax (0, (columns - text.length()) / 2)) + text);
+    };
     const auto gap = [&lines] (int count) {
         for (int i = 0; i < count; ++i)
             lines.add ({});
     };
 
     gap (2);
-    lines.add (spaces (32) + "Concept & Idea");
-    lines.add (spaces (36) + "orvane");
-    lines.add (spaces (36) + "quelmar");
+    centred ("Concept & Idea");
+    centred ("orvane");
+    centred ("quelmar");
     gap (2);
-    lines.add (spaces (30) + "Software Development");
-    lines.add (spaces (36) + "quelmar");
+    centred ("Software Development");
+    centred ("quelmar");
     gap (2);
-    lines.add (spaces (32) + "Interface Design");
-    lines.add (spaces (37) + "orvane");
+    centred ("Interface Design");
+    centred ("orvane");
     gap (2);
     lines.add ("Soundbank decompression : libarchive");
     lines.add ("   https://www.libarchive.org");
@@ -75,6 +79,7 @@ AboutOverlay::AboutOverlay()
     creditsEditor.setMultiLine (true, true);
     creditsEditor.setReadOnly (true);
     creditsEditor.setJustification (juce::Justification::left);
+    creditsEditor.setFont (juce::Font (OrvaneDownloaderLookAndFeel::legibleFontHeight()));
     creditsEditor.setText (creditsText(), false);
 
     addAndMakeVisible (titleLabel);
@@ -97,7 +102,10 @@ void AboutOverlay::resized()
 {
     juce::FlexBox titleRow;
     titleRow.flexDirection = juce::FlexBox::Direction::row;
-    titleRow.items = { juce::FlexItem (titleLabel).withWidth (50.0f), juce::FlexItem().withFlex (1.0f),
+    // The title as wide as its text in the font it is drawn in, at least 50.
+    const auto titleWidth = juce::jmax (50.0f, std::ceil (getLookAndFeel().getLabelFont (titleLabel).getStringWidthFloat (titleLabel.getText()))
+                                                   + (float) titleLabel.getBorderSize().getLeftAndRight());
+    titleRow.items = { juce::FlexItem (titleLabel).withWidth (titleWidth), juce::FlexItem().withFlex (1.0f),
                        juce::FlexItem (closeButton).withWidth (30.0f) };
 
     juce::FlexBox body;
@@ -110,6 +118,26 @@ void AboutOverlay::resized()
     column.items = { juce::FlexItem (titleRow).withHeight ((float) headerBandHeight), juce::FlexItem().withHeight (30.0f),
                      juce::FlexItem (body).withFlex (1.0f) };
     column.performLayout (getLocalBounds());
+
+    // The role and name lines are centred for as many characters as a line of the editor holds.
+    const auto columns = creditsColumns();
+    if (columns != shownColumns)
+    {
+        shownColumns = columns;
+        creditsEditor.setText (creditsText (columns), false);
+    }
+}
+
+int AboutOverlay::creditsColumns() const
+{
+    // The editor's width less its border, its left indent, the 2 pixels it keeps free at the right
+    // and its scroll bar (the text is longer than the editor).
+    constexpr int rightEdgeSpace = 2;
+    auto& editor = const_cast<juce::TextEditor&> (creditsEditor);
+    const auto lineWidth = creditsEditor.getWidth() - creditsEditor.getBorder().getLeftAndRight() - creditsEditor.getLeftIndent()
+                           - rightEdgeSpace - editor.getLookAndFeel().getDefaultScrollbarWidth();
+    const auto advance = creditsEditor.getFont().getStringWidthFloat ("M");
+    return advance > 0.0f ? juce::jmax (0, (int) ((float) lineWidth / advance)) : 0;
 }
 
 juce::Rectangle<int> AboutOverlay::getPreferredBounds()

@@ -18,11 +18,20 @@ public:
     /** Half the parent's width × the parent's height less 20. */
     juce::Rectangle<int> getPreferredBounds() override;
 
-    /** The text of the credits editor. */
-    static juce::String creditsText();
+    /** The text of the credits editor, its role and name lines centred in lines of that many
+        characters. */
+    static juce::String creditsText (int columns = designColumns);
+    /** How many characters a line of the credits editor holds at its width. */
+    int creditsColumns() const;
+
+    /** The line length the credits are centred for until the editor has its width. */
+    static constexpr int designColumns = 78;
 
     juce::Label titleLabel;
     juce::TextButton closeButton { "X" };
     juce::Label nameLabel;
     juce::TextEditor creditsEditor;
+
+private:
+    int shownColumns = designColumns;
 };

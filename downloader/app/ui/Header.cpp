@@ -14,7 +14,6 @@ namespace
 constexpr juce::uint32 gearColour = 0xff90977d;
 constexpr juce::uint32 logoutColour = 0xffff5c00;
 constexpr float separatorWidth = 3.0f, helpWidth = 30.0f, optionsWidth = 20.0f, optionsMargin = 8.0f;
-constexpr float textPadding = 5.0f, logoutPadding = 15.0f;
 constexpr int logoInset = 2;
 constexpr float dividerWidth = 1.5f;
 
@@ -35,10 +34,6 @@ std::unique_ptr<juce::Drawable> makeGear()
     return gear;
 }
 
-float textWidth (const juce::Label& label)
-{
-    return label.getFont().getStringWidthFloat (label.getText());
-}
 } // namespace
 
 Header::Header (App& newApp) : app (newApp)
@@ -101,28 +96,29 @@ void Header::resized()
 {
     using Item = juce::FlexItem;
     const auto third = (float) getWidth() / 3.0f;
-    const auto logoutWidth = getLookAndFeel().getTextButtonFont (logoutButton, getHeight()).getStringWidthFloat (logoutButton.getButtonText());
-    const auto userWidth = textWidth (userLabel);
+    const auto logoutWidth = OrvaneDownloaderLookAndFeel::fittingButtonWidth (logoutButton, getHeight());
+    // As wide as the texts need in the legible font they are drawn in, inside the labels' margins.
+    const auto userWidth = userLabel.getFittingWidth();
 
     juce::FlexBox controls;
     controls.flexDirection = juce::FlexBox::Direction::row;
     controls.alignItems = juce::FlexBox::AlignItems::stretch;
     controls.items.add (Item().withFlex (1.0f));
     controls.items.add (Item (separators[0]).withWidth (separatorWidth));
-    controls.items.add (Item (userLabel).withWidth (userWidth + textPadding));
+    controls.items.add (Item (userLabel).withWidth (userWidth));
     controls.items.add (Item (separators[1]).withWidth (separatorWidth));
     controls.items.add (Item (helpButton).withWidth (helpWidth));
     controls.items.add (Item (separators[2]).withWidth (separatorWidth));
     controls.items.add (Item (optionsButton).withWidth (optionsWidth).withMargin (optionsMargin));
     controls.items.add (Item (separators[3]).withWidth (separatorWidth));
-    controls.items.add (Item (logoutButton).withWidth (logoutWidth + logoutPadding));
+    controls.items.add (Item (logoutButton).withWidth (logoutWidth));
 
     juce::FlexBox row;
     row.flexDirection = juce::FlexBox::Direction::row;
     row.alignItems = juce::FlexBox::AlignItems::stretch;
     row.items.add (Item().withWidth (third));
-    row.items.add (Item (titleLabel).withWidth (third).withMinWidth (textWidth (titleLabel) + textPadding));
-    row.items.add (Item (controls).withWidth (third).withMinWidth (logoutWidth + logoutPadding + userWidth + textPadding));
+    row.items.add (Item (titleLabel).withWidth (third).withMinWidth (titleLabel.getFittingWidth()));
+    row.items.add (Item (controls).withWidth (third).withMinWidth (logoutWidth + userWidth));
     row.performLayout (getLocalBounds());
 }
 

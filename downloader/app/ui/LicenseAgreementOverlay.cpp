@@ -25,6 +25,7 @@ LicenseAgreementOverlay::LicenseAgreementOverlay (std::function<void (bool accep
     agreementEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x33ffffff));
     agreementEditor.setReadOnly (true);
     agreementEditor.setMultiLine (true, true);
+    agreementEditor.setFont (juce::Font (OrvaneDownloaderLookAndFeel::legibleFontHeight()));
     agreementEditor.setText (getLicenseAgreementText().trim(), false);
 
     statementLabel.setText ("I have read the terms and conditions and I agree to it.", juce::dontSendNotification);

@@ -13,6 +13,11 @@ class LoginButton : public juce::TextButton
 public:
     using juce::TextButton::TextButton;
 
+    /** The font the text is drawn in at that height: half of it, raised to legible capitals. */
+    static juce::Font fontFor (int height);
+    /** The width at which the text fits on one line between the side indents at that height. */
+    int getFittingWidth (int height) const;
+
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 };
 
@@ -23,7 +28,24 @@ class CheckboxButton : public juce::TextButton
 public:
     using juce::TextButton::TextButton;
 
+    /** The font of the line: the hint's 14, raised to legible capitals. */
+    static juce::Font font();
+    /** The width the whole line "[x] " + text takes in that font. */
+    float getLineWidth() const;
+
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+};
+
+/** A web link drawn in its own font, whatever the component's height, centred on one line;
+    otherwise a juce::HyperlinkButton (its address as tooltip, opened in the web browser). */
+class LinkButton : public juce::HyperlinkButton
+{
+public:
+    LinkButton (const juce::String& linkText, const juce::URL& address, const juce::Font& linkFont);
+
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    const juce::Font font;
 };
 
 /**
@@ -54,10 +76,10 @@ public:
     juce::TextEditor passwordEditor { {}, '*' };
     std::unique_ptr<CheckboxButton> stayLoggedInButton;
     std::unique_ptr<LoginButton> loginButton;
-    juce::HyperlinkButton forgotPasswordLink;
+    LinkButton forgotPasswordLink;
     juce::Label accountHintLabel { {}, "If you don't have an account yet, please click " };
     juce::Label accountHintEndLabel { {}, " to create one." };
-    juce::HyperlinkButton createAccountLink;
+    LinkButton createAccountLink;
 
 private:
     App& app;

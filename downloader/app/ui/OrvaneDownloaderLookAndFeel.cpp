@@ -4,6 +4,8 @@
 
 #include <VelorinAssetData.h>
 
+#include <cmath>
+
 namespace
 {
 constexpr int connectedEdgeBar = 3;
@@ -13,6 +15,58 @@ constexpr float popupItemFontHeight = 17.0f;
 constexpr float progressInset = 3.0f;
 constexpr int labelMargin = 10;
 } // namespace
+
+namespace DrawnTexts
+{
+namespace
+{
+std::function<void (const Drawn&)>& watcher()
+{
+    static std::function<void (const Drawn&)> current;
+    return current;
+}
+
+void tell (juce::Component& component, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area, int lines)
+{
+    if (auto& watching = watcher())
+        watching ({ component, text, font, area, lines });
+}
+} // namespace
+
+void watch (std::function<void (const Drawn&)> newWatcher)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    watcher() = std::move (newWatcher);
+}
+
+void drawFitted (juce::Graphics& g, juce::Component& component, const juce::String& text, juce::Rectangle<int> area,
+                 juce::Justification justification, int maximumLines, float minimumHorizontalScale)
+{
+    tell (component, text, g.getCurrentFont(), area.toFloat(), maximumLines);
+    g.drawFittedText (text, area, justification, maximumLines, minimumHorizontalScale);
+}
+
+void drawLine (juce::Graphics& g, juce::Component& component, const juce::String& text, juce::Rectangle<float> area,
+               juce::Justification justification, bool useEllipses)
+{
+    tell (component, text, g.getCurrentFont(), area, 1);
+    g.drawText (text, area, justification, useEllipses);
+}
+
+void drawAttributed (juce::Graphics& g, juce::Component& component, const juce::AttributedString& text, juce::Rectangle<float> area,
+                     int maximumLines)
+{
+    if (watcher() && text.getNumAttributes() > 0)
+    {
+        auto smallest = text.getAttribute (0).font;
+        for (int i = 1; i < text.getNumAttributes(); ++i)
+            if (text.getAttribute (i).font.getHeight() < smallest.getHeight())
+                smallest = text.getAttribute (i).font;
+        tell (component, text.getText(), smallest, area, maximumLines);
+    }
+    text.draw (g, area);
+}
+} // namespace DrawnTexts
 
 float enabledAlpha (const juce::Component& component)
 {
@@ -111,6 +165,13 @@ juce::Font OrvaneDownloaderLookAndFeel::getTextButtonFont (juce::TextButton&, in
     return juce::Font (buttonFontHeight (buttonHeight));
 }
 
+float OrvaneDownloaderLookAndFeel::fittingButtonWidth (juce::TextButton& button, int buttonHeight)
+{
+    const juce::Font font (buttonFontHeight (buttonHeight));
+    const auto indent = juce::roundToInt (font.getHeight() * 0.6f); // the most drawButtonText keeps free at an edge
+    return std::ceil (font.getStringWidthFloat (button.getButtonText().trim())) + 1.0f + 2.0f * (float) indent;
+}
+
 void OrvaneDownloaderLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const auto font = getTextButtonFont (button, button.getHeight());
@@ -129,8 +190,8 @@ void OrvaneDownloaderLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextB
     const auto textWidth = width - leftIndent - rightIndent;
 
     if (textWidth > 0)
-        g.drawFittedText (button.getButtonText(), leftIndent, yIndent, textWidth, height - yIndent * 2,
-                          juce::Justification::centred, 2);
+        DrawnTexts::drawFitted (g, button, button.getButtonText(), { leftIndent, yIndent, textWidth, height - yIndent * 2 },
+                                juce::Justification::centred, 2);
 }
 
 void OrvaneDownloaderLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int, int, juce::TextEditor& editor)
@@ -189,13 +250,18 @@ void OrvaneDownloaderLookAndFeel::drawProgressBar (juce::Graphics& g, juce::Prog
     if (textToShow.isNotEmpty())
     {
         g.setColour (findColour (juce::Label::textColourId));
-        g.setFont (juce::Font ((float) height * 0.6f));
-        g.drawText (textToShow, 0, 0, width, height, juce::Justification::centred, false);
+        g.setFont (juce::Font (legibleHeight ((float) height * 0.6f)));
+        DrawnTexts::drawLine (g, bar, textToShow, juce::Rectangle<int> (width, height).toFloat(), juce::Justification::centred);
     }
 }
 
 //==============================================================================
 CustomLabel::CustomLabel() : juce::Label ({}, {}) {}
+
+float CustomLabel::getFittingWidth()
+{
+    return std::ceil (getLookAndFeel().getLabelFont (*this).getStringWidthFloat (getText().trim())) + 1.0f + 2.0f * (float) labelMargin;
+}
 
 void CustomLabel::paint (juce::Graphics& g)
 {
@@ -207,7 +273,7 @@ void CustomLabel::paint (juce::Graphics& g)
         g.setFont (getLookAndFeel().getLabelFont (*this));
         const auto area = getLocalBounds().reduced (labelMargin);
         if (! area.isEmpty())
-            g.drawFittedText (getText(), area, getJustificationType(), 1, getMinimumHorizontalScale());
+            DrawnTexts::drawFitted (g, *this, getText(), area, getJustificationType(), 1, getMinimumHorizontalScale());
         g.setColour (findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }
     else if (isEnabled())

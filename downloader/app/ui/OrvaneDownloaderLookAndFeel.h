@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** The downloader's fixed colours. */
 namespace DownloaderColours
 {
@@ -56,7 +58,8 @@ public:
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
                             const juce::Colour* textColour) override;
 
-    /** A rounded track; a rounded fill inset by 3 for progress in 0..1 (else the track only). */
+    /** A rounded track; a rounded fill inset by 3 for progress in 0..1 (else the track only); the
+        text (the percentage) at 0.6 of the height, raised to legible capitals. */
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
                           const juce::String& textToShow) override;
 
@@ -75,6 +78,9 @@ public:
     static float buttonFontHeight (int buttonHeight);
     /** The font height drawPopupMenuItem uses for an item area of that height. */
     static float popupItemFontHeight (int itemHeight);
+    /** The width at which drawButtonText draws the button's text on one line at that height
+        (unconnected edges): the text's width in its font and the indents either side. */
+    static float fittingButtonWidth (juce::TextButton&, int buttonHeight);
 
 private:
     juce::Typeface::Ptr typeface;
@@ -91,7 +97,41 @@ public:
     CustomLabel();
 
     void paint (juce::Graphics&) override;
+    /** The width at which the text fits on one line inside the margin, in the font it is drawn in. */
+    float getFittingWidth();
 };
 
 /** 1.0 for an enabled component, 0.5 for a disabled one (itself or a parent). */
 float enabledAlpha (const juce::Component& component);
+
+/**
+    Every text the downloader's components draw themselves goes through these, so that what is
+    drawn, in which font and where can be watched: a test measures these texts as it measures
+    labels. Message thread only.
+*/
+namespace DrawnTexts
+{
+/** One text as drawn: the component drawing it (the area is in its coordinates), the font and
+    how many lines it may take. */
+struct Drawn
+{
+    juce::Component& component;
+    const juce::String& text;
+    const juce::Font& font;
+    juce::Rectangle<float> area;
+    int maximumLines;
+};
+
+/** Calls the watcher for every text drawn from now on; an empty function stops watching. */
+void watch (std::function<void (const Drawn&)> watcher);
+
+/** The text in the graphics' current font, as juce::Graphics::drawFittedText draws it. */
+void drawFitted (juce::Graphics&, juce::Component&, const juce::String& text, juce::Rectangle<int> area,
+                 juce::Justification, int maximumLines, float minimumHorizontalScale = 0.0f);
+/** One line in the graphics' current font, as juce::Graphics::drawText draws it. */
+void drawLine (juce::Graphics&, juce::Component&, const juce::String& text, juce::Rectangle<float> area,
+               juce::Justification, bool useEllipses = false);
+/** Attributed text in its area; watched in the smallest of its fonts. */
+void drawAttributed (juce::Graphics&, juce::Component&, const juce::AttributedString& text, juce::Rectangle<float> area,
+                     int maximumLines);
+} // namespace DrawnTexts

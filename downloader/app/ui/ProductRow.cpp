@@ -121,7 +121,7 @@ void Row::resized()
     box.flexDirection = juce::FlexBox::Direction::row;
     box.items.add (juce::FlexItem().withWidth (leftMargin));
     box.items.add (juce::FlexItem (pictureComponent).withMinWidth (pictureSide).withMinHeight (pictureSide));
-    box.items.add (juce::FlexItem (nameLabel).withFlex (1.0f));
+    box.items.add (juce::FlexItem (nameLabel).withWidth (ProductTableComponents::Header::productColumnWidth ((float) getWidth())));
     box.items.add (juce::FlexItem (menuColumn).withWidth (menuColumnWidth).withMargin ({ 0.0f, 0.0f, menuColumnBottomMargin, 0.0f }));
     box.items.add (juce::FlexItem (sizeLabel).withWidth (sizeColumnWidth));
     box.items.add (juce::FlexItem (statusDisplay).withFlex (2.0f));

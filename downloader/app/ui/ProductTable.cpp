@@ -5,6 +5,7 @@
 #include "downloader/app/ui/MainWindow.h"
 #include "downloader/app/ui/OrvaneDownloaderLookAndFeel.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -12,6 +13,11 @@ namespace
 constexpr juce::uint32 accentColour = 0xffff5c00;
 constexpr juce::uint32 backdropColour = 0xff191919;
 constexpr juce::uint32 panelColour = 0xff292a2b;
+/** The header's own texts; the sort row's widths are made from them. */
+const char* const sortCaption = "Sort by:";
+const char* const byNameText = "A-Z";
+const char* const mostRecentText = "Most Recent";
+const char* const productCaption = "Product";
 /** The header's texts: 12 raised to legible capitals. */
 float headerFontHeight() { return OrvaneDownloaderLookAndFeel::legibleHeight (12.0f); }
 
@@ -32,7 +38,7 @@ void ButtonWithCustomFontSize::paintButton (juce::Graphics& g, bool, bool)
 {
     g.setFont (g.getCurrentFont().withHeight (fontHeight));
     g.setColour (findColour (getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
-    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, false);
+    DrawnTexts::drawLine (g, *this, getButtonText(), getLocalBounds().toFloat(), juce::Justification::centred);
 }
 
 //==============================================================================
@@ -51,7 +57,7 @@ DownloadProgressLabel::~DownloadProgressLabel()
 
 void DownloadProgressLabel::paint (juce::Graphics& g)
 {
-    text.draw (g, getLocalBounds().toFloat());
+    DrawnTexts::drawAttributed (g, *this, text, getLocalBounds().toFloat(), 1);
 }
 
 void DownloadProgressLabel::clear()
@@ -102,9 +108,10 @@ void DownloadProgressLabel::productDownloadProgress (int64_t productId, float pr
     {
         const auto textColour = findColour (juce::Label::textColourId);
         const auto countText = count == 1 ? juce::String ("1 download") : juce::String (count) + " downloads";
-        text.append (countText + " queued, ", textColour);
-        text.append (remainingText (remaining), juce::Colour (accentColour));
-        text.append (" remaining", textColour);
+        const juce::Font font (OrvaneDownloaderLookAndFeel::legibleFontHeight()); // the string's default font has small capitals
+        text.append (countText + " queued, ", font, textColour);
+        text.append (remainingText (remaining), font, juce::Colour (accentColour));
+        text.append (" remaining", font, textColour);
         text.setJustification (juce::Justification::centred);
     }
     repaint();
@@ -115,16 +122,16 @@ namespace ProductTableComponents
 //==============================================================================
 Header::Header (App& newApp) : app (newApp)
 {
-    sortByLabel.setText ("Sort by:", juce::dontSendNotification);
+    sortByLabel.setText (sortCaption, juce::dontSendNotification);
     sortByLabel.setJustificationType (juce::Justification::left);
     sortByLabel.setFont (juce::Font (headerFontHeight(), juce::Font::plain));
     sortByLabel.setMinimumHorizontalScale (1.0f);
     sortByLabel.setBorderSize (juce::BorderSize<int> (0));
     addAndMakeVisible (sortByLabel);
 
-    byNameButton = std::make_unique<ButtonWithCustomFontSize> ("A-Z", headerFontHeight());
+    byNameButton = std::make_unique<ButtonWithCustomFontSize> (byNameText, headerFontHeight());
     byNameButton->onClick = [this] { app.getProductController().setSortOrder (ProductSortOrder::byName); };
-    mostRecentButton = std::make_unique<ButtonWithCustomFontSize> ("Most Recent", headerFontHeight());
+    mostRecentButton = std::make_unique<ButtonWithCustomFontSize> (mostRecentText, headerFontHeight());
     mostRecentButton->onClick = [this] { app.getProductController().setSortOrder (ProductSortOrder::mostRecent); };
     for (auto* button : { byNameButton.get(), mostRecentButton.get() })
     {
@@ -134,7 +141,7 @@ Header::Header (App& newApp) : app (newApp)
         addAndMakeVisible (*button);
     }
 
-    for (auto [label, caption] : { std::pair (&productLabel, "Product"), std::pair (&sizeLabel, "Size"), std::pair (&statusLabel, "Status") })
+    for (auto [label, caption] : { std::pair (&productLabel, productCaption), std::pair (&sizeLabel, "Size"), std::pair (&statusLabel, "Status") })
     {
         label->setText (caption, juce::dontSendNotification);
         label->setJustificationType (juce::Justification::centred);
@@ -163,30 +170,64 @@ void Header::updateToggles()
     mostRecentButton->setToggleState (order == ProductSortOrder::mostRecent, juce::dontSendNotification);
 }
 
+namespace
+{
+constexpr float leftMargin = 10.0f, pictureColumn = 100.0f, menuColumn = 40.0f, sizeColumn = 100.0f;
+
+/** The sort row's widths: the caption as wide as its text + 2, each button as wide as its text
+    with a little room either side (at least the 30 and 60 the 12-pixel texts had). */
+struct SortRowWidths
+{
+    float caption, byName, mostRecent;
+
+    SortRowWidths()
+    {
+        const juce::Font font (headerFontHeight());
+        constexpr float captionPadding = 2.0f, buttonPadding = 6.0f;
+        caption = font.getStringWidthFloat (sortCaption) + captionPadding;
+        byName = juce::jmax (30.0f, font.getStringWidthFloat (byNameText) + buttonPadding);
+        mostRecent = juce::jmax (60.0f, font.getStringWidthFloat (mostRecentText) + buttonPadding);
+    }
+
+    float total() const { return caption + byName + mostRecent; }
+};
+} // namespace
+
+float Header::productColumnWidth (float rowWidth)
+{
+    // A third of what the fixed columns leave, as the column's share of 1 against the status's 2.
+    const auto share = (rowWidth - (leftMargin + pictureColumn + menuColumn + sizeColumn)) / 3.0f;
+    return juce::jmax (share, productColumnMinimumWidth());
+}
+
+float Header::productColumnMinimumWidth()
+{
+    // The "Product" caption is centred over its column and starts two spaces after the sort
+    // row, which begins at the left margin and reaches into the column.
+    const juce::Font font (headerFontHeight());
+    const auto gap = 2.0f * font.getStringWidthFloat (" ");
+    const auto sortRowEnd = leftMargin + SortRowWidths().total();
+    return std::ceil (2.0f * (sortRowEnd + gap - (leftMargin + pictureColumn)) + font.getStringWidthFloat (productCaption));
+}
+
 void Header::resized()
 {
-    constexpr float leftMargin = 10.0f, pictureColumn = 100.0f, menuColumn = 40.0f, sizeColumn = 100.0f;
     juce::FlexBox columns;
     columns.flexDirection = juce::FlexBox::Direction::row;
     columns.items.add (juce::FlexItem().withWidth (leftMargin));
     columns.items.add (juce::FlexItem().withMinWidth (pictureColumn));
-    columns.items.add (juce::FlexItem (productLabel).withFlex (1.0f));
+    columns.items.add (juce::FlexItem (productLabel).withWidth (productColumnWidth ((float) getWidth())));
     columns.items.add (juce::FlexItem().withWidth (menuColumn));
     columns.items.add (juce::FlexItem (sizeLabel).withWidth (sizeColumn));
     columns.items.add (juce::FlexItem (statusLabel).withFlex (2.0f));
     columns.performLayout (getLocalBounds());
 
-    // Each sort button as wide as its text with a little room either side (30 and 60 at the 12-px texts).
-    constexpr float captionPadding = 2.0f, buttonPadding = 6.0f;
-    const auto buttonWidth = [this] (const juce::TextButton& button) {
-        return sortByLabel.getFont().getStringWidthFloat (button.getButtonText()) + buttonPadding;
-    };
-    const float byNameWidth = juce::jmax (30.0f, buttonWidth (*byNameButton)), mostRecentWidth = juce::jmax (60.0f, buttonWidth (*mostRecentButton));
+    const SortRowWidths widths;
     juce::FlexBox sortRow;
     sortRow.flexDirection = juce::FlexBox::Direction::row;
-    sortRow.items.add (juce::FlexItem (sortByLabel).withWidth (sortByLabel.getFont().getStringWidthFloat (sortByLabel.getText()) + captionPadding));
-    sortRow.items.add (juce::FlexItem (*byNameButton).withWidth (byNameWidth));
-    sortRow.items.add (juce::FlexItem (*mostRecentButton).withWidth (mostRecentWidth));
+    sortRow.items.add (juce::FlexItem (sortByLabel).withWidth (widths.caption));
+    sortRow.items.add (juce::FlexItem (*byNameButton).withWidth (widths.byName));
+    sortRow.items.add (juce::FlexItem (*mostRecentButton).withWidth (widths.mostRecent));
     const auto& anchor = columns.items.getReference (1).currentBounds;
     sortRow.performLayout (juce::Rectangle<float> (anchor.getX(), anchor.getY(), juce::jmax (0.0f, (float) getWidth()), anchor.getHeight()));
 }

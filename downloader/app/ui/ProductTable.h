@@ -61,6 +61,13 @@ public:
     explicit Header (App& app);
     ~Header() override;
 
+    /** The product column's least width, in the header and in the rows: wide enough that its
+        centred caption starts two spaces after the sort row that reaches into it. */
+    static float productColumnMinimumWidth();
+    /** The product column's width in a header or row of that width: its share of 1 against the
+        status column's 2 of what the fixed columns leave, but at least the least width. */
+    static float productColumnWidth (float rowWidth);
+
     void resized() override;
     /** Sets the toggles from the model's sort order. */
     void productsChanged() override;

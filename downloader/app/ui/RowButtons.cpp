@@ -41,7 +41,7 @@ void RoundedEdgesButton::paintButton (juce::Graphics& g, bool, bool)
     const auto indent = juce::jmin (w, h) / 2;
     const auto textWidth = w - 2 * indent;
     if (textWidth > 0)
-        g.drawFittedText (getButtonText(), indent, 0, textWidth, h, juce::Justification::centred, 1);
+        DrawnTexts::drawFitted (g, *this, getButtonText(), { indent, 0, textWidth, h }, juce::Justification::centred, 1);
 }
 
 void PauseDownloadButton::paintButton (juce::Graphics& g, bool, bool)
@@ -136,5 +136,5 @@ void OutlinedLinearProgressBar::paint (juce::Graphics& g)
 
     g.setColour (findColour (juce::Label::textColourId));
     g.setFont (g.getCurrentFont().withHeight (OrvaneDownloaderLookAndFeel::legibleHeight (h * 0.7f)));
-    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, false);
+    DrawnTexts::drawLine (g, *this, getButtonText(), getLocalBounds().toFloat(), juce::Justification::centred);
 }

@@ -27,7 +27,9 @@ void WelcomeView::paint (juce::Graphics& g)
 
 void WelcomeView::resized()
 {
-    constexpr float titleHeight = 30.0f, textHeight = 150.0f, buttonWidth = 100.0f, buttonHeight = 30.0f, buttonMargin = 10.0f;
+    constexpr float titleHeight = 30.0f, textHeight = 150.0f, minimumButtonWidth = 100.0f, buttonHeight = 30.0f, buttonMargin = 10.0f;
+    // Wider than 100 where the text in legible capitals needs it.
+    const auto buttonWidth = juce::jmax (minimumButtonWidth, (float) button->getFittingWidth ((int) buttonHeight));
     // The free height is shared 0.6 : 1 above the text and below the button.
     constexpr float aboveText = 0.6f, belowButton = 1.0f;
 

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "tests/common/TextFit.h"
+
 #include <gtest/gtest.h>
 
 namespace velorin::test
@@ -40,6 +42,15 @@ inline void useFreshChildProcesses()
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 }
+/** Every text shown below the root, measured: labels, buttons and toggles as measureTexts finds
+    them, the texts components draw themselves (the root is painted once to see them, in the
+    fonts and areas they are drawn in) and what the text fields hold (a field scrolls, so only its
+    line's height and its capitals count). */
+TextFitReport measureShownTexts (juce::Component& root);
+
+/** Expects every text shown below the root to fit and to have legible capitals. */
+void expectTextsFit (juce::Component& root, const juce::String& when);
+
 /** True when the two pictures agree pixel for pixel (same size assumed). */
 inline bool sameImage (const juce::Image& a, const juce::Image& b)
 {

@@ -1,5 +1,6 @@
 #include "downloader/app/App.h"
 #include "downloader/app/ui/AboutOverlay.h"
+#include "downloader/app/ui/LicenseAgreementOverlay.h"
 #include "downloader/app/ui/MainWindow.h"
 #include "library/database/SQLiteDatabase.h"
 #include "library/frontend/ProgressTask.h"
@@ -213,26 +214,31 @@ TEST_F (Window, OpensCentredAtTheDesignSizeWithHeaderViewAndFooter)
 
 TEST_F (Window, EveryTextFitsTheWindowAndItsOverlays)
 {
-    main().setSize (1067, 600);
-    pumpMessagesFor (50);
-    juce::StringArray offenders, small;
-    for (const auto* where : { "window", "message" })
+    // The layout's sizes: the design size, at which every resized window is laid out (the scale
+    // follows the window), and the first window on a display smaller than that.
+    for (const auto& size : { juce::Point<int> (1067, 600), juce::Point<int> (800, 500) })
     {
-        if (juce::String (where) == "message")
-        {
-            window().showMessage ("Wait", "Working", false, {});
-            pumpMessagesFor (50);
-        }
-        const auto texts = velorin::test::measureTexts (main());
-        for (auto& line : texts.notFitting)
-            offenders.add (juce::String (where) + ": " + line);
-        for (auto& line : texts.belowCapHeight)
-            small.add (juce::String (where) + ": " + line);
-    }
+        main().setSize (size.x, size.y);
+        pumpMessagesFor (50);
+        const auto at = " at " + size.toString();
+        expectTextsFit (main(), "window" + at);
 
-    EXPECT_TRUE (offenders.isEmpty()) << offenders.size() << " texts do not fit:\n" << offenders.joinIntoString ("\n");
-    EXPECT_TRUE (small.isEmpty()) << small.size() << " texts with capitals below " << velorin::test::minimumCapHeight
-                                  << " px:\n" << small.joinIntoString ("\n");
+        const std::pair<const char*, std::function<std::unique_ptr<OverlayContainer::Content>()>> overlays[] = {
+            { "wait", [] { return std::make_unique<MessageOverlay> ("Uninstall", "Uninstalling soundbank. Please wait...", MessageOverlay::Kind::wait, juce::String(), nullptr); } },
+            { "error", [] { return std::make_unique<MessageOverlay> ("Failed to login", "Email or password is incorrect!", MessageOverlay::Kind::error, juce::String(), nullptr); } },
+            { "question", [] { return std::make_unique<ConfirmOverlay> ("Move soundbanks", "Move the soundbanks to the new folder?", [] (bool) {}); } },
+            { "about", [] { return std::make_unique<AboutOverlay>(); } },
+            { "agreement", [] { return std::make_unique<LicenseAgreementOverlay> (nullptr); } },
+            { "agreement asking", [] { return std::make_unique<LicenseAgreementOverlay> ([] (bool) {}); } },
+        };
+        for (const auto& [name, make] : overlays)
+        {
+            window().showOverlay (make());
+            pumpMessagesFor (20);
+            expectTextsFit (main(), juce::String (name) + at);
+        }
+        window().showOverlay (nullptr);
+    }
 }
 
 TEST_F (Window, KeepsItsRatioAndScalesAfterAResize)
@@ -450,8 +456,23 @@ TEST_F (Window, OverlayButtonsAnswerAndCloseAsTheUserExpects)
     EXPECT_TRUE (about->creditsEditor.getText().contains ("libarchive"));
     click ({ 100, 300 });
     EXPECT_TRUE (about->isShowing());
+
+    // The role lines stay centred on one line of the editor in the legible font, also narrower.
+    const auto expectRolesCentred = [about] (const char* when) {
+        const auto columns = about->creditsColumns();
+        EXPECT_LE ((float) columns * about->creditsEditor.getFont().getStringWidthFloat ("M"), (float) about->creditsEditor.getWidth()) << when;
+        for (const auto& line : juce::StringArray::fromLines (about->creditsEditor.getText()))
+            if (line.trim() == "Concept & Idea" || line.trim() == "Software Development")
+            {
+                EXPECT_LE (line.length(), columns) << when;
+                const auto before = line.length() - line.trimStart().length();
+                EXPECT_NEAR (before, columns - line.length(), 1) << when << ": " << line;
+            }
+    };
+    expectRolesCentred ("1067 x 600");
     main().setSize (800, 450);
     EXPECT_EQ (about->getBounds(), juce::Rectangle<int> (200, 10, 400, 430));
+    expectRolesCentred ("800 x 450");
     main().setSize (1067, 600);
 
     const auto image = about->createComponentSnapshot (about->getLocalBounds());

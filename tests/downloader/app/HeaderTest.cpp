@@ -88,6 +88,7 @@ TEST_F (HeaderStrip, TitleOnlyUntilSignedInThenTheAccountAndFourControls)
     EXPECT_EQ (header().optionsButton.getHeight(), 19);
     EXPECT_EQ (header().logoutButton.getRight(), 1067);
     EXPECT_EQ (header().logoutButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffff5c00));
+    expectTextsFit (header(), "signed in");
 
     // "Logout" signs out; the name stays in the hidden label.
     header().logoutButton.triggerClick();

@@ -4,6 +4,8 @@
 #include "tests/downloader/app/AppWithService.h"
 #include "tests/downloader/common/TestPackages.h"
 
+#include <cmath>
+
 using namespace velorin::test;
 
 namespace
@@ -206,19 +208,26 @@ TEST_F (SignInWindow, ANewFormShowsTheLastSuccessfulLoginName)
 TEST_F (SignInWindow, TheFormStays400WideAtLeast150HighAndCentred)
 {
     auto& view = showLoginView();
+    // Wider than 400 only as far as "Stay logged in" beside Login needs in legible capitals.
+    const auto checkboxWidth = (int) std::ceil (view.stayLoggedInButton->getLineWidth() + 2.0f);
+    const auto formWidth = juce::jmax (400, 100 + 100 + 10 + checkboxWidth);
     for (const auto& size : { juce::Point<int> (1067, 550), juce::Point<int> (700, 330), juce::Point<int> (1500, 900) })
     {
         view.setSize (size.x, size.y);
         const auto panel = view.getLocalBounds().reduced (LoginView::panelMargin);
         const auto formLeft = view.emailLabel.getX();
-        EXPECT_EQ (view.emailEditor.getRight() - formLeft, 400) << size.toString();
-        EXPECT_NEAR (formLeft - panel.getX(), panel.getRight() - (formLeft + 400), 1) << size.toString();
+        EXPECT_EQ (view.emailEditor.getRight() - formLeft, formWidth) << size.toString();
+        EXPECT_NEAR (formLeft - panel.getX(), panel.getRight() - (formLeft + formWidth), 1) << size.toString();
         EXPECT_EQ (view.loginButton->getBottom() - view.emailLabel.getY(), 150 - 0) << size.toString();
         EXPECT_EQ (view.loginButton->getX(), formLeft + 100);
-        EXPECT_EQ (view.stayLoggedInButton->getBounds().withX (0), juce::Rectangle<int> (0, view.loginButton->getY(), 115, 30));
+        EXPECT_EQ (view.stayLoggedInButton->getBounds().withX (0), juce::Rectangle<int> (0, view.loginButton->getY(), checkboxWidth, 30));
+        EXPECT_LE (view.stayLoggedInButton->getRight(), formLeft + formWidth);
         EXPECT_EQ (view.emailEditor.getHeight(), 20);
         EXPECT_EQ (view.emailEditor.getY(), view.emailLabel.getY() + 5);
-        EXPECT_EQ (view.forgotPasswordLink.getBounds(), juce::Rectangle<int> (formLeft, view.passwordLabel.getBottom(), 100, 15));
+        // Under the password label, as wide as its text (at least 100) and 20 high.
+        const auto link = view.forgotPasswordLink.getBounds();
+        EXPECT_EQ (link.withWidth (0), juce::Rectangle<int> (formLeft, view.passwordLabel.getBottom(), 0, 20));
+        EXPECT_GE (link.getWidth(), 100);
         // The account line is centred in the panel.
         EXPECT_NEAR (view.accountHintLabel.getX() - panel.getX(), panel.getRight() - view.accountHintEndLabel.getRight(), 2) << size.toString();
     }
@@ -232,6 +241,47 @@ TEST_F (SignInWindow, TheFormStays400WideAtLeast150HighAndCentred)
     const auto image = render (view);
     EXPECT_EQ (image.getPixelAt (5, 5).getARGB(), DownloaderColours::backdrop);
     EXPECT_EQ (image.getPixelAt (75, 150).getARGB(), DownloaderColours::panel);
+}
+
+TEST_F (SignInWindow, EveryTextOfTheSignInFitsEmptyTypedRefusedAndLoading)
+{
+    serve ("[]");
+    const auto type = [] (juce::TextEditor& field, const juce::String& text) {
+        for (const auto c : text)
+            EXPECT_TRUE (field.keyPressed (juce::KeyPress ((int) c, juce::ModifierKeys(), c)));
+    };
+
+    // The design size, at which every resized window is laid out, and a first window on a
+    // display smaller than that.
+    for (const auto& size : { juce::Point<int> (1067, 600), juce::Point<int> (800, 500) })
+    {
+        main().setSize (size.x, size.y);
+        const auto at = " at " + size.toString();
+        auto& view = showLoginView();
+        expectTextsFit (main(), "empty" + at);
+
+        type (view.emailEditor, "someone.with.a.long.name@example.com");
+        type (view.passwordEditor, password);
+        view.stayLoggedInButton->triggerClick();
+        pumpMessagesFor (20);
+        ASSERT_EQ (view.passwordEditor.getText(), password);
+        expectTextsFit (main(), "typed" + at);
+
+        recorder.events.clear();
+        click (*view.loginButton);
+        ASSERT_TRUE (waitFor ("loggedOut"));
+        pumpMessagesFor (50);
+        ASSERT_EQ (message(), "Failed to login | Email or password is incorrect!");
+        expectTextsFit (main(), "refused" + at);
+        app->getMainWindow()->showOverlay (nullptr);
+
+        app->getMainWindow()->showView (std::make_unique<LoginLoadingView>());
+        auto* loading = dynamic_cast<LoginLoadingView*> (app->getMainWindow()->getView());
+        ASSERT_NE (loading, nullptr);
+        loading->progress = 0.55;
+        pumpMessagesFor (100); // the bar takes its value on its timer
+        expectTextsFit (main(), "loading" + at);
+    }
 }
 
 TEST_F (SignInWindow, TheCheckboxShowsAnOrangeXOnlyWhenOn)

@@ -188,12 +188,7 @@ struct Table : Actions,
     }
 
     /** Every text of the window, the table's rows among them, fits and has legible capitals. */
-    void expectTextsFit (const char* when)
-    {
-        const auto texts = measureTexts (main());
-        EXPECT_TRUE (texts.notFitting.isEmpty()) << when << ":\n" << texts.notFitting.joinIntoString ("\n");
-        EXPECT_TRUE (texts.belowCapHeight.isEmpty()) << when << ":\n" << texts.belowCapHeight.joinIntoString ("\n");
-    }
+    void expectTextsFit (const char* when) { velorin::test::expectTextsFit (main(), when); }
 
     PopupWindow* popup() { return dynamic_cast<PopupWindow*> (main().getPopup()); }
     juce::TextButton& menuItem (int index) { return *dynamic_cast<juce::TextButton*> (popup()->getChildComponent (index)); }
@@ -259,6 +254,9 @@ TEST_F (Table, EachRealStatusShowsItsWordColourControlsAndBar)
     display (2).downloadButton->triggerClick();
     pumpMessagesFor (50);
     expectShows (display (2), ProductStatus::queued, "In Queue");
+    // The footer's summary as the running download's next report writes it.
+    products().downloadProgressChanged (11, 0.25f, 3.0f, false);
+    ASSERT_TRUE (table->footer.progressLabel->getText().getText().startsWith ("2 downloads queued"));
     expectTextsFit ("downloading, one queued, one missing");
 
     // Paused: the bar follows each notification at once.
@@ -450,6 +448,13 @@ TEST_F (Table, TheHeaderSortsAndEveryRowIsBuiltAnew)
     // The sort controls start at 10 and run into the "Product" column, the columns line up with the rows.
     EXPECT_EQ (header.sortByLabel.getX(), 10);
     EXPECT_GT (header.mostRecentButton->getRight(), header.productLabel.getX());
+    // ... and end two spaces before the "Product" caption's text (both texts centred in their boxes).
+    const auto textWidth = [] (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); };
+    const auto sortEnd = (float) header.mostRecentButton->getBounds().getCentreX()
+                         + textWidth (juce::Font (header.mostRecentButton->fontHeight), "Most Recent") / 2.0f;
+    const auto captionFont = table->getLookAndFeel().getLabelFont (header.productLabel);
+    const auto captionStart = (float) header.productLabel.getBounds().getCentreX() - textWidth (captionFont, "Product") / 2.0f;
+    EXPECT_GE (captionStart - sortEnd, 2.0f * textWidth (captionFont, " ")) << "sort row ends at " << sortEnd << ", \"Product\" starts at " << captionStart;
     auto& first = *table->table.rows.front();
     EXPECT_EQ (header.sizeLabel.getBounds().getHorizontalRange(), first.sizeLabel.getBounds().getHorizontalRange());
     EXPECT_EQ (header.productLabel.getBounds().getHorizontalRange(), first.nameLabel.getBounds().getHorizontalRange());

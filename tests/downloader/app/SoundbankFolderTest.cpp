@@ -521,7 +521,9 @@ TEST_F (Folders, AFirstRunShowsTheWelcomeViewWhateverIsStored)
     const auto free = 545.0f - 2 * 71 - 230;
     EXPECT_NEAR (welcome->textLabel.getY(), 71 + 30 + free * 0.6f / 1.6f, 1.0);
     EXPECT_EQ (welcome->textLabel.getHeight(), 150);
-    EXPECT_EQ (welcome->button->getWidth(), 100);
+    // 100, or as wide as "Set Folder" needs in legible capitals.
+    EXPECT_EQ (welcome->button->getWidth(), juce::jmax (100, welcome->button->getFittingWidth (30)));
+    EXPECT_GT (welcome->button->getWidth(), 100);
     EXPECT_EQ (welcome->button->getHeight(), 30);
     EXPECT_NEAR (welcome->button->getBounds().getCentreX(), 1067 / 2, 1.0);
     EXPECT_NEAR (welcome->button->getY(), welcome->textLabel.getBottom() + 10, 1.0);
