@@ -74,3 +74,16 @@ void drawFittedTextLines (juce::Graphics& g, const juce::String& text, int x, in
 {
     drawFittedTextLines (g, text, juce::Rectangle<int> (x, y, width, height), justification, maximumLines, minimumHorizontalScale);
 }
+
+void drawAttributedText (juce::Graphics& g, const juce::AttributedString& text, juce::Rectangle<float> area, int maximumLines)
+{
+    if (drawnTextRecorder() && text.getNumAttributes() > 0)
+    {
+        auto smallest = text.getAttribute (0).font;
+        for (int i = 1; i < text.getNumAttributes(); ++i)
+            if (text.getAttribute (i).font.getHeight() < smallest.getHeight())
+                smallest = text.getAttribute (i).font;
+        recordDrawnText (g, { text.getText(), smallest, area, text.getJustification(), maximumLines });
+    }
+    text.draw (g, area);
+}

@@ -47,6 +47,9 @@ void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<
 void drawTextLine (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
                    juce::Justification justification, bool useEllipsesIfTooBig);
 
+/** AttributedString::draw into the area, told to the recorder in the smallest of the text's fonts. */
+void drawAttributedText (juce::Graphics& g, const juce::AttributedString& text, juce::Rectangle<float> area, int maximumLines);
+
 /** Graphics::drawFittedText in the context's current font, told to the recorder. */
 void drawFittedTextLines (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                           juce::Justification justification, int maximumLines, float minimumHorizontalScale = 0.0f);

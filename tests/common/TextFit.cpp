@@ -48,6 +48,7 @@ struct Check
     juce::StringArray& offenders;
     juce::StringArray& smallTexts;
     ToggleText toggleText;
+    FieldText fieldText = FieldText::fits;
 
     void report (juce::Component& component, const juce::String& text, const juce::String& why)
     {
@@ -168,8 +169,8 @@ struct Check
         else if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
         {
             const auto area = editor->getBorder().subtractedFrom (editor->getLocalBounds()).toFloat();
-            // A multi-line editor scrolls its text: only its capitals are measured.
-            measure (*editor, editor->getText(), editor->getFont(), area, 1, editor->isMultiLine());
+            // A multi-line editor scrolls its text, and so may a single-line one: only its capitals are measured.
+            measure (*editor, editor->getText(), editor->getFont(), area, 1, editor->isMultiLine() || fieldText == FieldText::scrolls);
             measurePainted (component);
         }
         else
@@ -190,18 +191,11 @@ float capHeightOf (const juce::Font& font)
     return outline.getBounds().getHeight();
 }
 
-TextFitReport measureTexts (juce::Component& root, ToggleText toggleText)
+TextFitReport measureTexts (juce::Component& root, ToggleText toggleText, FieldText fieldText)
 {
     TextFitReport result;
-    Check { root, result.notFitting, result.belowCapHeight, std::move (toggleText) }.visit (root);
+    Check { root, result.notFitting, result.belowCapHeight, std::move (toggleText), fieldText }.visit (root);
     return result;
 }
 
-void measureDrawnTexts (juce::Component& root, const std::vector<DrawnText>& texts, TextFitReport& report)
-{
-    Check check { root, report.notFitting, report.belowCapHeight, {} };
-    for (const auto& drawn : texts)
-        if (drawn.component != nullptr && isShownBelow (*drawn.component, root))
-            check.measure (*drawn.component, drawn.text, drawn.font, drawn.area, drawn.maximumLines);
-}
 } // namespace velorin::test

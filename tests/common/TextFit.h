@@ -3,7 +3,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <vector>
 
 /** Whether the texts a screen shows fit where they are drawn, measured with the framework's font
     metrics against each component's bounds. */
@@ -30,20 +29,9 @@ struct TextFitReport
     juce::StringArray belowCapHeight;
 };
 
-TextFitReport measureTexts (juce::Component& root, ToggleText toggleText = {});
+/** How the text of a single-line text field is measured: against its width, or (scrolling, as a
+    field the user types into does) for its line's height and its capitals only. */
+enum class FieldText { fits, scrolls };
 
-/** A text a component draws itself (in its paint, or a look-and-feel's drawing for it): the font
-    and the area (the component's coordinates) it is drawn in, and how many lines it may take. */
-struct DrawnText
-{
-    juce::Component* component = nullptr;
-    juce::String text;
-    juce::Font font;
-    juce::Rectangle<float> area;
-    int maximumLines = 1;
-};
-
-/** Measures each drawn text of a component shown below the root as a label's text is measured,
-    adding what does not fit or is too small to the report. */
-void measureDrawnTexts (juce::Component& root, const std::vector<DrawnText>& texts, TextFitReport& report);
+TextFitReport measureTexts (juce::Component& root, ToggleText toggleText = {}, FieldText fieldText = FieldText::fits);
 } // namespace velorin::test

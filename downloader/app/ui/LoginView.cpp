@@ -2,6 +2,7 @@
 
 #include "downloader/app/App.h"
 #include "downloader/app/ui/OrvaneDownloaderLookAndFeel.h"
+#include "settings/LegibleText.h"
 
 #include <cmath>
 
@@ -81,7 +82,7 @@ void LoginButton::paintButton (juce::Graphics& g, bool, bool)
     const auto sideIndent = sideIndentFor (font);
 
     if (w - 2 * sideIndent > 0)
-        DrawnTexts::drawFitted (g, *this, getButtonText(), { sideIndent, verticalIndent, w - 2 * sideIndent, h - 2 * verticalIndent },
+        drawFittedTextLines (g, getButtonText(), { sideIndent, verticalIndent, w - 2 * sideIndent, h - 2 * verticalIndent },
                                 juce::Justification::centred, 2);
 }
 
@@ -110,7 +111,7 @@ void CheckboxButton::paintButton (juce::Graphics& g, bool, bool)
 
     // The text sits a little above the middle, level with the Login button's text.
     const auto bottomGap = (int) ((float) getHeight() * 0.15f);
-    DrawnTexts::drawAttributed (g, *this, line, juce::Rectangle<int> (0, 0, getWidth(), getHeight() - bottomGap).toFloat(), 1);
+    drawAttributedText (g, line, juce::Rectangle<int> (0, 0, getWidth(), getHeight() - bottomGap).toFloat(), 1);
 }
 
 LinkButton::LinkButton (const juce::String& linkText, const juce::URL& address, const juce::Font& linkFont)
@@ -127,7 +128,7 @@ void LinkButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     else
         g.setColour (highlighted ? colour.darker (down ? 1.3f : 0.4f) : colour);
     g.setFont (font);
-    DrawnTexts::drawLine (g, *this, getButtonText(), getLocalBounds().reduced (1, 0).toFloat(), juce::Justification::centred, true);
+    drawTextLine (g, getButtonText(), getLocalBounds().reduced (1, 0).toFloat(), juce::Justification::centred, true);
 }
 
 //==============================================================================

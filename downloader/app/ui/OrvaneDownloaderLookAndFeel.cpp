@@ -16,58 +16,6 @@ constexpr float progressInset = 3.0f;
 constexpr int labelMargin = 10;
 } // namespace
 
-namespace DrawnTexts
-{
-namespace
-{
-std::function<void (const Drawn&)>& watcher()
-{
-    static std::function<void (const Drawn&)> current;
-    return current;
-}
-
-void tell (juce::Component& component, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area, int lines)
-{
-    if (auto& watching = watcher())
-        watching ({ component, text, font, area, lines });
-}
-} // namespace
-
-void watch (std::function<void (const Drawn&)> newWatcher)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    watcher() = std::move (newWatcher);
-}
-
-void drawFitted (juce::Graphics& g, juce::Component& component, const juce::String& text, juce::Rectangle<int> area,
-                 juce::Justification justification, int maximumLines, float minimumHorizontalScale)
-{
-    tell (component, text, g.getCurrentFont(), area.toFloat(), maximumLines);
-    g.drawFittedText (text, area, justification, maximumLines, minimumHorizontalScale);
-}
-
-void drawLine (juce::Graphics& g, juce::Component& component, const juce::String& text, juce::Rectangle<float> area,
-               juce::Justification justification, bool useEllipses)
-{
-    tell (component, text, g.getCurrentFont(), area, 1);
-    g.drawText (text, area, justification, useEllipses);
-}
-
-void drawAttributed (juce::Graphics& g, juce::Component& component, const juce::AttributedString& text, juce::Rectangle<float> area,
-                     int maximumLines)
-{
-    if (watcher() && text.getNumAttributes() > 0)
-    {
-        auto smallest = text.getAttribute (0).font;
-        for (int i = 1; i < text.getNumAttributes(); ++i)
-            if (text.getAttribute (i).font.getHeight() < smallest.getHeight())
-                smallest = text.getAttribute (i).font;
-        tell (component, text.getText(), smallest, area, maximumLines);
-    }
-    text.draw (g, area);
-}
-} // namespace DrawnTexts
-
 float enabledAlpha (const juce::Component& component)
 {
     return component.isEnabled() ? 1.0f : 0.5f;
@@ -190,7 +138,7 @@ void OrvaneDownloaderLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextB
     const auto textWidth = width - leftIndent - rightIndent;
 
     if (textWidth > 0)
-        DrawnTexts::drawFitted (g, button, button.getButtonText(), { leftIndent, yIndent, textWidth, height - yIndent * 2 },
+        drawFittedTextLines (g, button.getButtonText(), { leftIndent, yIndent, textWidth, height - yIndent * 2 },
                                 juce::Justification::centred, 2);
 }
 
@@ -251,7 +199,7 @@ void OrvaneDownloaderLookAndFeel::drawProgressBar (juce::Graphics& g, juce::Prog
     {
         g.setColour (findColour (juce::Label::textColourId));
         g.setFont (juce::Font (legibleHeight ((float) height * 0.6f)));
-        DrawnTexts::drawLine (g, bar, textToShow, juce::Rectangle<int> (width, height).toFloat(), juce::Justification::centred);
+        drawTextLine (g, textToShow, juce::Rectangle<int> (width, height).toFloat(), juce::Justification::centred, false);
     }
 }
 
@@ -273,7 +221,7 @@ void CustomLabel::paint (juce::Graphics& g)
         g.setFont (getLookAndFeel().getLabelFont (*this));
         const auto area = getLocalBounds().reduced (labelMargin);
         if (! area.isEmpty())
-            DrawnTexts::drawFitted (g, *this, getText(), area, getJustificationType(), 1, getMinimumHorizontalScale());
+            drawFittedTextLines (g, getText(), area, getJustificationType(), 1, getMinimumHorizontalScale());
         g.setColour (findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }
     else if (isEnabled())

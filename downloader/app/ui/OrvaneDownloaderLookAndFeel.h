@@ -104,34 +104,3 @@ public:
 /** 1.0 for an enabled component, 0.5 for a disabled one (itself or a parent). */
 float enabledAlpha (const juce::Component& component);
 
-/**
-    Every text the downloader's components draw themselves goes through these, so that what is
-    drawn, in which font and where can be watched: a test measures these texts as it measures
-    labels. Message thread only.
-*/
-namespace DrawnTexts
-{
-/** One text as drawn: the component drawing it (the area is in its coordinates), the font and
-    how many lines it may take. */
-struct Drawn
-{
-    juce::Component& component;
-    const juce::String& text;
-    const juce::Font& font;
-    juce::Rectangle<float> area;
-    int maximumLines;
-};
-
-/** Calls the watcher for every text drawn from now on; an empty function stops watching. */
-void watch (std::function<void (const Drawn&)> watcher);
-
-/** The text in the graphics' current font, as juce::Graphics::drawFittedText draws it. */
-void drawFitted (juce::Graphics&, juce::Component&, const juce::String& text, juce::Rectangle<int> area,
-                 juce::Justification, int maximumLines, float minimumHorizontalScale = 0.0f);
-/** One line in the graphics' current font, as juce::Graphics::drawText draws it. */
-void drawLine (juce::Graphics&, juce::Component&, const juce::String& text, juce::Rectangle<float> area,
-               juce::Justification, bool useEllipses = false);
-/** Attributed text in its area; watched in the smallest of its fonts. */
-void drawAttributed (juce::Graphics&, juce::Component&, const juce::AttributedString& text, juce::Rectangle<float> area,
-                     int maximumLines);
-} // namespace DrawnTexts

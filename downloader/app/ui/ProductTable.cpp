@@ -4,6 +4,7 @@
 #include "downloader/app/ui/DesktopSeams.h"
 #include "downloader/app/ui/MainWindow.h"
 #include "downloader/app/ui/OrvaneDownloaderLookAndFeel.h"
+#include "settings/LegibleText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -38,7 +39,7 @@ void ButtonWithCustomFontSize::paintButton (juce::Graphics& g, bool, bool)
 {
     g.setFont (g.getCurrentFont().withHeight (fontHeight));
     g.setColour (findColour (getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
-    DrawnTexts::drawLine (g, *this, getButtonText(), getLocalBounds().toFloat(), juce::Justification::centred);
+    drawTextLine (g, getButtonText(), getLocalBounds().toFloat(), juce::Justification::centred, false);
 }
 
 //==============================================================================
@@ -57,7 +58,7 @@ DownloadProgressLabel::~DownloadProgressLabel()
 
 void DownloadProgressLabel::paint (juce::Graphics& g)
 {
-    DrawnTexts::drawAttributed (g, *this, text, getLocalBounds().toFloat(), 1);
+    drawAttributedText (g, text, getLocalBounds().toFloat(), 1);
 }
 
 void DownloadProgressLabel::clear()

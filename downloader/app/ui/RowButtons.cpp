@@ -1,6 +1,7 @@
 #include "downloader/app/ui/RowButtons.h"
 
 #include "downloader/app/ui/OrvaneDownloaderLookAndFeel.h"
+#include "settings/LegibleText.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ void RoundedEdgesButton::paintButton (juce::Graphics& g, bool, bool)
     const auto indent = juce::jmin (w, h) / 2;
     const auto textWidth = w - 2 * indent;
     if (textWidth > 0)
-        DrawnTexts::drawFitted (g, *this, getButtonText(), { indent, 0, textWidth, h }, juce::Justification::centred, 1);
+        drawFittedTextLines (g, getButtonText(), { indent, 0, textWidth, h }, juce::Justification::centred, 1);
 }
 
 void PauseDownloadButton::paintButton (juce::Graphics& g, bool, bool)
@@ -136,5 +137,5 @@ void OutlinedLinearProgressBar::paint (juce::Graphics& g)
 
     g.setColour (findColour (juce::Label::textColourId));
     g.setFont (g.getCurrentFont().withHeight (OrvaneDownloaderLookAndFeel::legibleHeight (h * 0.7f)));
-    DrawnTexts::drawLine (g, *this, getButtonText(), getLocalBounds().toFloat(), juce::Justification::centred);
+    drawTextLine (g, getButtonText(), getLocalBounds().toFloat(), juce::Justification::centred, false);
 }

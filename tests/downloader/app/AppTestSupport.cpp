@@ -91,49 +91,9 @@ bool ScopedAppHome::anyFileContains (const juce::String& text) const
     return false;
 }
 
-namespace
-{
-void addFieldTexts (juce::Component& component, std::vector<DrawnText>& texts)
-{
-    if (auto* field = dynamic_cast<juce::TextEditor*> (&component); field != nullptr && ! field->isEmpty())
-    {
-        constexpr float unbounded = 1.0e6f;
-        const auto shown = field->getPasswordCharacter() != 0
-                               ? juce::String::repeatedString (juce::String::charToString (field->getPasswordCharacter()), field->getTotalNumChars())
-                               : field->getText();
-        if (field->isMultiLine())
-            texts.push_back ({ field, shown, field->getFont(), { unbounded, unbounded }, 1 << 20 });
-        else
-            texts.push_back ({ field, shown, field->getFont(),
-                               { (float) field->getLeftIndent(), (float) field->getTopIndent(), unbounded,
-                                 (float) (field->getHeight() - field->getTopIndent()) } });
-    }
-    for (auto* child : component.getChildren())
-        addFieldTexts (*child, texts);
-}
-} // namespace
-
-TextFitReport measureShownTexts (juce::Component& root)
-{
-    auto report = measureTexts (root);
-
-    std::vector<DrawnText> drawn;
-    DrawnTexts::watch ([&drawn] (const DrawnTexts::Drawn& text) { drawn.push_back ({ &text.component, text.text, text.font, text.area, text.maximumLines }); });
-    {
-        juce::Image image (juce::Image::ARGB, juce::jmax (1, root.getWidth()), juce::jmax (1, root.getHeight()), true);
-        juce::Graphics g (image);
-        root.paintEntireComponent (g, false);
-    }
-    DrawnTexts::watch ({});
-
-    addFieldTexts (root, drawn);
-    measureDrawnTexts (root, drawn, report);
-    return report;
-}
-
 void expectTextsFit (juce::Component& root, const juce::String& when)
 {
-    const auto texts = measureShownTexts (root);
+    const auto texts = measureTexts (root, {}, FieldText::scrolls); // a sign-in field scrolls what is typed
     EXPECT_TRUE (texts.notFitting.isEmpty()) << when << ": " << texts.notFitting.size() << " texts do not fit:\n"
                                              << texts.notFitting.joinIntoString ("\n");
     EXPECT_TRUE (texts.belowCapHeight.isEmpty()) << when << ": " << texts.belowCapHeight.size() << " texts with capitals below "

@@ -42,13 +42,8 @@ inline void useFreshChildProcesses()
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 }
-/** Every text shown below the root, measured: labels, buttons and toggles as measureTexts finds
-    them, the texts components draw themselves (the root is painted once to see them, in the
-    fonts and areas they are drawn in) and what the text fields hold (a field scrolls, so only its
-    line's height and its capitals count). */
-TextFitReport measureShownTexts (juce::Component& root);
-
-/** Expects every text shown below the root to fit and to have legible capitals. */
+/** Expects every text shown below the root (measureTexts: labels, buttons, toggles, text fields and
+    the texts components draw themselves) to fit and to have legible capitals. */
 void expectTextsFit (juce::Component& root, const juce::String& when);
 
 /** True when the two pictures agree pixel for pixel (same size assumed). */
