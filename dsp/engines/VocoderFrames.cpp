@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
+#include <limits>
 
 namespace vocoderframes
 {
@@ -91,12 +92,19 @@ int pickPeaks (const PeakPicking& p) noexcept
     int* f = p.peakOfBin;
     const float* mag = p.magnitude;
 
-    // Instantaneous frequency of every bin, in bins.
+    // Instantaneous frequency of every bin, in bins: the nearest bin, at most halfK - 1; a bin
+    // whose frequency rounds below bin 1 (or is not a number, or beyond the int range) keeps its
+    // own. Compared before it is truncated, so the loop needs no floor and the compiler runs it
+    // in vector registers.
     const float toBins = static_cast<float> (K) / (static_cast<float> (p.analysisHop) * twoPi);
+    const float top = static_cast<float> (halfK - 1);
+    constexpr float intRange = 2147483648.0f;
+    const float* increment = p.phaseIncrement;
     for (int i = 0; i < nb; ++i)
     {
-        const int bin = static_cast<int> (std::floor (toBins * p.phaseIncrement[i] + 0.5f));
-        f[i] = bin < 1 ? i : std::min (bin, halfK - 1);
+        const float nearest = toBins * increment[i] + 0.5f;
+        const int bin = nearest >= top ? halfK - 1 : static_cast<int> (nearest);
+        f[i] = nearest >= 1.0f && nearest < intRange ? bin : i;
     }
 
     // Candidates: the lowest bins always, then where the frequency offset crosses zero from above.
@@ -177,21 +185,32 @@ int pickPeaks (const PeakPicking& p) noexcept
     ns = std::max (ns, 1);
     selected[ns - 1] = nb - 1;
 
-    // Regions: every bin joins the nearest peak by its instantaneous frequency.
+    // Regions: every bin joins the nearest peak by its instantaneous frequency: peak idx - 1 at
+    // the first idx from the search start on where its frequency fb lies no farther from peak
+    // idx - 1 (a) than from peak idx (c). For a < c that is 2 fb <= a + c, for a > c 2 fb >= a + c
+    // (kept as -(a + c)), and always where a == c or c is 0; the sums are taken once per frame.
+    int* sums = p.regionSums;
+    for (int idx = 1; idx < ns; ++idx)
+    {
+        const int a = selected[idx - 1], c = selected[idx];
+        sums[idx] = c == 0 || a == c ? std::numeric_limits<int>::max() : (a < c ? a + c : -(a + c));
+    }
     const int backStep = p.lowCost ? 1 : 3;
     int search = 1;
     for (int b = 0; b < nb; ++b)
     {
-        const int fb = f[b];
-        for (int idx = search; idx <= ns; ++idx)
+        const int twice = 2 * f[b];
+        int idx = search;
+        for (; idx < ns; ++idx)
         {
-            if (idx == ns || selected[idx] == 0
-                || distance (fb, selected[idx - 1]) <= distance (fb, selected[idx]))
-            {
-                f[b] = selected[idx - 1];
-                search = std::max (1, idx - backStep);
+            const int sum = sums[idx];
+            if (sum >= 0 ? twice <= sum : twice >= -sum)
                 break;
-            }
+        }
+        if (idx <= ns)
+        {
+            f[b] = selected[idx - 1];
+            search = std::max (1, idx - backStep);
         }
     }
     return ns;

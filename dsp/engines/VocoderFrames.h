@@ -48,6 +48,7 @@ struct PeakPicking
     int* peaks;
     int* peakOfBin;
     int* candidates;
+    int* regionSums; // numBins ints of scratch for the regions
     bool lowCost;
 };
 

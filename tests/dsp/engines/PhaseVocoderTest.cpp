@@ -144,7 +144,7 @@ TEST (PhaseVocoder, LowestBinsAreAlwaysCandidatesAndEveryCandidateBelow64IsAccep
     std::mt19937 random (3);
     std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
     std::vector<float> increment (N / 2), magnitude (N / 2 + 1);
-    std::vector<int> peaks (N / 2), owners (N / 2), candidates (N / 2);
+    std::vector<int> peaks (N / 2), owners (N / 2), candidates (N / 2), sums (N / 2);
     std::vector<KvoxTransientState_t> previous (N / 2, kvoxStationary);
     for (int trial = 0; trial < 20; ++trial)
     {
@@ -158,7 +158,7 @@ TEST (PhaseVocoder, LowestBinsAreAlwaysCandidatesAndEveryCandidateBelow64IsAccep
             m = uniform (random);
         std::fill (candidates.begin(), candidates.end(), -1);
         const vocoderframes::PeakPicking p { N, N / 2, 512, increment.data(), magnitude.data(), previous.data(),
-                                             peaks.data(), owners.data(), candidates.data(), false };
+                                             peaks.data(), owners.data(), candidates.data(), sums.data(), false };
         const int count = vocoderframes::pickPeaks (p);
         ASSERT_GT (count, 15);
         for (int bin = 1; bin < 16; ++bin)
