@@ -90,7 +90,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     timeRamp.init (1, F, false);
     peaks.init (1, H, false);
     peakOfBin.init (1, H, false);
-    peakScratch.init (2, H, false); // candidates, region sums
+    peakScratch.init (2, H + regionSearchWidth, false); // candidates, region sums
     onsetRotation.init (3, H, false);
     onsetFramesLeft.init (1, H, false);
     onsetAge.init (1, H, false);
@@ -1137,14 +1137,23 @@ void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noex
         coherence[p] = coherent;
         energy[p] = total;
     }
-    for (int k = 0; k < peakCount; ++k)
+    // The polynomial in c for eight peaks at a time, each in its own lane.
+    constexpr int group = 8;
+    for (int k0 = 0; k0 < peakCount; k0 += group)
     {
-        const int p = pk[k];
-        const float coh = energy[p] > 0.0f ? std::clamp (coherence[p] / energy[p], 0.0f, 1.0f) : 1.0f;
-        float power = 0.0f;
+        const int count = std::min (group, peakCount - k0);
+        float coh[group], power[group];
+        for (int j = 0; j < group; ++j)
+        {
+            const int p = pk[k0 + std::min (j, count - 1)];
+            coh[j] = energy[p] > 0.0f ? std::clamp (coherence[p] / energy[p], 0.0f, 1.0f) : 1.0f;
+            power[j] = 0.0f;
+        }
         for (int d = overlaps - 1; d >= 0; --d)
-            power = power * coh + lags[d];
-        gains[p] = power > 0.0f ? std::clamp (1.0f / std::sqrt (power), 1.0f, maxRegionLevelGain) : 1.0f;
+            for (int j = 0; j < group; ++j)
+                power[j] = power[j] * coh[j] + lags[d];
+        for (int j = 0; j < count; ++j)
+            gains[pk[k0 + j]] = power[j] > 0.0f ? std::clamp (1.0f / std::sqrt (power[j]), 1.0f, maxRegionLevelGain) : 1.0f;
     }
 }
 

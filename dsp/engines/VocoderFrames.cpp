@@ -79,7 +79,7 @@ namespace
 bool isForcedCandidate (const KvoxTransientState_t* previousStates, int bin) noexcept
 {
     return previousStates != nullptr
-           && (previousStates[bin] == kvoxOnset || previousStates[bin] == kvoxCompressedChange);
+           && ((previousStates[bin] == kvoxOnset) | (previousStates[bin] == kvoxCompressedChange));
 }
 
 int distance (int a, int b) noexcept { return std::abs (a - b); }
@@ -113,17 +113,17 @@ int pickPeaks (const PeakPicking& p) noexcept
     for (int m = 1; m < std::min (L, nb); ++m)
         cand[nc++] = m;
     int previousOffset = L > 1 ? f[L - 1] - (L - 1) : 1;
+    // Without a branch per bin (whether a bin is a candidate follows no pattern): every bin is
+    // written at the end of the list, which only a candidate extends.
+    const KvoxTransientState_t* forcing = p.lowCost ? nullptr : p.previousStates;
     for (int m = L; m < nb; ++m)
     {
         const int offset = f[m] - m;
-        bool candidate;
-        if (p.lowCost)
-            candidate = offset <= 0 && previousOffset > 0;
-        else
-            candidate = isForcedCandidate (p.previousStates, m)
-                        || (offset <= 0 && (m < 2 * L ? previousOffset >= 0 : previousOffset > 0));
-        if (candidate)
-            cand[nc++] = m;
+        // The offset before has to be above 0, or at least 0 in the second group of low bins.
+        const int least = ! p.lowCost && m < 2 * L ? 0 : 1;
+        const bool forced = forcing != nullptr && isForcedCandidate (forcing, m);
+        cand[nc] = m;
+        nc += static_cast<int> (forced | ((offset <= 0) & (previousOffset >= least)));
         previousOffset = offset;
     }
 
@@ -187,31 +187,31 @@ int pickPeaks (const PeakPicking& p) noexcept
 
     // Regions: every bin joins the nearest peak by its instantaneous frequency: peak idx - 1 at
     // the first idx from the search start on where its frequency fb lies no farther from peak
-    // idx - 1 (a) than from peak idx (c). For a < c that is 2 fb <= a + c, for a > c 2 fb >= a + c
-    // (kept as -(a + c)), and always where a == c or c is 0; the sums are taken once per frame.
+    // idx - 1 (a) than from peak idx (c), or at idx = ns. Every step above keeps the peaks in
+    // rising order, so that is 2 fb <= a + c, and the sums rise with idx: the sums below 2 fb
+    // from the search start on count the steps to the first that holds, regionSearchWidth at a
+    // time and without a branch per peak (the sums from ns on count as never below).
     int* sums = p.regionSums;
     for (int idx = 1; idx < ns; ++idx)
-    {
-        const int a = selected[idx - 1], c = selected[idx];
-        sums[idx] = c == 0 || a == c ? std::numeric_limits<int>::max() : (a < c ? a + c : -(a + c));
-    }
+        sums[idx] = selected[idx - 1] + selected[idx];
+    std::fill (sums + ns, sums + ns + regionSearchWidth, std::numeric_limits<int>::max());
     const int backStep = p.lowCost ? 1 : 3;
     int search = 1;
     for (int b = 0; b < nb; ++b)
     {
         const int twice = 2 * f[b];
         int idx = search;
-        for (; idx < ns; ++idx)
+        for (;;)
         {
-            const int sum = sums[idx];
-            if (sum >= 0 ? twice <= sum : twice >= -sum)
+            int below = 0;
+            for (int k = 0; k < regionSearchWidth; ++k)
+                below += sums[idx + k] < twice ? 1 : 0;
+            idx += below;
+            if (below < regionSearchWidth)
                 break;
         }
-        if (idx <= ns)
-        {
-            f[b] = selected[idx - 1];
-            search = std::max (1, idx - backStep);
-        }
+        f[b] = selected[idx - 1];
+        search = std::max (1, idx - backStep);
     }
     return ns;
 }
