@@ -100,7 +100,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     timeRamp.init (1, F, false);
     peaks.init (1, H, false);
     peakOfBin.init (1, H, false);
-    peakScratch.init (1, H, false);
+    peakScratch.init (2, H + regionSearchWidth, false); // candidates, region sums
     onsetRotation.init (3, H, false);
     onsetFramesLeft.init (1, H, false);
     onsetAge.init (1, H, false);
@@ -404,8 +404,10 @@ void CPhaseVocoderV3::analyse (int c) noexcept
     const int N = frameLength, F = fftSize;
     float* row0 = fftWork[0];
     float* row1 = fftWork[1];
-    kvoxfKernelTable.kvoxfZero (row0, F);
-    kvoxfKernelTable.kvoxfZero (row1, F);
+    // toZeroPhase fills both ends of the row; only a frame shorter than the transform leaves a
+    // gap between them. Row 1 is written whole below (channel 0) or by the synthesis before it
+    // is read.
+    kvoxfKernelTable.kvoxfZero (row0 + N / 2, F - N);
     toZeroPhase (row0, inputFrames[c], analysisWindow[0], N, F);
     fft->forward (spectra[c], row0);
     const float scale = 1.0f / static_cast<float> (F);
@@ -485,7 +487,7 @@ void CPhaseVocoderV3::pickPeaks() noexcept
         return;
     }
     PeakPicking p { fftSize, nb, std::max (analysisHop, 1), phaseIncrement[0], magnitudes[0], previousStates[0],
-                    peaks[0], peakOfBin[0], peakScratch[0], false };
+                    peaks[0], peakOfBin[0], peakScratch[0], peakScratch[1], false };
     peakCount = vocoderframes::pickPeaks (p);
 }
 
@@ -1151,20 +1153,38 @@ void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noex
     float* energy = regionCoherence[1];
     for (int k = 0; k < peakCount; ++k)
         coherence[pk[k]] = energy[pk[k]] = 0.0f;
-    for (int i = 1; i < nb; ++i)
+    // Summed in registers while the owner stays the same (its bins mostly follow one another),
+    // in the order of the bins as before.
+    for (int i = 1; i < nb;)
     {
-        const float e = m[i] * m[i];
-        coherence[owner[i]] += e * cosine[i];
-        energy[owner[i]] += e;
+        const int p = owner[i];
+        float coherent = coherence[p], total = energy[p];
+        for (; i < nb && owner[i] == p; ++i)
+        {
+            const float e = m[i] * m[i];
+            coherent += e * cosine[i];
+            total += e;
+        }
+        coherence[p] = coherent;
+        energy[p] = total;
     }
-    for (int k = 0; k < peakCount; ++k)
+    // The polynomial in c for eight peaks at a time, each in its own lane.
+    constexpr int group = 8;
+    for (int k0 = 0; k0 < peakCount; k0 += group)
     {
-        const int p = pk[k];
-        const float coh = energy[p] > 0.0f ? std::clamp (coherence[p] / energy[p], 0.0f, 1.0f) : 1.0f;
-        float power = 0.0f;
+        const int count = std::min (group, peakCount - k0);
+        float coh[group], power[group];
+        for (int j = 0; j < group; ++j)
+        {
+            const int p = pk[k0 + std::min (j, count - 1)];
+            coh[j] = energy[p] > 0.0f ? std::clamp (coherence[p] / energy[p], 0.0f, 1.0f) : 1.0f;
+            power[j] = 0.0f;
+        }
         for (int d = overlaps - 1; d >= 0; --d)
-            power = power * coh + lags[d];
-        gains[p] = power > 0.0f ? std::clamp (1.0f / std::sqrt (power), 1.0f, maxRegionLevelGain) : 1.0f;
+            for (int j = 0; j < group; ++j)
+                power[j] = power[j] * coh[j] + lags[d];
+        for (int j = 0; j < count; ++j)
+            gains[pk[k0 + j]] = power[j] > 0.0f ? std::clamp (1.0f / std::sqrt (power[j]), 1.0f, maxRegionLevelGain) : 1.0f;
     }
 }
 

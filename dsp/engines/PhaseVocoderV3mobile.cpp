@@ -72,7 +72,7 @@ int CPhaseVocoderV3mobile::init (int N, int newAnalysisHop, int newSynthesisHop,
     peakPhaseScratch.init (1, H, true);
     peaks.init (1, H, true);
     peakOfBin.init (1, H, true);
-    peakScratch.init (1, H, true);
+    peakScratch.init (2, H + regionSearchWidth, true); // candidates, region sums
 
     fillCosineTable (cosineTable[0], N, sinCosScratch[0], sinCosScratch[1]);
     fft.reset (new CFFT (F));
@@ -273,7 +273,7 @@ void CPhaseVocoderV3mobile::pickPeaks() noexcept
         return;
     }
     PeakPicking p { fftSize, nb, std::max (analysisHop, 1), phaseIncrement[0], magnitudes[0], nullptr,
-                    peaks[0], peakOfBin[0], peakScratch[0], true };
+                    peaks[0], peakOfBin[0], peakScratch[0], peakScratch[1], true };
     peakCount = vocoderframes::pickPeaks (p);
 }
 

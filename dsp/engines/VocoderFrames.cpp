@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
+#include <limits>
 
 namespace vocoderframes
 {
@@ -78,7 +79,7 @@ namespace
 bool isForcedCandidate (const KvoxTransientState_t* previousStates, int bin) noexcept
 {
     return previousStates != nullptr
-           && (previousStates[bin] == kvoxOnset || previousStates[bin] == kvoxCompressedChange);
+           && ((previousStates[bin] == kvoxOnset) | (previousStates[bin] == kvoxCompressedChange));
 }
 
 int distance (int a, int b) noexcept { return std::abs (a - b); }
@@ -91,12 +92,19 @@ int pickPeaks (const PeakPicking& p) noexcept
     int* f = p.peakOfBin;
     const float* mag = p.magnitude;
 
-    // Instantaneous frequency of every bin, in bins.
+    // Instantaneous frequency of every bin, in bins: the nearest bin, at most halfK - 1; a bin
+    // whose frequency rounds below bin 1 (or is not a number, or beyond the int range) keeps its
+    // own. Compared before it is truncated, so the loop needs no floor and the compiler runs it
+    // in vector registers.
     const float toBins = static_cast<float> (K) / (static_cast<float> (p.analysisHop) * twoPi);
+    const float top = static_cast<float> (halfK - 1);
+    constexpr float intRange = 2147483648.0f;
+    const float* increment = p.phaseIncrement;
     for (int i = 0; i < nb; ++i)
     {
-        const int bin = static_cast<int> (std::floor (toBins * p.phaseIncrement[i] + 0.5f));
-        f[i] = bin < 1 ? i : std::min (bin, halfK - 1);
+        const float nearest = toBins * increment[i] + 0.5f;
+        const int bin = nearest >= top ? halfK - 1 : static_cast<int> (nearest);
+        f[i] = nearest >= 1.0f && nearest < intRange ? bin : i;
     }
 
     // Candidates: the lowest bins always, then where the frequency offset crosses zero from above.
@@ -105,17 +113,17 @@ int pickPeaks (const PeakPicking& p) noexcept
     for (int m = 1; m < std::min (L, nb); ++m)
         cand[nc++] = m;
     int previousOffset = L > 1 ? f[L - 1] - (L - 1) : 1;
+    // Without a branch per bin (whether a bin is a candidate follows no pattern): every bin is
+    // written at the end of the list, which only a candidate extends.
+    const KvoxTransientState_t* forcing = p.lowCost ? nullptr : p.previousStates;
     for (int m = L; m < nb; ++m)
     {
         const int offset = f[m] - m;
-        bool candidate;
-        if (p.lowCost)
-            candidate = offset <= 0 && previousOffset > 0;
-        else
-            candidate = isForcedCandidate (p.previousStates, m)
-                        || (offset <= 0 && (m < 2 * L ? previousOffset >= 0 : previousOffset > 0));
-        if (candidate)
-            cand[nc++] = m;
+        // The offset before has to be above 0, or at least 0 in the second group of low bins.
+        const int least = ! p.lowCost && m < 2 * L ? 0 : 1;
+        const bool forced = forcing != nullptr && isForcedCandidate (forcing, m);
+        cand[nc] = m;
+        nc += static_cast<int> (forced | ((offset <= 0) & (previousOffset >= least)));
         previousOffset = offset;
     }
 
@@ -177,22 +185,33 @@ int pickPeaks (const PeakPicking& p) noexcept
     ns = std::max (ns, 1);
     selected[ns - 1] = nb - 1;
 
-    // Regions: every bin joins the nearest peak by its instantaneous frequency.
+    // Regions: every bin joins the nearest peak by its instantaneous frequency: peak idx - 1 at
+    // the first idx from the search start on where its frequency fb lies no farther from peak
+    // idx - 1 (a) than from peak idx (c), or at idx = ns. Every step above keeps the peaks in
+    // rising order, so that is 2 fb <= a + c, and the sums rise with idx: the sums below 2 fb
+    // from the search start on count the steps to the first that holds, regionSearchWidth at a
+    // time and without a branch per peak (the sums from ns on count as never below).
+    int* sums = p.regionSums;
+    for (int idx = 1; idx < ns; ++idx)
+        sums[idx] = selected[idx - 1] + selected[idx];
+    std::fill (sums + ns, sums + ns + regionSearchWidth, std::numeric_limits<int>::max());
     const int backStep = p.lowCost ? 1 : 3;
     int search = 1;
     for (int b = 0; b < nb; ++b)
     {
-        const int fb = f[b];
-        for (int idx = search; idx <= ns; ++idx)
+        const int twice = 2 * f[b];
+        int idx = search;
+        for (;;)
         {
-            if (idx == ns || selected[idx] == 0
-                || distance (fb, selected[idx - 1]) <= distance (fb, selected[idx]))
-            {
-                f[b] = selected[idx - 1];
-                search = std::max (1, idx - backStep);
+            int below = 0;
+            for (int k = 0; k < regionSearchWidth; ++k)
+                below += sums[idx + k] < twice ? 1 : 0;
+            idx += below;
+            if (below < regionSearchWidth)
                 break;
-            }
         }
+        f[b] = selected[idx - 1];
+        search = std::max (1, idx - backStep);
     }
     return ns;
 }

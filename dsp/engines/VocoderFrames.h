@@ -38,6 +38,9 @@ void hammingPower (float* window, const float* cosineTable, int N, int power) no
 /** expectedAdvance[k] = k x 2 pi hop / F for k < F. */
 void fillExpectedAdvance (float* expectedAdvance, int hop, int F) noexcept;
 
+/** Sums the region search of pickPeaks tests at once. */
+constexpr int regionSearchWidth = 8;
+
 /** What peak picking reads and writes. previousStates is null for the low-cost rules. */
 struct PeakPicking
 {
@@ -48,6 +51,7 @@ struct PeakPicking
     int* peaks;
     int* peakOfBin;
     int* candidates;
+    int* regionSums; // numBins + regionSearchWidth ints of scratch for the regions
     bool lowCost;
 };
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -144,7 +145,7 @@ TEST (PhaseVocoder, LowestBinsAreAlwaysCandidatesAndEveryCandidateBelow64IsAccep
     std::mt19937 random (3);
     std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
     std::vector<float> increment (N / 2), magnitude (N / 2 + 1);
-    std::vector<int> peaks (N / 2), owners (N / 2), candidates (N / 2);
+    std::vector<int> peaks (N / 2), owners (N / 2), candidates (N / 2), sums (N / 2 + vocoderframes::regionSearchWidth);
     std::vector<KvoxTransientState_t> previous (N / 2, kvoxStationary);
     for (int trial = 0; trial < 20; ++trial)
     {
@@ -158,7 +159,7 @@ TEST (PhaseVocoder, LowestBinsAreAlwaysCandidatesAndEveryCandidateBelow64IsAccep
             m = uniform (random);
         std::fill (candidates.begin(), candidates.end(), -1);
         const vocoderframes::PeakPicking p { N, N / 2, 512, increment.data(), magnitude.data(), previous.data(),
-                                             peaks.data(), owners.data(), candidates.data(), false };
+                                             peaks.data(), owners.data(), candidates.data(), sums.data(), false };
         const int count = vocoderframes::pickPeaks (p);
         ASSERT_GT (count, 15);
         for (int bin = 1; bin < 16; ++bin)
@@ -170,6 +171,8 @@ TEST (PhaseVocoder, LowestBinsAreAlwaysCandidatesAndEveryCandidateBelow64IsAccep
         for (int b = 0; b < N / 2; ++b)
             ASSERT_TRUE (std::find (peaks.begin(), peaks.begin() + count, owners[static_cast<std::size_t> (b)])
                          != peaks.begin() + count);
+        // The regions are found on the peaks in rising order.
+        EXPECT_TRUE (std::adjacent_find (peaks.begin(), peaks.begin() + count, std::greater_equal<int>()) == peaks.begin() + count);
     }
 }
 
