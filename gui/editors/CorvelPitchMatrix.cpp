@@ -12,7 +12,8 @@ constexpr int gridTracks = numPitchClasses + 1;
 /** The lit circle's inset from the cell's edges, and the smallest cell that gets one. */
 constexpr float cellInset = 2.0f;
 constexpr int smallestLitCell = 5;
-/** The label's text inset, and the smallest label that gets text. */
+/** The label's text inset (where the legible font leaves room for it), and the smallest label
+    that gets text. */
 constexpr int labelInset = 3, smallestLabel = 7;
 /** Half the arm length of a corner mark. */
 constexpr float cornerMarkArm = 5.0f;
@@ -107,18 +108,21 @@ juce::Colour CorvelPitchMatrix::KeyboardCellComponent::getTextColour() const
 
 void CorvelPitchMatrix::KeyboardCellComponent::paint (juce::Graphics& g)
 {
-    const int textWidth = getWidth() >= smallestLabel ? getWidth() - 2 * labelInset : 0;
-    const int textHeight = getHeight() >= smallestLabel ? getHeight() - 2 * labelInset : 0;
-
-    if (textWidth <= 0 || textHeight <= 0)
+    if (getWidth() < smallestLabel || getHeight() < smallestLabel)
         return;
 
+    // The font is as high as the label's side across its strip (its height above the grid, its
+    // width beside it) less the inset, but never below the legible height: where the side is
+    // too short for that, the inset gives way first.
     auto font = valueFont != nullptr ? *valueFont : juce::Font();
-    font.setHeight ((float) (isTargetLabel != 0 ? textWidth : textHeight));
+    const int side = isTargetLabel != 0 ? getWidth() : getHeight();
+    const float legible = legibleHeightOfFont (font);
+    const int inset = juce::jlimit (0, labelInset, (int) ((float) side - legible) / 2);
+    const auto area = getLocalBounds().reduced (inset);
+    font.setHeight (juce::jmax (legible, (float) (side - 2 * inset)));
     g.setFont (font);
     g.setColour (getTextColour());
-    drawTextLine (g, getText(), juce::Rectangle<int> (labelInset, labelInset, textWidth, textHeight),
-                  isTargetLabel != 0 ? juce::Justification::centredLeft : juce::Justification::centred, true);
+    drawTextLine (g, getText(), area, isTargetLabel != 0 ? juce::Justification::centredLeft : juce::Justification::centred, true);
 }
 
 void CorvelPitchMatrix::KeyboardCellComponent::mouseUp (const juce::MouseEvent&)

@@ -207,13 +207,16 @@ void XyModeEditorTime::resized()
     v = juce::jmin (b, v);
     fxSlider.setBounds (u, f + (v - d) / 2, t, d);
 
-    const int w = (int) (c * -0.76);
+    // The bottom row is a little wider and shared more evenly than the first layout (margins
+    // 0.76 c, PLAY MODE 1.1 c, FACTOR 0.7 c), so that "SNAP MODE" fits on its line in the
+    // legible font in the smallest window.
+    const int w = (int) (c * -0.68);
     const int a = juce::jmax (0, W + 2 * w);
-    const int A = juce::jmin (a, (int) (c * 1.1));
+    const int A = juce::jmin (a, (int) (c * 1.0));
     b = juce::jmax (0, juce::jmin (b - v, r));
     playModeBox.setBounds (-w, f + v, A, b);
 
-    const int B = juce::jmin (a - A, (int) (c * 0.7));
+    const int B = juce::jmin (a - A, (int) (c * 0.66));
     fxFactorBox.setBounds (A - w, f + v, B, b);
     snapModeBox.setBounds (A + B - w, f + v, a - A - B, b);
 }

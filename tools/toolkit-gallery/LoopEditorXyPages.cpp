@@ -1,6 +1,6 @@
 // Gallery page "loop editor xy pages": the loop editor's own pages over a real engine with nothing
 // loaded — time (rastered and free), pitch/formant with its fine slider, volume/pan,
-// envelope (SINGLE and LOOP), reverse (both ways) and pitch correction with its limit notice.
+// envelope (SINGLE and LOOP), reverse (both ways) and pitch correction, on and with its limit notice.
 
 #include "GalleryPages.h"
 #include "tools/engine-player/EnginePlayer.h"
@@ -58,7 +58,7 @@ juce::Image paintPages (float scale)
     PagesScene scene;
     auto& editor = scene.screen.getComponent();
     const int cell = editor.getBounds().getIntersection (scene.screen.getLocalBounds()).getWidth();
-    constexpr int cells = 9;
+    constexpr int cells = 10;
     const int rows = (cells + columns - 1) / columns;
     const int width = margin + columns * (cell + margin), height = margin + rows * (captionHeight + cell + margin);
 
@@ -120,11 +120,14 @@ juce::Image paintPages (float scale)
     show (reverse, "reverse, forward", [&] { scene.parameter ("editLoop.globalReverse")->getValue()->setBool (false); });
     show (reverse, "reverse, reversed", [&] { scene.parameter ("editLoop.globalReverse")->getValue()->setBool (true); });
 
+    auto* corvel = scene.find<XyModeEditorCorvel>();
+    show (corvel, "pitch correction, on", [&] { scene.parameter ("editLoop.corvel.isEnabled")->getValue()->setBool (true); });
+    scene.parameter ("editLoop.corvel.isEnabled")->getValue()->setBool (false);
+
     // Four other loops corrected at the default limit of 4: loop 0's page shows the notice.
     auto* settings = VelorinSettings::getInstance();
     const int limit = settings->maxCorvelInstanceCount.get();
     settings->maxCorvelInstanceCount.set (4);
-    auto* corvel = scene.find<XyModeEditorCorvel>();
     show (corvel, "pitch correction, limit reached", [&] {
         for (int loop = 1; loop <= 4; ++loop)
             scene.parameter ("loop" + juce::String (loop) + ".corvel.isEnabled")->getValue()->setBool (true);

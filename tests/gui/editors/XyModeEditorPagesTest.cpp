@@ -105,8 +105,8 @@ TEST_F (TimePage, ChildrenStandWhereTheIntegerStepsPutThemAndTheCircleTakesPress
     const std::pair<juce::Component*, juce::Rectangle<int>> expected[] {
         { &t.getSyncButton(), { 225, 283, 150, 33 } }, { &t.getAlgorithmBox(), { 131, 132, 150, 66 } },
         { &t.getTempoBox(), { 356, 132, 112, 66 } },   { &t.getTempoSlider(), { 75, 219, 450, 46 } },
-        { &t.getFxSlider(), { 75, 334, 450, 46 } },    { &t.getPlayModeBox(), { 114, 398, 165, 66 } },
-        { &t.getFxFactorBox(), { 279, 398, 105, 66 } }, { &t.getSnapModeBox(), { 384, 398, 102, 66 } },
+        { &t.getFxSlider(), { 75, 334, 450, 46 } },    { &t.getPlayModeBox(), { 102, 398, 150, 66 } },
+        { &t.getFxFactorBox(), { 252, 398, 99, 66 } }, { &t.getSnapModeBox(), { 351, 398, 147, 66 } },
     };
 
     for (const auto& [child, bounds] : expected)

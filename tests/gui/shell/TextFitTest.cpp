@@ -24,8 +24,6 @@
 #include "ui/toolkit/dialogs/TextEditDialog.h"
 #include "tools/engine-player/EnginePlayer.h"
 
-#include <iostream>
-
 namespace velorin::test
 {
 namespace
@@ -186,20 +184,6 @@ TEST_F (TextFitTest, EveryTextOfEveryScreenEditorPageSetupPageDialogAndOverlayFi
         main().hideOverlay();
         pumpMessagesFor (10);
     }
-
-    // Still open, reported on every run until they are mended: the CORVEL page's key names
-    // (cells of 13 to 16 px at 1008 and 1176 hold no legible capital) and the TIME page's
-    // "SNAP MODE" caption at 1008 (69 px for a 95-px text).
-    const auto open = [] (const juce::String& line) {
-        return line.contains ("CorvelPitchMatrix") || (line.contains ("editor TIME at 1008") && line.contains ("SNAP MODE"));
-    };
-    for (auto* list : { &offenders, &small })
-        for (int i = list->size(); --i >= 0;)
-            if (open ((*list)[i]))
-            {
-                std::cout << "open: " << (*list)[i] << "\n";
-                list->remove (i);
-            }
 
     EXPECT_TRUE (offenders.isEmpty()) << offenders.size() << " texts do not fit:\n" << offenders.joinIntoString ("\n");
     EXPECT_TRUE (small.isEmpty()) << small.size() << " texts with capitals below " << minimumCapHeight << " px:\n"
