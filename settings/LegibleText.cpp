@@ -19,6 +19,20 @@ juce::Font legibleFont (const juce::Font& font)
     return font.getHeight() < legible ? font.withHeight (legible) : font;
 }
 
+juce::Rectangle<float> areaCentringInk (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area,
+                                        juce::Justification justification)
+{
+    if (font.getHeight() <= area.getHeight() || ! justification.testFlags (juce::Justification::verticallyCentred))
+        return area;
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification, 1, 1.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    const auto ink = outline.getBounds();
+    return ink.isEmpty() ? area : area.translated (0.0f, area.getCentreY() - ink.getCentreY());
+}
+
 namespace
 {
 std::function<void (const DrawnText&)>& drawnTextRecorder()

@@ -15,6 +15,13 @@ float legibleHeightOfFont (const juce::Font& font);
 /** The font, raised to legibleHeightOfFont where it is lower. */
 juce::Font legibleFont (const juce::Font& font);
 
+/** The area a single line in the font is laid out in so that its ink, rather than its line, stands
+    centred in the area where the line is taller than the area (its ascent and descent would push the
+    ink of a text that fits out at the bottom); elsewhere, and for a text not centred vertically, the
+    area itself. */
+juce::Rectangle<float> areaCentringInk (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area,
+                                        juce::Justification justification);
+
 /** A text a component draws itself: the text, its font, the area it is laid out in, its justification
     and the lines it may take; clip is the part of the painting Graphics that shows (all in the
     Graphics' coordinates; set by recordDrawnText). A text shortened by design is one the screen

@@ -106,8 +106,10 @@ void OrangePopupLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
     const auto area = labelBorder.subtractedFrom (label.getLocalBounds().toFloat());
     const float height = juce::jlimit (minimumFontHeight, maximumFontHeight, area.getHeight() * labelFontShare);
-    g.setFont (label.getFont().withHeight (height));
-    drawTextLine (g, label.getText(), area, label.getJustificationType(), false);
+    const auto font = legibleFont (label.getFont().withHeight (height));
+    g.setFont (font);
+    drawTextLine (g, label.getText(), areaCentringInk (font, label.getText(), area, label.getJustificationType()),
+                  label.getJustificationType(), false);
 }
 
 //==============================================================================

@@ -35,7 +35,8 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
                        int buttonH, juce::ComboBox&) override;
 
-    /** The text in the label's font at 0.9 of the height inside labelBorder; no background. */
+    /** The text in the label's font at 0.9 of the height inside labelBorder (never below the legible
+        height, a line taller than the area placed by its ink); no background. */
     void drawLabel (juce::Graphics&, juce::Label&) override;
 };
 

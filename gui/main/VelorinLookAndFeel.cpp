@@ -372,13 +372,16 @@ void VelorinLookAndFeel::drawLabelWithText (juce::Graphics& g, juce::Label& labe
 
     const float factor = label.isEnabled() ? 1.0f : 0.5f;
     const auto font = getLabelFont (label);
-    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
+    const auto& shown = text.isEmpty() ? label.getText() : text;
+    auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
     const int maxLines = juce::jmax (1, (int) std::ceil (area.getHeight() / font.getHeight()));
+
+    if (maxLines == 1)
+        area = areaCentringInk (font, shown, area, label.getJustificationType());
 
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (factor));
     g.setFont (font);
-    drawTextInArea (g, text.isEmpty() ? label.getText() : text, area, label.getJustificationType(), maxLines,
-                    label.getMinimumHorizontalScale());
+    drawTextInArea (g, shown, area, label.getJustificationType(), maxLines, label.getMinimumHorizontalScale());
 
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (factor));
     g.drawRect (label.getLocalBounds());

@@ -71,11 +71,17 @@ void LabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     if (label.isBeingEdited())
         return;
 
-    const auto horizontal = label.getJustificationType().getOnlyHorizontalFlags();
+    const juce::Justification justification (label.getJustificationType().getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
+    const auto font = getLabelFont (label);
+    const auto bounds = label.getLocalBounds();
     g.setColour (label.findColour (juce::Label::textColourId));
-    g.setFont (getLabelFont (label));
-    drawFittedTextLines (g, label.getText(), label.getLocalBounds(),
-                         juce::Justification (horizontal | juce::Justification::verticallyCentred), 1);
+    g.setFont (font);
+
+    // A line taller than the label is moved (by a fraction of a pixel where needed) so its ink stands centred.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::translation (0.0f, areaCentringInk (font, label.getText(), bounds.toFloat(), justification).getY()
+                                                                  - (float) bounds.getY()));
+    drawFittedTextLines (g, label.getText(), bounds, justification, 1);
 }
 
 void LineComponent::paint (juce::Graphics& g)

@@ -39,8 +39,8 @@ juce::TextButton* createTextButton (quelmar::Layout::Section& layout, const juce
                                     const juce::String& text, juce::Button::Listener* listener,
                                     const juce::String& tooltip, juce::Colour textColour);
 /** The preference pages' labels: the label's own font at the label's height, only the text,
-    on one line, in the label's text colour, vertically centred and placed left or right as the
-    label's justification says (no background, no outline). */
+    on one line, in the label's text colour, vertically centred (a line taller than the label by its
+    ink) and placed left or right as the label's justification says (no background, no outline). */
 class LabelLookAndFeel : public VelorinLookAndFeel
 {
 public:

@@ -143,8 +143,12 @@ struct Check
 
         if (auto* label = dynamic_cast<juce::Label*> (&component); label != nullptr && ! label->isBeingEdited())
         {
-            const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds()).toFloat();
-            measure (*label, label->getText(), look.getLabelFont (*label), area, 8); // as the framework: as many lines as the height holds
+            // A look that draws the label through the recorded helpers is measured as drawn.
+            if (! measurePainted (*label))
+            {
+                const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds()).toFloat();
+                measure (*label, label->getText(), look.getLabelFont (*label), area, 8); // as the framework: as many lines as the height holds
+            }
         }
         else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&component))
         {

@@ -1,4 +1,5 @@
 #include "gui/editors/EditorLookAndFeels.h"
+#include "settings/LegibleText.h"
 #include "tests/common/TestSupport.h"
 #include "ui/assets/VelorinFonts.h"
 #include "ui/toolkit/dialogs/ComponentOwnedObjects.h"
@@ -167,32 +168,50 @@ TEST (EditorLookAndFeels, TheComboArrowIsHalfTheFontHighAndWideAndCentredInTheBu
     }
 }
 
-TEST (EditorLookAndFeels, LabelsDrawAtNineTenthsOfTheHeightInsideTheirBorder)
+TEST (EditorLookAndFeels, LabelsDrawAtNineTenthsOfTheHeightInsideTheirBorderNeverBelowLegibleCapitals)
 {
     OrangePopupLookAndFeel lookAndFeel;
     juce::Label label ({}, "Tempo");
-    label.setSize (120, 20);
     label.setFont (getRegularFont2 (30.0f));
     label.setJustificationType (juce::Justification::centredLeft);
     label.setLookAndFeel (&lookAndFeel);
 
-    auto drawn = blank (120, 20);
-    {
-        juce::Graphics g (drawn);
-        lookAndFeel.drawLabel (g, label);
-    }
+    const juce::Rectangle<float> border (2.0f, 2.0f, 116.0f, 0.0f);
+    const auto legible = legibleFont (getRegularFont2 (14.4f));
 
-    // 0.9 × (20 − 2 − 2) = 14.4, inside (2, 2, 116, 16), in the look's label colour; no background.
-    auto expected = blank (120, 20);
+    // 0.9 × (height − 2 − 2) inside the border, in the look's label colour, no background; a 20-px
+    // label's 14.4 is raised to legible capitals, and the taller line is placed by its ink.
+    const struct
     {
-        juce::Graphics g (expected);
-        g.setColour (juce::Colour (0xffdfdfdf));
-        g.setFont (getRegularFont2 (14.4f));
-        g.drawText ("Tempo", juce::Rectangle<float> (2.0f, 2.0f, 116.0f, 16.0f), juce::Justification::centredLeft, false);
-    }
+        int height;
+        juce::Font font;
+        juce::Rectangle<float> area;
+    } cases[] = {
+        { 30, getRegularFont2 (23.4f), border.withHeight (26.0f) },
+        { 20, legible, areaCentringInk (legible, "Tempo", border.withHeight (16.0f), juce::Justification::centredLeft) },
+    };
 
-    EXPECT_TRUE (samePixels (drawn, expected));
-    EXPECT_EQ (drawn.getPixelAt (119, 0).getAlpha(), 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.height);
+        label.setSize (120, c.height);
+        auto drawn = blank (120, c.height);
+        {
+            juce::Graphics g (drawn);
+            lookAndFeel.drawLabel (g, label);
+        }
+
+        auto expected = blank (120, c.height);
+        {
+            juce::Graphics g (expected);
+            g.setColour (juce::Colour (0xffdfdfdf));
+            g.setFont (c.font);
+            g.drawText ("Tempo", c.area, juce::Justification::centredLeft, false);
+        }
+
+        EXPECT_TRUE (samePixels (drawn, expected));
+        EXPECT_EQ (drawn.getPixelAt (119, 0).getAlpha(), 0);
+    }
     label.setLookAndFeel (nullptr);
 }
 
