@@ -35,11 +35,25 @@ constexpr int renderWaitMs = 120000;
 constexpr int blockSize = 64;
 
 /** A folder of the running test's own: ctest runs the tests of this file side by side. */
+/** This run's own folder under the temporary folder, made once and removed at exit, so that two
+    runs of the suite at once (two checkouts, two users, a sanitizer build beside a plain one)
+    never share or delete each other's files. */
+juce::File runFolder()
+{
+    static const struct RunFolder
+    {
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("velorin-source-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        RunFolder() { folder.createDirectory(); }
+        ~RunFolder() { folder.deleteRecursively(); }
+    } run;
+    return run.folder;
+}
+
 juce::File prepFolder()
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile (juce::String ("velorin-source-test-") + (test != nullptr ? test->name() : "none"));
+    return runFolder().getChildFile (test != nullptr ? test->name() : "none");
 }
 
 /** Holds the preparation thread in its work until opened, so that jobs queued behind it wait. */
