@@ -25,11 +25,12 @@ class SamplePoolManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // One folder per test: ctest runs the tests of this file side by side.
+        // One folder per test and run: ctest runs the tests of this file side by side, and two runs
+        // of the suite may run at once.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile (juce::String ("velorin-pool-test-") + test->name());
-        folder.deleteRecursively();
+                     .getChildFile (juce::String ("velorin-pool-test-") + test->name() + "-"
+                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
 
         // The loosest limits: housekeeping must not touch the test's files unless a test asks.
         settings = VelorinSettings::getInstance();
