@@ -650,23 +650,39 @@ void FolderContainer::layoutColumns (bool immediate)
     }
 
     // However the width is shared, no column with rows gets narrower than its names need (up to
-    // legibleNameLength characters). When that is more than the container holds, the columns
-    // are scrolled to the left so the newest ones stay in view.
+    // legibleNameLength characters). When that is more than the container holds, whole columns
+    // are scrolled out to the left until the rest fit, so no name is seen cut at its start, and
+    // the newest column takes the room they leave.
+    juce::Array<int> placed;
     int total = 0;
 
     for (int i = 0; i < numColumns; ++i)
     {
         if (numColumns > 1)
             widths.set (i, juce::jmax (widths[i], (double) legibleColumnWidth (i)));
-        total += (int) std::nearbyint (widths[i]);
+        placed.add ((int) std::nearbyint (widths[i]));
+        total += placed.getLast();
     }
 
-    int x = juce::jmin (0, w - total);
+    int x = 0;
+
+    if (total > w)
+    {
+        int first = 0;
+
+        while (first < numColumns - 1 && total > w)
+        {
+            total -= placed[first];
+            x -= placed[first++];
+        }
+
+        placed.set (numColumns - 1, juce::jmax (0, placed.getLast() + w - total));
+    }
 
     for (int i = 0; i < numColumns; ++i)
     {
         auto* list = listBoxes.getUnchecked (i);
-        const int columnWidth = (int) std::nearbyint (widths[i]);
+        const int columnWidth = placed[i];
         const juce::Rectangle<int> target (x, headerHeight, columnWidth, h - headerHeight);
         x += columnWidth;
 
