@@ -5,6 +5,7 @@
 #include "gui/browser/BrowserFolderContainer.h"
 #include "gui/browser/BrowserListArea.h"
 #include "gui/browser/BrowserScreen.h"
+#include "gui/browser/LibraryFilterArea.h"
 #include "gui/editors/WavelensComponent.h"
 #include "gui/editors/WavelensTabs.h"
 #include "gui/main/BaseLoopComponent.h"
@@ -103,6 +104,32 @@ TEST_F (TextFitTest, EveryTextOfEveryScreenEditorPageSetupPageDialogAndOverlayFi
                 small.add (screen + at + ": " + line);
         };
         collect ("main", main());
+
+        // The filter bar with three filters, chosen as a user chooses them: "Select Filter", then
+        // the filter (and its choice) in its menu.
+        if (auto* browser = main().getBrowserScreen())
+        {
+            auto& filters = browser->getFilterArea();
+            const auto choose = [&] (std::initializer_list<const char*> path) {
+                for (int i = 0; i < filters.filterItemCount; ++i)
+                    if (auto* item = filters.getFilterItem (i); item != nullptr && item->isVisible() && item->getButtonText() == LibraryFilterArea::selectFilterText)
+                    {
+                        user.menuAnswer = [path] (const juce::PopupMenu& menu) { return RecordingUserInteraction::itemId (menu, path); };
+                        item->triggerClick();
+                        pumpMessagesFor (30);
+                        user.menuAnswer = nullptr;
+                        return;
+                    }
+                ADD_FAILURE() << "no \"" << LibraryFilterArea::selectFilterText << "\" to click" << at;
+            };
+            choose ({ "Key" });
+            choose ({ "Sample Type", "Loops" });
+            choose ({ "Favorites", "4 stars" });
+            EXPECT_EQ (filters.getActiveFilterNames().size(), 3) << at;
+            collect ("three filters", main());
+            player->libraryDatabase->getFilterOptions().resetAll();
+            pumpMessagesFor (30);
+        }
 
         for (const auto& page : { "Soundbanks", "Preferences", "Audio" })
         {
