@@ -19,6 +19,8 @@ namespace
 /** The share of the container's height that the rows are sized from. */
 constexpr float rowHeightShare = 0.96f;
 
+/** The lines the user-bank hint may take: its two, each wrapped once in a narrow column. */
+constexpr int hintLines = 4;
 /** Horizontal scroll step of a column, in pixels. */
 constexpr int horizontalScrollStep = 20;
 
@@ -140,7 +142,7 @@ bool ListBoxKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*
 //==============================================================================
 UserbankHintComponent::UserbankHintComponent (juce::Component& listToCover) : list (&listToCover)
 {
-    const auto font = getRegularFont2 (14.0f);
+    const auto font = getRegularFont2 (legibleHeight (14.0f));
     text.append ("CREATE USERBANK\n", font, juce::Colour (textColour));
     text.append ("Right Click here", font, juce::Colour (textColour));
     text.setJustification (juce::Justification::centred);
@@ -161,7 +163,7 @@ UserbankHintComponent::~UserbankHintComponent()
 
 void UserbankHintComponent::paint (juce::Graphics& g)
 {
-    text.draw (g, juce::Rectangle<int> (5, 0, juce::jmax (0, getWidth() - 10), juce::jmax (0, getHeight())).toFloat());
+    drawAttributedText (g, text, juce::Rectangle<int> (5, 0, juce::jmax (0, getWidth() - 10), juce::jmax (0, getHeight())).toFloat(), hintLines);
 }
 
 void UserbankHintComponent::componentMovedOrResized (juce::Component& component, bool, bool)

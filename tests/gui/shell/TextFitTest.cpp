@@ -129,6 +129,21 @@ TEST_F (TextFitTest, EveryTextOfEveryScreenEditorPageSetupPageDialogAndOverlayFi
             collect ("three filters", main());
             player->libraryDatabase->getFilterOptions().resetAll();
             pumpMessagesFor (30);
+
+            // USERBANKS clicked: its empty column shows the hint to create one.
+            auto& columns = browser->getListArea().getContainer();
+            if (auto* list = columns.getListBox (0); list != nullptr && list->getComponentForRowNumber (0) != nullptr)
+            {
+                auto& row = *list->getComponentForRowNumber (0)->getParentComponent();
+                const juce::Point<float> middle ((float) row.getWidth() * 0.5f, (float) row.getHeight() * 0.5f);
+                row.mouseDown (mouseAt (row, middle, juce::ModifierKeys::leftButtonModifier));
+                row.mouseUp (mouseAt (row, middle, juce::ModifierKeys::leftButtonModifier));
+                pumpMessagesFor (250); // the columns move to their new places in 150 ms
+            }
+            EXPECT_EQ (columns.getNumColumns(), 2) << at;
+            collect ("user banks", main());
+            columns.showItem (TestBank::url (0));
+            pumpMessagesFor (30);
         }
 
         for (const auto& page : { "Soundbanks", "Preferences", "Audio" })
