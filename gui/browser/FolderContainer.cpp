@@ -19,6 +19,8 @@ namespace
 /** The share of the container's height that the rows are sized from. */
 constexpr float rowHeightShare = 0.96f;
 
+/** Room a column keeps beside its widest legible row (the list's edge lines). */
+constexpr int legiblePadding = 2;
 /** The lines the user-bank hint may take: its two, each wrapped once in a narrow column. */
 constexpr int hintLines = 4;
 /** Horizontal scroll step of a column, in pixels. */
@@ -585,7 +587,7 @@ int FolderContainer::legibleColumnWidth (int columnIndex)
         return 0;
 
     const auto content = model->getContentWidth (rowHeight);
-    double width = content.legible + columnPadding;
+    double width = content.legible + legiblePadding;
 
     if (content.hasSoundbankTopFolder && isInspireSelectionOn())
         width += rowHeight * tickBoxRows;
@@ -625,7 +627,8 @@ void FolderContainer::layoutColumns (bool immediate)
             if (hasRows || userbankColumn)
             {
                 last = i;
-                widths.set (i, preferredColumnWidth (i));
+                // Never narrower than what shows its names (up to legibleNameLength characters) whole.
+                widths.set (i, juce::jmax (preferredColumnWidth (i), legibleColumnWidth (i)));
             }
 
             if (userbankColumn && ! hasRows)

@@ -62,7 +62,10 @@ TEST_F (Columns, ColumnWidthsFollowContentAndSelection)
     clickNamed (2, "Bass");
     ASSERT_EQ (columns().getNumColumns(), 4);
     clickNamed (2, "Bass"); // already selected: column 3 starts afresh, nothing selected there
-    const int folders = columns().preferredColumnWidth (2);
+    // Its names are short: its width is what shows them whole beside their icons, more than the
+    // preferred width.
+    const int folders = juce::jmax (columns().preferredColumnWidth (2), columns().legibleColumnWidth (2));
+    EXPECT_GT (folders, columns().preferredColumnWidth (2));
 
     // Column 2 holds the last selection, so columns 1 and 3 share what the root and it leave
     // (the targets: columns that moved are still on their way).
