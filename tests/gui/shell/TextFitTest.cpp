@@ -2,6 +2,7 @@
 #include "tests/gui/shell/ShellTestFixture.h"
 
 #include "audio/device/VelorinAudioDeviceManager.h"
+#include "audio/engine/VelorinEngineDispatcher.h"
 #include "gui/browser/BrowserFolderContainer.h"
 #include "gui/browser/BrowserListArea.h"
 #include "gui/browser/BrowserScreen.h"
@@ -144,6 +145,20 @@ TEST_F (TextFitTest, EveryTextOfEveryScreenEditorPageSetupPageDialogAndOverlayFi
             collect ("user banks", main());
             columns.showItem (TestBank::url (0));
             pumpMessagesFor (30);
+
+            // The Inspire button of the filter bar: the pool overlay over the loop editor, with
+            // its help shown and then closed.
+            for (const bool helpClosed : { false, true })
+            {
+                settings().inpirePoolOverlayHelpWasClosedOnce.set (helpClosed);
+                filters.getInspireButton().triggerClick();
+                pumpMessagesFor (30);
+                EXPECT_TRUE (engine().getDispatcher()->getParameter ("InspireSelectionOnOff")->getValue()->getBool()) << at;
+                collect (helpClosed ? "Inspire pool" : "Inspire pool with help", main());
+                filters.getInspireButton().triggerClick();
+                pumpMessagesFor (30);
+            }
+            settings().inpirePoolOverlayHelpWasClosedOnce.set (false);
         }
 
         for (const auto& page : { "Soundbanks", "Preferences", "Audio" })
