@@ -158,7 +158,7 @@ void BrowserFolderContainer::paintOverChildren (juce::Graphics& g)
                                             juce::jmax (0, first->getBottom() - rowsBottom))
                           .reduced (8);
     g.setColour (juce::Colour (emptyTextColour));
-    g.setFont (getRegularFont2 (juce::jlimit (12.0f, 18.0f, (float) first->getRowHeight() * 0.85f)));
+    g.setFont (getRegularFont2 (legibleHeight (juce::jlimit (12.0f, 18.0f, (float) first->getRowHeight() * 0.85f))));
     drawFittedTextLines (g, text, area.withHeight (juce::jmin (area.getHeight(), 80)), juce::Justification::centredTop, 3);
 }
 

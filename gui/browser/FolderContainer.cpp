@@ -19,6 +19,10 @@ namespace
 /** The share of the container's height that the rows are sized from. */
 constexpr float rowHeightShare = 0.96f;
 
+/** Room a column keeps beside its widest legible row (the list's edge lines). */
+constexpr int legiblePadding = 2;
+/** The lines the user-bank hint may take: its two, each wrapped once in a narrow column. */
+constexpr int hintLines = 4;
 /** Horizontal scroll step of a column, in pixels. */
 constexpr int horizontalScrollStep = 20;
 
@@ -140,7 +144,7 @@ bool ListBoxKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*
 //==============================================================================
 UserbankHintComponent::UserbankHintComponent (juce::Component& listToCover) : list (&listToCover)
 {
-    const auto font = getRegularFont2 (14.0f);
+    const auto font = getRegularFont2 (legibleHeight (14.0f));
     text.append ("CREATE USERBANK\n", font, juce::Colour (textColour));
     text.append ("Right Click here", font, juce::Colour (textColour));
     text.setJustification (juce::Justification::centred);
@@ -161,7 +165,7 @@ UserbankHintComponent::~UserbankHintComponent()
 
 void UserbankHintComponent::paint (juce::Graphics& g)
 {
-    text.draw (g, juce::Rectangle<int> (5, 0, juce::jmax (0, getWidth() - 10), juce::jmax (0, getHeight())).toFloat());
+    drawAttributedText (g, text, juce::Rectangle<int> (5, 0, juce::jmax (0, getWidth() - 10), juce::jmax (0, getHeight())).toFloat(), hintLines);
 }
 
 void UserbankHintComponent::componentMovedOrResized (juce::Component& component, bool, bool)
@@ -583,7 +587,7 @@ int FolderContainer::legibleColumnWidth (int columnIndex)
         return 0;
 
     const auto content = model->getContentWidth (rowHeight);
-    double width = content.legible + columnPadding;
+    double width = content.legible + legiblePadding;
 
     if (content.hasSoundbankTopFolder && isInspireSelectionOn())
         width += rowHeight * tickBoxRows;
@@ -623,7 +627,8 @@ void FolderContainer::layoutColumns (bool immediate)
             if (hasRows || userbankColumn)
             {
                 last = i;
-                widths.set (i, preferredColumnWidth (i));
+                // Never narrower than what shows its names (up to legibleNameLength characters) whole.
+                widths.set (i, juce::jmax (preferredColumnWidth (i), legibleColumnWidth (i)));
             }
 
             if (userbankColumn && ! hasRows)
@@ -650,23 +655,39 @@ void FolderContainer::layoutColumns (bool immediate)
     }
 
     // However the width is shared, no column with rows gets narrower than its names need (up to
-    // legibleNameLength characters). When that is more than the container holds, the columns
-    // are scrolled to the left so the newest ones stay in view.
+    // legibleNameLength characters). When that is more than the container holds, whole columns
+    // are scrolled out to the left until the rest fit, so no name is seen cut at its start, and
+    // the newest column takes the room they leave.
+    juce::Array<int> placed;
     int total = 0;
 
     for (int i = 0; i < numColumns; ++i)
     {
         if (numColumns > 1)
             widths.set (i, juce::jmax (widths[i], (double) legibleColumnWidth (i)));
-        total += (int) std::nearbyint (widths[i]);
+        placed.add ((int) std::nearbyint (widths[i]));
+        total += placed.getLast();
     }
 
-    int x = juce::jmin (0, w - total);
+    int x = 0;
+
+    if (total > w)
+    {
+        int first = 0;
+
+        while (first < numColumns - 1 && total > w)
+        {
+            total -= placed[first];
+            x -= placed[first++];
+        }
+
+        placed.set (numColumns - 1, juce::jmax (0, placed.getLast() + w - total));
+    }
 
     for (int i = 0; i < numColumns; ++i)
     {
         auto* list = listBoxes.getUnchecked (i);
-        const int columnWidth = (int) std::nearbyint (widths[i]);
+        const int columnWidth = placed[i];
         const juce::Rectangle<int> target (x, headerHeight, columnWidth, h - headerHeight);
         x += columnWidth;
 

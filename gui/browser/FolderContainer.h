@@ -183,8 +183,8 @@ public:
         show that folder yet. Returns whether it opened one. */
     bool openSelectedFolder (int columnIndex);
 
-    /** The width column i needs so that its names stay legible: its widest row text cut at
-        legibleNameLength characters (0 without rows). */
+    /** The width column i needs so that its names stay legible: its widest row, the text cut at
+        legibleNameLength characters, shown whole beside its icon (and tick box) (0 without rows). */
     int legibleColumnWidth (int columnIndex);
 
     /** How many characters of a name a column keeps legible however narrow the screen. */

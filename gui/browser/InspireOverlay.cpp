@@ -23,6 +23,10 @@ constexpr int leftAligned = juce::Justification::left, centred = juce::Justifica
 /** Placement flags of the rows' arrangers: spacers in between (1), before and after (6). */
 constexpr int inBetween = 1, beforeAndAfter = 6;
 
+/** The help rows' boxes are wide enough for their texts in legible capitals in the smallest window,
+    with the labels' insets: 0.6 of the overlay's width for the first two rows, 0.8 for the pool's. */
+constexpr int labelInsetX = 4, labelInsetY = 2;
+
 /** The pool box's text area relative to the box: x, y, width, height. */
 const juce::Rectangle<float> poolBoxTextArea (0.05f, 0.05f, 0.9f, 0.9f);
 
@@ -33,14 +37,14 @@ const char* const overlayMarkup = "spacer relativeHeight=0.005, Row1 relativeHei
                                   "Row2 relativeHeight=0.05, spacer relativeHeight=0.1, Row3 relativeHeight=0.3, "
                                   "spacer relativeHeight=0.15, Row4";
 
-const char* const row1Markup = "Content relativeWidth=0.5 arrange=horizontal { Line relativeWidth=0.15, Box arrange=horizontal "
+const char* const row1Markup = "Content relativeWidth=0.6 arrange=horizontal { Line relativeWidth=0.15, Box arrange=horizontal "
                                "{ Icon relativeSize=[0.15 .35], Text } }";
 
-const char* const row2Markup = "Content relativeWidth=0.5 arrange=horizontal { Line relativeWidth=0.15, Box arrange=horizontal "
+const char* const row2Markup = "Content relativeWidth=0.6 arrange=horizontal { Line relativeWidth=0.15, Box arrange=horizontal "
                                "{ spacer relativeWidth=0.03, Icon relativeHeight=0.7 relativeWidth=0.12, Text } }";
 
-const char* const row3Markup = "Top relativeHeight=0.17 relativeWidth=0.65 justification=centred { Box { Text } }, "
-                               "spacer relativeHeight=0.05, Bottom arrange=horizontal { Line, Box relativeWidth=0.65, spacer }";
+const char* const row3Markup = "Top relativeHeight=0.17 relativeWidth=0.8 justification=centred { Box { Text } }, "
+                               "spacer relativeHeight=0.05, Bottom arrange=horizontal { Line, Box relativeWidth=0.8, spacer }";
 
 const char* const row4Markup = "Content relativeWidth=0.8 { Spacer, Box relativeWidth=0.8 { TextBottom arrange=vertical }, "
                                "Lines arrange=horizontal relativeHeight=0.15 { Line1 relativeWidth=0.116, Line2 relativeWidth=0.175 } }";
@@ -227,7 +231,7 @@ std::unique_ptr<juce::Label> makeInspireOverlayLabel (const juce::String& text, 
 {
     auto label = std::make_unique<juce::Label> (juce::String(), text);
     label->setJustificationType (justification);
-    label->setBorderSize (juce::BorderSize<int> (6, 10, 6, 10));
+    label->setBorderSize (juce::BorderSize<int> (labelInsetY, labelInsetX, labelInsetY, labelInsetX));
     label->setColour (juce::Label::textColourId, juce::Colour (warmGrey));
     return label;
 }

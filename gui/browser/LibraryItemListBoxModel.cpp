@@ -146,6 +146,12 @@ int LibraryItemListBoxModel::getRowWidth (VelorinLibraryItem* item, int rowHeigh
     if (item == nullptr)
         return 0;
 
+    const auto font = LibraryItemRowComponent::getTextFont ((float) rowHeight);
+    return juce::roundToInt (font.getStringWidthFloat (getMeasuredText (item, maximumLength)) + font.getHeight() * 0.5f);
+}
+
+juce::String LibraryItemListBoxModel::getMeasuredText (VelorinLibraryItem* item, int maximumLength)
+{
     juce::String text;
 
     if (item->isSample() && areAliasNamesOn())
@@ -164,8 +170,7 @@ int LibraryItemListBoxModel::getRowWidth (VelorinLibraryItem* item, int rowHeigh
     if (maximumLength > 0 && text.length() > maximumLength)
         text = text.substring (0, maximumLength);
 
-    const auto font = LibraryItemRowComponent::getTextFont ((float) rowHeight);
-    return juce::roundToInt (font.getStringWidthFloat (text) + font.getHeight() * 0.5f);
+    return text;
 }
 
 LibraryItemListBoxModel::ContentWidth LibraryItemListBoxModel::getContentWidth (int rowHeight)
@@ -182,7 +187,9 @@ LibraryItemListBoxModel::ContentWidth LibraryItemListBoxModel::getContentWidth (
     for (auto* child : children)
     {
         width.widest = juce::jmax (width.widest, getRowWidth (child, rowHeight));
-        width.legible = juce::jmax (width.legible, getRowWidth (child, rowHeight, FolderContainer::legibleNameLength));
+        if (child != nullptr)
+            width.legible = juce::jmax (width.legible,
+                                        LibraryItemRowComponent::getWidthShowing (getMeasuredText (child, FolderContainer::legibleNameLength), rowHeight));
         width.hasSoundbankTopFolder = width.hasSoundbankTopFolder || isSoundbankTopFolder (child);
     }
 

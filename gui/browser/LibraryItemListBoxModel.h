@@ -40,12 +40,17 @@ public:
         above 0 the text is measured cut at that many characters. */
     int getRowWidth (VelorinLibraryItem* item, int rowHeight, int maximumLength = 0);
 
+    /** The text a row's width is measured on: the alias name of a sample with alias names on,
+        else the item's name up to its first ".wav"; cut at maximumLength characters when above 0. */
+    juce::String getMeasuredText (VelorinLibraryItem* item, int maximumLength = 0);
+
     /** The widest row text at the row height, and whether any row is a sound bank's top folder;
         measured once and kept until the row height, the alias switch or the row count changes. */
     struct ContentWidth
     {
         int widest = 0;
-        /** The widest row text cut at FolderContainer::legibleNameLength characters. */
+        /** The width of the widest row, its text cut at FolderContainer::legibleNameLength
+            characters, that shows the text whole beside its icon. */
         int legible = 0;
         bool hasSoundbankTopFolder = false;
     };

@@ -9,6 +9,8 @@
 #include "ui/assets/VelorinFonts.h"
 #include "ui/assets/VelorinIcons.h"
 
+#include <cmath>
+
 namespace
 {
 /** Free pixels at the row's left and right. */
@@ -137,6 +139,13 @@ juce::Font LibraryItemRowComponent::getTextFont (float textHeight)
     return getRegularFont2 (legibleHeight (textHeightFactor * textHeight));
 }
 
+int LibraryItemRowComponent::getWidthShowing (const juce::String& text, int rowHeight)
+{
+    // The text part: the row less its side margins and the icon, which is as wide as the row is high.
+    const auto font = getTextFont ((float) rowHeight).withExtraKerningFactor (textKerning);
+    return (int) std::ceil (font.getStringWidthFloat (text)) + 2 * sideMargin + juce::jmax (0, rowHeight);
+}
+
 void LibraryItemRowComponent::paint (juce::Graphics& g)
 {
     if (item == nullptr)
@@ -178,7 +187,11 @@ void LibraryItemRowComponent::paint (juce::Graphics& g)
     const auto colour = juce::Colour (selected ? selectedTextColour : textColour);
     g.setFont (getTextFont (t.getHeight()).withExtraKerningFactor (textKerning));
     g.setColour (colour);
-    drawTextLine (g, text, t, juce::Justification::centredLeft, true);
+    // A name longer than a column keeps legible may end in an ellipsis where the column is narrow.
+    DrawnText drawn { text, g.getCurrentFont(), t, juce::Justification::centredLeft };
+    drawn.shortenedByDesign = text.length() > FolderContainer::legibleNameLength;
+    recordDrawnText (g, drawn);
+    g.drawText (text, t, juce::Justification::centredLeft, true);
 
     switch (type)
     {

@@ -49,6 +49,10 @@ public:
         included, stays inside the row. The column widths are measured in it too. */
     static juce::Font getTextFont (float textHeight);
 
+    /** The width of a row (without a tick box) that shows the text whole beside its icon, at the
+        row height. */
+    static int getWidthShowing (const juce::String& text, int rowHeight);
+
     /** The rectangle of a part: 0 the tick box, 1 the text, 2 the icon. */
     juce::Rectangle<int> getPartBounds (int part) const;
 

@@ -1,5 +1,7 @@
 #include "gui/main/InspireButtonStates.h"
 
+#include "ui/assets/VelorinFonts.h"
+
 namespace
 {
 constexpr juce::uint32 buttonFill = 0xFF222324;
@@ -9,8 +11,25 @@ constexpr int numStillFrames = 2;
 
 void drawPicture (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
 {
-    if (image.isValid())
-        g.drawImage (image, InspireImageState::getPictureArea (area), juce::RectanglePlacement (juce::RectanglePlacement::centred));
+    if (! image.isValid())
+        return;
+
+    const juce::RectanglePlacement placement (juce::RectanglePlacement::centred);
+    const auto pictureArea = InspireImageState::getPictureArea (area);
+    g.drawImage (image, pictureArea, placement);
+
+    // The word as it shows: the picture's capitals at the picture's scale, in the bold face.
+    const auto shown = placement.appliedTo (image.getBounds().toFloat(), pictureArea);
+    const float scale = shown.getWidth() / (float) InspirePicture::width;
+    static const float capShare = [] {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (getBoldFont (100.0f), "H", 0.0f, 0.0f);
+        juce::Path capital;
+        glyphs.createPath (capital);
+        return capital.getBounds().getHeight() / 100.0f;
+    }();
+    recordDrawnText (g, { "INSPIRE", getBoldFont (InspirePicture::capHeight * scale / capShare),
+                          shown.withTrimmedLeft (InspirePicture::textLeft * scale), juce::Justification::centredLeft, 1 });
 }
 } // namespace
 

@@ -2,6 +2,15 @@
 
 #include "ui/toolkit/widgets/MultiStateButton.h"
 
+/** The INSPIRE pictures, drawn by the asset generator: width x height pixels, a ring left of the
+    word, and the word in the bold face with capitals capHeight high from textLeft on, standing on
+    the picture's middle. The button tells the drawn-text recorder where the word shows. */
+namespace InspirePicture
+{
+constexpr int width = 500, height = 72;
+constexpr float textLeft = 72.0f, capHeight = 60.0f;
+} // namespace InspirePicture
+
 /**
     The still states of the INSPIRE button: a graphite fill and one frame of the INSPIRE pictures,
     fitted and centred into the left part of the button (the picture rectangle). Message thread.

@@ -108,6 +108,39 @@ std::unique_ptr<juce::DrawableButton> makePathButton (const juce::String& name, 
     return button;
 }
 
+/** A button on its background whose path is its name as text (createTextPath in the font). The
+    framework leaves a quarter of each side around the path; where that would show the text's
+    capitals below legibleCapHeight, the margins give way down to the edge indent. It tells the
+    drawn-text recorder the text in the font it shows in. */
+class TextPathButton : public juce::DrawableButton
+{
+public:
+    TextPathButton (const juce::String& name, const juce::Font& pathFont, const juce::Path& textPath)
+        : juce::DrawableButton (name, ImageOnButtonBackground), font (pathFont), pathSize (textPath.getBounds())
+    {
+    }
+
+    juce::Rectangle<float> getImageBounds() const override
+    {
+        const auto framework = juce::DrawableButton::getImageBounds();
+        const auto room = getLocalBounds().toFloat().reduced ((float) getEdgeIndent());
+        const float legible = legibleHeightOfFont (font) / font.getHeight();
+        return framework.withSizeKeepingCentre (juce::jlimit (framework.getWidth(), juce::jmax (framework.getWidth(), room.getWidth()), pathSize.getWidth() * legible),
+                                                juce::jlimit (framework.getHeight(), juce::jmax (framework.getHeight(), room.getHeight()), pathSize.getHeight() * legible));
+    }
+
+    void paintOverChildren (juce::Graphics& g) override
+    {
+        if (auto* shown = getCurrentImage())
+            recordDrawnText (g, { getName(), font.withHeight (font.getHeight() * shown->getTransform().getScaleFactor()), getLocalBounds().toFloat(),
+                                  juce::Justification::centred, 1 });
+    }
+
+private:
+    juce::Font font;
+    juce::Rectangle<float> pathSize;
+};
+
 /** The icon buttons sit inset in their sections by a share of the section's height. */
 void insetIconButton (Section& section, float share)
 {
@@ -223,12 +256,11 @@ void KeyAssignmentArea::buildControls()
     }
 
     {
-        const auto text = createTextPath (getMediumFont2 (12.0f), "ALL", { 0.0f, 0.0f, 60.0f, 30.0f },
-                                          juce::Justification::topLeft, 1, 0.7f);
-        allButton = place (root, "*/TOP/RIGHT/*/SELECTALLLOOPS",
-                           makePathButton ("ALL", juce::DrawableButton::ImageOnButtonBackground, text, text, true, sand, sand,
-                                           graphite),
-                           spare, Tips::selectAll);
+        const auto font = getMediumFont2 (12.0f);
+        const auto text = createTextPath (font, "ALL", { 0.0f, 0.0f, 60.0f, 30.0f }, juce::Justification::topLeft, 1, 0.7f);
+        auto button = std::make_unique<TextPathButton> ("ALL", font, text);
+        setupPathDrawableButton (*button, text, text, true, juce::Colour (sand), juce::Colour (sand), juce::Colour (graphite));
+        allButton = place (root, "*/TOP/RIGHT/*/SELECTALLLOOPS", std::move (button), spare, Tips::selectAll);
         allButton->addListener (this);
     }
 

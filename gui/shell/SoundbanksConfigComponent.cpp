@@ -33,6 +33,8 @@ constexpr juce::uint32 missingColour = 0xFFFF5C00;
 constexpr double selectedTextBrightening = 0.71428573;
 constexpr float rowFontShare = 0.75f;
 constexpr int textLeft = 2, textTop = 4;
+/** What a cell's text keeps free before the next column, so a shortened text does not run into it. */
+constexpr int cellGap = 6;
 /** Dialogs over the main component: dimmed, in the region of these overlay flags. */
 constexpr int questionFlags = 36, agreementFlags = 2;
 constexpr int revealLocationItem = 1;
@@ -114,10 +116,11 @@ void SoundbankTableModel::paintCell (juce::Graphics& g, int rowNumber, int colum
 
     g.setFont (getMediumFont2 (legibleHeight (rowFontShare * (float) table.getRowHeight())));
     // Shortened with an ellipsis where too long: the cell's tooltip holds the whole text.
-    DrawnText drawn { text, g.getCurrentFont(), juce::Rectangle<int> (textLeft, textTop, width, height).toFloat(), juce::Justification::topLeft };
+    const juce::Rectangle<int> area (textLeft, textTop, juce::jmax (0, width - textLeft - cellGap), height);
+    DrawnText drawn { text, g.getCurrentFont(), area.toFloat(), juce::Justification::topLeft };
     drawn.shortenedByDesign = true;
     recordDrawnText (g, drawn);
-    g.drawText (text, textLeft, textTop, width, height, juce::Justification::topLeft, true);
+    g.drawText (text, area, juce::Justification::topLeft, true);
 }
 
 void SoundbankTableModel::cellClicked (int rowNumber, int, const juce::MouseEvent& event)

@@ -42,6 +42,33 @@ bool isShownBelow (juce::Component& component, juce::Component& root)
     return true;
 }
 
+/** The part of the component (in its own coordinates) that its parents up to the root leave in
+    view: a viewport or any other parent clips what lies outside it. */
+juce::Rectangle<int> visibleAreaOf (juce::Component& component, juce::Component& root)
+{
+    auto area = root.getLocalArea (&component, component.getLocalBounds());
+
+    for (auto* c = component.getParentComponent(); c != nullptr; c = c->getParentComponent())
+    {
+        area = area.getIntersection (root.getLocalArea (c, c->getLocalBounds()));
+        if (c == &root)
+            break;
+    }
+
+    return component.getLocalArea (&root, area);
+}
+
+/** The ink of the text laid out as fitted text in the area. */
+juce::Rectangle<float> inkOf (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification,
+                              int maximumLines)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification, maximumLines, 1.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return outline.getBounds();
+}
+
 struct Check
 {
     juce::Component& root;
@@ -53,6 +80,27 @@ struct Check
     void report (juce::Component& component, const juce::String& text, const juce::String& why)
     {
         offenders.add (pathOf (component, root) + ": \"" + text + "\" (" + why + ")");
+    }
+
+    /** Whether the text's ink is cut by what shows of the component (reported) or, where its parents
+        hide part of the component, out of view altogether (a column scrolled away, a row past the
+        list's end: not shown, so not measured). False, and nothing reported, where it shows whole. */
+    bool cutOrHidden (juce::Component& component, const juce::String& text, juce::Rectangle<float> ink, juce::Rectangle<float> shown,
+                      bool partlyHiddenByParents)
+    {
+        if (ink.isEmpty() || shown.expanded (0.5f).contains (ink))
+            return false;
+
+        if (shown.intersects (ink) || ! partlyHiddenByParents)
+            report (component, text, "ink " + ink.toString() + " cut by the visible " + shown.toString());
+        return true;
+    }
+
+    /** cutOrHidden for a text the framework draws (measured, not recorded): only where the parents
+        hide part of the component; its own bounds are measured against its font. */
+    bool cutByParents (juce::Component& component, const juce::String& text, juce::Rectangle<float> ink, juce::Rectangle<int> visible)
+    {
+        return visible != component.getLocalBounds() && cutOrHidden (component, text, ink, visible.toFloat(), true);
     }
 
     /** Width, height and cap height of the text in the font against the area: each line of the
@@ -101,14 +149,16 @@ struct Check
     }
 
     /** The texts the component draws itself in paint and paintOverChildren (those drawn through
-        the recorded helpers): each must fit its area, and the area must lie in the component. */
-    bool measurePainted (juce::Component& component)
+        the recorded helpers), painted with what its parents show of it (visible): each must fit its area,
+        and its ink must show whole. */
+    bool measurePainted (juce::Component& component, juce::Rectangle<int> visible)
     {
         std::vector<DrawnText> drawn;
         setDrawnTextRecorder ([&drawn] (const DrawnText& text) { drawn.push_back (text); });
         {
             juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true, juce::SoftwareImageType());
             juce::Graphics g (image);
+            g.reduceClipRegion (visible);
             component.paint (g);
             component.paintOverChildren (g);
         }
@@ -119,16 +169,9 @@ struct Check
             if (text.text.trim().isEmpty())
                 continue;
 
-            // The ink as laid out at full width, against what the Graphics shows.
-            juce::GlyphArrangement glyphs;
-            glyphs.addFittedText (text.font, text.text, text.area.getX(), text.area.getY(), text.area.getWidth(), text.area.getHeight(),
-                                  text.justification, text.maximumLines, 1.0f);
-            juce::Path outline;
-            glyphs.createPath (outline);
-            const auto ink = outline.getBounds();
-            if (! ink.isEmpty() && ! text.clip.toFloat().expanded (0.5f).contains (ink))
-                report (component, text.text, "ink " + ink.toString() + " cut by the visible " + text.clip.toString());
-            else
+            // The ink as laid out at full width, against what the Graphics and the parents show.
+            const auto ink = inkOf (text.font, text.text, text.area, text.justification, text.maximumLines);
+            if (! cutOrHidden (component, text.text, ink, text.clip.toFloat(), visible != component.getLocalBounds()))
                 measure (component, text.text, text.font, text.area, text.maximumLines, text.shortenedByDesign);
         }
         return ! drawn.empty();
@@ -139,15 +182,24 @@ struct Check
         if (! isShownBelow (component, root))
             return;
 
+        // Out of view behind its parents (scrolled away): neither it nor its children show.
+        const auto visible = visibleAreaOf (component, root);
+        if (visible.isEmpty())
+            return;
+
         auto& look = component.getLookAndFeel();
 
         if (auto* label = dynamic_cast<juce::Label*> (&component); label != nullptr && ! label->isBeingEdited())
         {
             // A look that draws the label through the recorded helpers is measured as drawn.
-            if (! measurePainted (*label))
+            if (! measurePainted (*label, visible))
             {
                 const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds()).toFloat();
-                measure (*label, label->getText(), look.getLabelFont (*label), area, 8); // as the framework: as many lines as the height holds
+                const auto font = look.getLabelFont (*label);
+                // As the framework: as many lines as the height holds.
+                const int lines = juce::jmax (1, (int) (area.getHeight() / juce::jmax (1.0f, font.getHeight())));
+                if (! cutByParents (*label, label->getText(), inkOf (font, label->getText(), area, label->getJustificationType(), lines), visible))
+                    measure (*label, label->getText(), font, area, 8);
             }
         }
         else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&component))
@@ -158,7 +210,7 @@ struct Check
             int lines = 1;
             if (toggleText && toggleText (*toggle, font, text, lines))
                 measure (*toggle, text, font, toggle->getLocalBounds().toFloat(), lines);
-            else if (! measurePainted (*toggle)) // a look of its own that draws the text is measured as drawn
+            else if (! measurePainted (*toggle, visible)) // a look of its own that draws the text is measured as drawn
             {
                 const float fontSize = juce::jmin (15.0f, h * 0.75f);
                 measure (*toggle, toggle->getButtonText(), juce::Font (fontSize), toggle->getLocalBounds().toFloat().withTrimmedLeft (fontSize * 1.1f + 4.0f));
@@ -167,7 +219,9 @@ struct Check
         else if (auto* button = dynamic_cast<juce::TextButton*> (&component))
         {
             const auto font = look.getTextButtonFont (*button, button->getHeight());
-            measure (*button, button->getButtonText(), font, button->getLocalBounds().toFloat().reduced (2.0f, 0.0f));
+            const auto area = button->getLocalBounds().toFloat().reduced (2.0f, 0.0f);
+            if (! cutByParents (*button, button->getButtonText(), inkOf (font, button->getButtonText(), area, juce::Justification::centred, 1), visible))
+                measure (*button, button->getButtonText(), font, area);
         }
 
         else if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
@@ -175,10 +229,10 @@ struct Check
             const auto area = editor->getBorder().subtractedFrom (editor->getLocalBounds()).toFloat();
             // A multi-line editor scrolls its text, and so may a single-line one: only its capitals are measured.
             measure (*editor, editor->getText(), editor->getFont(), area, 1, editor->isMultiLine() || fieldText == FieldText::scrolls);
-            measurePainted (component);
+            measurePainted (component, visible);
         }
         else
-            measurePainted (component);
+            measurePainted (component, visible);
 
         for (auto* child : component.getChildren())
             visit (*child);

@@ -175,6 +175,39 @@ std::unique_ptr<juce::Component> TestMainComponent::createLoopCursor (int loopIn
     return std::make_unique<juce::Component> ("cursor " + juce::String (loopIndex));
 }
 
+int RecordingUserInteraction::itemId (const juce::PopupMenu& menu, std::initializer_list<const char*> path)
+{
+    const juce::PopupMenu* level = &menu;
+    auto step = path.begin();
+
+    while (step != path.end())
+    {
+        const juce::PopupMenu* next = nullptr;
+
+        for (juce::PopupMenu::MenuItemIterator it (*level, false); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.text != *step)
+                continue;
+
+            if (std::next (step) == path.end())
+                return item.subMenu == nullptr ? item.itemID : 0;
+
+            next = item.subMenu.get();
+            break;
+        }
+
+        if (next == nullptr)
+            return 0;
+
+        level = next;
+        ++step;
+    }
+
+    return 0;
+}
+
 int RecordingUserInteraction::showMenu (const juce::PopupMenu& menu)
 {
     menus.push_back (menu);

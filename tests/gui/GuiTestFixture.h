@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -156,6 +157,10 @@ public:
     std::vector<juce::PopupMenu> menus;
     std::function<int (const juce::PopupMenu&)> menuAnswer;
     juce::Array<juce::File> revealed;
+
+    /** The id of the item at the path of texts in the menu (an item, then one in its sub-menu …),
+        as a user reads them; 0 when there is none. */
+    static int itemId (const juce::PopupMenu& menu, std::initializer_list<const char*> path);
 
     /** Records the menu and where it was placed, answers with menuAnswer and runs the chosen item
         as the framework's menu does. */

@@ -1,5 +1,6 @@
 #include "ArtworkPainter.h"
 
+#include "gui/main/InspireButtonStates.h"
 #include "settings/VelorinColours.h"
 
 
@@ -68,9 +69,9 @@ juce::String toSvgPathData (const juce::Path& path)
 }
 
 // The INSPIRE button.
-constexpr int inspireWidth = 500, inspireHeight = 72;
-constexpr float ringCentreX = 36.0f, ringRadius = 15.0f, ringThickness = 3.5f;
-constexpr float inspireCapHeight = 40.0f, inspireTextLeft = 72.0f, inspireTracking = 10.0f;
+constexpr int inspireWidth = InspirePicture::width, inspireHeight = InspirePicture::height;
+constexpr float ringCentreX = 34.0f, ringRadius = 22.0f, ringThickness = 5.0f;
+constexpr float inspireCapHeight = InspirePicture::capHeight, inspireTextLeft = InspirePicture::textLeft, inspireTracking = 10.0f;
 constexpr int firstFillFrame = 2, lastFillFrame = 16, firstSweepFrame = 17, lastSweepFrame = 26, lastFrame = 45;
 
 // The tutorial pages.

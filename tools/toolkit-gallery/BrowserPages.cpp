@@ -1,79 +1,55 @@
 // Gallery pages of the library browser: the screen beside the loop editor and alone, and the sync
-// bar with CORVEL on, each over a real engine with "BrowserOnlyMode" as the main component makes it.
+// bar with CORVEL on, each cut out of a real player's main component over the gallery's bank with
+// loops loaded and the first loop's sample shown in the columns.
 
 #include "GalleryPages.h"
-#include "tools/engine-player/EnginePlayer.h"
+#include "GalleryPlayerScene.h"
 
 #include "audio/engine/VelorinEngine.h"
-#include "audio/engine/VelorinEngineDispatcher.h"
-#include "gui/browser/BrowserListArea.h"
-#include "gui/browser/BrowserPrelistenArea.h"
 #include "gui/browser/BrowserScreen.h"
 #include "gui/browser/BrowserSyncArea.h"
-#include "gui/browser/LibraryFilterArea.h"
-#include "params/ParameterTypes.h"
-#include "settings/VelorinColours.h"
-#include "ui/toolkit/binding/ControllableComponentConnector.h"
+#include "gui/shell/VelorinMainComponent.h"
+
+#include <functional>
 
 namespace
 {
-constexpr int screenHeight = 600, halfWidth = 560, fullWidth = 1120;
+constexpr int mainWidth = 1176, mainHeight = 785; // the size step of the default preferred width
 
-/** A browser screen bound to a fresh engine as the component connector binds it. */
-struct ConnectedBrowser
+/** The part of the browser screen of a connected player, browser alone or beside the loop
+    editor; before runs on the scene once it is connected. */
+juce::Image paintInPlayer (float scale, bool browserOnly, const std::function<juce::Component& (BrowserScreen&)>& part,
+                           const std::function<void (GalleryPlayerScene&)>& before = {})
 {
-    explicit ConnectedBrowser (bool browserOnly)
-        : browserOnlyMode (kvoxControllableLib::sharedBoolType->createParameter ("BrowserOnlyMode"))
-    {
-        useGalleryHome();
-        player.getEngine().getDispatcher()->addParameter (browserOnlyMode.def, false);
-        screen = std::make_unique<BrowserScreen> (player.getEngine());
-        screen->connectParameters();
-        screen->getSyncArea().connectParameters (*connector, player);
-        screen->getPrelistenArea().connectParameters (*connector, player);
-        screen->getListArea().connectParameters (player);
-        screen->getFilterArea().connectParameters (*connector, player, nullptr);
-        browserOnlyMode.set (browserOnly);
-    }
+    GalleryPlayerScene scene;
+    scene.fillWithBank (4);
+    scene.connect (mainWidth, mainHeight);
+    scene.main->setScreenMode (0, ! browserOnly);
+    if (before != nullptr)
+        before (scene);
+    scene.revealFirstLoopInBrowser();
 
-    ~ConnectedBrowser()
-    {
-        connector->disconnectAll();
-        screen.reset();
-        player.releaseEngine();
-    }
+    auto* screen = scene.main->getBrowserScreen();
+    return screen != nullptr ? paintComponentImage (part (*screen), scale) : juce::Image();
+}
 
-    /** Lets the bindings' message-thread deliveries arrive. */
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); }
-
-    EnginePlayer player;
-    kvoxControllableHandle::BoolParamDefHandle browserOnlyMode;
-    kvoxControllableToolbox::ControllableComponentConnector::Ptr connector { new kvoxControllableToolbox::ControllableComponentConnector() };
-    std::unique_ptr<BrowserScreen> screen;
-};
-
-juce::Image paintScreen (float scale, bool browserOnly)
+juce::Component& wholeScreen (BrowserScreen& screen)
 {
-    ConnectedBrowser browser (browserOnly);
-    browser.screen->setSize (browserOnly ? fullWidth : halfWidth, screenHeight);
-    ConnectedBrowser::settle();
-    // What shows through where no area covers the screen: the main component's background.
-    return paintComponentImage (*browser.screen, scale, juce::Colour (VelorinColours::nearBlack));
+    return screen;
 }
 
 juce::Image paintSyncBarWithCorvel (float scale)
 {
-    ConnectedBrowser browser (false);
-    browser.screen->setSize (800, screenHeight);
-
-    if (auto* enable = browser.player.getEngine().getPrelistenControllable()->getParameter ("enableCorvelOnPreListening"))
-        enable->getValue()->setBool (true);
-
-    ConnectedBrowser::settle();
-    return paintComponentImage (browser.screen->getSyncArea(), scale, juce::Colour (VelorinColours::nearBlack));
+    return paintInPlayer (
+        scale, false, [] (BrowserScreen& screen) -> juce::Component& { return screen.getSyncArea(); },
+        [] (GalleryPlayerScene& scene) {
+            if (auto* enable = scene.getEngine().getPrelistenControllable()->getParameter ("enableCorvelOnPreListening"))
+                enable->getValue()->setBool (true);
+        });
 }
 
-GalleryPageRegistration screenPage { "browser screen", std::function<juce::Image (float)> ([] (float scale) { return paintScreen (scale, false); }) };
-GalleryPageRegistration alonePage { "browser screen alone", std::function<juce::Image (float)> ([] (float scale) { return paintScreen (scale, true); }) };
+GalleryPageRegistration screenPage { "browser screen", std::function<juce::Image (float)> ([] (float scale) { return paintInPlayer (scale, false, wholeScreen); }) };
+GalleryPageRegistration alonePage { "browser screen alone",
+                                    std::function<juce::Image (float)> ([] (float scale) { return paintInPlayer (scale, true, wholeScreen); }) };
 GalleryPageRegistration syncPage { "browser sync bar corvel", std::function<juce::Image (float)> (paintSyncBarWithCorvel) };
 } // namespace

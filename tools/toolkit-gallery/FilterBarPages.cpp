@@ -1,28 +1,21 @@
-// Gallery pages of the browser's filter bar and the Inspire overlay: the bar alone on the screen
-// with no filter and with three chosen from its menu, and the overlay over the loop editor's half
-// with its help shown and hidden.
+// Gallery pages of the browser's filter bar and the Inspire overlay in a connected player over the
+// gallery's bank: the bar in browser-only mode with no filter and with three chosen from its menu,
+// and the overlay over the loop editor's half with its help shown and hidden.
 
 #include "GalleryPages.h"
-#include "tools/engine-player/EnginePlayer.h"
+#include "GalleryPlayerScene.h"
 
-#include "audio/engine/VelorinEngine.h"
-#include "audio/engine/VelorinEngineDispatcher.h"
-#include "gui/browser/InspireOverlay.h"
-#include "gui/browser/InspirePoolUIComponentManager.h"
+#include "gui/browser/BrowserScreen.h"
 #include "gui/browser/LibraryFilterArea.h"
 #include "gui/main/UserInteraction.h"
 #include "library/frontend/ProgressTask.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
-#include "library/model/LibraryFilterOptions.h"
-#include "params/ParameterTypes.h"
 #include "settings/VelorinColours.h"
 #include "settings/VelorinSettings.h"
-#include "ui/toolkit/binding/ControllableComponentConnector.h"
-#include "ui/toolkit/layout/OverlayManager.h"
 
 namespace
 {
-constexpr int barWidth = 1120, barHeight = 33, overlayWidth = 560, overlayHeight = 600;
+constexpr int mainWidth = 1176, mainHeight = 785; // the size step of the default preferred width
 
 /** Answers each "Select Filter" menu with the next path of texts (a filter, then a choice). */
 class ScriptedMenus : public UserInteraction
@@ -58,79 +51,68 @@ private:
     size_t next = 0;
 };
 
-/** The bar in browser-only mode over its own filter options, after the user chose the filters. */
+/** The filter bar of a connected player over the gallery's bank in browser-only mode, after the
+    user chose the filters from its menus. */
 juce::Image paintBar (float scale, std::vector<juce::StringArray> chosen)
 {
-    useGalleryHome();
-    EnginePlayer player;
-    kvoxControllableHandle::BoolParamDefHandle browserOnlyMode (kvoxControllableLib::sharedBoolType->createParameter ("BrowserOnlyMode"));
-    kvoxControllableHandle::BoolParamDefHandle inspire (kvoxControllableLib::sharedBoolType->createParameter ("InspireSelectionOnOff"));
-    player.getEngine().getDispatcher()->addParameter (browserOnlyMode.def, false);
-    player.getEngine().getDispatcher()->addParameter (inspire.def, false);
-    browserOnlyMode.set (true);
-
-    LibraryFilterOptions::Ptr options (new LibraryFilterOptions());
-    kvoxControllableToolbox::ControllableComponentConnector::Ptr connector (new kvoxControllableToolbox::ControllableComponentConnector());
     HeadlessTaskRunner runner;
     const ScopedTaskRunner scopedRunner (runner);
     const auto chosenCount = chosen.size();
     ScriptedMenus menus (std::move (chosen));
     const ScopedUserInteraction scopedMenus (menus);
 
-    juce::Image page;
+    GalleryPlayerScene scene;
+    scene.fillWithBank (4);
+    scene.connect (mainWidth, mainHeight);
+    scene.main->setScreenMode (0, false);
+    scene.revealFirstLoopInBrowser();
 
-    {
-        LibraryFilterArea bar;
-        bar.setSize (barWidth, barHeight);
-        bar.connectParameters (*connector, player, options.get());
+    auto* browser = scene.main->getBrowserScreen();
+    if (browser == nullptr)
+        return {};
 
-        for (size_t i = 0; i < chosenCount; ++i)
-            if (auto* item = bar.getFilterItem ((int) i))
-            {
-                item->triggerClick();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-            }
+    auto& bar = browser->getFilterArea();
+    for (size_t i = 0; i < chosenCount; ++i)
+        if (auto* item = bar.getFilterItem ((int) i))
+        {
+            item->triggerClick();
+            scene.settle();
+        }
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-        page = paintComponentImage (bar, scale, juce::Colour (VelorinColours::nearBlack));
-        connector->disconnectAll();
-    }
-
-    player.releaseEngine();
-    return page;
+    return paintComponentImage (bar, scale, juce::Colour (VelorinColours::nearBlack));
 }
 
-/** The overlay as the main window shows it over the loop editor's half, with one saved pool. */
+/** The overlay over the loop editor's half of a connected player's main component, opened with
+    the filter bar's Inspire button, with one saved pool. */
 juce::Image paintOverlay (float scale, bool helpClosed)
 {
-    useGalleryHome();
-    auto& settings = *VelorinSettings::getInstance();
-    const bool wasClosed = settings.inpirePoolOverlayHelpWasClosedOnce.get();
-    settings.inpirePoolOverlayHelpWasClosedOnce.set (helpClosed);
-
     juce::Image page;
-
     {
-        VelorinLibraryDatabase library;
-        library.createPool ("My Pool", true);
+        GalleryPlayerScene scene;
+        // The preferences live as long as the player that holds them.
+        auto& settings = *VelorinSettings::retainInstance();
+        const bool wasClosed = settings.inpirePoolOverlayHelpWasClosedOnce.get();
+        settings.inpirePoolOverlayHelpWasClosedOnce.set (helpClosed);
 
-        InspirePoolUIComponentManager manager;
-        manager.setLibrary (&library);
+        scene.fillWithBank (4);
+        scene.player->libraryDatabase->createPool ("My Pool", true);
+        scene.connect (mainWidth, mainHeight);
+        scene.revealFirstLoopInBrowser();
 
-        juce::Component window;
-        window.setSize (overlayWidth, overlayHeight);
-        auto overlay = quelmar::OverlayManager::create();
-        quelmar::OverlayManager::show (*overlay, &window, true);
-        overlay->getLayoutComponent().setBounds (window.getLocalBounds());
-        quelmar::OverlayManager::getContent (*overlay)->addChild (buildInspireOverlay (manager, &library));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+        if (auto* browser = scene.main->getBrowserScreen())
+        {
+            browser->getFilterArea().getInspireButton().triggerClick();
+            scene.settle();
+            page = paintComponentImage (*scene.main, scale);
+            browser->getFilterArea().getInspireButton().triggerClick();
+            scene.settle();
+        }
 
-        page = paintComponentImage (window, scale, juce::Colour (VelorinColours::nearBlack));
-        quelmar::OverlayManager::hide (*overlay, true);
+        settings.inpirePoolOverlayHelpWasClosedOnce.set (wasClosed);
+        VelorinSettings::releaseInstance();
     }
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    settings.inpirePoolOverlayHelpWasClosedOnce.set (wasClosed);
     return page;
 }
 

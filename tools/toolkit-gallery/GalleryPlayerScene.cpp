@@ -5,6 +5,8 @@
 #include "gui/browser/BrowserFolderContainer.h"
 #include "gui/browser/BrowserListArea.h"
 #include "gui/browser/BrowserScreen.h"
+#include "gui/main/SmallBrowser.h"
+#include "gui/main/TopBarComponent.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "params/ParameterTypes.h"
 
@@ -116,5 +118,20 @@ void GalleryPlayerScene::revealFirstLoopInBrowser()
 {
     if (auto* browser = main->getBrowserScreen())
         browser->getListArea().getContainer().showItem (bankSampleUrl (0));
+    settle();
+}
+
+void GalleryPlayerScene::settle()
+{
+    const auto moving = [this] {
+        auto* topBar = main->getTopBar();
+        auto* browser = main->getBrowserScreen();
+        return (topBar != nullptr && topBar->getSmallBrowser().getAnimator().isAnimating())
+               || (browser != nullptr && browser->getListArea().getContainer().getAnimator().isAnimating());
+    };
+
+    // What the last changes posted runs first; then the moves (250 ms at most) run to their end.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    for (int waited = 0; waited < 2000 && moving(); waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }

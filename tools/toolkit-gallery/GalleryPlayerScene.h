@@ -43,8 +43,12 @@ struct GalleryPlayerScene
         bank installed; false when the bank could not be made or a loop was not ready in time. */
     bool fillWithBank (int numLoops, const juce::File& banksFolder = defaultBanksFolder());
 
-    /** Shows the sample of loop 0 in the browser's columns (after connect). */
+    /** Shows the sample of loop 0 in the browser's columns (after connect), then settles. */
     void revealFirstLoopInBrowser();
+
+    /** Runs the messages posted so far, then waits until the address line's segments and the
+        browser's columns have stopped moving, so a picture shows them where they stop. */
+    void settle();
 
     /** The library address of the generated bank's sample. */
     static juce::String bankSampleUrl (int index);

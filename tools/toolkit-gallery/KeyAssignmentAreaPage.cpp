@@ -1,8 +1,10 @@
-// Gallery page "key assignment area": the area in keys and pads at normal and double size, the
-// INSPIRE button's states (empty pool, ready, one frame of the working animation) and the master
-// gain's pop-up slider, over a real engine whose loops hold a generated sine.
+// Gallery pages of the key assignment area: the area in keys and pads as a connected player's main
+// component shows it in the smallest and the largest window, and the INSPIRE button's states (empty
+// pool, ready, one frame of the working animation) and the master gain's pop-up slider, over a real
+// engine whose loops hold a generated sine.
 
 #include "GalleryPages.h"
+#include "GalleryPlayerScene.h"
 #include "tools/engine-player/EnginePlayer.h"
 
 #include "audio/engine/VelorinEngine.h"
@@ -14,6 +16,7 @@
 #include "gui/main/LoopsViewComponent.h"
 #include "gui/main/MasterGainControls.h"
 #include "gui/main/OctaveSelector.h"
+#include "gui/shell/VelorinBoundsConstrainer.h"
 #include "params/ParameterTypes.h"
 #include "settings/VelorinColours.h"
 #include "settings/VelorinSettings.h"
@@ -25,7 +28,11 @@
 
 namespace
 {
-constexpr int margin = 20, captionHeight = 24, normalWidth = 1008, normalHeight = 330, doubleWidth = 1512, doubleHeight = 260;
+constexpr int margin = 20, captionHeight = 24;
+/** The smallest and the largest size step of the window. */
+constexpr int smallestWindow = 1008, largestWindow = 1512;
+/** The area alone, for the INSPIRE button and the gain pop-up. */
+constexpr int areaWidth = 1008, areaHeight = 330;
 
 /** The player behind the page, with the main component's "DoubleSizeScreenMode". */
 struct AreaPlayer : EnginePlayer
@@ -51,19 +58,19 @@ void pump (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-/** One area, connected, with some loaded loops. */
+/** One area alone, connected, with some loaded loops. */
 struct AreaScene
 {
-    AreaScene (bool doubled, bool pads)
+    AreaScene()
     {
         useGalleryHome();
 
         auto& settings = *VelorinSettings::getInstance();
-        settings.showPadView = pads;
+        settings.showPadView = false;
         settings.enableMasterRealtimeStretching = false;
-        player.doubleSize = doubled;
+        player.doubleSize = false;
 
-        area.setSize (doubled ? doubleWidth : normalWidth, doubled ? doubleHeight : normalHeight);
+        area.setSize (areaWidth, areaHeight);
         auto& view = *area.getLoopsViewComponent();
         view.connectToEngine (player);
         view.createKeyComponents();
@@ -74,7 +81,7 @@ struct AreaScene
         player.loadIntoLoops (sine, { 0, 2, 4, 5, 7, 12, 14, 16, 24, 26, 27, 60, 61, 62, 64 }, 30000);
 
         view.selectLoop (2);
-        area.getOctaveSelector()->getSelectedViewOctaveParameter()->getValue()->setInt (pads && doubled ? 5 : 0);
+        area.getOctaveSelector()->getSelectedViewOctaveParameter()->getValue()->setInt (0);
         pump (80);
         sine.deleteFile();
     }
@@ -96,23 +103,39 @@ juce::Image startPage (int width, int height, float scale, juce::Graphics*& grap
     return page;
 }
 
-juce::Image paintAreaPage (bool doubled, bool pads, float scale)
+/** The key area cut out of a connected player's main component at the window width, over the
+    gallery's bank with loops loaded, in keys or in pads. */
+juce::Image paintAreaPage (int windowWidth, bool pads, float scale)
 {
-    AreaScene scene (doubled, pads);
-    const int width = scene.area.getWidth() + 2 * margin, height = scene.area.getHeight() + 2 * margin + captionHeight;
-    juce::Graphics* g = nullptr;
-    std::unique_ptr<juce::Graphics> holder;
-    auto page = startPage (width, height, scale, g, holder);
-    drawCaption (*g, juce::String (pads ? "pads" : "keys") + (doubled ? ", double size" : ", normal size"),
-             { margin, margin, width - 2 * margin, captionHeight });
-    paintComponentAt (*g, scene.area, { margin, margin + captionHeight });
-    holder.reset();
+    GalleryPlayerScene scene;
+    auto& settings = *VelorinSettings::retainInstance();
+    const bool padsBefore = settings.showPadView.get();
+    settings.showPadView = pads;
+
+    scene.fillWithBank (4);
+    scene.connect (windowWidth, juce::roundToInt ((float) windowWidth / VelorinBoundsConstrainer::aspectRatio));
+    scene.revealFirstLoopInBrowser();
+
+    juce::Image page;
+    if (auto* area = scene.main->getKeyAssignmentArea())
+    {
+        const int width = area->getWidth() + 2 * margin, height = area->getHeight() + 2 * margin + captionHeight;
+        juce::Graphics* g = nullptr;
+        std::unique_ptr<juce::Graphics> holder;
+        page = startPage (width, height, scale, g, holder);
+        drawCaption (*g, juce::String (pads ? "pads" : "keys") + " in the window " + juce::String (windowWidth) + " wide",
+                     { margin, margin, width - 2 * margin, captionHeight });
+        paintComponentAt (*g, *area, { margin, margin + captionHeight });
+    }
+
+    settings.showPadView = padsBefore;
+    VelorinSettings::releaseInstance();
     return page;
 }
 
 juce::Image paintInspireAndGainPage (float scale)
 {
-    AreaScene scene (false, false);
+    AreaScene scene;
     auto& button = scene.area.getInspireButton();
     const int buttonWidth = 240, buttonHeight = 40, sliderSpace = 160;
     const int width = 3 * (buttonWidth + margin) + margin + sliderSpace, height = 2 * margin + captionHeight + 120;
@@ -156,9 +179,9 @@ juce::Image paintInspireAndGainPage (float scale)
     return page;
 }
 
-const GalleryPageRegistration keysNormal { "key area keys", [] (float scale) { return paintAreaPage (false, false, scale); } };
-const GalleryPageRegistration keysDouble { "key area keys double", [] (float scale) { return paintAreaPage (true, false, scale); } };
-const GalleryPageRegistration padsNormal { "key area pads", [] (float scale) { return paintAreaPage (false, true, scale); } };
-const GalleryPageRegistration padsDouble { "key area pads double", [] (float scale) { return paintAreaPage (true, true, scale); } };
+const GalleryPageRegistration keysSmallest { "key area keys", [] (float scale) { return paintAreaPage (smallestWindow, false, scale); } };
+const GalleryPageRegistration keysLargest { "key area keys at 1512", [] (float scale) { return paintAreaPage (largestWindow, false, scale); } };
+const GalleryPageRegistration padsSmallest { "key area pads", [] (float scale) { return paintAreaPage (smallestWindow, true, scale); } };
+const GalleryPageRegistration padsLargest { "key area pads at 1512", [] (float scale) { return paintAreaPage (largestWindow, true, scale); } };
 const GalleryPageRegistration inspireAndGain { "key area inspire and gain", [] (float scale) { return paintInspireAndGainPage (scale); } };
 } // namespace

@@ -26,8 +26,6 @@ juce::Image paintMainComponent (float scale, bool browserOnly, int width = pageW
     main.setScreenMode (0, ! browserOnly);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     scene.revealFirstLoopInBrowser();
-    // The address line's segments slide into their places (250 ms): pictured where they stop.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     return paintComponentImage (main, scale);
 }
 

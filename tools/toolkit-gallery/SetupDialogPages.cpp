@@ -43,7 +43,7 @@ juce::Image paintAfterCommand (float scale, int commandId, juce::AudioDeviceMana
         {
             MainApplicationCommandTarget commands (deviceManager, scene.player.get());
             scene.player->commandManager->invokeDirectly (commandId, false);
-            pump (60);
+            scene.settle();
             picture = paintComponentImage (*scene.main, scale);
             scene.main->hideOverlay();
         }

@@ -3,6 +3,7 @@
 // the page with that bank selected, and the REMOVE question over the main component.
 
 #include "GalleryPages.h"
+#include "GalleryPlayerScene.h"
 
 #include "gui/shell/LicenseAgreementComponent.h"
 #include "gui/shell/SoundbanksConfigComponent.h"
@@ -36,24 +37,27 @@ void pump (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** A player over a fresh library of "Alpha Bank", "Bravo Bank" (archive deleted) and "Charlie
-    Bank", its main component and the sound-bank page inside it with Bravo selected; the
-    function gets them and returns the picture. */
+/** A player over a fresh library of "Alpha Bank", "Bravo Bank" (archive deleted), "Charlie
+    Bank" and the gallery's bank, with loops loaded and its main component connected, and the
+    sound-bank page inside it with Bravo selected, once the address line has stopped moving; the
+    function gets them and returns the picture. The library is removed again afterwards, so the
+    pages after this one find the gallery's own. */
 juce::Image withSoundbankPage (const std::function<juce::Image (VelorinMainComponent&, SoundbanksConfigComponent&)>& paint)
 {
     useGalleryHome();
     HeadlessTaskRunner runner;
     ScopedTaskRunner scopedRunner (runner);
 
-    VelorinLibraryDatabase::getDatabaseFile().getParentDirectory().deleteRecursively();
+    const auto libraryFolder = VelorinLibraryDatabase::getDatabaseFile().getParentDirectory();
+    libraryFolder.deleteRecursively();
     const auto banks = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("soundbank-page-banks", "");
     banks.createDirectory();
 
     juce::Image page;
     {
-        VelorinPlayerInstance::Ptr player (new VelorinPlayerInstance (true));
-        std::unique_ptr<VelorinMainComponent> main (player->getVelorinMainComponent());
-        auto& library = *player->libraryDatabase;
+        GalleryPlayerScene scene;
+        auto& main = *scene.main;
+        auto& library = *scene.player->libraryDatabase;
 
         for (auto* title : { "Alpha Bank", "Bravo Bank", "Charlie Bank" })
         {
@@ -64,28 +68,29 @@ juce::Image withSoundbankPage (const std::function<juce::Image (VelorinMainCompo
 
         banks.getChildFile ("Bravo Bank.velorin").deleteFile();
         library.reloadSoundbanks();
+        scene.fillWithBank (4);
+        scene.connect (mainWidth, mainHeight);
+        scene.revealFirstLoopInBrowser();
 
-        main->setSize (mainWidth, mainHeight);
         // The page draws no background of its own: it stands on the setup dialog's.
         quelmar::ColoredBox holder (juce::Colour (quelmar::DialogWindow::backgroundColour));
-        holder.setBounds (juce::Rectangle<int> (pageWidth, pageHeight).withCentre (main->getLocalBounds().getCentre()));
-        main->addAndMakeVisible (holder);
+        holder.setBounds (juce::Rectangle<int> (pageWidth, pageHeight).withCentre (main.getLocalBounds().getCentre()));
+        main.addAndMakeVisible (holder);
         SoundbanksConfigComponent soundbanks;
-        soundbanks.setPlayerInstance (*player);
+        soundbanks.setPlayerInstance (*scene.player);
         soundbanks.setBounds (holder.getLocalBounds());
         holder.addAndMakeVisible (soundbanks);
         soundbanks.getTable()->selectRow (1);
         pump (40);
 
-        page = paint (*main, soundbanks);
+        page = paint (main, soundbanks);
 
-        main->removeChildComponent (&holder);
-        main = nullptr;
-        player = nullptr;
-        pump (20);
+        main.removeChildComponent (&holder);
     }
+    pump (20);
 
     banks.deleteRecursively();
+    libraryFolder.deleteRecursively();
     return page;
 }
 

@@ -43,8 +43,7 @@ protected:
     /** The samples below the library's root as it is now (filtered or not). */
     int countSamples();
 
-    /** The id of the item at the path in the menu (0 when there is none). */
-    static int itemId (const juce::PopupMenu& menu, std::initializer_list<const char*> path);
+    static int itemId (const juce::PopupMenu& menu, std::initializer_list<const char*> path) { return RecordingUserInteraction::itemId (menu, path); }
 
     /** The top-level texts of the menu, and which of them open sub-menus. */
     static juce::StringArray topLevelTexts (const juce::PopupMenu& menu, juce::StringArray* subMenuTexts = nullptr);

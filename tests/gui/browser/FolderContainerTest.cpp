@@ -2,6 +2,7 @@
 
 #include "audio/engine/VelorinEngine.h"
 #include "library/model/Userbank.h"
+#include "tests/common/TextFit.h"
 
 namespace velorin::test
 {
@@ -61,7 +62,10 @@ TEST_F (Columns, ColumnWidthsFollowContentAndSelection)
     clickNamed (2, "Bass");
     ASSERT_EQ (columns().getNumColumns(), 4);
     clickNamed (2, "Bass"); // already selected: column 3 starts afresh, nothing selected there
-    const int folders = columns().preferredColumnWidth (2);
+    // Its names are short: its width is what shows them whole beside their icons, more than the
+    // preferred width.
+    const int folders = juce::jmax (columns().preferredColumnWidth (2), columns().legibleColumnWidth (2));
+    EXPECT_GT (folders, columns().preferredColumnWidth (2));
 
     // Column 2 holds the last selection, so columns 1 and 3 share what the root and it leave
     // (the targets: columns that moved are still on their way).
@@ -108,24 +112,41 @@ TEST_F (Columns, OpenColumnsKeepTheirNamesLegibleAndScrollTheRestOutToTheLeft)
         clickNamed (i + 1, names[i]);
     ASSERT_EQ (columns().getNumColumns(), 5);
 
-    for (const int width : { 1200, 700 })
+    // Wide, a little too narrow for all of them, and narrow.
+    for (const int width : { 1200, 900, 700 })
     {
         columns().setSize (width, columns().getHeight());
         const int n = columns().getNumColumns();
+        int inView = 0, right = 0;
 
         for (int i = 0; i < n; ++i)
         {
+            const auto target = columns().getColumnTarget (i);
             const int legible = columns().legibleColumnWidth (i);
-            if (legible == 0)
-                continue; // the empty last folder: its hint takes what is left
-            EXPECT_GE (columns().getColumnTarget (i).getWidth(), legible) << "column " << i << " at " << width;
-            EXPECT_LE (legible, columns().preferredColumnWidth (i));
+            if (legible > 0) // the empty last folder: its hint takes what is left
+            {
+                EXPECT_GE (target.getWidth(), legible) << "column " << i << " at " << width;
+                EXPECT_LE (legible, columns().preferredColumnWidth (i));
+            }
+
+            // A column is in view whole, or scrolled out whole: none shows its names cut at the start.
+            EXPECT_TRUE (target.getRight() <= 0 || (target.getX() >= 0 && target.getRight() <= width))
+                << "column " << i << " at " << width << ": " << target.toString();
+            if (target.getX() >= 0)
+            {
+                EXPECT_EQ (target.getX(), right) << "column " << i << " at " << width << " follows the one before it";
+                right = target.getRight();
+                ++inView;
+            }
         }
 
-        const auto newest = columns().getColumnTarget (n - 2);
-        EXPECT_GT (newest.getX(), 0) << "the newest folder stays in view";
-        EXPECT_LE (newest.getRight(), width);
+        EXPECT_LE (right, width);
+        EXPECT_GE (right, width - n) << "the columns in view fill the browser (but for what the share's integer division leaves)";
+        EXPECT_GE (inView, 2) << "the newest folder and its hint stay in view at " << width;
+        const auto texts = measureTexts (columns());
+        EXPECT_TRUE (texts.notFitting.isEmpty()) << width << ":\n" << texts.notFitting.joinIntoString ("\n");
     }
+    EXPECT_LE (columns().getColumnTarget (0).getRight(), 0) << "at 700 the root column is scrolled out";
 
     // A name longer than the legible length is measured cut.
     const auto item = model (1).getItem (0);

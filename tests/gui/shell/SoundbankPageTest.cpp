@@ -160,6 +160,23 @@ TEST_F (SoundbankPageTest, TableListsBanksByTitleAndMarksOnlyTheMissingArchive)
     EXPECT_TRUE (isBlank (paintCell (model(), 2, 1, false)));
     EXPECT_GT (pixelsOf (paintCell (model(), 0, 2, false), juce::Colours::white), 0);
     EXPECT_GT (pixelsOf (paintCell (model(), 0, 4, true), juce::Colour (0xFFCDCDBE)), 0) << "a selected row's text";
+    // A path longer than its cell ends in an ellipsis that keeps clear of the next column, at any
+    // width of the cell (the ellipsis stands where a whole character ends).
+    for (int width = 150; width < 180; ++width)
+    {
+        juce::Image cell (juce::Image::ARGB, width, 24, true);
+        {
+            juce::Graphics g (cell);
+            model().paintCell (g, 0, 4, width, 24, false);
+        }
+        int inkRight = 0;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < cell.getHeight(); ++y)
+                if (cell.getPixelAt (x, y).getAlpha() > 0)
+                    inkRight = x + 1;
+        EXPECT_GT (inkRight, width / 2);
+        EXPECT_LE (inkRight, width - 6) << "at " << width << " the text's ink ends " << width - inkRight << " px before the next column";
+    }
 
     juce::Image background (juce::Image::ARGB, 10, 10, true);
     {

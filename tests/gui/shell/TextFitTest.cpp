@@ -2,9 +2,11 @@
 #include "tests/gui/shell/ShellTestFixture.h"
 
 #include "audio/device/VelorinAudioDeviceManager.h"
+#include "audio/engine/VelorinEngineDispatcher.h"
 #include "gui/browser/BrowserFolderContainer.h"
 #include "gui/browser/BrowserListArea.h"
 #include "gui/browser/BrowserScreen.h"
+#include "gui/browser/LibraryFilterArea.h"
 #include "gui/editors/WavelensComponent.h"
 #include "gui/editors/WavelensTabs.h"
 #include "gui/main/BaseLoopComponent.h"
@@ -103,6 +105,61 @@ TEST_F (TextFitTest, EveryTextOfEveryScreenEditorPageSetupPageDialogAndOverlayFi
                 small.add (screen + at + ": " + line);
         };
         collect ("main", main());
+
+        // The filter bar with three filters, chosen as a user chooses them: "Select Filter", then
+        // the filter (and its choice) in its menu.
+        if (auto* browser = main().getBrowserScreen())
+        {
+            auto& filters = browser->getFilterArea();
+            const auto choose = [&] (std::initializer_list<const char*> path) {
+                for (int i = 0; i < filters.filterItemCount; ++i)
+                    if (auto* item = filters.getFilterItem (i); item != nullptr && item->isVisible() && item->getButtonText() == LibraryFilterArea::selectFilterText)
+                    {
+                        user.menuAnswer = [path] (const juce::PopupMenu& menu) { return RecordingUserInteraction::itemId (menu, path); };
+                        item->triggerClick();
+                        pumpMessagesFor (30);
+                        user.menuAnswer = nullptr;
+                        return;
+                    }
+                ADD_FAILURE() << "no \"" << LibraryFilterArea::selectFilterText << "\" to click" << at;
+            };
+            choose ({ "Key" });
+            choose ({ "Sample Type", "Loops" });
+            choose ({ "Favorites", "4 stars" });
+            EXPECT_EQ (filters.getActiveFilterNames().size(), 3) << at;
+            collect ("three filters", main());
+            player->libraryDatabase->getFilterOptions().resetAll();
+            pumpMessagesFor (30);
+
+            // USERBANKS clicked: its empty column shows the hint to create one.
+            auto& columns = browser->getListArea().getContainer();
+            if (auto* list = columns.getListBox (0); list != nullptr && list->getComponentForRowNumber (0) != nullptr)
+            {
+                auto& row = *list->getComponentForRowNumber (0)->getParentComponent();
+                const juce::Point<float> middle ((float) row.getWidth() * 0.5f, (float) row.getHeight() * 0.5f);
+                row.mouseDown (mouseAt (row, middle, juce::ModifierKeys::leftButtonModifier));
+                row.mouseUp (mouseAt (row, middle, juce::ModifierKeys::leftButtonModifier));
+                pumpMessagesFor (250); // the columns move to their new places in 150 ms
+            }
+            EXPECT_EQ (columns.getNumColumns(), 2) << at;
+            collect ("user banks", main());
+            columns.showItem (TestBank::url (0));
+            pumpMessagesFor (30);
+
+            // The Inspire button of the filter bar: the pool overlay over the loop editor, with
+            // its help shown and then closed.
+            for (const bool helpClosed : { false, true })
+            {
+                settings().inpirePoolOverlayHelpWasClosedOnce.set (helpClosed);
+                filters.getInspireButton().triggerClick();
+                pumpMessagesFor (30);
+                EXPECT_TRUE (engine().getDispatcher()->getParameter ("InspireSelectionOnOff")->getValue()->getBool()) << at;
+                collect (helpClosed ? "Inspire pool" : "Inspire pool with help", main());
+                filters.getInspireButton().triggerClick();
+                pumpMessagesFor (30);
+            }
+            settings().inpirePoolOverlayHelpWasClosedOnce.set (false);
+        }
 
         for (const auto& page : { "Soundbanks", "Preferences", "Audio" })
         {
