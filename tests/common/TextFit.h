@@ -33,5 +33,12 @@ struct TextFitReport
     field the user types into does) for its line's height and its capitals only. */
 enum class FieldText { fits, scrolls };
 
-TextFitReport measureTexts (juce::Component& root, ToggleText toggleText = {}, FieldText fieldText = FieldText::fits);
+/** How a text that may take several lines is measured where one line of it is wider than its area:
+    by the lines its width needs, or as the framework lays it out (juce::GlyphArrangement::addFittedText:
+    a line less than 1 / the minimum horizontal scale too wide, or a single word, is squeezed rather
+    than wrapped, and lines the height does not hold make the font smaller). */
+enum class Wrapping { byWidth, asLaidOut };
+
+TextFitReport measureTexts (juce::Component& root, ToggleText toggleText = {}, FieldText fieldText = FieldText::fits,
+                            Wrapping wrapping = Wrapping::byWidth);
 } // namespace velorin::test
