@@ -175,8 +175,9 @@ namespace
 {
 constexpr float leftMargin = 10.0f, pictureColumn = 100.0f, menuColumn = 40.0f, sizeColumn = 100.0f;
 
-/** The sort row's widths: the caption as wide as its text + 2, each button as wide as its text
-    with a little room either side (at least the 30 and 60 the 12-pixel texts had). */
+/** The sort row's widths: the caption as wide as its text and half a space, each button as wide
+    as its text and a space (at least the 30 and 60 the 12-pixel texts had), so the texts, each
+    button's centred in it, stand a space apart as the header's words do. */
 struct SortRowWidths
 {
     float caption, byName, mostRecent;
@@ -184,10 +185,11 @@ struct SortRowWidths
     SortRowWidths()
     {
         const juce::Font font (headerFontHeight());
-        constexpr float captionPadding = 2.0f, buttonPadding = 6.0f;
-        caption = font.getStringWidthFloat (sortCaption) + captionPadding;
-        byName = juce::jmax (30.0f, font.getStringWidthFloat (byNameText) + buttonPadding);
-        mostRecent = juce::jmax (60.0f, font.getStringWidthFloat (mostRecentText) + buttonPadding);
+        // A pixel more at each end than the space: the boxes are placed on whole pixels.
+        const auto halfSpace = font.getStringWidthFloat (" ") / 2.0f + 1.0f;
+        caption = font.getStringWidthFloat (sortCaption) + halfSpace;
+        byName = juce::jmax (30.0f, font.getStringWidthFloat (byNameText) + 2.0f * halfSpace);
+        mostRecent = juce::jmax (60.0f, font.getStringWidthFloat (mostRecentText) + 2.0f * halfSpace);
     }
 
     float total() const { return caption + byName + mostRecent; }

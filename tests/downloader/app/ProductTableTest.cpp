@@ -448,13 +448,28 @@ TEST_F (Table, TheHeaderSortsAndEveryRowIsBuiltAnew)
     // The sort controls start at 10 and run into the "Product" column, the columns line up with the rows.
     EXPECT_EQ (header.sortByLabel.getX(), 10);
     EXPECT_GT (header.mostRecentButton->getRight(), header.productLabel.getX());
-    // ... and end two spaces before the "Product" caption's text (both texts centred in their boxes).
-    const auto textWidth = [] (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); };
-    const auto sortEnd = (float) header.mostRecentButton->getBounds().getCentreX()
-                         + textWidth (juce::Font (header.mostRecentButton->fontHeight), "Most Recent") / 2.0f;
+    // ... with their texts a space apart, and two spaces before the "Product" caption's text.
     const auto captionFont = table->getLookAndFeel().getLabelFont (header.productLabel);
-    const auto captionStart = (float) header.productLabel.getBounds().getCentreX() - textWidth (captionFont, "Product") / 2.0f;
-    EXPECT_GE (captionStart - sortEnd, 2.0f * textWidth (captionFont, " ")) << "sort row ends at " << sortEnd << ", \"Product\" starts at " << captionStart;
+    const auto space = captionFont.getStringWidthFloat (" ");
+    const auto textSpan = [] (juce::Component& c, const juce::Font& font, const juce::String& text, juce::Justification justification)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        const auto width = glyphs.getBoundingBox (0, -1, true).getWidth();
+        const auto left = justification.testFlags (juce::Justification::left) ? (float) c.getX() : (float) c.getBounds().getCentreX() - width / 2.0f;
+        return juce::Range<float> (left, left + width);
+    };
+    const auto sortBy = textSpan (header.sortByLabel, captionFont, "Sort by:", header.sortByLabel.getJustificationType());
+    const auto byName = textSpan (*header.byNameButton, juce::Font (header.byNameButton->fontHeight), "A-Z", juce::Justification::centred);
+    const auto mostRecent = textSpan (*header.mostRecentButton, juce::Font (header.mostRecentButton->fontHeight), "Most Recent", juce::Justification::centred);
+    const auto product = textSpan (header.productLabel, captionFont, "Product", header.productLabel.getJustificationType());
+    const std::tuple<const char*, juce::Range<float>, juce::Range<float>, float> gaps[] = {
+        { "\"Sort by:\" to \"A-Z\"", sortBy, byName, space },
+        { "\"A-Z\" to \"Most Recent\"", byName, mostRecent, space },
+        { "\"Most Recent\" to \"Product\"", mostRecent, product, 2.0f * space },
+    };
+    for (const auto& [what, before, after, least] : gaps)
+        EXPECT_GE (after.getStart() - before.getEnd(), least - 0.01f) << what << ": " << before.getEnd() << " to " << after.getStart();
     auto& first = *table->table.rows.front();
     EXPECT_EQ (header.sizeLabel.getBounds().getHorizontalRange(), first.sizeLabel.getBounds().getHorizontalRange());
     EXPECT_EQ (header.productLabel.getBounds().getHorizontalRange(), first.nameLabel.getBounds().getHorizontalRange());
