@@ -199,18 +199,37 @@ struct SortRowWidths
 float Header::productColumnWidth (float rowWidth)
 {
     // A third of what the fixed columns leave, as the column's share of 1 against the status's 2.
-    const auto share = (rowWidth - (leftMargin + pictureColumn + menuColumn + sizeColumn)) / 3.0f;
-    return juce::jmax (share, productColumnMinimumWidth());
+    const auto free = rowWidth - (leftMargin + pictureColumn + menuColumn + sizeColumn);
+    const auto share = free / 3.0f;
+    const auto centred = juce::jmin (productColumnMinimumWidth(), std::floor (free - Row::StatusDisplay::neededWidth()));
+    return juce::jmax (share, centred, captionAtRightEndWidth());
 }
+
+namespace
+{
+/** Where the sort row ends, with the two spaces the "Product" caption keeps after it. */
+float sortRowEndWithGap()
+{
+    const juce::Font font (headerFontHeight());
+    return leftMargin + SortRowWidths().total() + 2.0f * font.getStringWidthFloat (" ");
+}
+
+/** The "Product" caption's width as a label draws it, inside its border. */
+float captionTextWidth() { return std::ceil (juce::Font (headerFontHeight()).getStringWidthFloat (productCaption)); }
+} // namespace
 
 float Header::productColumnMinimumWidth()
 {
     // The "Product" caption is centred over its column and starts two spaces after the sort
     // row, which begins at the left margin and reaches into the column.
-    const juce::Font font (headerFontHeight());
-    const auto gap = 2.0f * font.getStringWidthFloat (" ");
-    const auto sortRowEnd = leftMargin + SortRowWidths().total();
-    return std::ceil (2.0f * (sortRowEnd + gap - (leftMargin + pictureColumn)) + font.getStringWidthFloat (productCaption));
+    return std::ceil (2.0f * (sortRowEndWithGap() - (leftMargin + pictureColumn)) + captionTextWidth());
+}
+
+float Header::captionAtRightEndWidth()
+{
+    // The caption at the column's right end, inside the label's border, two spaces after the sort row.
+    return std::ceil (sortRowEndWithGap() - (leftMargin + pictureColumn) + captionTextWidth()
+                      + (float) juce::Label().getBorderSize().getRight());
 }
 
 void Header::resized()
@@ -224,6 +243,10 @@ void Header::resized()
     columns.items.add (juce::FlexItem (sizeLabel).withWidth (sizeColumn));
     columns.items.add (juce::FlexItem (statusLabel).withFlex (2.0f));
     columns.performLayout (getLocalBounds());
+    // Where the column is too narrow for its caption centred after the sort row, the caption
+    // stands at the column's right end.
+    const auto centred = (float) productLabel.getWidth() >= productColumnMinimumWidth() - 0.5f;
+    productLabel.setJustificationType (centred ? juce::Justification::centred : juce::Justification::centredRight);
 
     const SortRowWidths widths;
     juce::FlexBox sortRow;

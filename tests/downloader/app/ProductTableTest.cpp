@@ -146,20 +146,6 @@ struct Table : Actions,
         return names;
     }
 
-    /** A press and release of the left button on the middle of the component, through the
-        window's peer as the system delivers it. */
-    void clickOn (juce::Component& component)
-    {
-        auto* peer = app->getMainWindow()->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto position = peer->getComponent().getLocalPoint (&component, component.getLocalBounds().getCentre()).toFloat();
-        const auto time = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
-                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, time);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 0.0f, 0.0f, time + 10);
-        pumpMessagesFor (50);
-    }
-
     /** Holds the answers for the product's packages (before their first byte, or after the given
         count) until the service is released, starts the product and waits until a package runs
         and its request is in; returns that package. */
@@ -187,8 +173,17 @@ struct Table : Actions,
         return running;
     }
 
-    /** Every text of the window, the table's rows among them, fits and has legible capitals. */
-    void expectTextsFit (const char* when) { velorin::test::expectTextsFit (main(), when); }
+    /** Every text of the window, the table's rows among them, fits and has legible capitals, at
+        the design size and in the first window on a display smaller than that. */
+    void expectTextsFit (const char* when)
+    {
+        for (const auto& size : { juce::Point<int> (1067, 600), juce::Point<int> (800, 500) })
+        {
+            main().setSize (size.x, size.y);
+            velorin::test::expectTextsFit (main(), juce::String (when) + " at " + size.toString());
+        }
+        main().setSize (1067, 600);
+    }
 
     PopupWindow* popup() { return dynamic_cast<PopupWindow*> (main().getPopup()); }
     juce::TextButton& menuItem (int index) { return *dynamic_cast<juce::TextButton*> (popup()->getChildComponent (index)); }
@@ -235,9 +230,14 @@ TEST (ProductTableTexts, SizeTextsShowAtMostTwoDecimalsOfAGigabyte)
 
 TEST_F (Table, EachRealStatusShowsItsWordColourControlsAndBar)
 {
-    ASSERT_TRUE (open ({ { 1, "Alpha", 400, { { 11, "Alpha" } }, { 2500 } },
-                         { 2, "Beta", 300, { { 21, "Beta" } } },
-                         { 3, "Gamma", 200, { { 31, "Gamma" } } } }));
+    ASSERT_TRUE (open ({ { 1, "Alpha", 400, { { 11, "Alpha" } }, { 2500 }, {}, juce::Colours::orange },
+                         { 2, "Beta", 300, { { 21, "Beta" } }, {}, {}, juce::Colours::teal },
+                         { 3, "Gamma", 200, { { 31, "Gamma" } }, {}, {}, juce::Colours::purple } }));
+    // Each row shows the picture the service has for its product.
+    const std::pair<int, juce::Colour> pictures[] = { { 1, juce::Colours::orange }, { 2, juce::Colours::teal }, { 3, juce::Colours::purple } };
+    for (const auto& [id, colour] : pictures)
+        EXPECT_EQ (row (id).pictureComponent.getImage().getPixelAt (0, 0), colour) << id;
+    expectTextsFit ("three missing");
     EXPECT_EQ (row (1).sizeLabel.getText(), "2.5 GB");
     EXPECT_EQ (row (2).sizeLabel.getText(), "1 MB");
     for (const int id : { 1, 2, 3 })
