@@ -83,12 +83,20 @@ TEST_F (HeaderStrip, TitleOnlyUntilSignedInThenTheAccountAndFourControls)
     ASSERT_TRUE (waitFor ("changed"));
     EXPECT_EQ (visibleChildren().size(), 1u + header().signedInComponents.size());
     EXPECT_EQ (header().userLabel.getText(), "test@example.com");
-    EXPECT_LT (header().userLabel.getRight(), header().helpButton.getX());
-    EXPECT_EQ (header().optionsButton.getWidth(), 20);
-    EXPECT_EQ (header().optionsButton.getHeight(), 19);
-    EXPECT_EQ (header().logoutButton.getRight(), 1067);
     EXPECT_EQ (header().logoutButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffff5c00));
-    expectTextsFit (header(), "signed in");
+    // At the design size and in the first window on a smaller display, every control at its width.
+    for (const auto& size : { juce::Point<int> (1067, 600), juce::Point<int> (800, 500) })
+    {
+        main().setSize (size.x, size.y);
+        const auto at = "signed in at " + size.toString();
+        EXPECT_LT (header().userLabel.getRight(), header().helpButton.getX()) << at;
+        EXPECT_EQ (header().helpButton.getWidth(), 30) << at;
+        EXPECT_EQ (header().optionsButton.getWidth(), 20) << at;
+        EXPECT_EQ (header().optionsButton.getHeight(), 19) << at;
+        EXPECT_EQ (header().logoutButton.getRight(), size.x) << at;
+        expectTextsFit (header(), at);
+    }
+    main().setSize (1067, 600);
 
     // "Logout" signs out; the name stays in the hidden label.
     header().logoutButton.triggerClick();
