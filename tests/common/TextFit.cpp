@@ -90,7 +90,7 @@ struct Check
     juce::StringArray& smallTexts;
     ToggleText toggleText;
     FieldText fieldText = FieldText::fits;
-    Wrapping wrapping = Wrapping::byWidth;
+    Layout layout = Layout::byWidth;
 
     void report (juce::Component& component, const juce::String& text, const juce::String& why)
     {
@@ -122,7 +122,7 @@ struct Check
         }
 
         // A text cut on purpose is not measured for its width and lines.
-        const auto distortion = wrapping == Wrapping::asLaidOut && ! shortenedByDesign && maximumLines > 1 && lines.size() == 1 && widest > area.getWidth() + 0.5f
+        const auto distortion = layout == Layout::asDrawn && ! shortenedByDesign && maximumLines > 1 && lines.size() == 1 && widest > area.getWidth() + 0.5f
                                     ? distortionOfFittedLine (text, font, area, linesHeld, minimumHorizontalScale)
                                     : juce::String();
 
@@ -215,8 +215,11 @@ struct Check
         }
         else if (auto* button = dynamic_cast<juce::TextButton*> (&component))
         {
-            const auto font = look.getTextButtonFont (*button, button->getHeight());
-            measure (*button, button->getButtonText(), font, button->getLocalBounds().toFloat().reduced (2.0f, 0.0f));
+            if (layout != Layout::asDrawn || ! measurePainted (*button))
+            {
+                const auto font = look.getTextButtonFont (*button, button->getHeight());
+                measure (*button, button->getButtonText(), font, button->getLocalBounds().toFloat().reduced (2.0f, 0.0f));
+            }
         }
 
         else if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
@@ -244,10 +247,10 @@ float capHeightOf (const juce::Font& font)
     return outline.getBounds().getHeight();
 }
 
-TextFitReport measureTexts (juce::Component& root, ToggleText toggleText, FieldText fieldText, Wrapping wrapping)
+TextFitReport measureTexts (juce::Component& root, ToggleText toggleText, FieldText fieldText, Layout layout)
 {
     TextFitReport result;
-    Check { root, result.notFitting, result.belowCapHeight, std::move (toggleText), fieldText, wrapping }.visit (root);
+    Check { root, result.notFitting, result.belowCapHeight, std::move (toggleText), fieldText, layout }.visit (root);
     return result;
 }
 
