@@ -139,7 +139,8 @@ void Header::showMenu (int width, juce::Component& anchor, const juce::String& f
         popup->addButton (std::move (button));
     }
     const auto height = PopupWindow::heightForButtons (popup->getNumButtons());
-    main->showPopup (std::move (popup), width, height, &anchor);
+    const auto fittingWidth = popup->widthFor (width);
+    main->showPopup (std::move (popup), fittingWidth, height, &anchor);
 }
 
 void Header::showOptionsMenu()

@@ -405,6 +405,7 @@ void ProductTable::showProductMenu (const UserProduct& product, juce::Component*
 
     auto window = std::move (menuWindow);
     const auto height = PopupWindow::heightForButtons (window->getNumButtons());
+    const auto width = window->widthFor (menuWidth);
     if (auto* mainWindow = app.getMainWindow())
-        mainWindow->showPopup (std::move (window), menuWidth, height, anchor);
+        mainWindow->showPopup (std::move (window), width, height, anchor);
 }

@@ -351,14 +351,16 @@ TEST_F (Table, RowButtonsAndTheRowMenuReachTheQueueTheServiceAndTheLibrary)
                                     serviceTimeoutMs));
     EXPECT_NE (state (11), PackageState::downloading);
 
-    // The row menu: 150 × 75 at the dots; "Uninstall" only for what is on disk.
+    // The row menu: 75 high at the dots, at least 150 wide and as wide as its texts need;
+    // "Uninstall" only for what is on disk.
     clickOn (*row (2).menuButton);
     ASSERT_NE (popup(), nullptr);
-    EXPECT_EQ (popup()->getWidth(), 150);
+    EXPECT_GE (popup()->getWidth(), 150);
     EXPECT_EQ (popup()->getHeight(), 75);
     EXPECT_EQ (menuItem (0).getButtonText(), "Go to Store Page");
     EXPECT_EQ (menuItem (1).getButtonText(), "Uninstall");
     EXPECT_FALSE (menuItem (1).isEnabled());
+    velorin::test::expectTextsFit (main(), "row menu");
 
     // No shop address: nothing opens, the menu closes.
     menuItem (0).triggerClick();
