@@ -94,14 +94,16 @@ TEST (DownloaderLookAndFeel, DrawsWithOneFaceAndFlatButtons)
         EXPECT_EQ (typeface->getStyle(), "Regular");
     }
 
-    // 0.6 of the height, at most 16, but never below legible capitals: which, for this face, is
-    // always more than 16.
+    // 0.6 of the height, at most 16, and popup-menu items at 17 or the item's height / 1.3, but
+    // never below legible capitals: which, for this face, is always more than 17.
+    const auto legible = OrvaneDownloaderLookAndFeel::legibleFontHeight();
     for (const int height : { 40, 30, 20, 10 })
-        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::buttonFontHeight (height), OrvaneDownloaderLookAndFeel::legibleFontHeight()) << height;
-    EXPECT_GT (OrvaneDownloaderLookAndFeel::legibleFontHeight(), 16.0f);
-    const std::pair<int, float> itemHeights[] = { { 30, 17.0f }, { 25, 17.0f }, { 24, 22.0f / 1.3f }, { 20, 18.0f / 1.3f } };
-    for (const auto& [height, font] : itemHeights)
-        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::popupItemFontHeight (height), font) << height;
+    {
+        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::buttonFontHeight (height), legible) << height;
+        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::popupItemFontHeight (height), legible) << height;
+    }
+    EXPECT_GT (legible, 17.0f);
+    EXPECT_FLOAT_EQ (lookAndFeel->getPopupMenuFont().getHeight(), legible);
 
     juce::ScrollBar bar (true);
     EXPECT_EQ (lookAndFeel->getMinimumScrollbarThumbSize (bar), 50);
