@@ -471,10 +471,38 @@ TEST_F (Window, OverlayButtonsAnswerAndCloseAsTheUserExpects)
                 EXPECT_NEAR (before, columns - line.length(), 1) << when << ": " << line;
             }
     };
+    // The licence is broken for the editor's line, which therefore wraps none of its lines: each
+    // line after three spaces, each as full as the next line's first word allows, every word kept.
+    const auto expectLicenceFilled = [about] (const char* when) {
+        const auto columns = about->creditsColumns();
+        const auto text = about->creditsEditor.getText();
+        const auto words = [] (const juce::String& t) {
+            auto tokens = juce::StringArray::fromTokens (t, " \n", "");
+            tokens.removeEmptyStrings();
+            return tokens.joinIntoString (" ");
+        };
+        EXPECT_EQ (words (text), words (AboutOverlay::creditsText (1000))) << when;
+        auto lines = juce::StringArray::fromLines (text.fromFirstOccurrenceOf ("All rights reserved.\n\n", false, false));
+        ASSERT_GT (lines.size(), 10) << when;
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto& line = lines[i];
+            EXPECT_LE (line.length(), columns) << when << ": " << line;
+            if (line.isEmpty())
+                continue;
+            EXPECT_TRUE (line.startsWith ("   ")) << when << ": " << line;
+            const auto next = i + 1 < lines.size() ? lines[i + 1].trim() : juce::String();
+            const auto startsParagraph = next.isEmpty() || next.upToFirstOccurrenceOf (" ", false, false).endsWith (".");
+            if (! startsParagraph)
+                EXPECT_GT (line.length() + 1 + next.upToFirstOccurrenceOf (" ", false, false).length(), columns) << when << ": " << line;
+        }
+    };
     expectRolesCentred ("1067 x 600");
+    expectLicenceFilled ("1067 x 600");
     main().setSize (800, 450);
     EXPECT_EQ (about->getBounds(), juce::Rectangle<int> (200, 10, 400, 430));
     expectRolesCentred ("800 x 450");
+    expectLicenceFilled ("800 x 450");
     main().setSize (1067, 600);
 
     const auto image = about->createComponentSnapshot (about->getLocalBounds());
