@@ -19,6 +19,9 @@ const char* const sortCaption = "Sort by:";
 const char* const byNameText = "A-Z";
 const char* const mostRecentText = "Most Recent";
 const char* const productCaption = "Product";
+/** What the list says while the account has no products. */
+const char* const emptyListText = "Your account has no soundbanks yet.\n"
+                                  "Soundbanks you buy or register in the shop appear here the next time you log in.";
 /** The header's texts: 12 raised to legible capitals. */
 float headerFontHeight() { return OrvaneDownloaderLookAndFeel::legibleHeight (12.0f); }
 
@@ -319,7 +322,16 @@ void TableViewport::visibleAreaChanged (const juce::Rectangle<int>& newVisibleAr
         onVisibleAreaChanged (newVisibleArea);
 }
 
-void TableViewport::paint (juce::Graphics& g) { g.fillAll (juce::Colour (backdropColour)); }
+void TableViewport::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backdropColour));
+    if (emptyListText.isEmpty())
+        return;
+    constexpr int margin = 20, lines = 4;
+    g.setColour (findColour (juce::Label::textColourId));
+    g.setFont (juce::Font (OrvaneDownloaderLookAndFeel::legibleFontHeight()));
+    drawFittedTextLines (g, emptyListText, getLocalBounds().reduced (margin), juce::Justification::centred, lines, 1.0f);
+}
 } // namespace ProductTableComponents
 
 //==============================================================================
@@ -350,6 +362,8 @@ void ProductTable::setProducts (const std::vector<UserProduct>& products)
         table.rows.push_back (std::make_unique<ProductTableComponents::Row> (product, app, *this));
     for (auto& row : table.rows)
         table.addAndMakeVisible (*row);
+    viewport.emptyListText = products.empty() ? juce::String (emptyListText) : juce::String();
+    viewport.repaint();
     resized();
 }
 

@@ -122,7 +122,8 @@ public:
     std::vector<std::unique_ptr<Row>> rows;
 };
 
-/** A viewport that reports every change of its visible area. */
+/** A viewport that reports every change of its visible area, and says what to do where the list
+    it shows is empty. */
 class TableViewport : public juce::Viewport
 {
 public:
@@ -130,6 +131,8 @@ public:
     void paint (juce::Graphics&) override;
 
     std::function<void (const juce::Rectangle<int>&)> onVisibleAreaChanged;
+    /** Drawn centred over the backdrop while the list is empty; empty while it has rows. */
+    juce::String emptyListText;
 };
 } // namespace ProductTableComponents
 

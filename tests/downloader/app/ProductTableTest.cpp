@@ -1,6 +1,7 @@
 #include "downloader/app/ui/DesktopSeams.h"
 #include "downloader/app/ui/ProductTable.h"
 #include "downloader/service/SoundbankDatabase.h"
+#include "settings/LegibleText.h"
 #include "tests/common/TextFit.h"
 #include "tests/downloader/app/ProductActionsFixture.h"
 
@@ -482,6 +483,19 @@ TEST_F (Table, TheListLeavesRoomForItsScrollBarAndShowsItsTopAfterEachRebuild)
     ASSERT_TRUE (open ({}));
     auto& viewport = table->viewport;
     auto& footer = table->footer;
+
+    // An account without products: the list says so and what to do, in texts that fit.
+    const auto textsOfTheList = [&viewport]
+    {
+        juce::StringArray texts;
+        setDrawnTextRecorder ([&texts] (const DrawnText& text) { texts.add (text.text); });
+        viewport.createComponentSnapshot (viewport.getLocalBounds());
+        setDrawnTextRecorder ({});
+        return texts.joinIntoString ("\n");
+    };
+    EXPECT_TRUE (textsOfTheList().startsWith ("Your account has no soundbanks yet.\n")) << textsOfTheList();
+    expectTextsFit ("no products");
+
     const auto viewportWidth = viewport.getWidth();
     ASSERT_EQ (viewportWidth, table->getWidth());
     EXPECT_EQ (viewport.getY(), 37);
@@ -522,6 +536,7 @@ TEST_F (Table, TheListLeavesRoomForItsScrollBarAndShowsItsTopAfterEachRebuild)
         {
             table->setProducts (list (c.rows));
         }
+        EXPECT_EQ (textsOfTheList().contains ("no soundbanks"), c.rows == 0);
         EXPECT_EQ (table->table.getHeight(), c.tableHeight);
         EXPECT_EQ (table->table.getWidth(), c.rowWidth);
         EXPECT_EQ (table->header.getWidth(), c.rowWidth);
