@@ -213,7 +213,12 @@ CustomLabel::CustomLabel() : juce::Label ({}, {}) {}
 
 float CustomLabel::getFittingWidth()
 {
-    return std::ceil (getLookAndFeel().getLabelFont (*this).getStringWidthFloat (getText().trim())) + 1.0f + 2.0f * (float) labelMargin;
+    return getFittingWidth (getText());
+}
+
+float CustomLabel::getFittingWidth (const juce::String& text)
+{
+    return std::ceil (getLookAndFeel().getLabelFont (*this).getStringWidthFloat (text.trim())) + 1.0f + 2.0f * (float) labelMargin;
 }
 
 void CustomLabel::paint (juce::Graphics& g)

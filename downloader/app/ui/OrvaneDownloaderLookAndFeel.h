@@ -102,6 +102,8 @@ public:
     void paint (juce::Graphics&) override;
     /** The width at which the text fits on one line inside the margin, in the font it is drawn in. */
     float getFittingWidth();
+    /** The same for another text. */
+    float getFittingWidth (const juce::String& text);
 };
 
 /** 1.0 for an enabled component, 0.5 for a disabled one (itself or a parent). */
