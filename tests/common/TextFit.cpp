@@ -3,6 +3,7 @@
 #include "settings/LegibleText.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace velorin::test
@@ -69,6 +70,46 @@ juce::Rectangle<float> inkOf (const juce::Font& font, const juce::String& text, 
     return outline.getBounds();
 }
 
+/** What the framework does to a line of text too wide for its area when it may take several
+    lines (juce::GlyphArrangement::addFittedText, as labels and fitted texts are drawn): a line
+    less than 1 / minimumHorizontalScale too wide, or a single word, is squeezed rather than
+    wrapped, and a text wrapped onto more lines than the height holds at its font is drawn
+    smaller or shortened. Empty where it is drawn whole at its font. */
+juce::String distortionOfFittedLine (const juce::String& text, const juce::Font& font, juce::Rectangle<float> area, int lines,
+                                     float minimumHorizontalScale)
+{
+    juce::GlyphArrangement plain, fitted;
+    plain.addLineOfText (font, text.trim(), 0.0f, 0.0f);
+    fitted.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centred, lines,
+                          minimumHorizontalScale);
+
+    const auto inked = [] (juce::GlyphArrangement& glyphs, float& width, float& lowest)
+    {
+        int count = 0;
+        width = 0.0f;
+        lowest = std::numeric_limits<float>::max();
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            if (const auto& glyph = glyphs.getGlyph (i); ! glyph.isWhitespace())
+            {
+                ++count;
+                width += glyph.getRight() - glyph.getLeft();
+                lowest = juce::jmin (lowest, glyph.getBounds().getHeight());
+            }
+        return count;
+    };
+    float plainWidth = 0.0f, fittedWidth = 0.0f, plainHeight = 0.0f, fittedHeight = 0.0f;
+    const auto plainCount = inked (plain, plainWidth, plainHeight);
+    const auto fittedCount = inked (fitted, fittedWidth, fittedHeight);
+
+    if (fittedCount < plainCount)
+        return "shortened to " + juce::String (fittedCount) + " of " + juce::String (plainCount) + " letters";
+    if (fittedHeight < plainHeight - 0.05f)
+        return "drawn at font " + juce::String (fittedHeight, 1) + " instead of " + juce::String (font.getHeight(), 1) + " to fit its lines";
+    if (fittedWidth < plainWidth * 0.995f)
+        return "squeezed to " + juce::String (100.0f * fittedWidth / plainWidth, 0) + " % of its width";
+    return {};
+}
+
 struct Check
 {
     juce::Component& root;
@@ -76,6 +117,7 @@ struct Check
     juce::StringArray& smallTexts;
     ToggleText toggleText;
     FieldText fieldText = FieldText::fits;
+    Layout layout = Layout::byWidth;
 
     void report (juce::Component& component, const juce::String& text, const juce::String& why)
     {
@@ -107,7 +149,7 @@ struct Check
         text (lines split at line breaks) must fit the width, or with maximumLines above 1 wrap
         into the lines the height holds; a single line's ink must fit the height. */
     void measure (juce::Component& component, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area, int maximumLines = 1,
-                  bool shortenedByDesign = false)
+                  bool shortenedByDesign = false, float minimumHorizontalScale = 0.0f)
     {
         if (text.trim().isEmpty())
             return;
@@ -128,8 +170,14 @@ struct Check
         }
 
         // A text cut on purpose is not measured for its width and lines.
+        const auto distortion = layout == Layout::asDrawn && ! shortenedByDesign && maximumLines > 1 && lines.size() == 1 && widest > area.getWidth() + 0.5f
+                                    ? distortionOfFittedLine (text, font, area, linesHeld, minimumHorizontalScale)
+                                    : juce::String();
+
         if (! shortenedByDesign && maximumLines <= 1 && widest > area.getWidth() + 0.5f)
             report (component, text, "needs " + juce::String (widest, 1) + " px, has " + juce::String (area.getWidth(), 1) + " at font " + juce::String (font.getHeight(), 1));
+        else if (distortion.isNotEmpty())
+            report (component, text, distortion + " in " + juce::String (area.getWidth(), 0) + " x " + juce::String (area.getHeight(), 0) + ", needs " + juce::String (widest, 1) + " px on one line");
         else if (! shortenedByDesign && linesNeeded > linesHeld && lines.size() + linesNeeded > 1)
             report (component, text, juce::String (linesNeeded) + " lines in room for " + juce::String (linesHeld) + " of " + juce::String (area.getWidth(), 0) + " x " + juce::String (area.getHeight(), 0) + " at font " + juce::String (font.getHeight(), 1));
         else if (linesNeeded == 1)
@@ -199,7 +247,7 @@ struct Check
                 // As the framework: as many lines as the height holds.
                 const int lines = juce::jmax (1, (int) (area.getHeight() / juce::jmax (1.0f, font.getHeight())));
                 if (! cutByParents (*label, label->getText(), inkOf (font, label->getText(), area, label->getJustificationType(), lines), visible))
-                    measure (*label, label->getText(), font, area, 8);
+                    measure (*label, label->getText(), font, area, 8, false, label->getMinimumHorizontalScale());
             }
         }
         else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&component))
@@ -218,10 +266,13 @@ struct Check
         }
         else if (auto* button = dynamic_cast<juce::TextButton*> (&component))
         {
-            const auto font = look.getTextButtonFont (*button, button->getHeight());
-            const auto area = button->getLocalBounds().toFloat().reduced (2.0f, 0.0f);
-            if (! cutByParents (*button, button->getButtonText(), inkOf (font, button->getButtonText(), area, juce::Justification::centred, 1), visible))
-                measure (*button, button->getButtonText(), font, area);
+            if (layout != Layout::asDrawn || ! measurePainted (*button, visible))
+            {
+                const auto font = look.getTextButtonFont (*button, button->getHeight());
+                const auto area = button->getLocalBounds().toFloat().reduced (2.0f, 0.0f);
+                if (! cutByParents (*button, button->getButtonText(), inkOf (font, button->getButtonText(), area, juce::Justification::centred, 1), visible))
+                    measure (*button, button->getButtonText(), font, area);
+            }
         }
 
         else if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
@@ -249,10 +300,10 @@ float capHeightOf (const juce::Font& font)
     return outline.getBounds().getHeight();
 }
 
-TextFitReport measureTexts (juce::Component& root, ToggleText toggleText, FieldText fieldText)
+TextFitReport measureTexts (juce::Component& root, ToggleText toggleText, FieldText fieldText, Layout layout)
 {
     TextFitReport result;
-    Check { root, result.notFitting, result.belowCapHeight, std::move (toggleText), fieldText }.visit (root);
+    Check { root, result.notFitting, result.belowCapHeight, std::move (toggleText), fieldText, layout }.visit (root);
     return result;
 }
 

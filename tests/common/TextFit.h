@@ -33,5 +33,15 @@ struct TextFitReport
     field the user types into does) for its line's height and its capitals only. */
 enum class FieldText { fits, scrolls };
 
-TextFitReport measureTexts (juce::Component& root, ToggleText toggleText = {}, FieldText fieldText = FieldText::fits);
+/** How texts are laid out for measuring: by their width alone (a text that may take several
+    lines by the lines its width needs; a text button's text against its bounds less 2 at each
+    side), or as they are drawn: a text that may take several lines as the framework lays it out
+    (juce::GlyphArrangement::addFittedText: a line less than 1 / the minimum horizontal scale too
+    wide, or a single word, is squeezed rather than wrapped, and lines the height does not hold make
+    the font smaller), and a text button whose look draws its text through the recorded helpers
+    in the area and lines the look gives it. */
+enum class Layout { byWidth, asDrawn };
+
+TextFitReport measureTexts (juce::Component& root, ToggleText toggleText = {}, FieldText fieldText = FieldText::fits,
+                            Layout layout = Layout::byWidth);
 } // namespace velorin::test

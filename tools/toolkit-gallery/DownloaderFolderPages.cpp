@@ -1,7 +1,7 @@
 // Gallery pages of the downloader's first-run and working views: the welcome view, the sound-bank
-// view over a few products (with and without a picture), and the two overlays of a folder move,
-// its confirmation (downloads running, a target on another volume with too little room) and its
-// progress. Each is the real window of a real application object in a home of its own.
+// view over a few products (with and without a picture) and over none, and the two overlays of a
+// folder move, its confirmation (downloads running, a target on another volume with too little
+// room) and its progress. Each is the real window of a real application object in a home of its own.
 
 #include "DownloaderScene.h"
 #include "GalleryPages.h"
@@ -21,11 +21,11 @@ std::vector<UserProduct> someProducts()
 }
 
 /** The sound-bank view of a signed-in user over the products, with the folder in the home. */
-void showSoundBanks (DownloaderScene& scene)
+void showSoundBanks (DownloaderScene& scene, std::vector<UserProduct> products = someProducts())
 {
     auto& app = scene.application();
     app.getModel().userName = "someone@example.com";
-    app.getModel().products = someProducts();
+    app.getModel().products = std::move (products);
     app.getModel().soundbankFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Soundbanks");
     scene.main().header.loggedIn();
     scene.window().showView (std::make_unique<SoundBankView> (app));
@@ -39,6 +39,11 @@ const GalleryPageRegistration pages[] = {
     { "downloader sound banks", std::function<juce::Image (float)> ([] (float scale) {
           DownloaderScene scene;
           showSoundBanks (scene);
+          return scene.snapshot (scale);
+      }) },
+    { "downloader sound banks, none in the account", std::function<juce::Image (float)> ([] (float scale) {
+          DownloaderScene scene;
+          showSoundBanks (scene, {});
           return scene.snapshot (scale);
       }) },
     { "downloader move confirmation", std::function<juce::Image (float)> ([] (float scale) {

@@ -71,7 +71,7 @@ juce::Image paintLoadingPage (float scale)
 
 /** Four windows in a grid, each with a three-button popup opened from a "Menu" button and a
     caption above it: in the room (down and right), near the right edge (to the left), near the
-    bottom (upwards) and in the bottom-right corner (upwards, past the right edge). */
+    bottom (upwards) and in the bottom-right corner (upwards and to the left, inside the window). */
 juce::Image paintPopupsPage (float scale)
 {
     struct Tile
@@ -82,7 +82,7 @@ juce::Image paintPopupsPage (float scale)
     const Tile tiles[] = { { "down and right", { 150, 100, 80, 30 } },
                            { "near the right edge: to the left", { 960, 100, 80, 30 } },
                            { "near the bottom: upwards", { 150, 530, 80, 30 } },
-                           { "in the corner: upwards, past the right edge", { 960, 530, 80, 30 } } };
+                           { "in the corner: upwards and to the left", { 960, 530, 80, 30 } } };
     constexpr int captionHeight = 30, gutter = 20;
     constexpr int tileWidth = designWidth + gutter, tileHeight = captionHeight + designHeight + gutter;
 

@@ -63,9 +63,10 @@ std::vector<std::pair<UserProduct, ProductStatus>> everyStatus()
     return result;
 }
 
-juce::Image paintEveryStatus (float scale, bool withMenu)
+juce::Image paintEveryStatus (float scale, bool withMenu, juce::Point<int> size = { 1067, 600 })
 {
     DownloaderScene scene;
+    scene.window().setSize (size.x, size.y);
     auto& table = showTable (scene, everyStatus());
     reportProgress (table, 4, 0.4267f, 0.0f, false);
     reportProgress (table, 2, 0.62f, 48.25f, false);
@@ -91,6 +92,9 @@ juce::Image paintOverflowingList (float scale)
 
 const GalleryPageRegistration pages[] = {
     { "downloader product table", std::function<juce::Image (float)> ([] (float scale) { return paintEveryStatus (scale, false); }) },
+    // The first window on a display smaller than the design size is laid out at its own size.
+    { "downloader product table at 800 x 500",
+      std::function<juce::Image (float)> ([] (float scale) { return paintEveryStatus (scale, false, { 800, 500 }); }) },
     { "downloader product menu", std::function<juce::Image (float)> ([] (float scale) { return paintEveryStatus (scale, true); }) },
     { "downloader product table overflowing", std::function<juce::Image (float)> (paintOverflowingList) },
 };

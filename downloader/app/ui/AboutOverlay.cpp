@@ -7,29 +7,49 @@ namespace
 constexpr juce::uint32 headerBand = 0xff363739;
 constexpr int headerBandHeight = 30;
 
-/** The libarchive licence (two-clause BSD), as the project publishes it. */
+/** The libarchive licence (two-clause BSD), as the project publishes it, by paragraph: its
+    permission sentence, its two numbered conditions and, after two empty lines, its disclaimer.
+    An empty entry is an empty line. */
 const char* const libarchiveLicence[] = {
-    "Redistribution and use in source and binary forms, with or without",
-    "modification, are permitted provided that the following conditions",
-    "are met:",
-    "1. Redistributions of source code must retain the above copyright",
-    "   notice, this list of conditions and the following disclaimer.",
-    "2. Redistributions in binary form must reproduce the above copyright",
-    "   notice, this list of conditions and the following disclaimer in the",
-    "   documentation and/or other materials provided with the distribution.",
+    "Redistribution and use in source and binary forms, with or without modification, are permitted provided that the "
+    "following conditions are met:",
+    "1. Redistributions of source code must retain the above copyright notice, this list of conditions and the following "
+    "disclaimer.",
+    "2. Redistributions in binary form must reproduce the above copyright notice, this list of conditions and the following "
+    "disclaimer in the documentation and/or other materials provided with the distribution.",
     "",
     "",
-    "THIS SOFTWARE IS PROVIDED BY THE AUTHOR(S) ``AS IS'' AND ANY EXPRESS OR",
-    "IMPLIED WARRANTIES, INCLUDING, BUT NOT LIMITED TO, THE IMPLIED WARRANTIES",
-    "OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR PURPOSE ARE DISCLAIMED.",
-    "IN NO EVENT SHALL THE AUTHOR(S) BE LIABLE FOR ANY DIRECT, INDIRECT,",
-    "INCIDENTAL, SPECIAL, EXEMPLARY, OR CONSEQUENTIAL DAMAGES (INCLUDING, BUT",
-    "NOT LIMITED TO, PROCUREMENT OF SUBSTITUTE GOODS OR SERVICES; LOSS OF USE,",
-    "DATA, OR PROFITS; OR BUSINESS INTERRUPTION) HOWEVER CAUSED AND ON ANY",
-    "THEORY OF LIABILITY, WHETHER IN CONTRACT, STRICT LIABILITY, OR TORT",
-    "(INCLUDING NEGLIGENCE OR OTHERWISE) ARISING IN ANY WAY OUT OF THE USE OF",
-    "THIS SOFTWARE, EVEN IF ADVISED OF THE POSSIBILITY OF SUCH DAMAGE.",
+    "THIS SOFTWARE IS PROVIDED BY THE AUTHOR(S) ``AS IS'' AND ANY EXPRESS OR IMPLIED WARRANTIES, INCLUDING, BUT NOT LIMITED "
+    "TO, THE IMPLIED WARRANTIES OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR PURPOSE ARE DISCLAIMED. IN NO EVENT SHALL THE "
+    "AUTHOR(S) BE LIABLE FOR ANY DIRECT, INDIRECT, INCIDENTAL, SPECIAL, EXEMPLARY, OR CONSEQUENTIAL DAMAGES (INCLUDING, BUT "
+    "NOT LIMITED TO, PROCUREMENT OF SUBSTITUTE GOODS OR SERVICES; LOSS OF USE, DATA, OR PROFITS; OR BUSINESS INTERRUPTION) "
+    "HOWEVER CAUSED AND ON ANY THEORY OF LIABILITY, WHETHER IN CONTRACT, STRICT LIABILITY, OR TORT (INCLUDING NEGLIGENCE OR "
+    "OTHERWISE) ARISING IN ANY WAY OUT OF THE USE OF THIS SOFTWARE, EVEN IF ADVISED OF THE POSSIBILITY OF SUCH DAMAGE.",
 };
+
+/** The licence's indent: every line of it starts with three spaces, and the lines after a
+    numbered condition's first stand under its text. */
+constexpr int licenceIndent = 3;
+
+/** The paragraph broken between words into lines of at most that many characters (a word longer
+    than a line stands alone on its line), each line after the indent; the lines after the first
+    get the hanging indent as well. */
+void addWrapped (juce::StringArray& lines, const juce::String& paragraph, int columns, int indent, int hanging)
+{
+    juce::String line;
+    int lineIndent = indent;
+    for (const auto& word : juce::StringArray::fromTokens (paragraph, " ", {}))
+    {
+        if (line.isNotEmpty() && lineIndent + line.length() + 1 + word.length() > columns)
+        {
+            lines.add (juce::String::repeatedString (" ", lineIndent) + line);
+            line.clear();
+            lineIndent = indent + hanging;
+        }
+        line << (line.isEmpty() ? "" : " ") << word;
+    }
+    lines.add (juce::String::repeatedString (" ", lineIndent) + line);
+}
 } // namespace
 
 juce::String AboutOverlay::creditsText (int columns)
@@ -60,8 +80,18 @@ juce::String AboutOverlay::creditsText (int columns)
     lines.add ("   Copyright (c) 2003-2018 Tim Kientzle");
     lines.add ("   All rights reserved.");
     gap (1);
-    for (const auto* line : libarchiveLicence)
-        lines.add (juce::String (line).isEmpty() ? juce::String() : "   " + juce::String (line));
+    // Broken for the line length the editor has, so that the editor never wraps them itself.
+    for (const juce::String paragraph : libarchiveLicence)
+    {
+        if (paragraph.isEmpty())
+            lines.add ({});
+        else
+        {
+            const auto numbered = paragraph.upToFirstOccurrenceOf (" ", false, false).endsWith (".")
+                                  && paragraph.substring (0, 1).containsOnly ("0123456789");
+            addWrapped (lines, paragraph, columns, licenceIndent, numbered ? licenceIndent : 0);
+        }
+    }
 
     return lines.joinIntoString ("\n");
 }

@@ -118,7 +118,9 @@ void Header::resized()
     row.alignItems = juce::FlexBox::AlignItems::stretch;
     row.items.add (Item().withWidth (third));
     row.items.add (Item (titleLabel).withWidth (third).withMinWidth (titleLabel.getFittingWidth()));
-    row.items.add (Item (controls).withWidth (third).withMinWidth (logoutWidth + userWidth));
+    // The controls keep their widths: in a narrow window the row's least width holds them all.
+    const auto controlsWidth = userWidth + 4.0f * separatorWidth + helpWidth + optionsWidth + 2.0f * optionsMargin + logoutWidth;
+    row.items.add (Item (controls).withWidth (third).withMinWidth (controlsWidth));
     row.performLayout (getLocalBounds());
 }
 
@@ -137,7 +139,8 @@ void Header::showMenu (int width, juce::Component& anchor, const juce::String& f
         popup->addButton (std::move (button));
     }
     const auto height = PopupWindow::heightForButtons (popup->getNumButtons());
-    main->showPopup (std::move (popup), width, height, &anchor);
+    const auto fittingWidth = popup->widthFor (width);
+    main->showPopup (std::move (popup), fittingWidth, height, &anchor);
 }
 
 void Header::showOptionsMenu()

@@ -1,7 +1,14 @@
 #include "downloader/app/ui/MainWindowParts.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
+
+namespace
+{
+/** The room between a popup's edge and its buttons. */
+constexpr int buttonInset = 2;
+} // namespace
 
 ColouredBox::ColouredBox (juce::uint32 argb) : colour (argb) {}
 
@@ -17,6 +24,17 @@ void PopupWindow::addButton (std::unique_ptr<juce::TextButton> button)
     buttons.push_back (std::move (button));
 }
 
+int PopupWindow::widthFor (int wanted) const
+{
+    if (buttons.empty())
+        return wanted;
+    const auto buttonHeight = (heightForButtons (getNumButtons()) - 2 * buttonInset) / getNumButtons();
+    float widest = 0.0f;
+    for (const auto& button : buttons)
+        widest = juce::jmax (widest, OrvaneDownloaderLookAndFeel::fittingButtonWidth (*button, buttonHeight));
+    return juce::jmax (wanted, (int) std::ceil (widest) + 2 * buttonInset);
+}
+
 void PopupWindow::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (DownloaderColours::panel));
@@ -30,7 +48,7 @@ void PopupWindow::resized()
     column.flexDirection = juce::FlexBox::Direction::column;
     for (auto& button : buttons)
         column.items.add (juce::FlexItem (*button).withFlex (1.0f));
-    column.performLayout (getLocalBounds().reduced (2));
+    column.performLayout (getLocalBounds().reduced (buttonInset));
 }
 
 //==============================================================================

@@ -24,6 +24,10 @@ public:
     /** The height a popup of that many buttons asks for. */
     static int heightForButtons (int numButtons) { return (int) (37.5 * numButtons); }
 
+    /** The width the popup asks for: the width wanted, or more where a button's text needs it on
+        one line at the height each button gets (heightForButtons). */
+    int widthFor (int wanted) const;
+
     /** Appends the button below the others. */
     void addButton (std::unique_ptr<juce::TextButton> button);
     int getNumButtons() const noexcept { return (int) buttons.size(); }

@@ -159,10 +159,15 @@ void OrvaneDownloaderLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, in
     g.drawRect (0, 0, width, height, 3);
 }
 
+juce::Font OrvaneDownloaderLookAndFeel::getPopupMenuFont()
+{
+    return juce::Font (legibleHeight (::popupItemFontHeight));
+}
+
 float OrvaneDownloaderLookAndFeel::popupItemFontHeight (int itemHeight)
 {
     const auto inner = (float) juce::jmax (0, itemHeight - 2);
-    return juce::jlimit (0.1f, 10000.0f, juce::jmin (::popupItemFontHeight, inner / 1.3f));
+    return legibleHeight (juce::jlimit (0.1f, 10000.0f, juce::jmin (::popupItemFontHeight, inner / 1.3f)));
 }
 
 void OrvaneDownloaderLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool, bool isActive,
@@ -172,7 +177,7 @@ void OrvaneDownloaderLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const ju
     const auto r = area.reduced (1);
     g.setColour (findColour (juce::PopupMenu::textColourId).withMultipliedAlpha (isActive ? 1.0f : 0.5f));
     g.setFont (juce::Font (popupItemFontHeight (area.getHeight())));
-    g.drawFittedText (text, r, juce::Justification::centred, 1);
+    drawFittedTextLines (g, text, r, juce::Justification::centred, 1);
 }
 
 void OrvaneDownloaderLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
@@ -208,7 +213,12 @@ CustomLabel::CustomLabel() : juce::Label ({}, {}) {}
 
 float CustomLabel::getFittingWidth()
 {
-    return std::ceil (getLookAndFeel().getLabelFont (*this).getStringWidthFloat (getText().trim())) + 1.0f + 2.0f * (float) labelMargin;
+    return getFittingWidth (getText());
+}
+
+float CustomLabel::getFittingWidth (const juce::String& text)
+{
+    return std::ceil (getLookAndFeel().getLabelFont (*this).getStringWidthFloat (text.trim())) + 1.0f + 2.0f * (float) labelMargin;
 }
 
 void CustomLabel::paint (juce::Graphics& g)

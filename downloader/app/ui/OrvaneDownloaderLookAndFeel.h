@@ -52,7 +52,10 @@ public:
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    /** The text only, centred, at 17 or the item's height / 1.3 when that is smaller. */
+    /** 17, raised to legible capitals: the items' heights are made from it. */
+    juce::Font getPopupMenuFont() override;
+    /** The text only, centred, at 17 or the item's height / 1.3 when that is smaller, raised to
+        legible capitals. */
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
@@ -76,7 +79,7 @@ public:
     /** The font height drawButtonText uses for a button of that height: 0.6 of it, at most 16,
         and never below legible capitals. */
     static float buttonFontHeight (int buttonHeight);
-    /** The font height drawPopupMenuItem uses for an item area of that height. */
+    /** The font height drawPopupMenuItem uses for an item area of that height (never below legibleFontHeight()). */
     static float popupItemFontHeight (int itemHeight);
     /** The width at which drawButtonText draws the button's text on one line at that height
         (unconnected edges): the text's width in its font and the indents either side. */
@@ -99,6 +102,8 @@ public:
     void paint (juce::Graphics&) override;
     /** The width at which the text fits on one line inside the margin, in the font it is drawn in. */
     float getFittingWidth();
+    /** The same for another text. */
+    float getFittingWidth (const juce::String& text);
 };
 
 /** 1.0 for an enabled component, 0.5 for a disabled one (itself or a parent). */

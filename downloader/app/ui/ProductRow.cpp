@@ -3,6 +3,7 @@
 #include "downloader/app/App.h"
 #include "downloader/app/ui/ProductTable.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace ProductTableComponents
@@ -27,6 +28,13 @@ juce::String format (const char* pattern, double value)
 }
 
 juce::FlexItem spacer (float grow) { return juce::FlexItem().withFlex (grow); }
+
+/** The width at which the status word shows whole inside the label's border, in the font it is drawn in. */
+float statusWordWidth (juce::Label& label, const juce::String& word)
+{
+    return std::ceil (label.getLookAndFeel().getLabelFont (label).getStringWidthFloat (word)) + 1.0f
+           + (float) label.getBorderSize().getLeftAndRight();
+}
 
 /** A box centred in the space around it: grow, the control at its size, grow. */
 juce::FlexBox centredGroup (juce::Component& control)
@@ -168,6 +176,17 @@ Row::StatusDisplay::~StatusDisplay()
     app->getProductController().removeListener (this);
 }
 
+float Row::StatusDisplay::neededWidth()
+{
+    juce::Label label;
+    label.setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());
+    float word = 0.0f;
+    for (const auto shown : { ProductStatus::paused, ProductStatus::queued, ProductStatus::downloading, ProductStatus::importing })
+        word = juce::jmax (word, statusWordWidth (label, statusText (shown)));
+    label.setLookAndFeel (nullptr);
+    return word + OutlinedLinearProgressBar::widthShowing (percentageText (1.0f, true), barHeight) + barToButtonGap + roundButtonSide;
+}
+
 juce::String Row::StatusDisplay::statusText (ProductStatus status)
 {
     switch (status)
@@ -289,8 +308,12 @@ void Row::StatusDisplay::resized()
     constexpr float groupGrow = 3.0f;
     juce::FlexBox box;
     box.flexDirection = juce::FlexBox::Direction::row;
-    box.items.add (juce::FlexItem (statusLabel).withFlex (1.0f));
+    // The word takes its share of 1 against the controls' 3, but at least the width it shows whole in.
     const auto hasProgress = progressBar->isVisible();
+    const auto hasGroup = hasProgress || downloadButton->isVisible() || importButton->isVisible();
+    const auto wordShare = (float) getWidth() / (1.0f + groupGrow);
+    box.items.add (hasGroup ? juce::FlexItem (statusLabel).withWidth (juce::jmax (wordShare, statusWordWidth (statusLabel, statusLabel.getText())))
+                            : juce::FlexItem (statusLabel).withFlex (1.0f));
     if (hasProgress)
         box.items.add (juce::FlexItem (progressGroup).withFlex (groupGrow));
     if (downloadButton->isVisible())

@@ -58,6 +58,10 @@ public:
         static juce::String percentageText (float progress, bool extracting);
         /** The speed with two decimals and " MBit/s". */
         static juce::String speedText (float speed);
+        /** The width a display needs to show its widest status whole: the word of a status with
+            the bar beside the bar at its longest text and the round button. */
+        static float neededWidth();
+
         /** The status word and its colour. */
         static juce::String statusText (ProductStatus status);
         static juce::Colour statusColour (ProductStatus status);

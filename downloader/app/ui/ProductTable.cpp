@@ -19,6 +19,9 @@ const char* const sortCaption = "Sort by:";
 const char* const byNameText = "A-Z";
 const char* const mostRecentText = "Most Recent";
 const char* const productCaption = "Product";
+/** What the list says while the account has no products. */
+const char* const emptyListText = "Your account has no soundbanks yet.\n"
+                                  "Soundbanks you buy or register in the shop appear here the next time you log in.";
 /** The header's texts: 12 raised to legible capitals. */
 float headerFontHeight() { return OrvaneDownloaderLookAndFeel::legibleHeight (12.0f); }
 
@@ -175,8 +178,9 @@ namespace
 {
 constexpr float leftMargin = 10.0f, pictureColumn = 100.0f, menuColumn = 40.0f, sizeColumn = 100.0f;
 
-/** The sort row's widths: the caption as wide as its text + 2, each button as wide as its text
-    with a little room either side (at least the 30 and 60 the 12-pixel texts had). */
+/** The sort row's widths: the caption as wide as its text and half a space, each button as wide
+    as its text and a space (at least the 30 and 60 the 12-pixel texts had), so the texts, each
+    button's centred in it, stand a space apart as the header's words do. */
 struct SortRowWidths
 {
     float caption, byName, mostRecent;
@@ -184,10 +188,11 @@ struct SortRowWidths
     SortRowWidths()
     {
         const juce::Font font (headerFontHeight());
-        constexpr float captionPadding = 2.0f, buttonPadding = 6.0f;
-        caption = font.getStringWidthFloat (sortCaption) + captionPadding;
-        byName = juce::jmax (30.0f, font.getStringWidthFloat (byNameText) + buttonPadding);
-        mostRecent = juce::jmax (60.0f, font.getStringWidthFloat (mostRecentText) + buttonPadding);
+        // A pixel more at each end than the space: the boxes are placed on whole pixels.
+        const auto halfSpace = font.getStringWidthFloat (" ") / 2.0f + 1.0f;
+        caption = font.getStringWidthFloat (sortCaption) + halfSpace;
+        byName = juce::jmax (30.0f, font.getStringWidthFloat (byNameText) + 2.0f * halfSpace);
+        mostRecent = juce::jmax (60.0f, font.getStringWidthFloat (mostRecentText) + 2.0f * halfSpace);
     }
 
     float total() const { return caption + byName + mostRecent; }
@@ -197,18 +202,37 @@ struct SortRowWidths
 float Header::productColumnWidth (float rowWidth)
 {
     // A third of what the fixed columns leave, as the column's share of 1 against the status's 2.
-    const auto share = (rowWidth - (leftMargin + pictureColumn + menuColumn + sizeColumn)) / 3.0f;
-    return juce::jmax (share, productColumnMinimumWidth());
+    const auto free = rowWidth - (leftMargin + pictureColumn + menuColumn + sizeColumn);
+    const auto share = free / 3.0f;
+    const auto centred = juce::jmin (productColumnMinimumWidth(), std::floor (free - Row::StatusDisplay::neededWidth()));
+    return juce::jmax (share, centred, captionAtRightEndWidth());
 }
+
+namespace
+{
+/** Where the sort row ends, with the two spaces the "Product" caption keeps after it. */
+float sortRowEndWithGap()
+{
+    const juce::Font font (headerFontHeight());
+    return leftMargin + SortRowWidths().total() + 2.0f * font.getStringWidthFloat (" ");
+}
+
+/** The "Product" caption's width as a label draws it, inside its border. */
+float captionTextWidth() { return std::ceil (juce::Font (headerFontHeight()).getStringWidthFloat (productCaption)); }
+} // namespace
 
 float Header::productColumnMinimumWidth()
 {
     // The "Product" caption is centred over its column and starts two spaces after the sort
     // row, which begins at the left margin and reaches into the column.
-    const juce::Font font (headerFontHeight());
-    const auto gap = 2.0f * font.getStringWidthFloat (" ");
-    const auto sortRowEnd = leftMargin + SortRowWidths().total();
-    return std::ceil (2.0f * (sortRowEnd + gap - (leftMargin + pictureColumn)) + font.getStringWidthFloat (productCaption));
+    return std::ceil (2.0f * (sortRowEndWithGap() - (leftMargin + pictureColumn)) + captionTextWidth());
+}
+
+float Header::captionAtRightEndWidth()
+{
+    // The caption at the column's right end, inside the label's border, two spaces after the sort row.
+    return std::ceil (sortRowEndWithGap() - (leftMargin + pictureColumn) + captionTextWidth()
+                      + (float) juce::Label().getBorderSize().getRight());
 }
 
 void Header::resized()
@@ -222,6 +246,10 @@ void Header::resized()
     columns.items.add (juce::FlexItem (sizeLabel).withWidth (sizeColumn));
     columns.items.add (juce::FlexItem (statusLabel).withFlex (2.0f));
     columns.performLayout (getLocalBounds());
+    // Where the column is too narrow for its caption centred after the sort row, the caption
+    // stands at the column's right end.
+    const auto centred = (float) productLabel.getWidth() >= productColumnMinimumWidth() - 0.5f;
+    productLabel.setJustificationType (centred ? juce::Justification::centred : juce::Justification::centredRight);
 
     const SortRowWidths widths;
     juce::FlexBox sortRow;
@@ -294,7 +322,16 @@ void TableViewport::visibleAreaChanged (const juce::Rectangle<int>& newVisibleAr
         onVisibleAreaChanged (newVisibleArea);
 }
 
-void TableViewport::paint (juce::Graphics& g) { g.fillAll (juce::Colour (backdropColour)); }
+void TableViewport::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backdropColour));
+    if (emptyListText.isEmpty())
+        return;
+    constexpr int margin = 20, lines = 4;
+    g.setColour (findColour (juce::Label::textColourId));
+    g.setFont (juce::Font (OrvaneDownloaderLookAndFeel::legibleFontHeight()));
+    drawFittedTextLines (g, emptyListText, getLocalBounds().reduced (margin), juce::Justification::centred, lines, 1.0f);
+}
 } // namespace ProductTableComponents
 
 //==============================================================================
@@ -325,6 +362,8 @@ void ProductTable::setProducts (const std::vector<UserProduct>& products)
         table.rows.push_back (std::make_unique<ProductTableComponents::Row> (product, app, *this));
     for (auto& row : table.rows)
         table.addAndMakeVisible (*row);
+    viewport.emptyListText = products.empty() ? juce::String (emptyListText) : juce::String();
+    viewport.repaint();
     resized();
 }
 
@@ -380,6 +419,7 @@ void ProductTable::showProductMenu (const UserProduct& product, juce::Component*
 
     auto window = std::move (menuWindow);
     const auto height = PopupWindow::heightForButtons (window->getNumButtons());
+    const auto width = window->widthFor (menuWidth);
     if (auto* mainWindow = app.getMainWindow())
-        mainWindow->showPopup (std::move (window), menuWidth, height, anchor);
+        mainWindow->showPopup (std::move (window), width, height, anchor);
 }

@@ -61,12 +61,18 @@ public:
     explicit Header (App& app);
     ~Header() override;
 
-    /** The product column's least width, in the header and in the rows: wide enough that its
-        centred caption starts two spaces after the sort row that reaches into it. */
+    /** The product column's least width for its caption centred over it, in the header and in
+        the rows: wide enough that the centred caption starts two spaces after the sort row that
+        reaches into it. */
     static float productColumnMinimumWidth();
     /** The product column's width in a header or row of that width: its share of 1 against the
-        status column's 2 of what the fixed columns leave, but at least the least width. */
+        status column's 2 of what the fixed columns leave, widened to the least width for a
+        centred caption as far as the status column keeps the width it needs
+        (Row::StatusDisplay::neededWidth), and never narrower than a caption at the column's
+        right end two spaces after the sort row needs. */
     static float productColumnWidth (float rowWidth);
+    /** The product column's width with its caption at its right end two spaces after the sort row. */
+    static float captionAtRightEndWidth();
 
     void resized() override;
     /** Sets the toggles from the model's sort order. */
@@ -116,7 +122,8 @@ public:
     std::vector<std::unique_ptr<Row>> rows;
 };
 
-/** A viewport that reports every change of its visible area. */
+/** A viewport that reports every change of its visible area, and says what to do where the list
+    it shows is empty. */
 class TableViewport : public juce::Viewport
 {
 public:
@@ -124,6 +131,8 @@ public:
     void paint (juce::Graphics&) override;
 
     std::function<void (const juce::Rectangle<int>&)> onVisibleAreaChanged;
+    /** Drawn centred over the backdrop while the list is empty; empty while it has rows. */
+    juce::String emptyListText;
 };
 } // namespace ProductTableComponents
 

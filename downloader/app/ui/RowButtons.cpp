@@ -3,6 +3,8 @@
 #include "downloader/app/ui/OrvaneDownloaderLookAndFeel.h"
 #include "settings/LegibleText.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr juce::uint32 faceColour = 0xff292a2b;
@@ -13,6 +15,9 @@ constexpr float ringWidth = 3.0f;
 
 /** A pill's text height against its height. */
 constexpr float pillTextShare = 0.75f;
+
+/** A progress bar's text height for its height: 0.7 of it, raised to legible capitals. */
+float textHeight (float barHeight) { return OrvaneDownloaderLookAndFeel::legibleHeight (barHeight * 0.7f); }
 
 void fillDisc (juce::Graphics& g, const juce::Component& button)
 {
@@ -136,6 +141,11 @@ void OutlinedLinearProgressBar::paint (juce::Graphics& g)
     }
 
     g.setColour (findColour (juce::Label::textColourId));
-    g.setFont (g.getCurrentFont().withHeight (OrvaneDownloaderLookAndFeel::legibleHeight (h * 0.7f)));
+    g.setFont (g.getCurrentFont().withHeight (textHeight (h)));
     drawTextLine (g, getButtonText(), getLocalBounds().toFloat(), juce::Justification::centred, false);
+}
+
+float OutlinedLinearProgressBar::widthShowing (const juce::String& text, float height)
+{
+    return std::ceil (juce::Font (textHeight (height)).getStringWidthFloat (text.trim())) + height; // a round end's radius either side
 }

@@ -63,5 +63,8 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** The width at which a bar of that height shows the text whole, clear of its round ends. */
+    static float widthShowing (const juce::String& text, float height);
+
     const float* progressSource;
 };

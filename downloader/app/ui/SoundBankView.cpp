@@ -31,9 +31,21 @@ SoundBankView::~SoundBankView()
 void SoundBankView::updateFolderLine()
 {
     const auto& folder = app.getModel().soundbankFolder;
-    folderLine.setText ("Soundbank Folder: " + folder.getFullPathName() + " ("
-                            + juce::File::descriptionOfSizeInBytes (folder.getBytesFreeOnVolume()) + " available) ",
-                        juce::dontSendNotification);
+    const auto path = folder.getFullPathName();
+    const auto line = [&folder] (const juce::String& shownPath)
+    {
+        return "Soundbank Folder: " + shownPath + " (" + juce::File::descriptionOfSizeInBytes (folder.getBytesFreeOnVolume()) + " available) ";
+    };
+
+    // A path too long for the line loses characters from its middle, so that the start of the
+    // path, the folder's own name and the free space stay legible.
+    auto text = line (path);
+    for (int kept = path.length() - 1; kept > 0 && folderLine.getWidth() > 0 && folderLine.getFittingWidth (text) > (float) folderLine.getWidth(); --kept)
+    {
+        const auto tail = (kept * 2 + 2) / 3;
+        text = line (path.substring (0, kept - tail) + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")) + path.substring (path.length() - tail));
+    }
+    folderLine.setText (text, juce::dontSendNotification);
 }
 
 void SoundBankView::timerCallback()
@@ -80,11 +92,14 @@ void SoundBankView::resized()
     folderBar.flexDirection = juce::FlexBox::Direction::row;
     folderBar.items.add (juce::FlexItem (folderLine).withFlex (1.0f));
     folderBar.items.add (juce::FlexItem (divider).withWidth ((float) dividerWidth));
-    folderBar.items.add (juce::FlexItem (changeFolderButton).withWidth ((float) buttonWidth));
+    // As wide as its text needs on one line in the button's font, at least 110.
+    const auto changeWidth = juce::jmax ((float) buttonWidth, OrvaneDownloaderLookAndFeel::fittingButtonWidth (changeFolderButton, folderBarHeight));
+    folderBar.items.add (juce::FlexItem (changeFolderButton).withWidth (changeWidth));
 
     juce::FlexBox column;
     column.flexDirection = juce::FlexBox::Direction::column;
     column.items.add (juce::FlexItem (folderBar).withHeight ((float) folderBarHeight));
     column.items.add (juce::FlexItem (productTable).withFlex (1.0f));
     column.performLayout (getLocalBounds());
+    updateFolderLine(); // the path is shortened for the line's width
 }

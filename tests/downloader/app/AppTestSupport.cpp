@@ -93,7 +93,8 @@ bool ScopedAppHome::anyFileContains (const juce::String& text) const
 
 void expectTextsFit (juce::Component& root, const juce::String& when)
 {
-    const auto texts = measureTexts (root, {}, FieldText::scrolls); // a sign-in field scrolls what is typed
+    // A sign-in field scrolls what is typed; texts are measured as the framework and the look lay them out.
+    const auto texts = measureTexts (root, {}, FieldText::scrolls, Layout::asDrawn);
     EXPECT_TRUE (texts.notFitting.isEmpty()) << when << ": " << texts.notFitting.size() << " texts do not fit:\n"
                                              << texts.notFitting.joinIntoString ("\n");
     EXPECT_TRUE (texts.belowCapHeight.isEmpty()) << when << ": " << texts.belowCapHeight.size() << " texts with capitals below "

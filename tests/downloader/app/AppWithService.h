@@ -135,6 +135,20 @@ struct AppWithService : ::testing::Test
         return panel == nullptr ? juce::String ("<none>") : panel->titleLabel.getText() + " | " + panel->textLabel.getText();
     }
 
+    /** A press and release of the left button on the middle of the component, through the
+        window's peer as the system delivers it, and what it posts. */
+    void clickOn (juce::Component& component)
+    {
+        auto* peer = app->getMainWindow()->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto position = peer->getComponent().getLocalPoint (&component, component.getLocalBounds().getCentre()).toFloat();
+        const auto time = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, time);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 0.0f, 0.0f, time + 10);
+        pumpMessagesFor (50);
+    }
+
     /** A click on the button as the user gives it, and what it posts. */
     static void click (juce::Button& button)
     {

@@ -94,14 +94,16 @@ TEST (DownloaderLookAndFeel, DrawsWithOneFaceAndFlatButtons)
         EXPECT_EQ (typeface->getStyle(), "Regular");
     }
 
-    // 0.6 of the height, at most 16, but never below legible capitals: which, for this face, is
-    // always more than 16.
+    // 0.6 of the height, at most 16, and popup-menu items at 17 or the item's height / 1.3, but
+    // never below legible capitals: which, for this face, is always more than 17.
+    const auto legible = OrvaneDownloaderLookAndFeel::legibleFontHeight();
     for (const int height : { 40, 30, 20, 10 })
-        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::buttonFontHeight (height), OrvaneDownloaderLookAndFeel::legibleFontHeight()) << height;
-    EXPECT_GT (OrvaneDownloaderLookAndFeel::legibleFontHeight(), 16.0f);
-    const std::pair<int, float> itemHeights[] = { { 30, 17.0f }, { 25, 17.0f }, { 24, 22.0f / 1.3f }, { 20, 18.0f / 1.3f } };
-    for (const auto& [height, font] : itemHeights)
-        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::popupItemFontHeight (height), font) << height;
+    {
+        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::buttonFontHeight (height), legible) << height;
+        EXPECT_FLOAT_EQ (OrvaneDownloaderLookAndFeel::popupItemFontHeight (height), legible) << height;
+    }
+    EXPECT_GT (legible, 17.0f);
+    EXPECT_FLOAT_EQ (lookAndFeel->getPopupMenuFont().getHeight(), legible);
 
     juce::ScrollBar bar (true);
     EXPECT_EQ (lookAndFeel->getMinimumScrollbarThumbSize (bar), 50);
@@ -469,10 +471,38 @@ TEST_F (Window, OverlayButtonsAnswerAndCloseAsTheUserExpects)
                 EXPECT_NEAR (before, columns - line.length(), 1) << when << ": " << line;
             }
     };
+    // The licence is broken for the editor's line, which therefore wraps none of its lines: each
+    // line after three spaces, each as full as the next line's first word allows, every word kept.
+    const auto expectLicenceFilled = [about] (const char* when) {
+        const auto columns = about->creditsColumns();
+        const auto text = about->creditsEditor.getText();
+        const auto words = [] (const juce::String& t) {
+            auto tokens = juce::StringArray::fromTokens (t, " \n", "");
+            tokens.removeEmptyStrings();
+            return tokens.joinIntoString (" ");
+        };
+        EXPECT_EQ (words (text), words (AboutOverlay::creditsText (1000))) << when;
+        auto lines = juce::StringArray::fromLines (text.fromFirstOccurrenceOf ("All rights reserved.\n\n", false, false));
+        ASSERT_GT (lines.size(), 10) << when;
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto& line = lines[i];
+            EXPECT_LE (line.length(), columns) << when << ": " << line;
+            if (line.isEmpty())
+                continue;
+            EXPECT_TRUE (line.startsWith ("   ")) << when << ": " << line;
+            const auto next = i + 1 < lines.size() ? lines[i + 1].trim() : juce::String();
+            const auto startsParagraph = next.isEmpty() || next.upToFirstOccurrenceOf (" ", false, false).endsWith (".");
+            if (! startsParagraph)
+                EXPECT_GT (line.length() + 1 + next.upToFirstOccurrenceOf (" ", false, false).length(), columns) << when << ": " << line;
+        }
+    };
     expectRolesCentred ("1067 x 600");
+    expectLicenceFilled ("1067 x 600");
     main().setSize (800, 450);
     EXPECT_EQ (about->getBounds(), juce::Rectangle<int> (200, 10, 400, 430));
     expectRolesCentred ("800 x 450");
+    expectLicenceFilled ("800 x 450");
     main().setSize (1067, 600);
 
     const auto image = about->createComponentSnapshot (about->getLocalBounds());

@@ -83,12 +83,20 @@ TEST_F (HeaderStrip, TitleOnlyUntilSignedInThenTheAccountAndFourControls)
     ASSERT_TRUE (waitFor ("changed"));
     EXPECT_EQ (visibleChildren().size(), 1u + header().signedInComponents.size());
     EXPECT_EQ (header().userLabel.getText(), "test@example.com");
-    EXPECT_LT (header().userLabel.getRight(), header().helpButton.getX());
-    EXPECT_EQ (header().optionsButton.getWidth(), 20);
-    EXPECT_EQ (header().optionsButton.getHeight(), 19);
-    EXPECT_EQ (header().logoutButton.getRight(), 1067);
     EXPECT_EQ (header().logoutButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffff5c00));
-    expectTextsFit (header(), "signed in");
+    // At the design size and in the first window on a smaller display, every control at its width.
+    for (const auto& size : { juce::Point<int> (1067, 600), juce::Point<int> (800, 500) })
+    {
+        main().setSize (size.x, size.y);
+        const auto at = "signed in at " + size.toString();
+        EXPECT_LT (header().userLabel.getRight(), header().helpButton.getX()) << at;
+        EXPECT_EQ (header().helpButton.getWidth(), 30) << at;
+        EXPECT_EQ (header().optionsButton.getWidth(), 20) << at;
+        EXPECT_EQ (header().optionsButton.getHeight(), 19) << at;
+        EXPECT_EQ (header().logoutButton.getRight(), size.x) << at;
+        expectTextsFit (header(), at);
+    }
+    main().setSize (1067, 600);
 
     // "Logout" signs out; the name stays in the hidden label.
     header().logoutButton.triggerClick();
@@ -104,13 +112,34 @@ TEST_F (HeaderStrip, MenusOpenThePanelsAndThePublishersPages)
     DesktopSeams::ScopedWebPageOpener browser ([&] (const juce::URL& page) { opened.push_back (page); });
     header().loggedIn();
 
-    // Options: 210 × 75 at the gear; the agreement in view mode, although it was never accepted.
+    // Each menu opens at its button with a click, at least 210 (options) or 150 (help) wide and
+    // 75 high, wider where its texts need it, inside the window at the design size and in the
+    // first window on a smaller display; its entries' texts fit.
+    for (const auto& size : { juce::Point<int> (1067, 600), juce::Point<int> (800, 500) })
+    {
+        main().setSize (size.x, size.y);
+        const std::tuple<juce::Button*, int, const char*> menus[] = { { &header().optionsButton, 210, "options menu" },
+                                                                      { &header().helpButton, 150, "help menu" } };
+        for (const auto& [button, least, name] : menus)
+        {
+            const auto at = juce::String (name) + " at " + size.toString();
+            clickOn (*button);
+            auto* popup = main().getPopup();
+            ASSERT_NE (popup, nullptr) << at;
+            EXPECT_GE (popup->getWidth(), least) << at;
+            EXPECT_EQ (popup->getHeight(), 75) << at;
+            EXPECT_TRUE (main().getLocalBounds().contains (popup->getBounds())) << at << ": " << popup->getBounds().toString();
+            expectTextsFit (main(), at);
+            main().closePopup();
+        }
+    }
+    main().setSize (1067, 600);
+
+    // Options: the agreement in view mode, although it was never accepted.
     ASSERT_FALSE (app->getSettings().wasSoundbankLicenseAgreementAccepted());
     header().optionsButton.triggerClick();
     pumpMessagesFor (50);
     ASSERT_NE (main().getPopup(), nullptr);
-    EXPECT_EQ (main().getPopup()->getWidth(), 210);
-    EXPECT_EQ (main().getPopup()->getHeight(), 75);
     choose ("Show License Agreement");
     auto* agreement = dynamic_cast<LicenseAgreementOverlay*> (overlayOnScreen());
     ASSERT_NE (agreement, nullptr);
@@ -121,14 +150,13 @@ TEST_F (HeaderStrip, MenusOpenThePanelsAndThePublishersPages)
     choose ("About Orvane Downloader");
     EXPECT_NE (dynamic_cast<AboutOverlay*> (overlayOnScreen()), nullptr);
 
-    // Help: 150 × 75; opening it replaces an open options menu.
+    // Help: opening it replaces an open options menu.
     header().optionsButton.triggerClick();
     pumpMessagesFor (50);
     header().helpButton.triggerClick();
     pumpMessagesFor (50);
     ASSERT_NE (main().getPopup(), nullptr);
-    EXPECT_EQ (main().getPopup()->getWidth(), 150);
-    EXPECT_EQ (main().getPopup()->getHeight(), 75);
+    EXPECT_NE (menuEntry ("FAQ"), nullptr);
     EXPECT_EQ (menuEntry ("About Orvane Downloader"), nullptr);
     choose ("Video Tutorials");
     header().helpButton.triggerClick();

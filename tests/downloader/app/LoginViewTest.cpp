@@ -1,10 +1,12 @@
 #include "downloader/app/ui/LoginView.h"
 #include "downloader/app/ui/MainWindow.h"
 #include "downloader/service/PackageDownload.h"
+#include "settings/LegibleText.h"
 #include "tests/downloader/app/AppWithService.h"
 #include "tests/downloader/common/TestPackages.h"
 
 #include <cmath>
+#include <set>
 
 using namespace velorin::test;
 
@@ -40,6 +42,35 @@ struct SignInWindow : AppWithService
         auto* view = dynamic_cast<LoginView*> (app->getMainWindow()->getView());
         EXPECT_NE (view, nullptr);
         return *view;
+    }
+
+    /** A press and release of the right button on the middle of the component, through the
+        window's peer; returns the popup menu's window it opens, or null. The menu closes by
+        itself on its timer where this process is not the one in front: look at it at once. */
+    juce::Component::SafePointer<juce::Component> rightClickForMenu (juce::Component& component)
+    {
+        auto* peer = app->getMainWindow()->getPeer();
+        if (peer == nullptr)
+            return nullptr;
+        auto& desktop = juce::Desktop::getInstance();
+        std::set<juce::Component*> before;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            before.insert (desktop.getComponent (i));
+
+        const auto position = peer->getComponent().getLocalPoint (&component, component.getLocalBounds().getCentre()).toFloat();
+        const auto time = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
+                                juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f, time);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 0.0f, 0.0f, time + 10);
+        juce::Component* menu = nullptr;
+        pumpMessagesUntil ([&]
+        {
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = desktop.getComponent (i); before.count (window) == 0 && window->isVisible())
+                    menu = window;
+            return menu != nullptr;
+        }, 5000);
+        return menu;
     }
 
     juce::String lastSignInFields()
@@ -266,6 +297,22 @@ TEST_F (SignInWindow, EveryTextOfTheSignInFitsEmptyTypedRefusedAndLoading)
         pumpMessagesFor (20);
         ASSERT_EQ (view.passwordEditor.getText(), password);
         expectTextsFit (main(), "typed" + at);
+
+        // A right click on the field being typed in opens its menu of editing commands, in
+        // legible items that fit (the menu stays while a component of the program has the focus).
+        view.emailEditor.grabKeyboardFocus();
+        const auto menu = rightClickForMenu (view.emailEditor);
+        ASSERT_NE (menu, nullptr) << at;
+        juce::StringArray items;
+        setDrawnTextRecorder ([&items] (const DrawnText& text) { items.add (text.text); });
+        menu->createComponentSnapshot (menu->getLocalBounds());
+        setDrawnTextRecorder ({});
+        items.removeDuplicates (false);
+        items.removeEmptyStrings(); // the separators
+        EXPECT_EQ (items.joinIntoString (", "), "Cut, Copy, Paste, Delete, Select All, Undo, Redo") << at;
+        expectTextsFit (*menu, "field menu" + at);
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessagesFor (50);
 
         recorder.events.clear();
         click (*view.loginButton);

@@ -31,6 +31,8 @@ struct ProductSpec
     std::vector<int> sizesMb = {};
     /** The shop page the service names; none when empty. */
     juce::String shopLink = {};
+    /** The colour of the product's picture at the service; no picture when transparent. */
+    juce::Colour picture = {};
 };
 
 /**
@@ -55,8 +57,17 @@ struct Actions : AppWithService
     {
         juce::String json;
         auto packageTable = web::json::value::object();
+        auto files = web::json::value::object();
         for (const auto& p : products)
         {
+            juce::String picture;
+            if (! p.picture.isTransparent())
+            {
+                const auto name = "product-" + juce::String (p.id) + ".png";
+                files[name.toStdString()] = web::json::value::string (
+                    writePicture (work.getChildFile ("pictures").getChildFile (name), p.picture).getFullPathName().toStdString());
+                picture = ", \"product_image_url\": \"" + picturesUrl (name) + "\"";
+            }
             juce::StringArray packages, titles;
             for (size_t i = 0; i < p.packages.size(); ++i)
             {
@@ -74,9 +85,9 @@ struct Actions : AppWithService
                  << "\", \"registration_date\": " << p.date << ", \"serial_registration_id\": " << p.id * 100
                  << ", \"soundbanks\": [" << packages.joinIntoString (",") << "], \"soundbank_properties\": ["
                  << titles.joinIntoString (",") << "]"
-                 << (p.shopLink.isEmpty() ? juce::String() : ", \"product_shop_link\": \"" + p.shopLink + "\"") << " }";
+                 << (p.shopLink.isEmpty() ? juce::String() : ", \"product_shop_link\": \"" + p.shopLink + "\"") << picture << " }";
         }
-        serve ((json.isEmpty() ? "[" : json) + "]", web::json::value::object(), packageTable);
+        serve ((json.isEmpty() ? "[" : json) + "]", files, packageTable);
 
         if (! signInWithStoredKeys (soundbanks))
             return false;

@@ -1,6 +1,7 @@
 #include "downloader/app/ui/DesktopSeams.h"
 #include "downloader/app/ui/ProductTable.h"
 #include "downloader/service/SoundbankDatabase.h"
+#include "settings/LegibleText.h"
 #include "tests/common/TextFit.h"
 #include "tests/downloader/app/ProductActionsFixture.h"
 
@@ -146,20 +147,6 @@ struct Table : Actions,
         return names;
     }
 
-    /** A press and release of the left button on the middle of the component, through the
-        window's peer as the system delivers it. */
-    void clickOn (juce::Component& component)
-    {
-        auto* peer = app->getMainWindow()->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto position = peer->getComponent().getLocalPoint (&component, component.getLocalBounds().getCentre()).toFloat();
-        const auto time = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
-                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, time);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 0.0f, 0.0f, time + 10);
-        pumpMessagesFor (50);
-    }
-
     /** Holds the answers for the product's packages (before their first byte, or after the given
         count) until the service is released, starts the product and waits until a package runs
         and its request is in; returns that package. */
@@ -187,8 +174,17 @@ struct Table : Actions,
         return running;
     }
 
-    /** Every text of the window, the table's rows among them, fits and has legible capitals. */
-    void expectTextsFit (const char* when) { velorin::test::expectTextsFit (main(), when); }
+    /** Every text of the window, the table's rows among them, fits and has legible capitals, at
+        the design size and in the first window on a display smaller than that. */
+    void expectTextsFit (const char* when)
+    {
+        for (const auto& size : { juce::Point<int> (1067, 600), juce::Point<int> (800, 500) })
+        {
+            main().setSize (size.x, size.y);
+            velorin::test::expectTextsFit (main(), juce::String (when) + " at " + size.toString());
+        }
+        main().setSize (1067, 600);
+    }
 
     PopupWindow* popup() { return dynamic_cast<PopupWindow*> (main().getPopup()); }
     juce::TextButton& menuItem (int index) { return *dynamic_cast<juce::TextButton*> (popup()->getChildComponent (index)); }
@@ -235,9 +231,14 @@ TEST (ProductTableTexts, SizeTextsShowAtMostTwoDecimalsOfAGigabyte)
 
 TEST_F (Table, EachRealStatusShowsItsWordColourControlsAndBar)
 {
-    ASSERT_TRUE (open ({ { 1, "Alpha", 400, { { 11, "Alpha" } }, { 2500 } },
-                         { 2, "Beta", 300, { { 21, "Beta" } } },
-                         { 3, "Gamma", 200, { { 31, "Gamma" } } } }));
+    ASSERT_TRUE (open ({ { 1, "Alpha", 400, { { 11, "Alpha" } }, { 2500 }, {}, juce::Colours::orange },
+                         { 2, "Beta", 300, { { 21, "Beta" } }, {}, {}, juce::Colours::teal },
+                         { 3, "Gamma", 200, { { 31, "Gamma" } }, {}, {}, juce::Colours::purple } }));
+    // Each row shows the picture the service has for its product.
+    const std::pair<int, juce::Colour> pictures[] = { { 1, juce::Colours::orange }, { 2, juce::Colours::teal }, { 3, juce::Colours::purple } };
+    for (const auto& [id, colour] : pictures)
+        EXPECT_EQ (row (id).pictureComponent.getImage().getPixelAt (0, 0), colour) << id;
+    expectTextsFit ("three missing");
     EXPECT_EQ (row (1).sizeLabel.getText(), "2.5 GB");
     EXPECT_EQ (row (2).sizeLabel.getText(), "1 MB");
     for (const int id : { 1, 2, 3 })
@@ -351,14 +352,16 @@ TEST_F (Table, RowButtonsAndTheRowMenuReachTheQueueTheServiceAndTheLibrary)
                                     serviceTimeoutMs));
     EXPECT_NE (state (11), PackageState::downloading);
 
-    // The row menu: 150 × 75 at the dots; "Uninstall" only for what is on disk.
+    // The row menu: 75 high at the dots, at least 150 wide and as wide as its texts need;
+    // "Uninstall" only for what is on disk.
     clickOn (*row (2).menuButton);
     ASSERT_NE (popup(), nullptr);
-    EXPECT_EQ (popup()->getWidth(), 150);
+    EXPECT_GE (popup()->getWidth(), 150);
     EXPECT_EQ (popup()->getHeight(), 75);
     EXPECT_EQ (menuItem (0).getButtonText(), "Go to Store Page");
     EXPECT_EQ (menuItem (1).getButtonText(), "Uninstall");
     EXPECT_FALSE (menuItem (1).isEnabled());
+    velorin::test::expectTextsFit (main(), "row menu");
 
     // No shop address: nothing opens, the menu closes.
     menuItem (0).triggerClick();
@@ -448,13 +451,28 @@ TEST_F (Table, TheHeaderSortsAndEveryRowIsBuiltAnew)
     // The sort controls start at 10 and run into the "Product" column, the columns line up with the rows.
     EXPECT_EQ (header.sortByLabel.getX(), 10);
     EXPECT_GT (header.mostRecentButton->getRight(), header.productLabel.getX());
-    // ... and end two spaces before the "Product" caption's text (both texts centred in their boxes).
-    const auto textWidth = [] (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); };
-    const auto sortEnd = (float) header.mostRecentButton->getBounds().getCentreX()
-                         + textWidth (juce::Font (header.mostRecentButton->fontHeight), "Most Recent") / 2.0f;
+    // ... with their texts a space apart, and two spaces before the "Product" caption's text.
     const auto captionFont = table->getLookAndFeel().getLabelFont (header.productLabel);
-    const auto captionStart = (float) header.productLabel.getBounds().getCentreX() - textWidth (captionFont, "Product") / 2.0f;
-    EXPECT_GE (captionStart - sortEnd, 2.0f * textWidth (captionFont, " ")) << "sort row ends at " << sortEnd << ", \"Product\" starts at " << captionStart;
+    const auto space = captionFont.getStringWidthFloat (" ");
+    const auto textSpan = [] (juce::Component& c, const juce::Font& font, const juce::String& text, juce::Justification justification)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        const auto width = glyphs.getBoundingBox (0, -1, true).getWidth();
+        const auto left = justification.testFlags (juce::Justification::left) ? (float) c.getX() : (float) c.getBounds().getCentreX() - width / 2.0f;
+        return juce::Range<float> (left, left + width);
+    };
+    const auto sortBy = textSpan (header.sortByLabel, captionFont, "Sort by:", header.sortByLabel.getJustificationType());
+    const auto byName = textSpan (*header.byNameButton, juce::Font (header.byNameButton->fontHeight), "A-Z", juce::Justification::centred);
+    const auto mostRecent = textSpan (*header.mostRecentButton, juce::Font (header.mostRecentButton->fontHeight), "Most Recent", juce::Justification::centred);
+    const auto product = textSpan (header.productLabel, captionFont, "Product", header.productLabel.getJustificationType());
+    const std::tuple<const char*, juce::Range<float>, juce::Range<float>, float> gaps[] = {
+        { "\"Sort by:\" to \"A-Z\"", sortBy, byName, space },
+        { "\"A-Z\" to \"Most Recent\"", byName, mostRecent, space },
+        { "\"Most Recent\" to \"Product\"", mostRecent, product, 2.0f * space },
+    };
+    for (const auto& [what, before, after, least] : gaps)
+        EXPECT_GE (after.getStart() - before.getEnd(), least - 0.01f) << what << ": " << before.getEnd() << " to " << after.getStart();
     auto& first = *table->table.rows.front();
     EXPECT_EQ (header.sizeLabel.getBounds().getHorizontalRange(), first.sizeLabel.getBounds().getHorizontalRange());
     EXPECT_EQ (header.productLabel.getBounds().getHorizontalRange(), first.nameLabel.getBounds().getHorizontalRange());
@@ -465,6 +483,19 @@ TEST_F (Table, TheListLeavesRoomForItsScrollBarAndShowsItsTopAfterEachRebuild)
     ASSERT_TRUE (open ({}));
     auto& viewport = table->viewport;
     auto& footer = table->footer;
+
+    // An account without products: the list says so and what to do, in texts that fit.
+    const auto textsOfTheList = [&viewport]
+    {
+        juce::StringArray texts;
+        setDrawnTextRecorder ([&texts] (const DrawnText& text) { texts.add (text.text); });
+        viewport.createComponentSnapshot (viewport.getLocalBounds());
+        setDrawnTextRecorder ({});
+        return texts.joinIntoString ("\n");
+    };
+    EXPECT_TRUE (textsOfTheList().startsWith ("Your account has no soundbanks yet.\n")) << textsOfTheList();
+    expectTextsFit ("no products");
+
     const auto viewportWidth = viewport.getWidth();
     ASSERT_EQ (viewportWidth, table->getWidth());
     EXPECT_EQ (viewport.getY(), 37);
@@ -505,6 +536,7 @@ TEST_F (Table, TheListLeavesRoomForItsScrollBarAndShowsItsTopAfterEachRebuild)
         {
             table->setProducts (list (c.rows));
         }
+        EXPECT_EQ (textsOfTheList().contains ("no soundbanks"), c.rows == 0);
         EXPECT_EQ (table->table.getHeight(), c.tableHeight);
         EXPECT_EQ (table->table.getWidth(), c.rowWidth);
         EXPECT_EQ (table->header.getWidth(), c.rowWidth);

@@ -465,9 +465,10 @@ TEST_F (Folders, TheSoundBankViewLayoutAndFolderLine)
     ASSERT_NE (view, nullptr);
     ASSERT_EQ (view->getBounds(), juce::Rectangle<int> (0, 35, 1067, 545));
 
-    EXPECT_EQ (view->folderLine.getBounds(), juce::Rectangle<int> (0, 0, 954, 36));
-    EXPECT_EQ (view->divider.getBounds(), juce::Rectangle<int> (954, 0, 3, 36));
-    EXPECT_EQ (view->changeFolderButton.getBounds(), juce::Rectangle<int> (957, 0, 110, 36));
+    // "Change Folder" as wide as its text needs in the legible font (134; at least 110).
+    EXPECT_EQ (view->folderLine.getBounds(), juce::Rectangle<int> (0, 0, 930, 36));
+    EXPECT_EQ (view->divider.getBounds(), juce::Rectangle<int> (930, 0, 3, 36));
+    EXPECT_EQ (view->changeFolderButton.getBounds(), juce::Rectangle<int> (933, 0, 134, 36));
     EXPECT_EQ (view->productTable.getBounds(), juce::Rectangle<int> (0, 36, 1067, 509));
 
     // "Soundbank Folder: " + path + " (" + free space + " available) ", ending with a space.
@@ -478,6 +479,21 @@ TEST_F (Folders, TheSoundBankViewLayoutAndFolderLine)
     const auto size = text.substring (prefix.length()).upToFirstOccurrenceOf (" available) ", false, false);
     const auto units = juce::StringArray { " bytes", " KB", " MB", " GB" };
     EXPECT_TRUE (std::any_of (units.begin(), units.end(), [&] (const juce::String& unit) { return size.endsWith (unit); })) << size;
+
+    // Every text of the view fits, at the design size and in the first window on a smaller
+    // display, where a path too long for the line loses characters from its middle.
+    for (const auto& size : { juce::Point<int> (1067, 600), juce::Point<int> (800, 500) })
+    {
+        main().setSize (size.x, size.y);
+        expectTextsFit (main(), "sound-bank view at " + size.toString());
+    }
+    const auto path = soundbanks.getFullPathName();
+    const auto shown = view->folderLine.getText().fromFirstOccurrenceOf ("Soundbank Folder: ", false, false).upToLastOccurrenceOf (" (", false, false);
+    EXPECT_TRUE (shown.contains (juce::CharPointer_UTF8 ("\xe2\x80\xa6")) && path.startsWith (shown.upToFirstOccurrenceOf (juce::CharPointer_UTF8 ("\xe2\x80\xa6"), false, false))
+                 && shown.endsWith ("/Soundbanks") && shown.length() < path.length()) << shown;
+    EXPECT_TRUE (view->folderLine.getText().endsWith (" available) "));
+    main().setSize (1067, 600);
+    EXPECT_TRUE (view->folderLine.getText().startsWith (prefix));
 
     // The two dark lines: one physical pixel at least.
     EXPECT_FLOAT_EQ (SoundBankView::lineThickness (1.0f), 1.0f);
