@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/engines/AttackSplice.h"
 #include "dsp/engines/VocoderSupport.h"
 
 /**
@@ -16,6 +17,9 @@
     also classifies its peaks (stationary, pre-onset, onset, compressed change) before its
     phases are propagated. An optional side input can replace the noise-like bins above a start
     bin ("noise substitution").
+
+    Each attack is played as the input has it, placed where the stretch puts it and crossfaded
+    into the synthesised output a few milliseconds after it (CAttackSplice).
 
     With a time factor of exactly 1 the vocoder passes the analysed frames through unchanged
     (the input returns delayed by frameLength - analysisHop) and returns to that state at onsets.
@@ -196,4 +200,8 @@ private:
     bool aheadGated = false;
     bool gateActive = false, deficitHeld = false;
     bool tonalHighBand = false; // the band above the noise start is held mostly by steady partials
+    // Attacks played as the input has them (see CAttackSplice); spliceShift: the input channel 0
+    // moved on by since the splice last looked.
+    CAttackSplice attackSplice;
+    int32_t spliceShift = 0;
 };

@@ -1,0 +1,211 @@
+#include "dsp/engines/AttackSplice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// In fractions of the frame (a frame of 4096 samples: 1 / 4096 of it is a sample at 44.1 kHz).
+// The splice rises over rampIn, plays the input alone over before + hold around the attack and
+// hands over to the vocoder over rampOut.
+constexpr int rampInDivisor = 32, beforeDivisor = 32, holdDivisor = 16, rampOutDivisor = 16;
+// An attack: the power over a short span rises this many times over that of the longer span
+// before it, and above a floor (silence and dither start nothing).
+constexpr int shortSpanDivisor = 128, longSpanDivisor = 16;
+constexpr double rise = 16.0, powerFloor = 1e-8;
+// Where it begins: the first sample of the rise reaching this share of its largest.
+constexpr float beginShare = 0.25f;
+// Before the segment, over guard, the output is held to headroom x the stretched input's peak
+// over each block (widened by a block either side) and at least floorShare of the attack's.
+constexpr int guardDivisor = 4, blockDivisor = 64;
+constexpr float headroom = 1.5f, floorShare = 0.003f;
+constexpr double halfTurn = 3.14159265358979323846;
+} // namespace
+
+void CAttackSplice::init (int N, int channels)
+{
+    frameLength = N;
+    numChannels = channels;
+    rampIn = std::max (1, N / rampInDivisor);
+    before = std::max (1, N / beforeDivisor);
+    hold = std::max (1, N / holdDivisor);
+    rampOut = std::max (1, N / rampOutDivisor);
+    length = rampIn + before + hold + rampOut;
+    guard = std::max (1, N / guardDivisor);
+    block = std::max (1, N / blockDivisor);
+    guardBlocks = (guard + rampIn + block - 1) / block;
+    release = static_cast<float> (std::exp (-1.0 / block));
+    segments.init (maxSplices * channels, length, true);
+    history.init (1, 2 * N, true);
+    envelopes.init (maxSplices, guardBlocks, true);
+    follow.init (1, maxSplices * channels, true);
+    weights.init (1, length, false);
+    const auto raised = [] (double x) { return static_cast<float> (0.5 - 0.5 * std::cos (halfTurn * x)); };
+    const int fadeFrom = rampIn + before + hold;
+    for (int i = 0; i < length; ++i)
+        weights[0][i] = i < rampIn ? raised ((i + 1.0) / (rampIn + 1.0))
+                        : i < fadeFrom ? 1.0f
+                                       : raised (1.0 - (i - fadeFrom + 1.0) / (rampOut + 1.0));
+    reset();
+}
+
+void CAttackSplice::reset() noexcept
+{
+    for (auto& s : splices)
+        s = {};
+    quietUntil = 0;
+    history.clear();
+}
+
+void CAttackSplice::feed (const float* in, int shift) noexcept
+{
+    const int N = frameLength;
+    shift = std::clamp (shift, 0, N);
+    float* h = history[0];
+    std::memmove (h, h + shift, sizeof (float) * static_cast<size_t> (2 * N - shift));
+    std::memcpy (h + 2 * N - shift, in + N - shift, sizeof (float) * static_cast<size_t> (shift));
+}
+
+bool CAttackSplice::isActive() const noexcept
+{
+    for (const auto& s : splices)
+        if (s.active)
+            return true;
+    return false;
+}
+
+void CAttackSplice::findAttack (const float* in, int shift, float factor) noexcept
+{
+    const int N = frameLength, half = N / 2;
+    quietUntil -= shift;
+    if (shift <= 0 || factor <= 0.0f)
+        return;
+    const int shortSpan = std::max (1, N / shortSpanDivisor), longSpan = std::max (1, N / longSpanDivisor);
+    const int first = std::max (half, quietUntil);
+    // The segment after the attack and the short span must lie in the frame.
+    const int end = std::min (half + shift, N - std::max (hold + rampOut, 2 * shortSpan));
+    if (first >= end)
+        return;
+    double earlier = 0.0, later = 0.0;
+    for (int i = first - longSpan; i < first; ++i)
+        earlier += static_cast<double> (in[i]) * in[i];
+    for (int i = first; i < first + shortSpan; ++i)
+        later += static_cast<double> (in[i]) * in[i];
+    const double shortToLong = static_cast<double> (longSpan) / shortSpan;
+    int found = -1;
+    for (int i = first; i < end; ++i)
+    {
+        if (later > powerFloor * shortSpan && later * shortToLong > rise * std::max (earlier, 0.0))
+        {
+            found = i;
+            break;
+        }
+        const double leaving = static_cast<double> (in[i - longSpan]) * in[i - longSpan];
+        const double passing = static_cast<double> (in[i]) * in[i];
+        const double entering = static_cast<double> (in[i + shortSpan]) * in[i + shortSpan];
+        earlier += passing - leaving;
+        later += entering - passing;
+    }
+    if (found < 0)
+        return;
+    float largest = 0.0f;
+    for (int i = found; i < found + 2 * shortSpan; ++i)
+        largest = std::max (largest, std::fabs (in[i]));
+    int onset = found;
+    while (onset < found + 2 * shortSpan && std::fabs (in[onset]) < beginShare * largest)
+        ++onset;
+
+    Splice* slot = nullptr;
+    for (auto& s : splices)
+        if (! s.active)
+        {
+            slot = &s;
+            break;
+        }
+    if (slot == nullptr)
+        return;
+    const int lead = rampIn + before;
+    const int at = half + static_cast<int> (std::lround (static_cast<double> (onset - half) * factor));
+    slot->input = onset - lead;
+    slot->start = at - lead;
+    slot->active = slot->start + length > 0;
+    slot->fresh = slot->active;
+    slot->floor = floorShare * largest;
+    // The stretched input's peak over each block before the segment: output place p sounds the
+    // input (p - at) / factor from the attack.
+    const float* h = history[0] + N; // the frame's place 0
+    float* envelope = envelopes[static_cast<int> (slot - splices)];
+    for (int b = 0; b < guardBlocks; ++b)
+    {
+        const int p = slot->start - guard + b * block;
+        const int from = onset + static_cast<int> (std::floor ((p - block - at) / factor));
+        const int to = onset + static_cast<int> (std::ceil ((p + 2 * block - at) / factor));
+        float peak = 0.0f;
+        for (int i = std::max (from, -N); i < std::min (to, N); ++i)
+            peak = std::max (peak, std::fabs (h[i]));
+        envelope[b] = peak;
+    }
+    for (int c = 0; c < numChannels; ++c)
+        follow[0][static_cast<int> (slot - splices) * numChannels + c] = 0.0f;
+    // No second attack inside this one's segment, in the input nor (compressing) in the output.
+    quietUntil = onset + static_cast<int> (std::ceil ((hold + rampOut + lead) / std::min (1.0, static_cast<double> (factor))));
+}
+
+void CAttackSplice::capture (int c, const float* in) noexcept
+{
+    for (int k = 0; k < maxSplices; ++k)
+        if (splices[k].fresh && c < numChannels)
+        {
+            const int from = std::max (0, splices[k].input), to = std::min (frameLength, splices[k].input + length);
+            float* segment = segments[k * numChannels + c];
+            std::fill (segment, segment + length, 0.0f);
+            if (to > from)
+                std::memcpy (segment + (from - splices[k].input), in + from, sizeof (float) * static_cast<size_t> (to - from));
+        }
+}
+
+void CAttackSplice::apply (int c, float* acc, int count) noexcept
+{
+    for (int k = 0; k < maxSplices; ++k)
+    {
+        const Splice& s = splices[k];
+        if (! s.active || c >= numChannels)
+            continue;
+        const int guardFirst = s.start - guard, guardEnd = std::min (count, s.start + rampIn);
+        if (guardFirst < count && guardEnd > 0)
+        {
+            const float* envelope = envelopes[k];
+            float held = follow[0][k * numChannels + c];
+            for (int p = std::max (0, guardFirst); p < guardEnd; ++p)
+            {
+                held = std::max (std::fabs (acc[p]), held * release);
+                const float most = std::max (headroom * envelope[(p - guardFirst) / block], s.floor);
+                if (held > most)
+                    acc[p] *= most / held;
+            }
+            follow[0][k * numChannels + c] = held;
+        }
+        const float* segment = segments[k * numChannels + c];
+        const float* weight = weights[0];
+        const int from = std::max (0, s.start), to = std::min (count, s.start + length);
+        for (int p = from; p < to; ++p)
+        {
+            const int q = p - s.start;
+            acc[p] += weight[q] * (segment[q] - acc[p]);
+        }
+    }
+}
+
+void CAttackSplice::advance (int hop) noexcept
+{
+    for (auto& s : splices)
+    {
+        s.fresh = false;
+        if (s.active)
+        {
+            s.start -= hop;
+            s.active = s.start + length > 0;
+        }
+    }
+}
