@@ -467,17 +467,18 @@ void hitTable (const Named* engines, std::size_t count, const std::function<bool
             continue;
         std::printf ("\nHits, %s: level (output against input, dB: peak, energy over the first 20 ms), equal hits' "
                      "spread (clicks, kicks), the top sample over the input's peak, onset (ms against the stretched place), "
-                     "pre-echo (dB against the hit, in silence), decay (dB either way from the stretched input envelope, each "
+                     "pre-echo (dB against the hit, in silence: the envelope's excess over the stretched input's, and the "
+                     "largest sample from 30 ms to 1 ms before the hit's place against the hit's), decay (dB either way from the stretched input envelope, each "
                      "normalised to its peak, worst (median)); click, kick and snare levels in silence and in the "
                      "pattern, decay in the pattern:\n", engines[e].name);
         std::printf ("\n| stretch | semitones | click peak | click 20 ms | kick peak | kick 20 ms | snare peak | snare 20 ms "
-                     "| spread | top | onset ms | pre-echo | kick decay | snare decay | hat decay |\n");
-        std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                     "| spread | top | onset ms | pre-echo | pre-echo samples | kick decay | snare decay | hat decay |\n");
+        std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
         int levelsMet = 0, decaysMet = 0, onsetsMet = 0, settings = 0;
         for (double stretch : stretches)
             for (double st : semitones)
             {
-                double peak[3] {}, energy[3] {}, spread = 0.0, top = -200.0, onset = 0.0, preEcho = -200.0;
+                double peak[3] {}, energy[3] {}, spread = 0.0, top = -200.0, onset = 0.0, preEcho = -200.0, preEchoSamples = -200.0;
                 std::vector<double> decay[3];
                 for (const auto& signal : signals)
                 {
@@ -497,6 +498,19 @@ void hitTable (const Named* engines, std::size_t count, const std::function<bool
                     top = std::max (top, 20.0 * std::log10 (std::max (outTop, 1e-9f) / inTop));
                     const auto levels = hitLevels (signal.samples, out, signal.hits, played, rate);
                     const bool isClick = &signal == &signals[0] || &signal == &signals[4];
+                    const auto largest = [&] (double from, double to) {
+                        float m = 0.0f;
+                        for (auto i = static_cast<std::size_t> (std::max (from, 0.0)); i < std::min (static_cast<std::size_t> (std::max (to, 0.0)), out.size()); ++i)
+                            m = std::max (m, std::fabs (out[i]));
+                        return static_cast<double> (m);
+                    };
+                    for (std::size_t h = 0; &signal != &signals[3] && h < signal.hits.size(); ++h)
+                    {
+                        const double at = static_cast<double> (signal.hits[h].at) * played;
+                        const double hit = largest (at, at + 0.010 * rate), before = largest (at - 0.030 * rate, at - 0.001 * rate);
+                        if (hit > 0.0)
+                            preEchoSamples = std::max (preEchoSamples, 20.0 * std::log10 (std::max (before, 1e-9) / hit));
+                    }
                     for (int kind : { 0, 1 })
                     {
                         double low = 1e9, high = -1e9;
@@ -536,7 +550,7 @@ void hitTable (const Named* engines, std::size_t count, const std::function<bool
                     std::printf (" %+.1f | %+.1f |", peak[k], energy[k]);
                     levelOk = levelOk && std::fabs (peak[k]) <= 1.5 && std::fabs (energy[k]) <= 1.5;
                 }
-                std::printf (" %.1f | %+.1f | %+.1f | %.0f |", spread, top, onset, preEcho);
+                std::printf (" %.1f | %+.1f | %+.1f | %.0f | %.0f |", spread, top, onset, preEcho, preEchoSamples);
                 bool decayOk = true;
                 for (int k = 0; k < 3; ++k)
                 {
