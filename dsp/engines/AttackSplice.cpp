@@ -20,6 +20,8 @@ constexpr float beginShare = 0.25f;
 // over each block (widened by a block either side) and at least floorShare of the attack's.
 constexpr int guardDivisor = 4, blockDivisor = 64;
 constexpr float headroom = 1.5f, floorShare = 0.003f;
+// The band's low-pass: a Blackman-windowed sinc of 2 x N / kernelDivisor + 1 taps.
+constexpr int kernelDivisor = 128;
 constexpr double halfTurn = 3.14159265358979323846;
 } // namespace
 
@@ -40,6 +42,9 @@ void CAttackSplice::init (int N, int channels)
     history.init (1, 2 * N, true);
     envelopes.init (maxSplices, guardBlocks, true);
     follow.init (1, maxSplices * channels, true);
+    taps = std::max (1, N / kernelDivisor);
+    kernel.init (1, 2 * taps + 1, true);
+    band = 1.0f;
     weights.init (1, length, false);
     const auto raised = [] (double x) { return static_cast<float> (0.5 - 0.5 * std::cos (halfTurn * x)); };
     const int fadeFrom = rampIn + before + hold;
@@ -56,6 +61,31 @@ void CAttackSplice::reset() noexcept
         s = {};
     quietUntil = 0;
     history.clear();
+}
+
+void CAttackSplice::setBand (float share) noexcept
+{
+    share = std::clamp (share, 0.05f, 1.0f);
+    if (share == band)
+        return;
+    band = share;
+    if (share >= 1.0f)
+        return;
+    // Cut off at share x half the sample rate.
+    const double cutoff = 0.5 * share;
+    float* h = kernel[0];
+    double sum = 0.0;
+    for (int j = -taps; j <= taps; ++j)
+    {
+        const double x = 2.0 * halfTurn * cutoff * j;
+        const double sinc = j == 0 ? 1.0 : std::sin (x) / x;
+        const double w = static_cast<double> (j + taps) / (2.0 * taps);
+        const double blackman = 0.42 - 0.5 * std::cos (2.0 * halfTurn * w) + 0.08 * std::cos (4.0 * halfTurn * w);
+        h[j + taps] = static_cast<float> (sinc * blackman);
+        sum += h[j + taps];
+    }
+    for (int j = 0; j <= 2 * taps; ++j)
+        h[j] = static_cast<float> (h[j] / sum);
 }
 
 void CAttackSplice::feed (const float* in, int shift) noexcept
@@ -84,7 +114,7 @@ void CAttackSplice::findAttack (const float* in, int shift, float factor) noexce
     const int shortSpan = std::max (1, N / shortSpanDivisor), longSpan = std::max (1, N / longSpanDivisor);
     const int first = std::max (half, quietUntil);
     // The segment after the attack and the short span must lie in the frame.
-    const int end = std::min (half + shift, N - std::max (hold + rampOut, 2 * shortSpan));
+    const int end = std::min (half + shift, N - std::max (hold + rampOut + taps, 2 * shortSpan));
     if (first >= end)
         return;
     double earlier = 0.0, later = 0.0;
@@ -132,6 +162,8 @@ void CAttackSplice::findAttack (const float* in, int shift, float factor) noexce
     slot->active = slot->start + length > 0;
     slot->fresh = slot->active;
     slot->floor = floorShare * largest;
+    // Stretching, the input alone holds a shorter time: its decay runs at the input's speed.
+    slot->cut = hold - std::max (hold / 4, static_cast<int> (std::lround (hold / std::max (1.0f, factor))));
     // The stretched input's peak over each block before the segment: output place p sounds the
     // input (p - at) / factor from the attack.
     const float* h = history[0] + N; // the frame's place 0
@@ -157,11 +189,25 @@ void CAttackSplice::capture (int c, const float* in) noexcept
     for (int k = 0; k < maxSplices; ++k)
         if (splices[k].fresh && c < numChannels)
         {
-            const int from = std::max (0, splices[k].input), to = std::min (frameLength, splices[k].input + length);
+            const int first = splices[k].input;
             float* segment = segments[k * numChannels + c];
-            std::fill (segment, segment + length, 0.0f);
-            if (to > from)
-                std::memcpy (segment + (from - splices[k].input), in + from, sizeof (float) * static_cast<size_t> (to - from));
+            if (band >= 1.0f)
+            {
+                const int from = std::max (0, first), to = std::min (frameLength, first + length);
+                std::fill (segment, segment + length, 0.0f);
+                if (to > from)
+                    std::memcpy (segment + (from - first), in + from, sizeof (float) * static_cast<size_t> (to - from));
+                continue;
+            }
+            const float* h = kernel[0];
+            for (int i = 0; i < length; ++i)
+            {
+                const int at = first + i;
+                float sum = 0.0f;
+                for (int j = std::max (-taps, -at); j <= taps && at + j < frameLength; ++j)
+                    sum += h[j + taps] * in[at + j];
+                segment[i] = sum;
+            }
         }
 }
 
@@ -188,11 +234,12 @@ void CAttackSplice::apply (int c, float* acc, int count) noexcept
         }
         const float* segment = segments[k * numChannels + c];
         const float* weight = weights[0];
-        const int from = std::max (0, s.start), to = std::min (count, s.start + length);
+        const int heldTo = s.start + rampIn + before + hold - s.cut;
+        const int from = std::max (0, s.start), to = std::min (count, s.start + length - s.cut);
         for (int p = from; p < to; ++p)
         {
             const int q = p - s.start;
-            acc[p] += weight[q] * (segment[q] - acc[p]);
+            acc[p] += weight[p < heldTo ? q : q + s.cut] * (segment[q] - acc[p]);
         }
     }
 }
@@ -205,7 +252,7 @@ void CAttackSplice::advance (int hop) noexcept
         if (s.active)
         {
             s.start -= hop;
-            s.active = s.start + length > 0;
+            s.active = s.start + length - s.cut > 0;
         }
     }
 }

@@ -30,6 +30,10 @@ public:
     void init (int N, int numChannels);
     void reset() noexcept;
 
+    /** The share of the band the vocoder synthesises (its bins in use over half the transform):
+        below 1 the attacks are low-passed there as well, so that where the output is resampled
+        to a higher pitch the splice holds no more of the top than the frames around it. */
+    void setBand (float share) noexcept;
     /** Channel 0's input frame after a shift of shift samples (every shift, splicing or not). */
     void feed (const float* inputFrame, int shift) noexcept;
     /** Looks for an attack in input frame positions [N / 2, N / 2 + shift) of channel 0 (the
@@ -54,6 +58,7 @@ private:
         int32_t start = 0;   // accumulator place of the segment's first sample
         int32_t input = 0;   // input frame place of the segment's first sample (capture only)
         float floor = 0.0f;  // the least the output before it is held to (far below the attack)
+        int32_t cut = 0;     // how much shorter than hold the input alone holds
         bool active = false, fresh = false;
     };
     Splice splices[maxSplices];
@@ -62,6 +67,9 @@ private:
     CTBuffer<float> history;   // channel 0's last 2 N input samples, the frame in the later half
     CTBuffer<float> envelopes; // per slot and block before the segment: the stretched input's peak
     CTBuffer<float> follow;    // per slot x channel + slot: the held-down output's peak follower
+    CTBuffer<float> kernel;    // the low-pass for a band below 1 (2 taps + 1 taps)
+    float band = 1.0f;
+    int32_t taps = 0;          // the kernel's half length
     int32_t frameLength = 0, numChannels = 0, length = 0;
     int32_t rampIn = 0, before = 0, hold = 0, rampOut = 0, guard = 0, block = 0, guardBlocks = 0;
     float release = 0.0f;

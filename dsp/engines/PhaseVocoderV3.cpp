@@ -365,6 +365,7 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
             if (c == 0 && spliceShift > 0)
             {
                 attackSplice.feed (inputFrames[0], spliceShift);
+                attackSplice.setBand (static_cast<float> (numBins) / static_cast<float> (fftSize / 2));
                 // Not with repeated hops: the output then moves on by several synthesis hops per
                 // analysis, and every frame holds the attack.
                 if (! passThrough && ! allPeaks && repeatedBeforeThis == 0)

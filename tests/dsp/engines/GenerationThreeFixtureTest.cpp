@@ -474,8 +474,9 @@ TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
     // place) above -30 dB of its peak. (The envelope measure of hitLevels reads a click kept
     // whole while compressing as pre-echo: the 1 / t skirt of its Hilbert transform is twice as
     // wide as that of the input's envelope squeezed in time.) The bursts lie at the Nyquist
-    // frequency, which any resampling between samples takes out: they are played at the pitch
-    // exact, 5/6 as the player fits it to the hops (426/512).
+    // frequency, which any resampling between samples takes out (and a higher pitch leaves
+    // above the band): they are played at pitch 0, exact, 5/6 as the player fits it to the hops
+    // (426/512).
     const double rate = 44100.0;
     const auto period = static_cast<std::size_t> (0.3 * rate) + 97, beat = static_cast<std::size_t> (26460);
     std::vector<DrumHit> clickHits, burstHits;
@@ -496,7 +497,7 @@ TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
         for (const auto& c : cases)
             for (const auto& signal : signals)
             {
-                if (&signal.signal == &bursts && &c == &cases[0])
+                if (&signal.signal == &bursts && (&c == &cases[0] || c.semitones != 0.0))
                     continue;
                 SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones
                                                  << " " << signal.name);
@@ -521,6 +522,28 @@ TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
                 }
                 EXPECT_LE (highest - lowest, 1.0) << "equal hits";
             }
+}
+
+TEST (GenerationThreeEngine, AnAttackRaisedInPitchHoldsNoMoreOfTheTopThanTheFramesAfterIt)
+{
+    // Raised in pitch, the output is resampled and the vocoder synthesises only the band that
+    // stays below the Nyquist frequency; an attack played from the input kept its whole band, so
+    // a hat's attack came out bright and its decay, from the frames, up to 10 dB below the
+    // stretched input's envelope against that brighter peak (and the attack's top folded back
+    // into the band). Hats alone, both high-quality modes, stretch 1.5 and 2 at +7 semitones:
+    // every hat's decay within 7 dB of the stretched input's, each normalised to its own peak.
+    const double rate = 44100.0;
+    std::vector<DrumHit> all, hats;
+    const auto signal = hitsOfKind (makeDrumPattern (rate, 2, all), all, DrumHit::hat, hats);
+    for (int mode : { 0, 1 })
+        for (const HitCase& c : { HitCase { 1.5f, 7.0 }, HitCase { 2.0f, 7.0 } })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch);
+            const auto run = renderAt (mode, rate, signal, c);
+            const auto decay = decayDeviations (signal, run.output[0], hats, c.stretch, rate);
+            for (std::size_t h = 0; h < decay.size(); ++h)
+                EXPECT_LT (decay[h], 7.0) << "hat " << h;
+        }
 }
 
 TEST (GenerationThreeEngine, ACompressedKickKeepsItsLevelAndNothingOfItSoundsBeforeIt)
