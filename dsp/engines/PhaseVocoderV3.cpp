@@ -100,7 +100,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     timeRamp.init (1, F, false);
     peaks.init (1, H, false);
     peakOfBin.init (1, H, false);
-    peakScratch.init (2, H + regionSearchWidth, false); // candidates, region sums
+    peakScratch.init (2, 2 * H + regionSearchWidth, false); // candidates, region sums
     onsetRotation.init (3, H, false);
     carriedBin.init (1, H, false);
     polarBin.init (1, H, false);
