@@ -146,6 +146,11 @@ private:
     // Bins of an onset that has passed the frame centre advance on their own until it has left
     // the frame: row 0 their rotation, rows 1 and 2 its sine and cosine.
     CTBuffer<float> onsetRotation;
+    CTBuffer<int> carriedBin; // per bin: 1 when this frame carries it (as onsetRotation has it)
+    // The bins propagate sets from a phase and a magnitude (pre-onsets, shifted onsets): their
+    // bins, and per bin its magnitude and gain.
+    CTBuffer<int> polarBin;
+    CTBuffer<float> polarScratch;
     // Per peak: the gain that keeps its region's level where the frames overlap out of step
     // (rows: coherence sum, energy, gain; see regionLevelGains).
     CTBuffer<float> regionCoherence;
