@@ -61,6 +61,7 @@ void CAttackSplice::reset() noexcept
         s = {};
     quietUntil = 0;
     history.clear();
+    historyEnd = 0;
 }
 
 void CAttackSplice::setBand (float share) noexcept
@@ -92,9 +93,12 @@ void CAttackSplice::feed (const float* in, int shift) noexcept
 {
     const int N = frameLength;
     shift = std::clamp (shift, 0, N);
+    // A ring: what entered the frame with this shift goes in after what entered before.
     float* h = history[0];
-    std::memmove (h, h + shift, sizeof (float) * static_cast<size_t> (2 * N - shift));
-    std::memcpy (h + 2 * N - shift, in + N - shift, sizeof (float) * static_cast<size_t> (shift));
+    const int first = std::min (shift, 2 * N - historyEnd);
+    std::memcpy (h + historyEnd, in + N - shift, sizeof (float) * static_cast<size_t> (first));
+    std::memcpy (h, in + N - shift + first, sizeof (float) * static_cast<size_t> (shift - first));
+    historyEnd = (historyEnd + shift) % (2 * N);
 }
 
 bool CAttackSplice::isActive() const noexcept
@@ -166,7 +170,8 @@ void CAttackSplice::findAttack (const float* in, int shift, float factor) noexce
     slot->cut = hold - std::max (hold / 4, static_cast<int> (std::lround (hold / std::max (1.0f, factor))));
     // The stretched input's peak over each block before the segment: output place p sounds the
     // input (p - at) / factor from the attack.
-    const float* h = history[0] + N; // the frame's place 0
+    const float* h = history[0];
+    const int frameStart = historyEnd + N; // the ring place of the frame's place 0, less 2 N
     float* envelope = envelopes[static_cast<int> (slot - splices)];
     for (int b = 0; b < guardBlocks; ++b)
     {
@@ -174,8 +179,10 @@ void CAttackSplice::findAttack (const float* in, int shift, float factor) noexce
         const int from = onset + static_cast<int> (std::floor ((p - block - at) / factor));
         const int to = onset + static_cast<int> (std::ceil ((p + 2 * block - at) / factor));
         float peak = 0.0f;
-        for (int i = std::max (from, -N); i < std::min (to, N); ++i)
-            peak = std::max (peak, std::fabs (h[i]));
+        for (int i = std::max (from, -N); i < std::min (to, 0); ++i)
+            peak = std::max (peak, std::fabs (h[(frameStart + i) % (2 * N)]));
+        for (int i = std::max (from, 0); i < std::min (to, N); ++i)
+            peak = std::max (peak, std::fabs (in[i]));
         envelope[b] = peak;
     }
     for (int c = 0; c < numChannels; ++c)

@@ -64,7 +64,7 @@ private:
     Splice splices[maxSplices];
     CTBuffer<float> segments;  // row maxSplices x channel + slot: the input around the attack
     CTBuffer<float> weights;   // the input's share over a segment
-    CTBuffer<float> history;   // channel 0's last 2 N input samples, the frame in the later half
+    CTBuffer<float> history;   // channel 0's last 2 N input samples, a ring ending at historyEnd
     CTBuffer<float> envelopes; // per slot and block before the segment: the stretched input's peak
     CTBuffer<float> follow;    // per slot x channel + slot: the held-down output's peak follower
     CTBuffer<float> kernel;    // the low-pass for a band below 1 (2 taps + 1 taps)
@@ -74,4 +74,5 @@ private:
     int32_t rampIn = 0, before = 0, hold = 0, rampOut = 0, guard = 0, block = 0, guardBlocks = 0;
     float release = 0.0f;
     int32_t quietUntil = 0; // input frame place before which no new attack is looked for
+    int32_t historyEnd = 0; // where the next input goes into history
 };
