@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/engines/AttackSplice.h"
 #include "dsp/engines/DecayEnvelope.h"
 #include "dsp/engines/VocoderSupport.h"
 
@@ -19,6 +20,9 @@
     also classifies its peaks (stationary, pre-onset, onset, compressed change) before its
     phases are propagated. An optional side input can replace the noise-like bins above a start
     bin ("noise substitution").
+
+    Each attack is played as the input has it, placed where the stretch puts it and crossfaded
+    into the synthesised output a few milliseconds after it (CAttackSplice).
 
     With a time factor of exactly 1 the vocoder passes the analysed frames through unchanged
     (the input returns delayed by frameLength - analysisHop) and returns to that state at onsets.
@@ -150,6 +154,11 @@ private:
     // Bins of an onset that has passed the frame centre advance on their own until it has left
     // the frame: row 0 their rotation, rows 1 and 2 its sine and cosine.
     CTBuffer<float> onsetRotation;
+    CTBuffer<int> carriedBin; // per bin: 1 when this frame carries it (as onsetRotation has it)
+    // The bins propagate sets from a phase and a magnitude (pre-onsets, shifted onsets): their
+    // bins, and per bin its magnitude and gain.
+    CTBuffer<int> polarBin;
+    CTBuffer<float> polarScratch;
     // Per peak: the gain that keeps its region's level where the frames overlap out of step
     // (rows: coherence sum, energy, gain; see regionLevelGains).
     CTBuffer<float> regionCoherence;
@@ -204,6 +213,10 @@ private:
     bool aheadGated = false;
     bool gateActive = false, deficitHeld = false;
     bool tonalHighBand = false; // the band above the noise start is held mostly by steady partials
+    // Attacks played as the input has them (see CAttackSplice); spliceShift: the input channel 0
+    // moved on by since the splice last looked.
+    CAttackSplice attackSplice;
+    int32_t spliceShift = 0;
     // Brings each finished output hop's decays back to the input's envelope (see CDecayEnvelope).
     CDecayEnvelope decayEnvelope;
 };
