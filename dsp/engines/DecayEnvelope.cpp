@@ -6,7 +6,7 @@
 namespace
 {
 // Fractions of the frame length (4096 at 44.1 and 48 kHz, so N / 256 is about 0.36 ms).
-constexpr int blockDivisor = 256;         // the input's power is kept per block of this many frames
+constexpr int energyBlockDivisor = 256;         // the input's power is kept per block of this many frames
 constexpr int historyFrames = 8;          // input kept: enough for a time factor down to 0.15
 constexpr int smoothingDivisor = 96;      // both energies smoothed twice over about 1 ms
 constexpr int gainSmoothingDivisor = 256; // the gain follows over about 0.4 ms
@@ -24,7 +24,7 @@ constexpr int guardEndDivisor = 90, guardStartDivisor = 36;
 constexpr float heldReleaseBlocks = 28.0f;
 // An onset rises 6 dB over the held level; a decay ends where the slow level rises 3 dB over
 // its lowest since the peak. The weight grows from 0.5 to 1.5 dB below the peak.
-constexpr float onsetRise = 4.0f, decayEndRise = 2.0f, silence = 1e-12f;
+constexpr float onsetRise = 4.0f, decayEndRise = 2.0f, quietPower = 1e-12f;
 constexpr float fallStart = 1.122f, fallFull = 1.413f; // 0.5 and 1.5 dB
 // The correction's bounds: up to 14 dB down (tails carried at the input's speed) and 6 dB up.
 constexpr float leastGain = 0.2f, largestGain = 2.0f;
@@ -57,7 +57,7 @@ int64_t blockOf (int64_t a, int64_t b)
 void CDecayEnvelope::init (int frameLength, int newNumChannels)
 {
     numChannels = std::clamp (newNumChannels, 0, maxChannels);
-    block = std::clamp (frameLength / blockDivisor, 4, maxBlock);
+    block = std::clamp (frameLength / energyBlockDivisor, 4, maxBlock);
     historyBlocks = blocksPowerOfTwo (historyFrames * frameLength / block);
     history.init (rowsPerChannel * numChannels, historyBlocks, true);
     guardEnd = static_cast<float> (frameLength / guardEndDivisor);
@@ -155,7 +155,7 @@ void CDecayEnvelope::Energy::update (int count, float a) noexcept
     signalPower += a * (signalSum / n - signalPower);
     differencePower += a * (differenceSum / n - differencePower);
     signalSum = differenceSum = 0.0f;
-    if (differencePower > silence)
+    if (differencePower > quietPower)
         scale = std::clamp (signalPower / differencePower, 1.0f, largestScale);
 }
 
@@ -177,7 +177,7 @@ void CDecayEnvelope::pushInput (int c, const float* input, int count) noexcept
         {
             for (int k = 0; k < take; ++k)
             {
-                // A tiny offset keeps the sections' state out of the subnormal range in silence.
+                // A tiny offset keeps the sections' state out of the subnormal range in quietPower.
                 const float v = (x != nullptr ? x[k] : 0.0f) + subnormalGuard;
                 filtered[k] = bandLimited ? ch.lowPass[1].run (lowPass[1], ch.lowPass[0].run (lowPass[0], v)) : v;
             }
@@ -222,7 +222,7 @@ void CDecayEnvelope::finishInputBlock (int c) noexcept
     ch.held = std::max (b >= heldLagBlocks ? levelAt (c, b - heldLagBlocks, levelBlocks) : 0.0f, ch.held * heldRelease);
     // One onset per attack: the level keeps rising over the held one for a few blocks.
     const bool inAttack = ch.decaying && b - ch.peakBlock <= heldLagBlocks;
-    if (level > onsetRise * ch.held && level > silence && ! inAttack)
+    if (level > onsetRise * ch.held && level > quietPower && ! inAttack)
     {
         ch.decaying = true;
         ch.onsetBlock = ch.peakBlock = b;
@@ -259,7 +259,7 @@ void CDecayEnvelope::finishInputBlock (int c) noexcept
         }
         else
         {
-            w = std::clamp ((ch.peak - fallStart * level) / ((fallFull - fallStart) * level + silence), 0.0f, 1.0f);
+            w = std::clamp ((ch.peak - fallStart * level) / ((fallFull - fallStart) * level + quietPower), 0.0f, 1.0f);
         }
     }
     weight[b & mask] = w;
@@ -380,7 +380,7 @@ void CDecayEnvelope::process (int c, float* output, int count, bool apply) noexc
             ch.peakOutput = std::max (ch.peakOutput, ch.outputPlainPower);
         }
         float target = 1.0f;
-        if (known && apply && decayWeight > 0.0f && ch.outputPower > silence && ch.peakInput > silence)
+        if (known && apply && decayWeight > 0.0f && ch.outputPower > quietPower && ch.peakInput > quietPower)
         {
             const float level = std::clamp (ch.peakOutput / ch.peakInput, leastLevelRatio, largestLevelRatio);
             const float g = std::clamp (std::sqrt (ch.inputPower * level / ch.outputPower), leastGain, largestGain);
