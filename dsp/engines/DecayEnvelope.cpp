@@ -5,8 +5,8 @@
 
 namespace
 {
-// Fractions of the frame length (4096 at 44.1 and 48 kHz, so N / 256 is about 0.36 ms).
-constexpr int energyBlockDivisor = 256;         // the input's power is kept per block of this many frames
+// Fractions of the frame length (4096 at 44.1 and 48 kHz, so N / 128 is about 0.7 ms).
+constexpr int energyBlockDivisor = 128;   // the input's energy is kept per block of this many frames
 constexpr int historyFrames = 8;          // input kept: enough for a time factor down to 0.15
 constexpr int smoothingDivisor = 96;      // both energies smoothed twice over about 1 ms
 constexpr int gainSmoothingDivisor = 256; // the gain follows over about 0.4 ms
@@ -17,11 +17,11 @@ constexpr int rampDivisor = 18;           // and reaches its full weight 5 ms la
 // 3 ms, the level an onset rises out of taken 3 ms back and held with a 10 ms release, and the
 // 10 ms within which a hit reaches its peak (a slow swell, as the rise out of a slow beat's
 // trough, is no hit).
-constexpr int levelBlocks = 4, slowLevelBlocks = 8, heldLagBlocks = 8, attackBlocks = 28;
+constexpr int levelBlocks = 2, slowLevelBlocks = 4, heldLagBlocks = 4, attackBlocks = 14;
 // Before the next onset the correction ends: from about 2.5 ms (output) before it the weight
 // falls to 0 at 1 ms, so the gain is back at 1 when the attack sounds (it may sound a little early).
 constexpr int guardEndDivisor = 90, guardStartDivisor = 36;
-constexpr float heldReleaseBlocks = 28.0f;
+constexpr float heldReleaseBlocks = 14.0f;
 // An onset rises 6 dB over the held level; a decay ends where the slow level rises 3 dB over
 // its lowest since the peak. The weight grows from 0.5 to 1.5 dB below the peak.
 constexpr float onsetRise = 4.0f, decayEndRise = 2.0f, quietPower = 1e-12f;
@@ -149,6 +149,20 @@ void CDecayEnvelope::Energy::add (const float* x, int count) noexcept
     previous = x[count - 1];
 }
 
+void CDecayEnvelope::Energy::skip (const float* x, int count) noexcept
+{
+    if (count >= 2)
+    {
+        beforePrevious = x[count - 2];
+        previous = x[count - 1];
+    }
+    else if (count == 1)
+    {
+        beforePrevious = previous;
+        previous = x[0];
+    }
+}
+
 void CDecayEnvelope::Energy::update (int count, float a) noexcept
 {
     const float n = static_cast<float> (std::max (count, 1));
@@ -227,7 +241,7 @@ void CDecayEnvelope::finishInputBlock (int c) noexcept
         ch.decaying = true;
         ch.onsetBlock = ch.peakBlock = b;
         ch.peak = level;
-        ch.lowest = slow;
+        ch.slowPeak = ch.lowest = slow;
         // The blocks before it learn how far ahead it lies.
         for (int64_t k = std::max<int64_t> ({ b - lookAheadBlocks, b - historyBlocks + 1, 0 }); k < b; ++k)
             ahead[k & mask] = std::min (ahead[k & mask], static_cast<float> (b - k));
@@ -240,6 +254,7 @@ void CDecayEnvelope::finishInputBlock (int c) noexcept
             ch.peak = level;
             ch.peakBlock = b;
         }
+        ch.slowPeak = std::max (ch.slowPeak, slow);
         if (b - ch.onsetBlock == attackBlocks)
             ch.attackPeak = ch.peak;
         // The lowest slow level since the peak, counted once the slow level has passed it.
@@ -259,7 +274,8 @@ void CDecayEnvelope::finishInputBlock (int c) noexcept
         }
         else
         {
-            w = std::clamp ((ch.peak - fallStart * level) / ((fallFull - fallStart) * level + quietPower), 0.0f, 1.0f);
+            // Over the slow level: a tone's energy settling after its start is no fall.
+            w = std::clamp ((ch.slowPeak - fallStart * slow) / ((fallFull - fallStart) * slow + quietPower), 0.0f, 1.0f);
         }
     }
     weight[b & mask] = w;
@@ -320,17 +336,33 @@ void CDecayEnvelope::process (int c, float* output, int count, bool apply) noexc
         if (known)
         {
             const double last = first + slope * static_cast<double> (len);
-            const double from0 = first, to0 = last;
-            const int64_t b0 = blockOf (static_cast<int64_t> (std::floor (from0)), block);
-            const int64_t b1 = blockOf (static_cast<int64_t> (std::ceil (to0)) - 1, block);
+            const int64_t b0 = blockOf (static_cast<int64_t> (std::floor (first)), block);
+            const int64_t b1 = blockOf (static_cast<int64_t> (std::ceil (last)) - 1, block);
+            const int64_t centre = blockOf (static_cast<int64_t> (0.5 * (first + last)), block);
             known = b0 >= 0 && b0 > ch.inputBlocks - historyBlocks && b1 < ch.inputBlocks;
+            const float onsetAge = known ? age[centre & mask] : -1.0f;
+            // Outside a decay (or past its peak where the input holds its level) with nothing
+            // corrected there is nothing to follow: the smoothed energies start again from the
+            // next piece that is.
+            const bool held = onsetAge >= 0.0f && weight[centre & mask] == 0.0f
+                              && onsetAge * static_cast<float> (block) > (startOutput + rampOutput) * static_cast<float> (slope);
+            if ((onsetAge < 0.0f || held) && ch.gain == 1.0f)
+            {
+                ch.outputEnergy.skip (y, len);
+                ch.cold = true;
+                if (onsetAge < 0.0f)
+                    ch.lastAge = noOnsetAhead;
+                ch.outputSamples = position + len;
+                i += len;
+                continue;
+            }
             if (known)
             {
                 double sum = 0.0, plainSum = 0.0, covered = 0.0;
                 for (int64_t b = b0; b <= std::max (b0, b1); ++b)
                 {
-                    const double from = std::max (from0, static_cast<double> (b * block));
-                    const double to = std::min (std::max (to0, from0 + 1.0), static_cast<double> ((b + 1) * block));
+                    const double from = std::max (first, static_cast<double> (b * block));
+                    const double to = std::min (std::max (last, first + 1.0), static_cast<double> ((b + 1) * block));
                     const double part = std::max (to - from, 1e-9);
                     sum += part * energy[b & mask];
                     plainSum += part * plain[b & mask];
@@ -338,9 +370,7 @@ void CDecayEnvelope::process (int c, float* output, int count, bool apply) noexc
                 }
                 inputMean = static_cast<float> (sum / covered);
                 inputPlain = static_cast<float> (plainSum / covered);
-                const int64_t centre = blockOf (static_cast<int64_t> (0.5 * (first + last)), block);
                 inputScale = scale[centre & mask];
-                const float onsetAge = age[centre & mask];
                 if (onsetAge >= 0.0f)
                 {
                     outputAge = onsetAge * static_cast<float> (block) / static_cast<float> (slope);
@@ -358,6 +388,14 @@ void CDecayEnvelope::process (int c, float* output, int count, bool apply) noexc
         const float outputPlain = ch.outputEnergy.signalSum / static_cast<float> (len);
         ch.outputEnergy.signalSum = ch.outputEnergy.differenceSum = 0.0f;
 
+        if (ch.cold)
+        {
+            ch.inputSmoothed = ch.inputPower = inputMean;
+            ch.outputSmoothed = ch.outputPower = outputSum / static_cast<float> (len);
+            ch.inputPlain = ch.inputPlainPower = inputPlain;
+            ch.outputPlain = ch.outputPlainPower = outputPlain;
+            ch.cold = false;
+        }
         // Both smoothed alike, twice.
         const float a = std::min (1.0f, static_cast<float> (len) / smoothing);
         ch.inputSmoothed += a * (inputMean - ch.inputSmoothed);

@@ -63,6 +63,8 @@ private:
         /** Adds count samples (count >= 2) to the sums of the samples squared and of their central
             differences squared, one sample late. */
         void add (const float* x, int count) noexcept;
+        /** Takes count samples in without summing them. */
+        void skip (const float* x, int count) noexcept;
         /** The energy summed since the sums were cleared, with the scale given. */
         float energy (float withScale) const noexcept { return signalSum + withScale * differenceSum; }
         /** After count samples: the scale from the powers smoothed by a; clears the sums. */
@@ -93,7 +95,7 @@ private:
         Energy inputEnergy, outputEnergy;
         SectionState lowPass[2];
         // Onset and decay state over the input, per block.
-        float held = 0.0f, peak = 0.0f, attackPeak = 0.0f, lowest = 0.0f;
+        float held = 0.0f, peak = 0.0f, slowPeak = 0.0f, attackPeak = 0.0f, lowest = 0.0f;
         int64_t onsetBlock = -1, peakBlock = -1;
         bool decaying = false;
         // The output side: smoothed powers and the gain in force.
@@ -102,6 +104,7 @@ private:
         // The hit's peak powers in each (over its first milliseconds), and the output age of the
         // onset last seen.
         float peakInput = 0.0f, peakOutput = 0.0f, lastAge = 0.0f;
+        bool cold = true; // the smoothed energies start again from the next piece followed
     };
 
     void finishInputBlock (int c) noexcept;
