@@ -63,7 +63,11 @@ public:
     void setSideInputEnabled (bool on) noexcept { sideInputEnabled = on; }
     /** Marks an input position (frames relative to the current frame's centre) as an onset. */
     void setMarkedPosition (int position, bool enable) noexcept;
-    void setNumBins (int bins) noexcept { numBins = bins; }
+    void setNumBins (int bins) noexcept
+    {
+        numBins = bins;
+        onsetBinsLeft = true; // bins the last frame did not reach may still hold an onset
+    }
     void setNoiseStartBin (int bin) noexcept { noiseStartBin = bin; }
 
     /** A circular overlap-add gain table for the window product p = a x b at the hop:
@@ -152,6 +156,7 @@ private:
     CTBuffer<float> regionCoherence;
     CTBuffer<int> peaks, peakOfBin, peakScratch;
     CTBuffer<int> onsetFramesLeft; // per bin: fresh frames that still carry the onset it took part in
+    bool onsetBinsLeft = true;     // some bin's onsetFramesLeft may be above 0
     CTBuffer<int> onsetAge;        // per bin: the history row of the last frame it was an onset in
     CTBuffer<int> steadyPartial;   // per peak bin: 1 when the peak is a steady partial (kept from noise marking)
     CScopedPtr<CFFT> fft;
