@@ -74,7 +74,6 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     synthesisSpectrum.init (1, F, false);
     states.init (1, H, false);
     previousStates.init (1, H, false);
-    currentPhase.init (1, H + 1, false);
     peakSynthesisPhase.init (1, H + 1, false);
     regionFlux.init (1, H, false);
     timeCentroid.init (1, H, false);
@@ -450,31 +449,34 @@ void CPhaseVocoderV3::analyse (int c) noexcept
 void CPhaseVocoderV3::measure (int c) noexcept
 {
     const int F = fftSize, H = F / 2;
-    float* phase = currentPhase[0];
+    // This frame's phases are measured in place of the last frame's; channel 0 first takes the
+    // phases the last frame's would advance to, which its frequencies are measured against.
+    float* phase = analysisPhase[c];
+    float* expected = sinCosScratch[0];
+    const float* advance = expectedAdvance[0];
+    if (c == 0)
+        for (int i = 0; i < H; ++i)
+            expected[i] = phase[i] + advance[i];
     const float* spectrum = spectra[c];
     measureSpectrum (spectrum, magnitudes[c], phase, F);
     if (c == 0)
     {
-        float* scratch = sinCosScratch[0];
-        std::memcpy (scratch, analysisPhase[0], sizeof (float) * static_cast<size_t> (H));
-        kvoxfKernelTable.kvoxfAdd (scratch, expectedAdvance[0], H);
         float* increment = phaseIncrement[0];
-        std::memcpy (increment, phase, sizeof (float) * static_cast<size_t> (H));
-        kvoxfKernelTable.kvoxfSub (increment, scratch, H);
+        for (int i = 0; i < H; ++i)
+            increment[i] = phase[i] - expected[i];
         kvoxfKernelTable.kvoxfWrapPhase (increment, increment, H);
-        kvoxfKernelTable.kvoxfAdd (increment, expectedAdvance[0], H);
-        increment[0] = expectedAdvance[0][0];
+        kvoxfKernelTable.kvoxfAdd (increment, advance, H);
+        increment[0] = advance[0];
         // The first frame after a reset has no earlier phases to measure against: every bin is
         // taken at its centre frequency.
         if (frameCount == 0)
-            std::memcpy (increment, expectedAdvance[0], sizeof (float) * static_cast<size_t> (H));
+            std::memcpy (increment, advance, sizeof (float) * static_cast<size_t> (H));
 
         rotateRows (magnitudeHistory);
         std::memcpy (magnitudeHistory[0], magnitudes[0], sizeof (float) * static_cast<size_t> (H + 1));
     }
     phase[0] = spectrum[0] >= 0.0f ? 0.0f : pi;
     phase[H] = spectrum[1] >= 0.0f ? 0.0f : pi;
-    std::memcpy (analysisPhase[c], phase, sizeof (float) * static_cast<size_t> (H + 1));
 }
 
 void CPhaseVocoderV3::analyseSide (int c, const float* side) noexcept

@@ -139,7 +139,7 @@ private:
     CTBuffer<float> inputFrames, spectra, sideFrames, outputAccumulator, analysisPhase, synthesisPhase,
         heldMagnitude, sideOverlap, magnitudes, magnitudeHistory, synthesisSpectrum;
     CTBuffer<KvoxTransientState_t> states, previousStates;
-    CTBuffer<float> currentPhase, peakSynthesisPhase, regionFlux, timeCentroid, peakRotation, rotationCos,
+    CTBuffer<float> peakSynthesisPhase, regionFlux, timeCentroid, peakRotation, rotationCos,
         rotationSin, phaseIncrement, timeWeighted, regionEnergy, fftWork, expectedAdvance, analysisWindow,
         synthesisWindow, windowProduct, normalisation, sinCosScratch, cosineTable, peakPhaseScratch, sideWindow,
         noiseMask, toneMask, timeRamp;
