@@ -109,6 +109,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     steadyPartial.init (1, H, false);
     gateDeficit.init (1, 2 * N, false);
     attackSplice.init (N, ch);
+    decayEnvelope.init (N, numChannels);
 
     fillCosineTable (cosineTable[0], N, sinCosScratch[0], sinCosScratch[1]);
     for (int i = 0; i < F; ++i)
@@ -160,6 +161,7 @@ void CPhaseVocoderV3::reset() noexcept
     gateAt = gateInputLead = gateFirst = gateEnd = lastInputShift = deficitUntil = 0;
     attackSplice.reset();
     spliceShift = 0;
+    decayEnvelope.reset();
 }
 
 void CPhaseVocoderV3::buildSideWindowUpper (int hop) noexcept
@@ -378,6 +380,10 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
             attackSplice.apply (c, acc, outputHop);
             if (c == numChannels - 1)
                 attackSplice.advance (outputHop);
+            if (c == 0)
+                decayEnvelope.addFrameCentre (halfFrame);
+            decayEnvelope.process (c, acc, outputHop,
+                                   ! passThrough && ! allPeaks && repeatedSinceFresh == 0 && repeatedBeforeThis == 0);
             if (output != nullptr && output[c] != nullptr)
                 std::memcpy (output[c], acc, sizeof (float) * static_cast<size_t> (outputHop));
             std::memmove (acc, acc + outputHop, sizeof (float) * static_cast<size_t> (N - outputHop));
@@ -412,6 +418,7 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
 void CPhaseVocoderV3::shiftInput (int c, const float* input) noexcept
 {
     vocoderframes::shiftInput (inputFrames[c], input, frameLength, analysisHop);
+    decayEnvelope.pushInput (c, input, std::min (analysisHop, frameLength));
     if (c == 0)
         lastInputShift = spliceShift = analysisHop;
     if (c == 0 && markedPosition > -(frameLength / 2))

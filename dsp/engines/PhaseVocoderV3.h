@@ -1,7 +1,10 @@
 #pragma once
 
 #include "dsp/engines/AttackSplice.h"
+#include "dsp/engines/DecayEnvelope.h"
 #include "dsp/engines/VocoderSupport.h"
+
+#include <algorithm>
 
 /**
     The phase vocoder of the efficient generation-3 core: one analysis hop of input per channel
@@ -67,7 +70,11 @@ public:
     void setSideInputEnabled (bool on) noexcept { sideInputEnabled = on; }
     /** Marks an input position (frames relative to the current frame's centre) as an onset. */
     void setMarkedPosition (int position, bool enable) noexcept;
-    void setNumBins (int bins) noexcept { numBins = bins; }
+    void setNumBins (int bins) noexcept
+    {
+        numBins = bins;
+        decayEnvelope.setBand (static_cast<float> (std::clamp (bins, 2, fftSize / 2)) / static_cast<float> (std::max (fftSize, 1)));
+    }
     void setNoiseStartBin (int bin) noexcept { noiseStartBin = bin; }
 
     /** A circular overlap-add gain table for the window product p = a x b at the hop:
@@ -94,6 +101,7 @@ public:
     bool isPassingThrough() const noexcept { return passThrough != 0; }
     float getFactor() const noexcept { return factor; }
     const float* getInputFrame (int channel) const noexcept { return inputFrames[channel]; }
+    const CDecayEnvelope& getDecayEnvelope() const noexcept { return decayEnvelope; }
 
     CPhaseVocoderV3 (const CPhaseVocoderV3&) = delete;
     CPhaseVocoderV3& operator= (const CPhaseVocoderV3&) = delete;
@@ -209,4 +217,6 @@ private:
     // moved on by since the splice last looked.
     CAttackSplice attackSplice;
     int32_t spliceShift = 0;
+    // Brings each finished output hop's decays back to the input's envelope (see CDecayEnvelope).
+    CDecayEnvelope decayEnvelope;
 };

@@ -608,6 +608,30 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
         }
 }
 
+TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
+{
+    // The frames after a hit cannot follow a decay shorter than themselves: stretching, their
+    // phases met out of step and a kick's tail fell into holes 3.4 dB deep once a synthesis hop;
+    // compressing and pitched, a snare's noisy tail came out 4 to 5 dB off. The output's envelope
+    // is brought back to the input's at the place each output sample sounds. One bar of kick,
+    // snare and hat, both high-quality modes: every kick's and snare's envelope from its peak to
+    // 150 ms within 3 dB of the stretched input's (each normalised to its peak), every hat's
+    // within 5 dB.
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 1, hits);
+    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 7.0 }, { 1.5f, -5.0 }, { 1.25f, 3.0 } };
+    for (int mode : { 0, 1 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
+            const auto run = renderAt (mode, rate, drums, c);
+            const auto decay = decayDeviations (drums, run.output[0], hits, c.stretch, rate);
+            for (std::size_t h = 0; h < hits.size(); ++h)
+                EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? 5.0 : 3.0) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+        }
+}
+
 TEST (GenerationThreeEngine, SteadyNoiseKeepsItsLevel)
 {
     // The bins of a noise region turn with its peak and stray from a steady continuation, so the
