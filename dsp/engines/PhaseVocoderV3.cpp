@@ -108,6 +108,8 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     onsetAge.init (1, H, false);
     steadyPartial.init (1, H, false);
     gateDeficit.init (1, 2 * N, false);
+    attackSplice.init (N, ch);
+    decayEnvelope.init (N, numChannels);
 
     fillCosineTable (cosineTable[0], N, sinCosScratch[0], sinCosScratch[1]);
     for (int i = 0; i < F; ++i)
@@ -158,6 +160,9 @@ void CPhaseVocoderV3::reset() noexcept
     zero (gateDeficit);
     gateActive = deficitHeld = false;
     gateAt = gateInputLead = gateFirst = gateEnd = lastInputShift = deficitUntil = 0;
+    attackSplice.reset();
+    spliceShift = 0;
+    decayEnvelope.reset();
 }
 
 void CPhaseVocoderV3::buildSideWindowUpper (int hop) noexcept
@@ -362,6 +367,24 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
                 std::memmove (sf + N / 2 - synthesisHop, sf + N / 2, sizeof (float) * static_cast<size_t> (N / 2));
                 std::fill (sf + N / 2, sf + N, 0.0f);
             }
+            if (c == 0 && spliceShift > 0)
+            {
+                attackSplice.feed (inputFrames[0], spliceShift);
+                attackSplice.setBand (static_cast<float> (numBins) / static_cast<float> (fftSize / 2));
+                // Not with repeated hops: the output then moves on by several synthesis hops per
+                // analysis, and every frame holds the attack.
+                if (! passThrough && ! allPeaks && repeatedBeforeThis == 0)
+                    attackSplice.findAttack (inputFrames[0], spliceShift, factor);
+                spliceShift = 0;
+            }
+            attackSplice.capture (c, inputFrames[c]);
+            attackSplice.apply (c, acc, outputHop);
+            if (c == numChannels - 1)
+                attackSplice.advance (outputHop);
+            if (c == 0)
+                decayEnvelope.addFrameCentre (halfFrame);
+            decayEnvelope.process (c, acc, outputHop,
+                                   ! passThrough && ! allPeaks && repeatedSinceFresh == 0 && repeatedBeforeThis == 0);
             if (output != nullptr && output[c] != nullptr)
                 std::memcpy (output[c], acc, sizeof (float) * static_cast<size_t> (outputHop));
             std::memmove (acc, acc + outputHop, sizeof (float) * static_cast<size_t> (N - outputHop));
@@ -396,8 +419,9 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
 void CPhaseVocoderV3::shiftInput (int c, const float* input) noexcept
 {
     vocoderframes::shiftInput (inputFrames[c], input, frameLength, analysisHop);
+    decayEnvelope.pushInput (c, input, std::min (analysisHop, frameLength));
     if (c == 0)
-        lastInputShift = analysisHop;
+        lastInputShift = spliceShift = analysisHop;
     if (c == 0 && markedPosition > -(frameLength / 2))
         markedPosition -= analysisHop;
 }

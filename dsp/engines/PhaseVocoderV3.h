@@ -1,6 +1,10 @@
 #pragma once
 
+#include "dsp/engines/AttackSplice.h"
+#include "dsp/engines/DecayEnvelope.h"
 #include "dsp/engines/VocoderSupport.h"
+
+#include <algorithm>
 
 /**
     The phase vocoder of the efficient generation-3 core: one analysis hop of input per channel
@@ -16,6 +20,9 @@
     also classifies its peaks (stationary, pre-onset, onset, compressed change) before its
     phases are propagated. An optional side input can replace the noise-like bins above a start
     bin ("noise substitution").
+
+    Each attack is played as the input has it, placed where the stretch puts it and crossfaded
+    into the synthesised output a few milliseconds after it (CAttackSplice).
 
     With a time factor of exactly 1 the vocoder passes the analysed frames through unchanged
     (the input returns delayed by frameLength - analysisHop) and returns to that state at onsets.
@@ -67,6 +74,7 @@ public:
     {
         numBins = bins;
         onsetBinsLeft = true; // bins the last frame did not reach may still hold an onset
+        decayEnvelope.setBand (static_cast<float> (std::clamp (bins, 2, fftSize / 2)) / static_cast<float> (std::max (fftSize, 1)));
     }
     void setNoiseStartBin (int bin) noexcept { noiseStartBin = bin; }
 
@@ -94,6 +102,7 @@ public:
     bool isPassingThrough() const noexcept { return passThrough != 0; }
     float getFactor() const noexcept { return factor; }
     const float* getInputFrame (int channel) const noexcept { return inputFrames[channel]; }
+    const CDecayEnvelope& getDecayEnvelope() const noexcept { return decayEnvelope; }
 
     CPhaseVocoderV3 (const CPhaseVocoderV3&) = delete;
     CPhaseVocoderV3& operator= (const CPhaseVocoderV3&) = delete;
@@ -206,4 +215,10 @@ private:
     bool aheadGated = false;
     bool gateActive = false, deficitHeld = false;
     bool tonalHighBand = false; // the band above the noise start is held mostly by steady partials
+    // Attacks played as the input has them (see CAttackSplice); spliceShift: the input channel 0
+    // moved on by since the splice last looked.
+    CAttackSplice attackSplice;
+    int32_t spliceShift = 0;
+    // Brings each finished output hop's decays back to the input's envelope (see CDecayEnvelope).
+    CDecayEnvelope decayEnvelope;
 };
