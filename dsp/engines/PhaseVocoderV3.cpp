@@ -153,6 +153,7 @@ void CPhaseVocoderV3::reset() noexcept
     peakOfBin.clear();
     peakScratch.clear();
     onsetFramesLeft.clear();
+    onsetBinsLeft = false;
     std::fill (onsetAge[0], onsetAge[0] + fftSize / 2, historyRows);
     steadyPartial.clear();
     tonalHighBand = false;
@@ -852,7 +853,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             bool anyCarried = false;
             turn[0] = 0.0f; // the DC bin never turns, but the sine and cosine below start there
             std::fill (carriedAgeInUse, carriedAgeInUse + maxCarriedAge + 1, false);
-            for (int i = 1; i < nb; ++i)
+            for (int i = 1; i < nb && onsetBinsLeft; ++i)
             {
                 const bool carried = fresh && carries (i);
                 carriedHere[i] = carried ? 1 : 0;
@@ -1017,6 +1018,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         // first frame's onsets, which have nothing before them to be echoed against.
         const int carried = onsetFramesCarried();
         int* age = onsetAge[0];
+        int stillLeft = 0;
         if (fresh)
             for (int i = 1; i < nb; ++i)
             {
@@ -1025,6 +1027,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
                 const int older = age[i] + 1, frames = left[i];
                 age[i] = s == kvoxOnset ? 1 : std::min (older, historyRows);
                 left[i] = s == kvoxOnset ? carried : (s == kvoxPreOnset ? 0 : (frames > 0 ? frames - 1 : frames));
+                stillLeft |= left[i] > 0 ? 1 : 0;
             }
         else
             for (int i = 1; i < nb; ++i)
@@ -1032,6 +1035,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
                 prevStates[i] = st[owner[i]];
                 left[i] = 0; // repeated hops keep their own treatment of an onset
             }
+        onsetBinsLeft = stillLeft != 0;
         factorInForce = factor;
         hopOfFactorInForce = analysisHop;
     }

@@ -73,6 +73,7 @@ public:
     void setNumBins (int bins) noexcept
     {
         numBins = bins;
+        onsetBinsLeft = true; // bins the last frame did not reach may still hold an onset
         decayEnvelope.setBand (static_cast<float> (std::clamp (bins, 2, fftSize / 2)) / static_cast<float> (std::max (fftSize, 1)));
     }
     void setNoiseStartBin (int bin) noexcept { noiseStartBin = bin; }
@@ -164,6 +165,7 @@ private:
     CTBuffer<float> regionCoherence;
     CTBuffer<int> peaks, peakOfBin, peakScratch;
     CTBuffer<int> onsetFramesLeft; // per bin: fresh frames that still carry the onset it took part in
+    bool onsetBinsLeft = true;     // some bin's onsetFramesLeft may be above 0
     CTBuffer<int> onsetAge;        // per bin: the history row of the last frame it was an onset in
     CTBuffer<int> steadyPartial;   // per peak bin: 1 when the peak is a steady partial (kept from noise marking)
     CScopedPtr<CFFT> fft;

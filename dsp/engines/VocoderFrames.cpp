@@ -205,13 +205,15 @@ int pickPeaks (const PeakPicking& p) noexcept
         rising &= sums[idx] >= sums[idx - 1];
     if (rising)
     {
+        // idx is the first for the frequencies from the last one's on up to half its sum (the
+        // padding's sums reach the top).
         int* firstNotBelow = sums + nb + regionSearchWidth;
-        int at = 1;
-        for (int frequency = 0; frequency < halfK; ++frequency)
+        int frequency = 0;
+        for (int idx = 1; frequency < halfK; ++idx)
         {
-            while (sums[at] < 2 * frequency)
-                ++at;
-            firstNotBelow[frequency] = at;
+            const int last = std::min (sums[idx] / 2, halfK - 1);
+            for (; frequency <= last; ++frequency)
+                firstNotBelow[frequency] = idx;
         }
         int start = 1;
         for (int b = 0; b < nb; ++b)

@@ -492,7 +492,7 @@ TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
     }
     const struct { const char* name; const std::vector<float>& signal; const std::vector<DrumHit>& hits; } signals[] = {
         { "clicks", clicks, clickHits }, { "bursts", bursts, burstHits } };
-    const HitCase cases[] = { { 5.0f / 6.0f, 0.0 }, { 426.0f / 512.0f, 0.0 }, { 0.5f, 0.0 }, { 1.25f, -5.0 }, { 2.0f, 3.0 } };
+    const HitCase cases[] = { { 5.0f / 6.0f, 0.0 }, { 426.0f / 512.0f, 0.0 }, { 0.5f, 0.0 }, { 1.25f, 0.0 }, { 1.25f, -5.0 }, { 2.0f, 3.0 } };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
             for (const auto& signal : signals)
