@@ -18,9 +18,11 @@ constexpr int rampDivisor = 18;           // and reaches its full weight 5 ms la
 // 10 ms within which a hit reaches its peak (a slow swell, as the rise out of a slow beat's
 // trough, is no hit).
 constexpr int levelBlocks = 2, slowLevelBlocks = 4, heldLagBlocks = 4, attackBlocks = 14;
-// Before the next onset the correction ends: from about 2.5 ms (output) before it the weight
-// falls to 0 at 1 ms, so the gain is back at 1 when the attack sounds (it may sound a little early).
-constexpr int guardEndDivisor = 90, guardStartDivisor = 36;
+// Before the next onset the correction ends: from about 10 ms (output) before it the weight falls
+// to 0 at 5 ms, so the gain is back at 1 when the attack sounds, wherever within the hop the
+// splice puts it (closer, equal clicks came out up to 4 dB apart); before it the splice holds the
+// output to the input's envelope.
+constexpr int guardEndDivisor = 18, guardStartDivisor = 9;
 constexpr float heldReleaseBlocks = 14.0f;
 // An onset rises 6 dB over the held level; a decay ends where the slow level rises 3 dB over
 // its lowest since the peak. The weight grows from 0.5 to 1.5 dB below the peak.
