@@ -41,14 +41,6 @@ constexpr float subnormalGuard = 1e-18f;
 // energy's difference scale, and the plain power.
 constexpr int rowsPerChannel = 6;
 
-int blocksPowerOfTwo (int n)
-{
-    int p = 1;
-    while (p < n)
-        p *= 2;
-    return p;
-}
-
 int64_t blockOf (int64_t a, int64_t b)
 {
     const int64_t q = a / b;
@@ -60,7 +52,8 @@ void CDecayEnvelope::init (int frameLength, int newNumChannels)
 {
     numChannels = std::clamp (newNumChannels, 0, maxChannels);
     block = std::clamp (frameLength / energyBlockDivisor, 4, maxBlock);
-    historyBlocks = blocksPowerOfTwo (historyFrames * frameLength / block);
+    // A power of two, so a block's row index is its number masked.
+    historyBlocks = 1 << static_cast<int> (std::ceil (std::log2 (static_cast<double> (std::max (1, historyFrames * frameLength / block)))));
     history.init (rowsPerChannel * numChannels, historyBlocks, true);
     guardEnd = static_cast<float> (frameLength / guardEndDivisor);
     guardStart = static_cast<float> (frameLength / guardStartDivisor);
