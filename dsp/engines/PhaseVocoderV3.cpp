@@ -74,7 +74,6 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     synthesisSpectrum.init (1, F, false);
     states.init (1, H, false);
     previousStates.init (1, H, false);
-    currentPhase.init (1, H + 1, false);
     peakSynthesisPhase.init (1, H + 1, false);
     regionFlux.init (1, H, false);
     timeCentroid.init (1, H, false);
@@ -100,12 +99,17 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     timeRamp.init (1, F, false);
     peaks.init (1, H, false);
     peakOfBin.init (1, H, false);
-    peakScratch.init (2, H + regionSearchWidth, false); // candidates, region sums
+    peakScratch.init (2, 2 * H + regionSearchWidth, false); // candidates, region sums
     onsetRotation.init (3, H, false);
+    carriedBin.init (1, H, false);
+    polarBin.init (1, H, false);
+    polarScratch.init (2, H, false);
     onsetFramesLeft.init (1, H, false);
     onsetAge.init (1, H, false);
     steadyPartial.init (1, H, false);
     gateDeficit.init (1, 2 * N, false);
+    attackSplice.init (N, ch);
+    decayEnvelope.init (N, numChannels);
 
     fillCosineTable (cosineTable[0], N, sinCosScratch[0], sinCosScratch[1]);
     for (int i = 0; i < F; ++i)
@@ -149,12 +153,16 @@ void CPhaseVocoderV3::reset() noexcept
     peakOfBin.clear();
     peakScratch.clear();
     onsetFramesLeft.clear();
+    onsetBinsLeft = false;
     std::fill (onsetAge[0], onsetAge[0] + fftSize / 2, historyRows);
     steadyPartial.clear();
     tonalHighBand = false;
     zero (gateDeficit);
     gateActive = deficitHeld = false;
     gateAt = gateInputLead = gateFirst = gateEnd = lastInputShift = deficitUntil = 0;
+    attackSplice.reset();
+    spliceShift = 0;
+    decayEnvelope.reset();
 }
 
 void CPhaseVocoderV3::buildSideWindowUpper (int hop) noexcept
@@ -359,6 +367,24 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
                 std::memmove (sf + N / 2 - synthesisHop, sf + N / 2, sizeof (float) * static_cast<size_t> (N / 2));
                 std::fill (sf + N / 2, sf + N, 0.0f);
             }
+            if (c == 0 && spliceShift > 0)
+            {
+                attackSplice.feed (inputFrames[0], spliceShift);
+                attackSplice.setBand (static_cast<float> (numBins) / static_cast<float> (fftSize / 2));
+                // Not with repeated hops: the output then moves on by several synthesis hops per
+                // analysis, and every frame holds the attack.
+                if (! passThrough && ! allPeaks && repeatedBeforeThis == 0)
+                    attackSplice.findAttack (inputFrames[0], spliceShift, factor);
+                spliceShift = 0;
+            }
+            attackSplice.capture (c, inputFrames[c]);
+            attackSplice.apply (c, acc, outputHop);
+            if (c == numChannels - 1)
+                attackSplice.advance (outputHop);
+            if (c == 0)
+                decayEnvelope.addFrameCentre (halfFrame);
+            decayEnvelope.process (c, acc, outputHop,
+                                   ! passThrough && ! allPeaks && repeatedSinceFresh == 0 && repeatedBeforeThis == 0);
             if (output != nullptr && output[c] != nullptr)
                 std::memcpy (output[c], acc, sizeof (float) * static_cast<size_t> (outputHop));
             std::memmove (acc, acc + outputHop, sizeof (float) * static_cast<size_t> (N - outputHop));
@@ -393,8 +419,9 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
 void CPhaseVocoderV3::shiftInput (int c, const float* input) noexcept
 {
     vocoderframes::shiftInput (inputFrames[c], input, frameLength, analysisHop);
+    decayEnvelope.pushInput (c, input, std::min (analysisHop, frameLength));
     if (c == 0)
-        lastInputShift = analysisHop;
+        lastInputShift = spliceShift = analysisHop;
     if (c == 0 && markedPosition > -(frameLength / 2))
         markedPosition -= analysisHop;
 }
@@ -430,31 +457,34 @@ void CPhaseVocoderV3::analyse (int c) noexcept
 void CPhaseVocoderV3::measure (int c) noexcept
 {
     const int F = fftSize, H = F / 2;
-    float* phase = currentPhase[0];
+    // This frame's phases are measured in place of the last frame's; channel 0 first takes the
+    // phases the last frame's would advance to, which its frequencies are measured against.
+    float* phase = analysisPhase[c];
+    float* expected = sinCosScratch[0];
+    const float* advance = expectedAdvance[0];
+    if (c == 0)
+        for (int i = 0; i < H; ++i)
+            expected[i] = phase[i] + advance[i];
     const float* spectrum = spectra[c];
     measureSpectrum (spectrum, magnitudes[c], phase, F);
     if (c == 0)
     {
-        float* scratch = sinCosScratch[0];
-        std::memcpy (scratch, analysisPhase[0], sizeof (float) * static_cast<size_t> (H));
-        kvoxfKernelTable.kvoxfAdd (scratch, expectedAdvance[0], H);
         float* increment = phaseIncrement[0];
-        std::memcpy (increment, phase, sizeof (float) * static_cast<size_t> (H));
-        kvoxfKernelTable.kvoxfSub (increment, scratch, H);
+        for (int i = 0; i < H; ++i)
+            increment[i] = phase[i] - expected[i];
         kvoxfKernelTable.kvoxfWrapPhase (increment, increment, H);
-        kvoxfKernelTable.kvoxfAdd (increment, expectedAdvance[0], H);
-        increment[0] = expectedAdvance[0][0];
+        kvoxfKernelTable.kvoxfAdd (increment, advance, H);
+        increment[0] = advance[0];
         // The first frame after a reset has no earlier phases to measure against: every bin is
         // taken at its centre frequency.
         if (frameCount == 0)
-            std::memcpy (increment, expectedAdvance[0], sizeof (float) * static_cast<size_t> (H));
+            std::memcpy (increment, advance, sizeof (float) * static_cast<size_t> (H));
 
         rotateRows (magnitudeHistory);
         std::memcpy (magnitudeHistory[0], magnitudes[0], sizeof (float) * static_cast<size_t> (H + 1));
     }
     phase[0] = spectrum[0] >= 0.0f ? 0.0f : pi;
     phase[H] = spectrum[1] >= 0.0f ? 0.0f : pi;
-    std::memcpy (analysisPhase[c], phase, sizeof (float) * static_cast<size_t> (H + 1));
 }
 
 void CPhaseVocoderV3::analyseSide (int c, const float* side) noexcept
@@ -818,20 +848,24 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             // in each of them. Its bins advance by their own frequency instead until it has left
             // the frame, which keeps every later frame's share of it where the onset frame put it.
             float* turn = onsetRotation[0];
-            carriedBins = false;
+            int* carriedHere = carriedBin[0];
+            const int* ageOfBin = onsetAge[0];
+            bool anyCarried = false;
             turn[0] = 0.0f; // the DC bin never turns, but the sine and cosine below start there
             std::fill (carriedAgeInUse, carriedAgeInUse + maxCarriedAge + 1, false);
-            for (int i = 1; i < nb; ++i)
+            for (int i = 1; i < nb && onsetBinsLeft; ++i)
             {
-                if (fresh && carries (i))
+                const bool carried = fresh && carries (i);
+                carriedHere[i] = carried ? 1 : 0;
+                turn[i] = 0.0f;
+                if (carried)
                 {
                     turn[i] = wrapPhase (inc[i] * advanceFactor + synthesised[i] - analysed[i]);
-                    carriedBins = true;
-                    carriedAgeInUse[std::clamp (onsetAge[0][i], 0, maxCarriedAge)] = true;
+                    anyCarried = true;
+                    carriedAgeInUse[std::clamp (ageOfBin[i], 0, maxCarriedAge)] = true;
                 }
-                else
-                    turn[i] = 0.0f;
             }
+            carriedBins = anyCarried;
             if (carriedBins)
             {
                 kvoxfKernelTable.kvoxfSinCos (onsetRotation[1], onsetRotation[2], turn, nb);
@@ -867,51 +901,87 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const float* rotSin = rotationSin[0];
         const float* rot = peakRotation[0];
         const float* centroid = timeCentroid[0];
+        // Everything the loop reads is in locals: its stores through float pointers would
+        // otherwise make the compiler load each member again for every bin.
+        const int* age = onsetAge[0];
+        const int* carriedHere = carriedBin[0];
+        const int* steady = steadyPartial[0];
+        const float* turn = onsetRotation[0];
+        const float* turnSin = onsetRotation[1];
+        const float* turnCos = onsetRotation[2];
+        const bool anyCarried = carriedBins, tonal = tonalHighBand;
+        const int noiseStart = noiseStartBin;
+        const float gainWithCarry = onsetGain, gainAlone = onsetGainAlone;
+        const float shiftStep = shift * twoPi / static_cast<float> (N);
+        int* polarBins = polarBin[0];
+        float* polarAngle = sinCosScratch[0];
+        float* polarRadius = polarScratch[0];
+        float* polarGain = polarScratch[1];
+        int polarCount = 0;
         for (int i = 1; i < nb; ++i)
         {
             const int p = owner[i];
             const KvoxTransientState_t s = st[p];
-            if (carriedBins && carries (i))
+            if (anyCarried && carriedHere[i] != 0)
             {
-                phase[i] += onsetRotation[0][i];
+                phase[i] += turn[i];
                 if (prevStates[i] != kvoxOnset)
                     held[i] = mag[i];
-                const float gain = carriedGain[std::clamp (onsetAge[0][i], 0, maxCarriedAge)];
-                rotateBin (out, in, i, onsetRotation[2][i] * gain, onsetRotation[1][i] * gain);
+                const float gain = carriedGain[std::clamp (age[i], 0, maxCarriedAge)];
+                rotateBin (out, in, i, turnCos[i] * gain, turnSin[i] * gain);
                 continue;
             }
             phase[i] += rot[p];
-            if (s == kvoxPreOnset)
-            {
-                out[2 * i] = std::cos (phase[i]) * held[i];
-                out[2 * i + 1] = std::sin (phase[i]) * held[i];
-            }
-            else if (s == kvoxStationary || s == kvoxCompressedChange)
+            if (s == kvoxStationary || s == kvoxCompressedChange)
             {
                 if (prevStates[i] != kvoxOnset)
                     held[i] = mag[i];
-                const float gain = levelled && onsetAge[0][i] > onsetLeftFrame ? levelGain[p] : 1.0f;
+                const float gain = levelled && age[i] > onsetLeftFrame ? levelGain[p] : 1.0f;
                 rotateBin (out, in, i, rotCos[p] * gain, rotSin[p] * gain);
-                if (markNoise && i >= noiseStartBin && prevStates[i] != kvoxOnset && s != kvoxCompressedChange
-                    && centroid[p] < 0.3f && steadyPartial[0][p] == 0 && ! tonalHighBand)
+                if (markNoise && i >= noiseStart && prevStates[i] != kvoxOnset && s != kvoxCompressedChange
+                    && centroid[p] < 0.3f && steady[p] == 0 && ! tonal)
                 {
                     ++marked;
                     markNoiseBin (i);
                 }
             }
+            else if (s == kvoxPreOnset)
+            {
+                polarBins[polarCount] = i;
+                polarAngle[polarCount] = phase[i];
+                polarRadius[polarCount] = held[i];
+                polarGain[polarCount++] = 1.0f;
+            }
             else
             {
+                const float gain = willCarry (i) ? gainWithCarry : gainAlone;
                 if (shift == 0.0f)
+                {
                     rotateBin (out, in, i, rotCos[p], rotSin[p]);
+                    out[2 * i] *= gain;
+                    out[2 * i + 1] *= gain;
+                }
                 else
                 {
-                    phase[i] += static_cast<float> (i) * (shift * twoPi / static_cast<float> (N));
-                    out[2 * i] = std::cos (phase[i]) * mag[i];
-                    out[2 * i + 1] = std::sin (phase[i]) * mag[i];
+                    phase[i] += static_cast<float> (i) * shiftStep;
+                    polarBins[polarCount] = i;
+                    polarAngle[polarCount] = phase[i];
+                    polarRadius[polarCount] = mag[i];
+                    polarGain[polarCount++] = gain;
                 }
-                const float gain = willCarry (i) ? onsetGain : onsetGainAlone;
-                out[2 * i] *= gain;
-                out[2 * i + 1] *= gain;
+            }
+        }
+        // The bins set from a phase and a magnitude, their sines and cosines taken together.
+        if (polarCount > 0)
+        {
+            float* sines = sinCosScratch[1];
+            float* cosines = sinCosScratch[2];
+            kvoxfKernelTable.kvoxfSinCos (sines, cosines, polarAngle, polarCount);
+            for (int j = 0; j < polarCount; ++j)
+            {
+                const int i = polarBins[j];
+                out[2 * i] = cosines[j] * polarRadius[j] * polarGain[j];
+                out[2 * i + 1] = sines[j] * polarRadius[j] * polarGain[j];
             }
         }
         out[0] = std::cos (phase[0]) * 2.0f * mag[0];
@@ -948,20 +1018,24 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         // first frame's onsets, which have nothing before them to be echoed against.
         const int carried = onsetFramesCarried();
         int* age = onsetAge[0];
-        for (int i = 1; i < nb; ++i)
-        {
-            prevStates[i] = st[owner[i]];
-            if (fresh)
-                age[i] = prevStates[i] == kvoxOnset ? 1 : std::min (age[i] + 1, historyRows);
-            if (fresh && prevStates[i] == kvoxOnset)
-                left[i] = carried;
-            else if (fresh && prevStates[i] == kvoxPreOnset)
-                left[i] = 0;
-            else if (! fresh)
+        int stillLeft = 0;
+        if (fresh)
+            for (int i = 1; i < nb; ++i)
+            {
+                const KvoxTransientState_t s = st[owner[i]];
+                prevStates[i] = s;
+                const int older = age[i] + 1, frames = left[i];
+                age[i] = s == kvoxOnset ? 1 : std::min (older, historyRows);
+                left[i] = s == kvoxOnset ? carried : (s == kvoxPreOnset ? 0 : (frames > 0 ? frames - 1 : frames));
+                stillLeft |= left[i] > 0 ? 1 : 0;
+            }
+        else
+            for (int i = 1; i < nb; ++i)
+            {
+                prevStates[i] = st[owner[i]];
                 left[i] = 0; // repeated hops keep their own treatment of an onset
-            else if (left[i] > 0)
-                --left[i];
-        }
+            }
+        onsetBinsLeft = stillLeft != 0;
         factorInForce = factor;
         hopOfFactorInForce = analysisHop;
     }

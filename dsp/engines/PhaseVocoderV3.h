@@ -1,6 +1,10 @@
 #pragma once
 
+#include "dsp/engines/AttackSplice.h"
+#include "dsp/engines/DecayEnvelope.h"
 #include "dsp/engines/VocoderSupport.h"
+
+#include <algorithm>
 
 /**
     The phase vocoder of the efficient generation-3 core: one analysis hop of input per channel
@@ -16,6 +20,9 @@
     also classifies its peaks (stationary, pre-onset, onset, compressed change) before its
     phases are propagated. An optional side input can replace the noise-like bins above a start
     bin ("noise substitution").
+
+    Each attack is played as the input has it, placed where the stretch puts it and crossfaded
+    into the synthesised output a few milliseconds after it (CAttackSplice).
 
     With a time factor of exactly 1 the vocoder passes the analysed frames through unchanged
     (the input returns delayed by frameLength - analysisHop) and returns to that state at onsets.
@@ -63,7 +70,12 @@ public:
     void setSideInputEnabled (bool on) noexcept { sideInputEnabled = on; }
     /** Marks an input position (frames relative to the current frame's centre) as an onset. */
     void setMarkedPosition (int position, bool enable) noexcept;
-    void setNumBins (int bins) noexcept { numBins = bins; }
+    void setNumBins (int bins) noexcept
+    {
+        numBins = bins;
+        onsetBinsLeft = true; // bins the last frame did not reach may still hold an onset
+        decayEnvelope.setBand (static_cast<float> (std::clamp (bins, 2, fftSize / 2)) / static_cast<float> (std::max (fftSize, 1)));
+    }
     void setNoiseStartBin (int bin) noexcept { noiseStartBin = bin; }
 
     /** A circular overlap-add gain table for the window product p = a x b at the hop:
@@ -90,6 +102,7 @@ public:
     bool isPassingThrough() const noexcept { return passThrough != 0; }
     float getFactor() const noexcept { return factor; }
     const float* getInputFrame (int channel) const noexcept { return inputFrames[channel]; }
+    const CDecayEnvelope& getDecayEnvelope() const noexcept { return decayEnvelope; }
 
     CPhaseVocoderV3 (const CPhaseVocoderV3&) = delete;
     CPhaseVocoderV3& operator= (const CPhaseVocoderV3&) = delete;
@@ -135,18 +148,24 @@ private:
     CTBuffer<float> inputFrames, spectra, sideFrames, outputAccumulator, analysisPhase, synthesisPhase,
         heldMagnitude, sideOverlap, magnitudes, magnitudeHistory, synthesisSpectrum;
     CTBuffer<KvoxTransientState_t> states, previousStates;
-    CTBuffer<float> currentPhase, peakSynthesisPhase, regionFlux, timeCentroid, peakRotation, rotationCos,
+    CTBuffer<float> peakSynthesisPhase, regionFlux, timeCentroid, peakRotation, rotationCos,
         rotationSin, phaseIncrement, timeWeighted, regionEnergy, fftWork, expectedAdvance, analysisWindow,
         synthesisWindow, windowProduct, normalisation, sinCosScratch, cosineTable, peakPhaseScratch, sideWindow,
         noiseMask, toneMask, timeRamp;
     // Bins of an onset that has passed the frame centre advance on their own until it has left
     // the frame: row 0 their rotation, rows 1 and 2 its sine and cosine.
     CTBuffer<float> onsetRotation;
+    CTBuffer<int> carriedBin; // per bin: 1 when this frame carries it (as onsetRotation has it)
+    // The bins propagate sets from a phase and a magnitude (pre-onsets, shifted onsets): their
+    // bins, and per bin its magnitude and gain.
+    CTBuffer<int> polarBin;
+    CTBuffer<float> polarScratch;
     // Per peak: the gain that keeps its region's level where the frames overlap out of step
     // (rows: coherence sum, energy, gain; see regionLevelGains).
     CTBuffer<float> regionCoherence;
     CTBuffer<int> peaks, peakOfBin, peakScratch;
     CTBuffer<int> onsetFramesLeft; // per bin: fresh frames that still carry the onset it took part in
+    bool onsetBinsLeft = true;     // some bin's onsetFramesLeft may be above 0
     CTBuffer<int> onsetAge;        // per bin: the history row of the last frame it was an onset in
     CTBuffer<int> steadyPartial;   // per peak bin: 1 when the peak is a steady partial (kept from noise marking)
     CScopedPtr<CFFT> fft;
@@ -196,4 +215,10 @@ private:
     bool aheadGated = false;
     bool gateActive = false, deficitHeld = false;
     bool tonalHighBand = false; // the band above the noise start is held mostly by steady partials
+    // Attacks played as the input has them (see CAttackSplice); spliceShift: the input channel 0
+    // moved on by since the splice last looked.
+    CAttackSplice attackSplice;
+    int32_t spliceShift = 0;
+    // Brings each finished output hop's decays back to the input's envelope (see CDecayEnvelope).
+    CDecayEnvelope decayEnvelope;
 };

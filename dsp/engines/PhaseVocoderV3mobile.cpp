@@ -72,7 +72,7 @@ int CPhaseVocoderV3mobile::init (int N, int newAnalysisHop, int newSynthesisHop,
     peakPhaseScratch.init (1, H, true);
     peaks.init (1, H, true);
     peakOfBin.init (1, H, true);
-    peakScratch.init (2, H + regionSearchWidth, true); // candidates, region sums
+    peakScratch.init (2, 2 * H + regionSearchWidth, true); // candidates, region sums
 
     fillCosineTable (cosineTable[0], N, sinCosScratch[0], sinCosScratch[1]);
     fft.reset (new CFFT (F));

@@ -196,6 +196,34 @@ int pickPeaks (const PeakPicking& p) noexcept
         sums[idx] = selected[idx - 1] + selected[idx];
     std::fill (sums + ns, sums + ns + regionSearchWidth, std::numeric_limits<int>::max());
     const int backStep = p.lowCost ? 1 : 3;
+    // With the sums rising, the first idx from the search start on whose sum is not below 2 fb is
+    // the later of the search start and the first such idx of all, which depends on fb alone: one
+    // sweep finds it for every frequency (into the scratch after the sums), and the bins then
+    // wait on each other only for the search start.
+    bool rising = true;
+    for (int idx = 2; idx < ns; ++idx)
+        rising &= sums[idx] >= sums[idx - 1];
+    if (rising)
+    {
+        // idx is the first for the frequencies from the last one's on up to half its sum (the
+        // padding's sums reach the top).
+        int* firstNotBelow = sums + nb + regionSearchWidth;
+        int frequency = 0;
+        for (int idx = 1; frequency < halfK; ++idx)
+        {
+            const int last = std::min (sums[idx] / 2, halfK - 1);
+            for (; frequency <= last; ++frequency)
+                firstNotBelow[frequency] = idx;
+        }
+        int start = 1;
+        for (int b = 0; b < nb; ++b)
+        {
+            const int idx = std::max (start, firstNotBelow[f[b]]);
+            f[b] = selected[idx - 1];
+            start = std::max (1, idx - backStep);
+        }
+        return ns;
+    }
     int search = 1;
     for (int b = 0; b < nb; ++b)
     {

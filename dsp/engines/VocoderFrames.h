@@ -51,7 +51,7 @@ struct PeakPicking
     int* peaks;
     int* peakOfBin;
     int* candidates;
-    int* regionSums; // numBins + regionSearchWidth ints of scratch for the regions
+    int* regionSums; // numBins + regionSearchWidth + fftSize / 2 ints of scratch for the regions
     bool lowCost;
 };
 

@@ -168,18 +168,14 @@ inline Reg atan2 (Reg y, Reg x) noexcept
     const Reg u = simd::select (upper, (t - simd::splat (1.0f)) / (t + simd::splat (1.0f)), t);
     const Reg z = u * u;
 
-    // atan u for |u| <= tan (pi/8): the Taylor series to u^21 is accurate to 7e-9.
-    Reg p = simd::splat (-1.0f / 21.0f);
-    p = p * z + simd::splat (1.0f / 19.0f);
-    p = p * z - simd::splat (1.0f / 17.0f);
-    p = p * z + simd::splat (1.0f / 15.0f);
-    p = p * z - simd::splat (1.0f / 13.0f);
-    p = p * z + simd::splat (1.0f / 11.0f);
-    p = p * z - simd::splat (1.0f / 9.0f);
-    p = p * z + simd::splat (1.0f / 7.0f);
-    p = p * z - simd::splat (1.0f / 5.0f);
-    p = p * z + simd::splat (1.0f / 3.0f);
-    Reg a = u - u * z * p;
+    // atan u for |u| <= tan (pi/8): u + u z p (z), p of degree 3 fitted for the least largest
+    // relative error (minimax), 2.1e-8 before rounding: a third of an ulp, where the Taylor
+    // series needs ten terms for that.
+    Reg p = simd::splat (8.053722655e-2f);
+    p = p * z - simd::splat (1.387767872e-1f);
+    p = p * z + simd::splat (1.997771002e-1f);
+    p = p * z - simd::splat (3.333294914e-1f);
+    Reg a = u + u * z * p;
     a = simd::select (upper, simd::splat (quarterPi) + a, a);
 
     // Undo the swap (pi/2 - a) and mirror for a negative x, including -0 (pi - a); the small

@@ -48,7 +48,7 @@ Frame partialsFrame()
 void pick (benchmark::State& state, const Frame& frame, bool lowCost)
 {
     std::vector<KvoxTransientState_t> previous (bins, kvoxStationary);
-    std::vector<int> peaks (bins), owners (bins), candidates (bins), sums (bins + vocoderframes::regionSearchWidth);
+    std::vector<int> peaks (bins), owners (bins), candidates (bins), sums (2 * bins + vocoderframes::regionSearchWidth);
     const vocoderframes::PeakPicking p { N,          bins,           hop,
                                          frame.increment.data(), frame.magnitude.data(), lowCost ? nullptr : previous.data(),
                                          peaks.data(), owners.data(), candidates.data(), sums.data(), lowCost };

@@ -268,12 +268,19 @@ struct EngineChoice
 };
 
 template <typename Engine>
-Render renderWith (Engine* engine, const std::vector<float>& signal, double stretch, float& pitch)
+Render renderWith (Engine* engine, const std::vector<float>& signal, double& stretch, float& pitch, bool fitStretch)
 {
     constexpr int block = 128;
     Render render;
     engine->setFormantFactor (1.0f);
-    engine->setStretchPitchFitPitch (static_cast<float> (stretch), pitch, false);
+    if (fitStretch)
+    {
+        auto realised = static_cast<float> (stretch);
+        engine->setStretchPitchFitStretch (realised, pitch, false);
+        stretch = realised;
+    }
+    else
+        engine->setStretchPitchFitPitch (static_cast<float> (stretch), pitch, false);
     render.output.assign (2, {});
     std::vector<float> left (block), right (block);
     float* out[] = { left.data(), right.data() };
@@ -310,7 +317,9 @@ Render renderWith (Engine* engine, const std::vector<float>& signal, double stre
     return render;
 }
 
-Render renderEngine (EngineChoice choice, const std::vector<float>& signal, double stretch, float& pitch)
+/** fitStretch: the pitch kept exact and the stretch fitted to the engine's hops (written back
+    to stretch), as the player renders a loop; otherwise the stretch kept and the pitch fitted. */
+Render renderEngine (EngineChoice choice, const std::vector<float>& signal, double& stretch, float& pitch, bool fitStretch)
 {
     constexpr int block = 128;
     if (choice.generation == 3)
@@ -318,16 +327,21 @@ Render renderEngine (EngineChoice choice, const std::vector<float>& signal, doub
         CDuctaraProV3If* engine = nullptr;
         if (CDuctaraProV3If::createInstance (engine, block, 2, static_cast<float> (rate), choice.mode, 0.1f) != 0)
             return {};
-        auto render = renderWith (engine, signal, stretch, pitch);
+        auto render = renderWith (engine, signal, stretch, pitch, fitStretch);
         CDuctaraProV3If::destroyInstance (engine);
         return render;
     }
     CDuctaraProIf* engine = nullptr;
     if (CDuctaraProIf::createInstance (engine, block, 2, static_cast<float> (rate), choice.mode) != 0)
         return {};
-    auto render = renderWith (engine, signal, stretch, pitch);
+    auto render = renderWith (engine, signal, stretch, pitch, fitStretch);
     CDuctaraProIf::destroyInstance (engine);
     return render;
+}
+
+Render renderEngine (EngineChoice choice, const std::vector<float>& signal, double stretch, float& pitch)
+{
+    return renderEngine (choice, signal, stretch, pitch, false);
 }
 
 struct Result
@@ -397,7 +411,9 @@ void decayTable (const Named* engines, std::size_t count, const std::function<bo
 }
 
 /** Per mode over the grid: how each hit keeps its level, its onset and its decay. Clicks of
-    0.8 every half second, kicks and snares in silence and the two-bar drum pattern; per setting
+    0.8 about every half second, a loop's beat bursts (at pitch 0 only, kept exact with the stretch
+    fitted to the hops, as the player renders a loop: they lie at the Nyquist frequency, which
+    any resampling between samples takes out), kicks and snares in silence and the two-bar drum pattern; per setting
     the worst over the hits (dB or ms, signed where the sign tells which way), and a last line
     counting the settings within the goals. */
 void hitTable (const Named* engines, std::size_t count, const std::function<bool (const std::string&)>& wanted)
@@ -409,11 +425,13 @@ void hitTable (const Named* engines, std::size_t count, const std::function<bool
         std::vector<float> samples;
         std::vector<DrumHit> hits;
     };
-    std::vector<Signal> signals (4);
+    std::vector<Signal> signals (5);
     std::vector<DrumHit> patternHits;
     const auto pattern = makeDrumPattern (rate, 2, patternHits);
     {
-        const auto period = static_cast<std::size_t> (0.5 * rate);
+        // Half a second and 97 frames apart: the clicks fall at places spread over the analysis
+        // hop, as the beats of a loop do (a frame-based stretch sums each one differently).
+        const auto period = static_cast<std::size_t> (0.5 * rate) + 97;
         signals[0] = { "click", makeClicks (8 * period, period, period / 2, 0.8f, 5), {} };
         for (std::size_t at = period / 2; at < 8 * period; at += period)
             signals[0].hits.push_back ({ at - 2, DrumHit::kick }); // the pulse starts 2 frames before its centre
@@ -423,8 +441,21 @@ void hitTable (const Named* engines, std::size_t count, const std::function<bool
     signals[2].name = "snares";
     signals[2].samples = hitsOfKind (pattern, patternHits, DrumHit::snare, signals[2].hits);
     signals[3] = { "pattern", pattern, patternHits };
+    {
+        // A loop's beat clicks (88-frame bursts of alternating sign from 0.8, 26460 frames apart:
+        // 100 bpm), counted with the clicks.
+        constexpr std::size_t beat = 26460, burst = 88;
+        signals[4] = { "bursts", std::vector<float> (9 * beat, 0.0f), {} };
+        for (std::size_t at = beat / 2; at + beat <= signals[4].samples.size(); at += beat)
+        {
+            for (std::size_t i = 0; i < burst; ++i)
+                signals[4].samples[at + i] = 0.8f * (1.0f - static_cast<float> (i) / burst) * (i % 2 != 0 ? -1.0f : 1.0f);
+            signals[4].hits.push_back ({ at, DrumHit::kick });
+        }
+    }
 
-    const double stretches[] = { 0.5, 0.8, 1.0, 1.25, 1.5, 2.0 };
+    // The grid, and 5/6 (a loop of 100 bpm played at 120).
+    const double stretches[] = { 0.5, 0.8, 5.0 / 6.0, 1.0, 1.25, 1.5, 2.0 };
     const double semitones[] = { -5.0, 0.0, 3.0, 7.0 };
     const auto worse = [] (double& held, double v) {
         if (std::fabs (v) > std::fabs (held))
@@ -436,22 +467,26 @@ void hitTable (const Named* engines, std::size_t count, const std::function<bool
             continue;
         std::printf ("\nHits, %s: level (output against input, dB: peak, energy over the first 20 ms), equal hits' "
                      "spread (clicks, kicks), the top sample over the input's peak, onset (ms against the stretched place), "
-                     "pre-echo (dB against the hit, in silence), decay (dB either way from the stretched input envelope, each "
+                     "pre-echo (dB against the hit, in silence: the envelope's excess over the stretched input's, and the "
+                     "largest sample from 30 ms to 1 ms before the hit's place against the hit's), decay (dB either way from the stretched input envelope, each "
                      "normalised to its peak, worst (median)); click, kick and snare levels in silence and in the "
                      "pattern, decay in the pattern:\n", engines[e].name);
         std::printf ("\n| stretch | semitones | click peak | click 20 ms | kick peak | kick 20 ms | snare peak | snare 20 ms "
-                     "| spread | top | onset ms | pre-echo | kick decay | snare decay | hat decay |\n");
-        std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                     "| spread | top | onset ms | pre-echo | pre-echo samples | kick decay | snare decay | hat decay |\n");
+        std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
         int levelsMet = 0, decaysMet = 0, onsetsMet = 0, settings = 0;
         for (double stretch : stretches)
             for (double st : semitones)
             {
-                double peak[3] {}, energy[3] {}, spread = 0.0, top = -200.0, onset = 0.0, preEcho = -200.0;
+                double peak[3] {}, energy[3] {}, spread = 0.0, top = -200.0, onset = 0.0, preEcho = -200.0, preEchoSamples = -200.0;
                 std::vector<double> decay[3];
                 for (const auto& signal : signals)
                 {
+                    if (&signal == &signals[4] && st != 0.0)
+                        continue;
                     float pitch = static_cast<float> (std::pow (2.0, st / 12.0));
-                    const auto render = renderEngine (engines[e].choice, signal.samples, stretch, pitch);
+                    double played = stretch;
+                    const auto render = renderEngine (engines[e].choice, signal.samples, played, pitch, &signal == &signals[4]);
                     if (render.output.empty())
                         continue;
                     const auto& out = render.output[0];
@@ -461,8 +496,21 @@ void hitTable (const Named* engines, std::size_t count, const std::function<bool
                     for (float v : out)
                         outTop = std::max (outTop, std::fabs (v));
                     top = std::max (top, 20.0 * std::log10 (std::max (outTop, 1e-9f) / inTop));
-                    const auto levels = hitLevels (signal.samples, out, signal.hits, stretch, rate);
-                    const bool isClick = &signal == &signals[0];
+                    const auto levels = hitLevels (signal.samples, out, signal.hits, played, rate);
+                    const bool isClick = &signal == &signals[0] || &signal == &signals[4];
+                    const auto largest = [&] (double from, double to) {
+                        float m = 0.0f;
+                        for (auto i = static_cast<std::size_t> (std::max (from, 0.0)); i < std::min (static_cast<std::size_t> (std::max (to, 0.0)), out.size()); ++i)
+                            m = std::max (m, std::fabs (out[i]));
+                        return static_cast<double> (m);
+                    };
+                    for (std::size_t h = 0; &signal != &signals[3] && h < signal.hits.size(); ++h)
+                    {
+                        const double at = static_cast<double> (signal.hits[h].at) * played;
+                        const double hit = largest (at, at + 0.010 * rate), before = largest (at - 0.030 * rate, at - 0.001 * rate);
+                        if (hit > 0.0)
+                            preEchoSamples = std::max (preEchoSamples, 20.0 * std::log10 (std::max (before, 1e-9) / hit));
+                    }
                     for (int kind : { 0, 1 })
                     {
                         double low = 1e9, high = -1e9;
@@ -502,7 +550,7 @@ void hitTable (const Named* engines, std::size_t count, const std::function<bool
                     std::printf (" %+.1f | %+.1f |", peak[k], energy[k]);
                     levelOk = levelOk && std::fabs (peak[k]) <= 1.5 && std::fabs (energy[k]) <= 1.5;
                 }
-                std::printf (" %.1f | %+.1f | %+.1f | %.0f |", spread, top, onset, preEcho);
+                std::printf (" %.1f | %+.1f | %+.1f | %.0f | %.0f |", spread, top, onset, preEcho, preEchoSamples);
                 bool decayOk = true;
                 for (int k = 0; k < 3; ++k)
                 {

@@ -522,9 +522,10 @@ TEST (LoopPreRenderSlices, PitchAndFormantSlicesAreLoopSettingsThatAskForANewRen
 // A drum loop at another tempo, as it is heard: 8 equal clicks of a 100 bpm loop rendered for
 // 120 bpm and played twice round through the master chain come out within 1 dB of each other,
 // the one at the wrap (the render's start, taken over from what follows its end) and the
-// first after the start included. In the modes whose stretch keeps equal clicks equal ("Pro
-// V3", "Efficient V3" and "Efficient" change their clicks' levels by 4 to 8 dB in the render
-// itself).
+// first after the start included. In the modes whose stretch keeps equal clicks equal
+// ("Efficient", a plain phase vocoder, changes its clicks' levels by 4 to 8 dB in the render
+// itself; "Pro V3" and "Efficient V3" did by up to 9 dB, peaking at 1.41, before they played
+// each attack from the input).
 TEST (LoopEndToEnd, EqualClicksRenderedToAnotherTempoComeOutEqual)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velorin-loop-clicks", {});
@@ -537,7 +538,7 @@ TEST (LoopEndToEnd, EqualClicksRenderedToAnotherTempoComeOutEqual)
     const auto file = folder.getChildFile ("Loop_100_Clicks.wav");
     ASSERT_TRUE (writeWavFile (file, { clicks, clicks }, 44100.0));
 
-    for (const char* mode : { "Pro", "Transient" })
+    for (const char* mode : { "Pro", "Transient", "Pro V3", "Efficient V3" })
     {
         SCOPED_TRACE (mode);
         VelorinEnginePtr engine;

@@ -463,6 +463,89 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
             }
 }
 
+TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
+{
+    // Each hit sounds as the sum of the frames that hold it, and that sum depended on where the
+    // hit fell against the analysis hop: the beats of a loop of equal clicks (88-frame bursts of
+    // alternating sign from 0.8) rendered from 100 to 120 bpm (5/6) came out from 0.50 to 1.41.
+    // Those bursts a beat apart, and raised-cosine clicks 0.3 s and 97 frames apart (their places
+    // spread over any hop), both high-quality modes: each within 1.5 dB of the input's peak, all
+    // within 1 dB of each other, no sample in the 30 ms before one (to 1 ms before its stretched
+    // place) above -30 dB of its peak. (The envelope measure of hitLevels reads a click kept
+    // whole while compressing as pre-echo: the 1 / t skirt of its Hilbert transform is twice as
+    // wide as that of the input's envelope squeezed in time.) The bursts lie at the Nyquist
+    // frequency, which any resampling between samples takes out (and a higher pitch leaves
+    // above the band): they are played at pitch 0, exact, 5/6 as the player fits it to the hops
+    // (426/512).
+    const double rate = 44100.0;
+    const auto period = static_cast<std::size_t> (0.3 * rate) + 97, beat = static_cast<std::size_t> (26460);
+    std::vector<DrumHit> clickHits, burstHits;
+    const auto clicks = makeClicks (12 * period, period, period / 2, 0.8f, 5);
+    for (std::size_t at = period / 2; at < clicks.size(); at += period)
+        clickHits.push_back ({ at - 2, DrumHit::kick }); // the pulse starts 2 frames before its centre
+    std::vector<float> bursts (9 * beat, 0.0f);
+    for (std::size_t at = beat / 2; at + beat <= bursts.size(); at += beat)
+    {
+        for (int i = 0; i < 88; ++i)
+            bursts[at + static_cast<std::size_t> (i)] = 0.8f * (1.0f - static_cast<float> (i) / 88.0f) * (i % 2 != 0 ? -1.0f : 1.0f);
+        burstHits.push_back ({ at, DrumHit::kick });
+    }
+    const struct { const char* name; const std::vector<float>& signal; const std::vector<DrumHit>& hits; } signals[] = {
+        { "clicks", clicks, clickHits }, { "bursts", bursts, burstHits } };
+    const HitCase cases[] = { { 5.0f / 6.0f, 0.0 }, { 426.0f / 512.0f, 0.0 }, { 0.5f, 0.0 }, { 1.25f, 0.0 }, { 1.25f, -5.0 }, { 2.0f, 3.0 } };
+    for (int mode : { 0, 1 })
+        for (const auto& c : cases)
+            for (const auto& signal : signals)
+            {
+                if (&signal.signal == &bursts && (&c == &cases[0] || c.semitones != 0.0))
+                    continue;
+                SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones
+                                                 << " " << signal.name);
+                const auto run = renderAt (mode, rate, signal.signal, c);
+                const auto& out = run.output[0];
+                const auto levels = hitLevels (signal.signal, out, signal.hits, c.stretch, rate);
+                const auto largest = [&] (double from, double to) {
+                    float m = 0.0f;
+                    for (auto i = static_cast<std::size_t> (std::max (from, 0.0)); i < std::min (static_cast<std::size_t> (to), out.size()); ++i)
+                        m = std::max (m, std::fabs (out[i]));
+                    return static_cast<double> (m);
+                };
+                double lowest = 1e9, highest = -1e9;
+                for (std::size_t h = 0; h < levels.size(); ++h)
+                {
+                    EXPECT_NEAR (levels[h].peakDb, 0.0, 1.5) << "hit " << h;
+                    const double at = static_cast<double> (signal.hits[h].at) * c.stretch;
+                    EXPECT_LT (20.0 * std::log10 (std::max (largest (at - 0.030 * rate, at - 0.001 * rate), 1e-9) / largest (at, at + 0.010 * rate)), -30.0)
+                        << "hit " << h;
+                    lowest = std::min (lowest, levels[h].peakDb);
+                    highest = std::max (highest, levels[h].peakDb);
+                }
+                EXPECT_LE (highest - lowest, 1.0) << "equal hits";
+            }
+}
+
+TEST (GenerationThreeEngine, AnAttackRaisedInPitchHoldsNoMoreOfTheTopThanTheFramesAfterIt)
+{
+    // Raised in pitch, the output is resampled and the vocoder synthesises only the band that
+    // stays below the Nyquist frequency; an attack played from the input kept its whole band, so
+    // a hat's attack came out bright and its decay, from the frames, up to 10 dB below the
+    // stretched input's envelope against that brighter peak (and the attack's top folded back
+    // into the band). Hats alone, both high-quality modes, stretch 1.5 and 2 at +7 semitones:
+    // every hat's decay within 7 dB of the stretched input's, each normalised to its own peak.
+    const double rate = 44100.0;
+    std::vector<DrumHit> all, hats;
+    const auto signal = hitsOfKind (makeDrumPattern (rate, 2, all), all, DrumHit::hat, hats);
+    for (int mode : { 0, 1 })
+        for (const HitCase& c : { HitCase { 1.5f, 7.0 }, HitCase { 2.0f, 7.0 } })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch);
+            const auto run = renderAt (mode, rate, signal, c);
+            const auto decay = decayDeviations (signal, run.output[0], hats, c.stretch, rate);
+            for (std::size_t h = 0; h < decay.size(); ++h)
+                EXPECT_LT (decay[h], 7.0) << "hat " << h;
+        }
+}
+
 TEST (GenerationThreeEngine, ACompressedKickKeepsItsLevelAndNothingOfItSoundsBeforeIt)
 {
     // Compressing, each frame places an attack (analysis - synthesis hop) later than the frame
@@ -522,6 +605,30 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
                     EXPECT_LT (decay[h], 4.5) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
                 }
             }
+        }
+}
+
+TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
+{
+    // The frames after a hit cannot follow a decay shorter than themselves: stretching, their
+    // phases met out of step and a kick's tail fell into holes 3.4 dB deep once a synthesis hop;
+    // compressing and pitched, a snare's noisy tail came out 4 to 5 dB off. The output's envelope
+    // is brought back to the input's at the place each output sample sounds. One bar of kick,
+    // snare and hat, both high-quality modes: every kick's and snare's envelope from its peak to
+    // 150 ms within 3 dB of the stretched input's (each normalised to its peak), every hat's
+    // within 5 dB.
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 1, hits);
+    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 7.0 }, { 1.5f, -5.0 }, { 1.25f, 3.0 } };
+    for (int mode : { 0, 1 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
+            const auto run = renderAt (mode, rate, drums, c);
+            const auto decay = decayDeviations (drums, run.output[0], hits, c.stretch, rate);
+            for (std::size_t h = 0; h < hits.size(); ++h)
+                EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? 5.0 : 3.0) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
         }
 }
 

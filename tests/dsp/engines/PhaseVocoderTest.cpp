@@ -145,7 +145,7 @@ TEST (PhaseVocoder, LowestBinsAreAlwaysCandidatesAndEveryCandidateBelow64IsAccep
     std::mt19937 random (3);
     std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
     std::vector<float> increment (N / 2), magnitude (N / 2 + 1);
-    std::vector<int> peaks (N / 2), owners (N / 2), candidates (N / 2), sums (N / 2 + vocoderframes::regionSearchWidth);
+    std::vector<int> peaks (N / 2), owners (N / 2), candidates (N / 2), sums (N + vocoderframes::regionSearchWidth);
     std::vector<KvoxTransientState_t> previous (N / 2, kvoxStationary);
     for (int trial = 0; trial < 20; ++trial)
     {
