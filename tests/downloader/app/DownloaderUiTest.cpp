@@ -359,7 +359,17 @@ TEST (Overlays, PanelsAreSizedAndCentredInTheContainer)
 
     const auto lookAndFeel = getSharedLookAndFeel();
     ConfirmOverlay emptyQuestion ("", "", [] (bool) {});
-    EXPECT_EQ (emptyQuestion.getPreferredBounds(), juce::Rectangle<int> (0, 0, 450, 120));
+    // Title 30, gaps 2 × 30, the line 3 and the buttons 30 around the text label's border.
+    EXPECT_EQ (emptyQuestion.getPreferredBounds(), juce::Rectangle<int> (0, 0, 450, 125));
+    // A question of one line: its label holds the line's height inside its border, in the
+    // window's own size and where the panel is narrowed.
+    for (const int width : { 1067, 400 })
+    {
+        ConfirmOverlay question ("Move", "Move the soundbanks to the new folder?", [] (bool) {});
+        question.setBounds (OverlayContainer::placePanel (question.getPreferredBounds(), width, 600));
+        const auto area = question.textLabel.getBorderSize().subtractedFrom (question.textLabel.getLocalBounds());
+        EXPECT_GE ((float) area.getHeight(), question.textLabel.getFont().getHeight()) << width;
+    }
     MessageOverlay emptyMessage ("", "", MessageOverlay::Kind::info, {}, nullptr);
     EXPECT_EQ (emptyMessage.getPreferredBounds(), juce::Rectangle<int> (0, 0, 450, 150));
 
