@@ -249,7 +249,7 @@ struct Check
                 // The framework clips a label to its bounds: its ink must show whole in them too.
                 const auto ink = inkOf (font, label->getText(), area, label->getJustificationType(), lines);
                 if (! cutOrHidden (*label, label->getText(), ink, visible.toFloat(), visible != label->getLocalBounds()))
-                    measure (*label, label->getText(), font, area, 8, false, label->getMinimumHorizontalScale());
+                    measure (*label, label->getText(), font, area, lines, false, label->getMinimumHorizontalScale());
             }
         }
         else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&component))

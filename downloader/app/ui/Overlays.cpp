@@ -68,9 +68,10 @@ void OverlayContainer::resized()
 }
 
 //==============================================================================
-juce::Rectangle<int> measureOverlayText (const juce::Label& label)
+juce::Rectangle<int> measureOverlayText (juce::Label& label)
 {
-    const auto font = label.getFont();
+    // In the font the look draws the label with (raised to legible height).
+    const auto font = label.getLookAndFeel().getLabelFont (label);
     juce::StringArray lines;
     lines.addLines (label.getText());
     if (label.getText().isEmpty())
