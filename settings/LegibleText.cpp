@@ -79,7 +79,9 @@ void drawTextLine (juce::Graphics& g, const juce::String& text, int x, int y, in
 void drawFittedTextLines (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                           juce::Justification justification, int maximumLines, float minimumHorizontalScale)
 {
-    recordDrawnText (g, { text, g.getCurrentFont(), area.toFloat(), justification, maximumLines });
+    DrawnText drawn { text, g.getCurrentFont(), area.toFloat(), justification, maximumLines };
+    drawn.minimumHorizontalScale = minimumHorizontalScale;
+    recordDrawnText (g, drawn);
     g.drawFittedText (text, area, justification, maximumLines, minimumHorizontalScale);
 }
 

@@ -25,7 +25,8 @@ juce::Rectangle<float> areaCentringInk (const juce::Font& font, const juce::Stri
 /** A text a component draws itself: the text, its font, the area it is laid out in, its justification
     and the lines it may take; clip is the part of the painting Graphics that shows (all in the
     Graphics' coordinates; set by recordDrawnText). A text shortened by design is one the screen
-    cuts on purpose where it is too long (with the whole text elsewhere, as in a tooltip). */
+    cuts on purpose where it is too long (with the whole text elsewhere, as in a tooltip). The
+    minimum horizontal scale is the one a fitted text is drawn with (0: the framework's default). */
 struct DrawnText
 {
     juce::String text;
@@ -35,6 +36,7 @@ struct DrawnText
     int maximumLines = 1;
     juce::Rectangle<int> clip {};
     bool shortenedByDesign = false;
+    float minimumHorizontalScale = 0.0f;
 };
 
 /** Installs the function told of every text drawn through drawTextLine, recordDrawnText and the

@@ -135,7 +135,7 @@ void TimeXYEditorLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::But
 
 void TimeXYEditorLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setFont (getRegularFont2 ((float) button.getHeight() * buttonFontShare));
+    g.setFont (getRegularFont2 (legibleHeight ((float) button.getHeight() * buttonFontShare)));
     g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                             : juce::TextButton::textColourOffId));
     drawTextInArea (g, button.getButtonText().toUpperCase(), button.getLocalBounds().toFloat(), juce::Justification::centred,

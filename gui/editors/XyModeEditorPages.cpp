@@ -416,7 +416,8 @@ void XyModeEditorEnvelope::resized()
 
     const int W = getWidth(), H = getHeight();
     const float fh = valueFont.getHeight();
-    const int e = (int) (fh * 1.5f), f = (int) ((float) e * 4.0f);
+    // 4.2 heights wide: the lamp and "SINGLE" in its letters at 0.8 of the height.
+    const int e = (int) (fh * 1.5f), f = (int) ((float) e * 4.2f);
     const int a = std::abs ((int) ((float) W * -0.25f)), d = (int) ((float) W * 0.5f), g = (int) ((float) H * 0.5f);
 
     // Centred by halving the free room; no room at all counts as minus the button's own size.

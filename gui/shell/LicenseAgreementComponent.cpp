@@ -24,7 +24,7 @@ const char* const contentMarkup =
     "BOTTOM arrange=vertical relativeHeight=0.1 {"
     "  UPPERSPACE,"
     "  LOWERSPACE arrange=horizontal relativeHeight=0.4 {"
-    "    SAVEASPDF relativeWidth=0.2 arrange=horizontal { CONTENT relativeHeight=.7 },"
+    "    SAVEASPDF relativeWidth=0.25 arrange=horizontal { CONTENT relativeHeight=.7 },"
     "    SPACE,"
     "    SEPARATOR1 width=2,"
     "    OK relativeWidth=0.1 arrange=horizontal { CONTENT relativeHeight=.7 },"
@@ -78,6 +78,8 @@ LicenseAgreementComponent::LicenseAgreementComponent (bool agreementMode)
     headline->setJustificationType (juce::Justification::centredLeft);
     headline->setEditable (false, false, false);
     headline->setBorderSize (juce::BorderSize<int> (0));
+    // A headline too long for one line wraps onto the second its row holds rather than squeezing.
+    headline->setMinimumHorizontalScale (1.0f);
     headline->setColour (juce::Label::textColourId, juce::Colour (textColour));
 
     editor->setMultiLine (true, true);

@@ -21,6 +21,7 @@ const std::map<std::string, std::string> pageConstants {
     { "wrappingContentSize", "[0.98 0.9]" }, // a long toggle's two lines at the smallest window
     { "pathContentSize", "[0.98 0.8]" },     // the cache folder's path in legible text at the smallest window
     { "labelColumnRelativeWidth", "0.6" },
+    { "valueBoxRelativeWidth", "0.45" }, // the level's and the tooltip delay's boxes, sliders after them
     { "pairRowHeight", "0.0892" },
 };
 
@@ -191,7 +192,7 @@ MiscSetupComponent::MiscSetupComponent (bool standaloneProgram)
     buildEditorSliderRow (root, "RenderCacheSettingsMaxTempFiles", pairRow, "Maximum total size of temporary files in render cache");
     buildEditorSliderRow (root, "RenderCacheSettingsMinFreeSpace", pairRow, "Minimum free space left on render cache volume");
     buildEditorSliderRow (root, "LibraryBrowserSettingsBrowserLevel",
-                          "Label relativeWidth=labelColumnRelativeWidth, Value arrange=horizontal {Editor relativeWidth=0.45, Slider}",
+                          "Label relativeWidth=labelColumnRelativeWidth, Value arrange=horizontal {Editor relativeWidth=valueBoxRelativeWidth, Slider}",
                           "Library browser level");
 
     if (auto* content = root.findSection ("*/GlobalSettingsWindowSize/Content"))
@@ -209,14 +210,15 @@ MiscSetupComponent::MiscSetupComponent (bool standaloneProgram)
     {
         content->arrangeHorizontally (rowSpacer, quelmar::Layout::BasicArranger::inBetween);
         content->applyMarkup ("Label relativeWidth=labelColumnRelativeWidth, Value arrange=horizontal "
-                              "{Label relativeWidth=0.3, Slider}",
+                              "{Label relativeWidth=valueBoxRelativeWidth, Slider}",
                               pageConstants);
     }
     createLabel (root, "*/GlobalSettingsTooltipDelay/Content/Label", "Tooltip delay", false);
     createSlider (root, "*/GlobalSettingsTooltipDelay/Content/Value/Slider", sliderMinimum, sliderMaximum);
     if (auto* valueLabel = createLabel (root, "*/GlobalSettingsTooltipDelay/Content/Value/Label", "Tooltip delay", false))
     {
-        valueLabel->setJustificationType (juce::Justification::centredRight);
+        // Its text starts where the value boxes' texts start, in their column.
+        valueLabel->setJustificationType (juce::Justification::centredLeft);
         valueLabel->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     }
 

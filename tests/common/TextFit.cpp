@@ -220,7 +220,7 @@ struct Check
             // The ink as laid out at full width, against what the Graphics and the parents show.
             const auto ink = inkOf (text.font, text.text, text.area, text.justification, text.maximumLines);
             if (! cutOrHidden (component, text.text, ink, text.clip.toFloat(), visible != component.getLocalBounds()))
-                measure (component, text.text, text.font, text.area, text.maximumLines, text.shortenedByDesign);
+                measure (component, text.text, text.font, text.area, text.maximumLines, text.shortenedByDesign, text.minimumHorizontalScale);
         }
         return ! drawn.empty();
     }
@@ -246,8 +246,10 @@ struct Check
                 const auto font = look.getLabelFont (*label);
                 // As the framework: as many lines as the height holds.
                 const int lines = juce::jmax (1, (int) (area.getHeight() / juce::jmax (1.0f, font.getHeight())));
-                if (! cutByParents (*label, label->getText(), inkOf (font, label->getText(), area, label->getJustificationType(), lines), visible))
-                    measure (*label, label->getText(), font, area, 8, false, label->getMinimumHorizontalScale());
+                // The framework clips a label to its bounds: its ink must show whole in them too.
+                const auto ink = inkOf (font, label->getText(), area, label->getJustificationType(), lines);
+                if (! cutOrHidden (*label, label->getText(), ink, visible.toFloat(), visible != label->getLocalBounds()))
+                    measure (*label, label->getText(), font, area, lines, false, label->getMinimumHorizontalScale());
             }
         }
         else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&component))
@@ -256,8 +258,10 @@ struct Check
             juce::Font font;
             juce::String text;
             int lines = 1;
+            // A look of the program's own lays the text out as juce::TextLayout does, wrapping by
+            // word and never squeezing: as fitted text that may not be squeezed.
             if (toggleText && toggleText (*toggle, font, text, lines))
-                measure (*toggle, text, font, toggle->getLocalBounds().toFloat(), lines);
+                measure (*toggle, text, font, toggle->getLocalBounds().toFloat(), lines, false, 1.0f);
             else if (! measurePainted (*toggle, visible)) // a look of its own that draws the text is measured as drawn
             {
                 const float fontSize = juce::jmin (15.0f, h * 0.75f);

@@ -329,6 +329,7 @@ void drawTextInArea (juce::Graphics& g, const juce::String& text, juce::Rectangl
 {
     DrawnText drawn { text, g.getCurrentFont(), area, justification, maxLines };
     drawn.shortenedByDesign = shortenedByDesign;
+    drawn.minimumHorizontalScale = minimumHorizontalScale;
     recordDrawnText (g, drawn);
     const auto path = createTextPath (g.getCurrentFont(), text, area, justification, maxLines, minimumHorizontalScale);
 

@@ -4,7 +4,9 @@ namespace
 {
 constexpr int overlayMargin = 60;
 constexpr int minimumPanelWidth = 450;
-constexpr int confirmFixedHeight = 120;
+// The confirmation's column: title, gap, text, gap, the line over the buttons, the buttons.
+constexpr float confirmTitleHeight = 30.0f, confirmGap = 30.0f, confirmLineHeight = 3.0f, confirmButtonsHeight = 30.0f;
+constexpr int confirmFixedHeight = (int) (confirmTitleHeight + 2.0f * confirmGap + confirmLineHeight + confirmButtonsHeight);
 constexpr int messageFixedHeight = 88;
 constexpr int minimumMessageHeight = 150;
 constexpr float lineFactor = 1.1f;
@@ -66,9 +68,10 @@ void OverlayContainer::resized()
 }
 
 //==============================================================================
-juce::Rectangle<int> measureOverlayText (const juce::Label& label)
+juce::Rectangle<int> measureOverlayText (juce::Label& label)
 {
-    const auto font = label.getFont();
+    // In the font the look draws the label with (raised to legible height).
+    const auto font = label.getLookAndFeel().getLabelFont (label);
     juce::StringArray lines;
     lines.addLines (label.getText());
     if (label.getText().isEmpty())
@@ -116,19 +119,21 @@ void ConfirmOverlay::resized()
 
     juce::FlexBox column;
     column.flexDirection = juce::FlexBox::Direction::column;
-    column.items = { fixedHeight (titleLabel, 30.0f),
-                     gapOfHeight (30.0f),
+    column.items = { fixedHeight (titleLabel, confirmTitleHeight),
+                     gapOfHeight (confirmGap),
                      juce::FlexItem (textLabel).withFlex (1.0f),
-                     gapOfHeight (30.0f),
-                     juce::FlexItem (buttonLine).withWidth (246.0f).withHeight (3.0f).withAlignSelf (juce::FlexItem::AlignSelf::flexEnd),
-                     juce::FlexItem (buttons).withHeight (30.0f) };
+                     gapOfHeight (confirmGap),
+                     juce::FlexItem (buttonLine).withWidth (246.0f).withHeight (confirmLineHeight).withAlignSelf (juce::FlexItem::AlignSelf::flexEnd),
+                     juce::FlexItem (buttons).withHeight (confirmButtonsHeight) };
     column.performLayout (getLocalBounds());
 }
 
 juce::Rectangle<int> ConfirmOverlay::getPreferredBounds()
 {
+    // The text's lines inside the label's border, the rest of the column around them.
     const auto text = measureOverlayText (textLabel);
-    return { 0, 0, juce::jmax (minimumPanelWidth, text.getWidth()), text.getHeight() + confirmFixedHeight };
+    const auto border = textLabel.getBorderSize();
+    return { 0, 0, juce::jmax (minimumPanelWidth, text.getWidth()), text.getHeight() + border.getTopAndBottom() + confirmFixedHeight };
 }
 
 void ConfirmOverlay::finish (bool confirmed)

@@ -50,7 +50,7 @@ private:
 
 /** The width and height a text panel wants: per line of the text, 1.1 × the font height; the
     widest line × 1.1. */
-juce::Rectangle<int> measureOverlayText (const juce::Label& label);
+juce::Rectangle<int> measureOverlayText (juce::Label& label);
 
 /** A question with "OK" and "Cancel". The answer reaches the callback after the overlay has closed
     (posted to the message thread), so the callback may show a new overlay. */
@@ -63,7 +63,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** max(450, widest line) × (text height + 120). */
+    /** max(450, widest line) × (text height inside the label's border + 123). */
     juce::Rectangle<int> getPreferredBounds() override;
 
     /** Posts the answer, then closes the overlay. */

@@ -1,4 +1,5 @@
 #include "downloader/app/App.h"
+#include "downloader/app/controllers/SoundbankFolderController.h"
 #include "downloader/app/ui/AboutOverlay.h"
 #include "downloader/app/ui/LicenseAgreementOverlay.h"
 #include "downloader/app/ui/MainWindow.h"
@@ -229,6 +230,13 @@ TEST_F (Window, EveryTextFitsTheWindowAndItsOverlays)
             { "wait", [] { return std::make_unique<MessageOverlay> ("Uninstall", "Uninstalling soundbank. Please wait...", MessageOverlay::Kind::wait, juce::String(), nullptr); } },
             { "error", [] { return std::make_unique<MessageOverlay> ("Failed to login", "Email or password is incorrect!", MessageOverlay::Kind::error, juce::String(), nullptr); } },
             { "question", [] { return std::make_unique<ConfirmOverlay> ("Move soundbanks", "Move the soundbanks to the new folder?", [] (bool) {}); } },
+            // The longest question the program asks: every line, the question last, must show.
+            { "move question", [] {
+                 const juce::int64 gb = 1024 * 1024 * 1024;
+                 return std::make_unique<ConfirmOverlay> ("Move soundbanks", SoundbankFolderController::Impl::composeMoveConfirmationText (
+                                                                                 juce::File ("/media/backup/Soundbanks"), true, true, gb, (juce::int64) (3.4 * (double) gb)),
+                                                          [] (bool) {});
+             } },
             { "about", [] { return std::make_unique<AboutOverlay>(); } },
             { "agreement", [] { return std::make_unique<LicenseAgreementOverlay> (nullptr); } },
             { "agreement asking", [] { return std::make_unique<LicenseAgreementOverlay> ([] (bool) {}); } },
@@ -359,7 +367,17 @@ TEST (Overlays, PanelsAreSizedAndCentredInTheContainer)
 
     const auto lookAndFeel = getSharedLookAndFeel();
     ConfirmOverlay emptyQuestion ("", "", [] (bool) {});
-    EXPECT_EQ (emptyQuestion.getPreferredBounds(), juce::Rectangle<int> (0, 0, 450, 120));
+    // Title 30, gaps 2 × 30, the line 3 and the buttons 30 around the text label's border.
+    EXPECT_EQ (emptyQuestion.getPreferredBounds(), juce::Rectangle<int> (0, 0, 450, 125));
+    // A question of one line: its label holds the line's height inside its border, in the
+    // window's own size and where the panel is narrowed.
+    for (const int width : { 1067, 400 })
+    {
+        ConfirmOverlay question ("Move", "Move the soundbanks to the new folder?", [] (bool) {});
+        question.setBounds (OverlayContainer::placePanel (question.getPreferredBounds(), width, 600));
+        const auto area = question.textLabel.getBorderSize().subtractedFrom (question.textLabel.getLocalBounds());
+        EXPECT_GE ((float) area.getHeight(), question.textLabel.getFont().getHeight()) << width;
+    }
     MessageOverlay emptyMessage ("", "", MessageOverlay::Kind::info, {}, nullptr);
     EXPECT_EQ (emptyMessage.getPreferredBounds(), juce::Rectangle<int> (0, 0, 450, 150));
 

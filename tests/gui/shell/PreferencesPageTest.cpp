@@ -254,6 +254,31 @@ TEST_F (PreferencesPageTest, MultipleOutputsTakeNoSpaceInTheProgramAndFollowStre
     }
 }
 
+TEST_F (PreferencesPageTest, TheValueBoxesStandInOneColumnWithTheirTextsAtTheirLeft)
+{
+    MiscSetupComponent page (true);
+    auto& delayLabel = *page.findWidget<juce::Label> ("*/GlobalSettingsTooltipDelay/Content/Value/Label");
+    delayLabel.setText ("1.0s", juce::dontSendNotification);
+    const auto inPage = [&page] (juce::Component* c) { return page.getLocalArea (c, c->getLocalBounds()); };
+
+    const auto column = inPage (page.findWidget<juce::ComboBox> ("*/GlobalSettingsWindowSize/Content/ComboBox")).getX();
+    for (const auto* path : { "*/GlobalSettingsTooltipDelay/Content/Value/Label", "*/LibraryBrowserSettingsBrowserLevel/Content/Value/Editor",
+                              "*/PerformanceSettingsCorvelInstanceLimit/Content/Top/Value", "*/RenderCacheSettingsMaxTempFiles/Content/Value/Editor",
+                              "*/RenderCacheSettingsMinFreeSpace/Content/Value/Editor" })
+        EXPECT_NEAR (inPage (page.findWidget<juce::Component> (path)).getX(), column, 1) << path;
+
+    // The two rows of a value and its slider: boxes and sliders alike.
+    const auto level = inPage (page.findWidget<juce::TextEditor> ("*/LibraryBrowserSettingsBrowserLevel/Content/Value/Editor"));
+    EXPECT_NEAR (inPage (&delayLabel).getWidth(), level.getWidth(), 1);
+    EXPECT_NEAR (inPage (page.findWidget<juce::Slider> ("*/GlobalSettingsTooltipDelay/Content/Value/Slider")).getX(),
+                 inPage (page.findWidget<juce::Slider> ("*/LibraryBrowserSettingsBrowserLevel/Content/Value/Slider")).getX(), 1);
+
+    // The delay's text stands at its box's left, as the typed values do in theirs.
+    const auto ink = pixelsOfColour (snapshot (delayLabel), delayLabel.getLocalBounds(), delayLabel.findColour (juce::Label::textColourId), 0);
+    ASSERT_FALSE (ink.isEmpty());
+    EXPECT_LT (ink.getX(), 8);
+}
+
 TEST_F (PreferencesPageTest, LabelsAreWhiteHeadersBoldAndLinesOnePixelAtHalfHeight)
 {
     MiscSetupComponent page (true);

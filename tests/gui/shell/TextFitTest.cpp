@@ -98,7 +98,7 @@ TEST_F (TextFitTest, EveryTextOfEveryScreenEditorPageSetupPageDialogAndOverlayFi
         showAtSizeStep (main(), step);
 
         const auto collect = [&] (const juce::String& screen, juce::Component& root) {
-            const auto texts = measureTexts (root, velorinToggleText);
+            const auto texts = measureTexts (root, velorinToggleText, FieldText::fits, Layout::asDrawn);
             for (auto& line : texts.notFitting)
                 offenders.add (screen + at + ": " + line);
             for (auto& line : texts.belowCapHeight)

@@ -2,10 +2,12 @@
 
 #include "settings/LegibleText.h"
 
+#include <cmath>
+
 namespace
 {
-// The browse button's place: 2 px gap, 34 px wide, 2 px inset top and bottom.
-constexpr int buttonWidth = 34, buttonGap = 2, editorInset = buttonWidth + 2 * buttonGap;
+// The browse button's place: 2 px gap, at least 34 px wide, 2 px inset top and bottom.
+constexpr int buttonWidth = 34, buttonGap = 2;
 }
 
 FileChooserTextEditor::FileChooserTextEditor()
@@ -48,14 +50,18 @@ int FileChooserTextEditor::getChooserFlags() const noexcept
 
 void FileChooserTextEditor::resized()
 {
-    textEditor.setBounds (0, 0, getWidth() - editorInset, getHeight());
     // The path reads at the legible size whatever the row's height.
     if (const auto font = legibleFont (textEditor.getFont()); font.getHeight() != textEditor.getFont().getHeight())
     {
         textEditor.setFont (font);
         textEditor.applyFontToAllText (font);
     }
-    browseButton.setBounds (getWidth() - buttonWidth - buttonGap, buttonGap, buttonWidth, getHeight() - 2 * buttonGap);
+    // Wider where its text in the look's font needs it: the looks draw a button's text in its middle 80 %.
+    const int buttonHeight = getHeight() - 2 * buttonGap;
+    const auto font = browseButton.getLookAndFeel().getTextButtonFont (browseButton, buttonHeight);
+    const int width = juce::jmax (buttonWidth, (int) std::ceil (font.getStringWidthFloat (browseButton.getButtonText()) / 0.8f) + 1);
+    textEditor.setBounds (0, 0, getWidth() - width - 2 * buttonGap, getHeight());
+    browseButton.setBounds (getWidth() - width - buttonGap, buttonGap, width, buttonHeight);
 }
 
 void FileChooserTextEditor::buttonClicked (juce::Button* button)

@@ -113,8 +113,12 @@ ChoiceDialog::ChoiceDialog (const juce::String& headline, const juce::String& me
                                               juce::Colour (headlineColour), headlineFont));
 
     if (auto* text = contentRoot->getSection ("*/Text"))
-        text->setComponent (makeDialogLabel (message, juce::Justification (juce::Justification::centredLeft),
-                                             juce::Colour (messageColour), messageFont));
+    {
+        // A message too long for one line wraps onto the lines its height holds rather than squeezing.
+        auto label = makeDialogLabel (message, juce::Justification (juce::Justification::centredLeft), juce::Colour (messageColour), messageFont);
+        label->setMinimumHorizontalScale (1.0f);
+        text->setComponent (std::move (label));
+    }
 }
 
 ChoiceDialog::~ChoiceDialog() = default;
