@@ -417,8 +417,12 @@ std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vec
         level.onsetMs = 1000.0 * static_cast<double> (outHalf - inHalf) / rate;
         double excess = 0.0;
         const long previousEnd = h > 0 ? static_cast<long> (static_cast<double> (hits[h - 1].at) * stretch) + ms (20.0) : 0L;
+        // Against the input's envelope stretched in time, or its own at the same distance before
+        // its attack where that is more: the attack keeps its shape, and with it the skirt its
+        // envelope (the analytic signal's magnitude) has before it; against the skirt squeezed in
+        // time, a click played exactly as the input has it read as pre-echo up to -26 dB.
         for (long t = std::max (outAt - ms (30.0), previousEnd); t < outAt - ms (3.0); ++t)
-            excess = std::max (excess, envelopeAt (out, t) - stretched (static_cast<double> (t)));
+            excess = std::max (excess, envelopeAt (out, t) - std::max (stretched (static_cast<double> (t)), envelopeAt (in, at + t - outAt)));
         level.preEchoDb = excess > 0.0 ? dB (excess / std::max (outPeak, 1e-12)) : -200.0;
         levels.push_back (level);
     }
