@@ -417,10 +417,26 @@ std::vector<double> decayDeviations (const std::vector<float>& input, const std:
     const auto in = amplitudeEnvelope (input, rate), out = amplitudeEnvelope (output, rate);
     const StretchedEnvelope stretched { in, stretch };
     std::vector<double> deviations;
+    std::vector<float> later (input.size(), 0.0f);
     for (std::size_t h = 0; h < hits.size(); ++h)
     {
         const auto [attack, next] = spanOf (hits, h, input.size(), stretch, rate);
         const double end = std::min (next, attack + (drumHitSeconds - drumFadeSeconds) * rate * stretch);
+        // The envelope reaches back before an attack (the analytic signal of a sudden rise spreads
+        // both ways). A stretch that plays the next attack as the input has it carries that reach
+        // unstretched, where the input stretched in time has it squeezed or widened: where it
+        // comes within 12 dB of the stretched envelope, the hit's decay is not told from it.
+        std::vector<double> reach;
+        const double nextAt = h + 1 < hits.size() ? static_cast<double> (hits[h + 1].at) : 0.0;
+        if (h + 1 < hits.size())
+        {
+            std::fill (later.begin(), later.end(), 0.0f);
+            std::copy (input.begin() + static_cast<long> (hits[h + 1].at), input.end(), later.begin() + static_cast<long> (hits[h + 1].at));
+            reach = amplitudeEnvelope (later, rate);
+        }
+        const auto nextReach = [&] (double t) {
+            return reach.empty() ? 0.0 : envelopeAt (reach, std::lround (nextAt - (nextAt * stretch - t)));
+        };
         double inPeak = 0.0, peakAt = attack;
         for (double t = attack; t < end; t += 1.0)
             if (stretched (t) > inPeak)
@@ -433,7 +449,7 @@ std::vector<double> decayDeviations (const std::vector<float>& input, const std:
             outPeak = std::max (outPeak, envelopeAt (out, static_cast<long> (t)));
         std::vector<std::size_t> points;
         for (double t = peakAt; t < std::min (end, peakAt + 0.150 * rate); t += 1.0)
-            if (dB (stretched (t)) >= dB (inPeak) - 30.0)
+            if (dB (stretched (t)) >= dB (inPeak) - 30.0 && nextReach (t) < 0.25 * stretched (t))
                 points.push_back (static_cast<std::size_t> (t));
         deviations.push_back (std::fabs (worstAtBestShift (stretched, inPeak, out, std::max (outPeak, 1e-12), points, rate, true)));
     }

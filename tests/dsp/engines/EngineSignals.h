@@ -91,8 +91,11 @@ std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vec
     after it, where the stretched input envelope lies within 30 dB of its peak, and neither
     beyond 5 ms before the next hit nor into the closing fade of a drum-pattern hit (a fade of
     drumFadeSeconds stretched to 5 ms at stretch 0.5 is no decay any frame-based stretch can
-    follow). The output may lead or lag by up to 2 ms per hit (the shift with the smallest
-    worst difference counts). */
+    follow), nor where the envelope's reach back before the next hit's attack, as the input has
+    it unstretched, comes within 12 dB of the stretched input envelope (a stretch that plays the
+    attack as it is has that reach, the input stretched in time has it squeezed or widened). The
+    output may lead or lag by up to 2 ms per hit (the shift with the smallest worst difference
+    counts). */
 std::vector<double> decayDeviations (const std::vector<float>& input, const std::vector<float>& output,
                                      const std::vector<DrumHit>& hits, double stretch, double rate);
 
