@@ -74,7 +74,6 @@ public:
     {
         numBins = bins;
         onsetBinsLeft = true; // bins the last frame did not reach may still hold an onset
-        decayEnvelope.setBand (static_cast<float> (std::clamp (bins, 2, fftSize / 2)) / static_cast<float> (std::max (fftSize, 1)));
     }
     void setNoiseStartBin (int bin) noexcept { noiseStartBin = bin; }
 
