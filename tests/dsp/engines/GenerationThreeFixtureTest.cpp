@@ -620,7 +620,9 @@ TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
     const double rate = 44100.0;
     std::vector<DrumHit> hits;
     const auto drums = makeDrumPattern (rate, 1, hits);
-    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 7.0 }, { 1.5f, -5.0 }, { 1.25f, 3.0 } };
+    // At 2.0 / +7 the snare's tail fell 3.9 to 4.5 dB under the hit's shape while the input was
+    // followed low-passed; at 1.0 / -5 a correction 2 ms late deepened the snare tail's dips.
+    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 7.0 }, { 1.5f, -5.0 }, { 1.25f, 3.0 }, { 2.0f, 7.0 }, { 1.0f, -5.0 } };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
         {
