@@ -155,13 +155,14 @@ double cents (double a, double b)
     return 1200.0 * std::log2 (a / b);
 }
 
-std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits)
+std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits, double timeScale)
 {
-    const auto eighth = static_cast<std::size_t> (0.25 * rate);
+    const auto eighth = static_cast<std::size_t> (0.25 * rate * timeScale);
     std::vector<float> out (static_cast<std::size_t> (bars) * 8 * eighth + eighth, 0.0f);
     std::mt19937 random (23);
     std::uniform_real_distribution<double> white (-1.0, 1.0);
-    const auto length = static_cast<std::size_t> (drumHitSeconds * rate);
+    const auto length = static_cast<std::size_t> (drumHitSeconds * rate * timeScale);
+    const double hitSeconds = drumHitSeconds * timeScale, fadeSeconds = drumFadeSeconds * timeScale;
     for (int e = 0; e < bars * 8; ++e)
     {
         const std::size_t at = static_cast<std::size_t> (e) * eighth + eighth / 2;
@@ -172,22 +173,22 @@ std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>&
         {
             const double t = static_cast<double> (i) / rate;
             // A 1 ms rise and a 10 ms fade at the end keep the edges click-free.
-            const double edges = std::min (1.0, t / 0.001) * std::min (1.0, (drumHitSeconds - t) / drumFadeSeconds);
+            const double edges = std::min (1.0, t / 0.001) * std::min (1.0, (hitSeconds - t) / fadeSeconds);
             double v = 0.0;
             if (kind == DrumHit::kick)
             {
-                phase += twoPi * (50.0 + 100.0 * std::exp (-t / 0.030)) / rate;
-                v = 0.8 * std::sin (phase) * std::exp (-t / 0.120);
+                phase += twoPi * (50.0 + 100.0 * std::exp (-t / (0.030 * timeScale))) / rate;
+                v = 0.8 * std::sin (phase) * std::exp (-t / (0.120 * timeScale));
             }
             else if (kind == DrumHit::snare)
             {
                 phase += twoPi * 190.0 / rate;
-                v = 0.35 * white (random) * std::exp (-t / 0.060) + 0.3 * std::sin (phase) * std::exp (-t / 0.040);
+                v = 0.35 * white (random) * std::exp (-t / (0.060 * timeScale)) + 0.3 * std::sin (phase) * std::exp (-t / (0.040 * timeScale));
             }
             else
             {
                 const double n = white (random);
-                v = 0.3 * (n - 2.0 * previous + previous2) / 4.0 * std::exp (-t / 0.015);
+                v = 0.3 * (n - 2.0 * previous + previous2) / 4.0 * std::exp (-t / (0.015 * timeScale));
                 previous2 = previous;
                 previous = n;
             }

@@ -43,8 +43,10 @@ struct DrumHit
 /** A drum pattern at 120 bpm: kick on beats 1 and 3, snare on 2 and 4, a closed hat on every
     off-beat eighth, so no two hits overlap. The kick is a sine falling from 150 to 50 Hz
     (decay 120 ms), the snare noise over a 190 Hz tone (60 ms), the hat high-passed noise
-    (15 ms). hits gets every hit in order. */
-std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits);
+    (15 ms). hits gets every hit in order. With timeScale the pattern's tempo and every hit's
+    decay, sweep and length are scaled in time (its 1 ms attack is not): a pattern's own ideal
+    stretch. */
+std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits, double timeScale = 1.0);
 
 /** Each hit of the drum pattern lasts this long, its last drumFadeSeconds a linear fade to
     silence (the pattern's own edge, not the hit's decay). */

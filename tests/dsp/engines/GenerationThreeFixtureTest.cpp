@@ -608,6 +608,28 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
         }
 }
 
+TEST (DrumDecayMeasure, APatternAtAnotherTempoWithItsDecaysScaledIsItsOwnStretch)
+{
+    // The pattern synthesised at half or twice its length, every decay scaled with it and each
+    // attack as it is, is what a perfect stretch of it would play. The measure read its hats up
+    // to 8 dB off at 0.5: it took the last milliseconds before the next kick, where the
+    // envelope is only that kick's reach back before its attack, squeezed in the input
+    // stretched but as it is in the output. A new noise of each hat's and snare's reads up to
+    // 4 dB and 2 dB off by itself.
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits, scaledHits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    for (double stretch : { 0.5, 0.8, 2.0 })
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << stretch);
+        scaledHits.clear();
+        const auto scaled = makeDrumPattern (rate, 2, scaledHits, stretch);
+        const auto decay = decayDeviations (drums, scaled, hits, stretch, rate);
+        for (std::size_t h = 0; h < hits.size(); ++h)
+            EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? 4.5 : 2.5) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+    }
+}
+
 TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
 {
     // The frames after a hit cannot follow a decay shorter than themselves: stretching, their
