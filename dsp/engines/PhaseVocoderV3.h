@@ -102,6 +102,8 @@ public:
     float getFactor() const noexcept { return factor; }
     const float* getInputFrame (int channel) const noexcept { return inputFrames[channel]; }
     const CDecayEnvelope& getDecayEnvelope() const noexcept { return decayEnvelope; }
+    /** The attacks it splices, to be restored after the output is resampled. */
+    CAttackSplice& getAttackSplice() noexcept { return attackSplice; }
 
     CPhaseVocoderV3 (const CPhaseVocoderV3&) = delete;
     CPhaseVocoderV3& operator= (const CPhaseVocoderV3&) = delete;

@@ -57,6 +57,11 @@ void CFastResample::freeBuffers() noexcept
     buffers = nullptr;
 }
 
+float CFastResample::hermiteAt (float y0, float y1, float y2, float y3, float mu) noexcept
+{
+    return interpolateHermite (y0, y1, y2, y3, mu, mu * mu, mu * mu * mu);
+}
+
 int CFastResample::init()
 {
     return init (maxFrames);

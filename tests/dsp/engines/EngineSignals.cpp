@@ -371,16 +371,22 @@ std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vec
         return e;
     };
     // Where the envelope's rise to its peak over [first, end) crosses half of it (a tail of the
-    // hit before may lie above half of a soft hit's peak further back).
-    const auto halfWay = [] (const std::vector<double>& envelope, long first, long end) {
+    // hit before may lie above half of a soft hit's peak further back). The peak is the largest
+    // after the envelope's lowest point in [first, valleyEnd), so that the tail of the hit before,
+    // still falling where the span begins, is not taken for this hit's peak.
+    const auto halfWay = [] (const std::vector<double>& envelope, long first, long end, long valleyEnd) {
         first = std::max (first, 0L);
         end = std::min (end, static_cast<long> (envelope.size()));
-        long at = first;
-        for (long i = first; i < end; ++i)
+        long valley = first;
+        for (long i = first; i < std::min (valleyEnd, end); ++i)
+            if (envelope[static_cast<std::size_t> (i)] < envelope[static_cast<std::size_t> (valley)])
+                valley = i;
+        long at = valley;
+        for (long i = valley; i < end; ++i)
             if (envelope[static_cast<std::size_t> (i)] > envelope[static_cast<std::size_t> (at)])
                 at = i;
         const double half = 0.5 * envelope[static_cast<std::size_t> (at)];
-        while (at > first && envelope[static_cast<std::size_t> (at - 1)] >= half)
+        while (at > valley && envelope[static_cast<std::size_t> (at - 1)] >= half)
             --at;
         return at;
     };
@@ -399,9 +405,17 @@ std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vec
         level.energyDb = 10.0 * std::log10 (std::max (energy (output, outAt - ms (2.0), outAt + ms (20.0)), 1e-18)
                                             / std::max (energy (input, at - ms (2.0), at + ms (20.0)), 1e-18));
         const double outPeak = largest (out, outFirst, outEnd);
-        const long inHalf = halfWay (in, at - ms (5.0), next - ms (5.0));
-        const long outHalf = halfWay (out, outFirst, outEnd);
-        level.onsetMs = 1000.0 * static_cast<double> (outHalf - outAt - (inHalf - at)) / rate;
+        // Both half-way points over the same span of the output: the input's envelope stretched
+        // in time beside the output's. (The input's own envelope from 5 ms before the hit, beside
+        // the output's from 10 ms before, read the tail of a hit 10 ms before this one, kept in
+        // the output's span and not in the input's, as an onset 10 ms early.)
+        std::vector<double> stretchedSpan;
+        for (long t = std::max (outFirst, 0L); t < outEnd; ++t)
+            stretchedSpan.push_back (stretched (static_cast<double> (t)));
+        const long spanFirst = std::max (outFirst, 0L), valleyEnd = outAt + ms (2.0);
+        const long inHalf = spanFirst + halfWay (stretchedSpan, 0, static_cast<long> (stretchedSpan.size()), valleyEnd - spanFirst);
+        const long outHalf = halfWay (out, outFirst, outEnd, valleyEnd);
+        level.onsetMs = 1000.0 * static_cast<double> (outHalf - inHalf) / rate;
         double excess = 0.0;
         const long previousEnd = h > 0 ? static_cast<long> (static_cast<double> (hits[h - 1].at) * stretch) + ms (20.0) : 0L;
         for (long t = std::max (outAt - ms (30.0), previousEnd); t < outAt - ms (3.0); ++t)
