@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 using namespace vocoderframes;
 
@@ -34,6 +36,16 @@ int powerOfTwoAtLeast (int n)
 }
 
 void zero (CTBuffer<float>& buffer) noexcept { buffer.clear(); }
+
+/** dst[k] = Re (T(k) conj X(k)) for 0 < k < F/2, with T = weighted x scale and X the spectrum
+    (both packed); dst[0] takes the product of the DC values. */
+void crossSpectrum (float* __restrict dst, const float* __restrict weighted, const float* __restrict spectrum, float scale,
+                    int F) noexcept
+{
+    dst[0] = weighted[0] * scale * spectrum[0];
+    for (int k = 1; k < F / 2; ++k)
+        dst[k] = weighted[2 * k] * scale * spectrum[2 * k] + weighted[2 * k + 1] * scale * spectrum[2 * k + 1];
+}
 
 /** dst = the zero-phase frame times the time ramp (F entries from -1), the frame's centre at 0. */
 void weightByTime (float* __restrict dst, const float* __restrict frame, const float* __restrict ramp, int F) noexcept
@@ -498,12 +510,8 @@ void CPhaseVocoderV3::analyse (int c) noexcept
 
     // Weight by time relative to the frame centre (position 0 of the zero-phase layout).
     weightByTime (row0, row1, timeRamp[0], F);
-    float* tw = timeWeighted[0];
-    fft->forward (tw, row0);
-    kvoxfKernelTable.kvoxfMulConst (tw, scale, F);
-    kvoxfKernelTable.kvoxfMul (tw, spectra[0], F);
-    for (int k = 1; k < F / 2; ++k)
-        tw[k] = tw[2 * k] + tw[2 * k + 1];
+    fft->forward (row0, row0);
+    crossSpectrum (timeWeighted[0], row0, spectra[0], scale, F);
 }
 
 void CPhaseVocoderV3::measure (int c) noexcept
@@ -974,59 +982,77 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         float* polarRadius = polarScratch[0];
         float* polarGain = polarScratch[1];
         int polarCount = 0;
-        for (int i = 1; i < nb; ++i)
-        {
-            const int p = owner[i];
-            const KvoxTransientState_t s = st[p];
-            if (anyCarried && carriedHere[i] != 0)
+        // Bins whose last onset lies further back get their region's level gain (none unless levelled).
+        const int levelledAfter = levelled ? onsetLeftFrame : std::numeric_limits<int>::max();
+        // The loop, built for each combination of carried bins and noise marking, so that a frame
+        // without them tests neither for every bin.
+        const auto binLoop = [&] (auto withCarried, auto withNoise) {
+            for (int i = 1; i < nb; ++i)
             {
-                phase[i] = analysedPhase[i] + turn[i];
-                if (prevStates[i] != kvoxOnset)
-                    held[i] = mag[i];
-                const float gain = carriedGain[std::clamp (age[i], 0, maxCarriedAge)];
-                rotateBin (out, in, i, turnCos[i] * gain, turnSin[i] * gain);
-                continue;
-            }
-            phase[i] = analysedPhase[i] + rot[p];
-            if (s == kvoxStationary || s == kvoxCompressedChange)
-            {
-                if (prevStates[i] != kvoxOnset)
-                    held[i] = mag[i];
-                const float gain = levelled && age[i] > onsetLeftFrame ? levelGain[p] : 1.0f;
-                rotateBin (out, in, i, rotCos[p] * gain, rotSin[p] * gain);
-                if (markNoise && i >= noiseStart && prevStates[i] != kvoxOnset && s != kvoxCompressedChange
-                    && centroid[p] < 0.3f && steady[p] == 0 && ! tonal)
+                const int p = owner[i];
+                const KvoxTransientState_t s = st[p];
+                if (decltype (withCarried)::value && carriedHere[i] != 0)
                 {
-                    ++marked;
-                    markNoiseBin (i);
+                    phase[i] = analysedPhase[i] + turn[i];
+                    if (prevStates[i] != kvoxOnset)
+                        held[i] = mag[i];
+                    const float gain = carriedGain[std::clamp (age[i], 0, maxCarriedAge)];
+                    rotateBin (out, in, i, turnCos[i] * gain, turnSin[i] * gain);
+                    continue;
                 }
-            }
-            else if (s == kvoxPreOnset)
-            {
-                polarBins[polarCount] = i;
-                polarAngle[polarCount] = phase[i];
-                polarRadius[polarCount] = held[i];
-                polarGain[polarCount++] = 1.0f;
-            }
-            else
-            {
-                const float gain = willCarry (i) ? gainWithCarry : gainAlone;
-                if (shift == 0.0f)
+                phase[i] = analysedPhase[i] + rot[p];
+                if (s == kvoxStationary || s == kvoxCompressedChange)
                 {
-                    rotateBin (out, in, i, rotCos[p], rotSin[p]);
-                    out[2 * i] *= gain;
-                    out[2 * i + 1] *= gain;
+                    if (prevStates[i] != kvoxOnset)
+                        held[i] = mag[i];
+                    const float gain = age[i] > levelledAfter ? levelGain[p] : 1.0f;
+                    rotateBin (out, in, i, rotCos[p] * gain, rotSin[p] * gain);
+                    if (decltype (withNoise)::value && i >= noiseStart && prevStates[i] != kvoxOnset && s != kvoxCompressedChange
+                        && centroid[p] < 0.3f && steady[p] == 0 && ! tonal)
+                    {
+                        ++marked;
+                        markNoiseBin (i);
+                    }
+                }
+                else if (s == kvoxPreOnset)
+                {
+                    polarBins[polarCount] = i;
+                    polarAngle[polarCount] = phase[i];
+                    polarRadius[polarCount] = held[i];
+                    polarGain[polarCount++] = 1.0f;
                 }
                 else
                 {
-                    phase[i] += static_cast<float> (i) * shiftStep;
-                    polarBins[polarCount] = i;
-                    polarAngle[polarCount] = phase[i];
-                    polarRadius[polarCount] = mag[i];
-                    polarGain[polarCount++] = gain;
+                    const float gain = willCarry (i) ? gainWithCarry : gainAlone;
+                    if (shift == 0.0f)
+                    {
+                        rotateBin (out, in, i, rotCos[p], rotSin[p]);
+                        out[2 * i] *= gain;
+                        out[2 * i + 1] *= gain;
+                    }
+                    else
+                    {
+                        phase[i] += static_cast<float> (i) * shiftStep;
+                        polarBins[polarCount] = i;
+                        polarAngle[polarCount] = phase[i];
+                        polarRadius[polarCount] = mag[i];
+                        polarGain[polarCount++] = gain;
+                    }
                 }
             }
+        };
+        const bool noiseMarked = markNoise && ! tonal;
+        if (anyCarried)
+        {
+            if (noiseMarked)
+                binLoop (std::true_type {}, std::true_type {});
+            else
+                binLoop (std::true_type {}, std::false_type {});
         }
+        else if (noiseMarked)
+            binLoop (std::false_type {}, std::true_type {});
+        else
+            binLoop (std::false_type {}, std::false_type {});
         // The bins set from a phase and a magnitude, their sines and cosines taken together.
         if (polarCount > 0)
         {
