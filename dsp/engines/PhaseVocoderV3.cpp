@@ -659,13 +659,15 @@ void CPhaseVocoderV3::classify() noexcept
         const int peak = pk[k];
         const int first = bin;
         float e = 0.0f, weighted = 0.0f;
+        int row = r; // as referenceFor has it, taken in the same pass
         while (bin < H && owner[bin] <= peak)
         {
             e += m[bin] * m[bin];
             weighted += tw[bin];
+            row = std::min (row, age[bin]);
             ++bin;
         }
-        flux[k] = vocoderframes::regionFlux (m, referenceFor (first, bin), first, bin);
+        flux[k] = vocoderframes::regionFlux (m, magnitudeHistory[std::max (fromLastOnset ? row : r, 1)], first, bin);
         centroid[peak] = -weighted / (1e-24f + e);
         energy[k] = 1e-24f + e;
         toneCentroid -= weighted;
