@@ -141,21 +141,51 @@ int CFastResample::run (const float* const* in, int inputFrames, float* const* o
     const int total = leftover + inputFrames;
     int produced = 0;
 
-    while (position < total && produced < maxOutputs)
+    // The time runs on in a loop of its own, a block of outputs at a time, and each channel's
+    // outputs of the block then come from independent sums (the time kept in locals: the output
+    // stores could otherwise alias the members and hold every step up).
+    constexpr int block = 64;
+    int at[block];
+    float mus[block];
+    double t = time;
+    int whole = position;
+    float part = fraction;
+    while (whole < total && produced < maxOutputs)
     {
-        const float mu = fraction, mu2 = mu * mu, mu3 = mu2 * mu;
+        const int room = std::min (block, maxOutputs - produced);
+        int count = 0;
+        while (count < room && whole < total)
+        {
+            at[count] = whole - historyFrames;
+            mus[count++] = part;
+            t += step;
+            whole = static_cast<int> (t);
+            part = static_cast<float> (t - whole);
+        }
         for (int ch = 0; ch < channels; ++ch)
         {
-            const float* y = buffers[ch] + position - historyFrames;
-            out[ch][produced] = useHermite ? interpolateHermite (y[0], y[1], y[2], y[3], mu, mu2, mu3)
-                                        : interpolateCubic (y[0], y[1], y[2], y[3], mu, mu2, mu3);
+            const float* y = buffers[ch];
+            float* o = out[ch] + produced;
+            if (useHermite)
+                for (int k = 0; k < count; ++k)
+                {
+                    const float* v = y + at[k];
+                    const float mu = mus[k], mu2 = mu * mu, mu3 = mu2 * mu;
+                    o[k] = interpolateHermite (v[0], v[1], v[2], v[3], mu, mu2, mu3);
+                }
+            else
+                for (int k = 0; k < count; ++k)
+                {
+                    const float* v = y + at[k];
+                    const float mu = mus[k], mu2 = mu * mu, mu3 = mu2 * mu;
+                    o[k] = interpolateCubic (v[0], v[1], v[2], v[3], mu, mu2, mu3);
+                }
         }
-
-        ++produced;
-        time += step;
-        position = static_cast<int> (time);
-        fraction = static_cast<float> (time - position);
+        produced += count;
     }
+    time = t;
+    position = whole;
+    fraction = part;
 
     // Keep the history before the first frame not consumed, and that frame onwards.
     const int consumed = std::min (position, total);
