@@ -56,6 +56,27 @@ void weightByTime (float* __restrict dst, const float* __restrict frame, const f
     for (int i = half; i < F; ++i)
         dst[i] = frame[i] * ramp[i - half];
 }
+
+// stray[i] (holding bin i's peak rotation) += analysed[i] - previous[i] - increment[i] x factor,
+// for bins 1 .. n - 1, summed in that order.
+void strayFromSteady (float* __restrict stray, const float* __restrict analysed, const float* __restrict previous,
+                      const float* __restrict increment, float factor, int n) noexcept
+{
+    for (int i = 1; i < n; ++i)
+        stray[i] = analysed[i] + stray[i] - previous[i] - increment[i] * factor;
+}
+
+// energy[i] = magnitude[i]^2 and coherent[i] = energy[i] x cosine[i] for bins 1 .. n - 1.
+void weightByEnergy (float* __restrict energy, float* __restrict coherent, const float* __restrict magnitude,
+                     const float* __restrict cosine, int n) noexcept
+{
+    for (int i = 1; i < n; ++i)
+    {
+        const float e = magnitude[i] * magnitude[i];
+        energy[i] = e;
+        coherent[i] = e * cosine[i];
+    }
+}
 } // namespace
 
 CPhaseVocoderV3::CPhaseVocoderV3()
@@ -1301,12 +1322,17 @@ void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noex
     const float* m = magnitudes[c];
     const int* owner = peakOfBin[0];
     float* stray = sinCosScratch[0];
+    // Each bin's peak rotation first, so that the rest of its stray runs in vector registers.
     for (int i = 1; i < nb; ++i)
-        stray[i] = analysed[i] + rot[owner[i]] - previous[i] - inc[i] * advanceFactor;
+        stray[i] = rot[owner[i]];
+    strayFromSteady (stray, analysed, previous, inc, advanceFactor, nb);
     stray[0] = 0.0f;
     kvoxfKernelTable.kvoxfWrapPhase (stray, stray, nb);
     kvoxfKernelTable.kvoxfSinCos (sinCosScratch[1], sinCosScratch[2], stray, nb);
-    const float* cosine = sinCosScratch[2];
+    // Each bin's energy (into the stray's row) and its coherent part (into the sines' row).
+    float* binEnergy = sinCosScratch[0];
+    float* binCoherent = sinCosScratch[1];
+    weightByEnergy (binEnergy, binCoherent, m, sinCosScratch[2], nb);
     float* coherence = regionCoherence[0];
     float* energy = regionCoherence[1];
     for (int k = 0; k < peakCount; ++k)
@@ -1319,9 +1345,8 @@ void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noex
         float coherent = coherence[p], total = energy[p];
         for (; i < nb && owner[i] == p; ++i)
         {
-            const float e = m[i] * m[i];
-            coherent += e * cosine[i];
-            total += e;
+            coherent += binCoherent[i];
+            total += binEnergy[i];
         }
         coherence[p] = coherent;
         energy[p] = total;

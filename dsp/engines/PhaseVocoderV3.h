@@ -74,7 +74,6 @@ public:
     {
         numBins = bins;
         onsetBinsLeft = true; // bins the last frame did not reach may still hold an onset
-        decayEnvelope.setBand (static_cast<float> (std::clamp (bins, 2, fftSize / 2)) / static_cast<float> (std::max (fftSize, 1)));
     }
     void setNoiseStartBin (int bin) noexcept { noiseStartBin = bin; }
 
@@ -103,6 +102,8 @@ public:
     float getFactor() const noexcept { return factor; }
     const float* getInputFrame (int channel) const noexcept { return inputFrame (channel); }
     const CDecayEnvelope& getDecayEnvelope() const noexcept { return decayEnvelope; }
+    /** The attacks it splices, to be restored after the output is resampled. */
+    CAttackSplice& getAttackSplice() noexcept { return attackSplice; }
 
     CPhaseVocoderV3 (const CPhaseVocoderV3&) = delete;
     CPhaseVocoderV3& operator= (const CPhaseVocoderV3&) = delete;
