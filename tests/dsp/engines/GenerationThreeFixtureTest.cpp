@@ -613,6 +613,28 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
         }
 }
 
+TEST (DrumDecayMeasure, APatternAtAnotherTempoWithItsDecaysScaledIsItsOwnStretch)
+{
+    // The pattern synthesised at half or twice its length, every decay scaled with it and each
+    // attack as it is, is what a perfect stretch of it would play. The measure read its hats up
+    // to 8 dB off at 0.5: it took the last milliseconds before the next kick, where the
+    // envelope is only that kick's reach back before its attack, squeezed in the input
+    // stretched but as it is in the output. A new noise of each hat's and snare's reads up to
+    // 4 dB and 2 dB off by itself.
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits, scaledHits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    for (double stretch : { 0.5, 0.8, 2.0 })
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << stretch);
+        scaledHits.clear();
+        const auto scaled = makeDrumPattern (rate, 2, scaledHits, stretch);
+        const auto decay = decayDeviations (drums, scaled, hits, stretch, rate);
+        for (std::size_t h = 0; h < hits.size(); ++h)
+            EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? 4.5 : 2.5) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+    }
+}
+
 TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
 {
     // The frames after a hit cannot follow a decay shorter than themselves: stretching, their
@@ -625,7 +647,9 @@ TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
     const double rate = 44100.0;
     std::vector<DrumHit> hits;
     const auto drums = makeDrumPattern (rate, 1, hits);
-    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 7.0 }, { 1.5f, -5.0 }, { 1.25f, 3.0 } };
+    // At 2.0 / +7 the snare's tail fell 3.9 to 4.5 dB under the hit's shape while the input was
+    // followed low-passed; at 1.0 / -5 a correction 2 ms late deepened the snare tail's dips.
+    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 7.0 }, { 1.5f, -5.0 }, { 1.25f, 3.0 }, { 2.0f, 7.0 }, { 1.0f, -5.0 } };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
         {
