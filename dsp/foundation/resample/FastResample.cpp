@@ -64,6 +64,13 @@ void CFastResample::freeBuffers() noexcept
     buffers = nullptr;
 }
 
+float CFastResample::hermiteAt (float y0, float y1, float y2, float y3, float mu) noexcept
+{
+    const float mu2 = mu * mu, mu3 = mu2 * mu;
+    return interpolateHermite (y0, y1, y2, y3, 2.0f * mu3 - 3.0f * mu2 + 1.0f, mu3 - 2.0f * mu2 + mu, mu3 - mu2,
+                               3.0f * mu2 - 2.0f * mu3);
+}
+
 int CFastResample::init()
 {
     return init (maxFrames);
