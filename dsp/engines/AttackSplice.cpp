@@ -1,5 +1,7 @@
 #include "dsp/engines/AttackSplice.h"
 
+#include "dsp/foundation/resample/FastResample.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,6 +22,17 @@ constexpr float beginShare = 0.25f;
 // over each block (widened by a block either side) and at least floorShare of the attack's.
 constexpr int guardDivisor = 4, blockDivisor = 64;
 constexpr float headroom = 1.5f, floorShare = 0.003f;
+// Restored after the resampler, in output frames (fractions of the frame): the attack at the
+// output's pace from N / coreBeforeDivisor before its onset to N / coreAfterDivisor after it,
+// the pace moving to the resampled one over N / turnBeforeDivisor before and N /
+// turnAfterDivisor after (so a kick's first half wave is not held back against the pitched ones
+// after it: that lopsided wave sounded as a low thump before the attack); faded in and out over
+// restoreEdge frames at its ends, where it is already the resampled splice. Below minRestoreStep
+// (more than two octaves down) nothing is restored.
+constexpr int coreBeforeDivisor = 1024, turnBeforeDivisor = 256, coreAfterDivisor = 256, turnAfterDivisor = 128;
+constexpr double restoreEdge = 8.0, minRestoreStep = 0.25;
+// The resampler reads its outputs this many frames behind its time.
+constexpr double resamplerLag = 2.0;
 // The band's low-pass: a Blackman-windowed sinc of 2 x N / kernelDivisor + 1 taps.
 constexpr int kernelDivisor = 128;
 constexpr double halfTurn = 3.14159265358979323846;
@@ -46,6 +59,14 @@ void CAttackSplice::init (int N, int channels)
     kernel.init (1, 2 * taps + 1, true);
     band = 1.0f;
     weights.init (1, length, false);
+    restoreInput.init (maxRestores * channels, length, true);
+    coreBefore = std::max (1, N / coreBeforeDivisor);
+    turnBefore = std::max (1, N / turnBeforeDivisor);
+    coreAfter = std::max (1, N / coreAfterDivisor);
+    turnAfter = std::max (1, N / turnAfterDivisor);
+    restoreSpan = coreBefore + turnBefore + coreAfter + turnAfter + 4;
+    restoreScratch.init (channels, restoreSpan, true);
+    restoreWeight.init (1, restoreSpan, true);
     const auto raised = [] (double x) { return static_cast<float> (0.5 - 0.5 * std::cos (halfTurn * x)); };
     const int fadeFrom = rampIn + before + hold;
     for (int i = 0; i < length; ++i)
@@ -62,6 +83,12 @@ void CAttackSplice::reset() noexcept
     quietUntil = 0;
     history.clear();
     historyEnd = 0;
+    for (auto& r : restores)
+        r = {};
+    for (auto& r : restoreOfSplice)
+        r = -1;
+    emitted = restored = 0;
+    restoreCount = 0;
 }
 
 void CAttackSplice::setBand (float share) noexcept
@@ -187,6 +214,7 @@ void CAttackSplice::findAttack (const float* in, int shift, float factor) noexce
     }
     for (int c = 0; c < numChannels; ++c)
         follow[0][static_cast<int> (slot - splices) * numChannels + c] = 0.0f;
+    noteRestore (static_cast<int> (slot - splices), at, slot->cut);
     // No second attack inside this one's segment, in the input nor (compressing) in the output.
     quietUntil = onset + static_cast<int> (std::ceil ((hold + rampOut + lead) / std::min (1.0, static_cast<double> (factor))));
 }
@@ -204,16 +232,24 @@ void CAttackSplice::capture (int c, const float* in) noexcept
                 std::fill (segment, segment + length, 0.0f);
                 if (to > from)
                     std::memcpy (segment + (from - first), in + from, sizeof (float) * static_cast<size_t> (to - from));
-                continue;
             }
-            const float* h = kernel[0];
-            for (int i = 0; i < length; ++i)
+            else
             {
-                const int at = first + i;
-                float sum = 0.0f;
-                for (int j = std::max (-taps, -at); j <= taps && at + j < frameLength; ++j)
-                    sum += h[j + taps] * in[at + j];
-                segment[i] = sum;
+                const float* h = kernel[0];
+                for (int i = 0; i < length; ++i)
+                {
+                    const int at = first + i;
+                    float sum = 0.0f;
+                    for (int j = std::max (-taps, -at); j <= taps && at + j < frameLength; ++j)
+                        sum += h[j + taps] * in[at + j];
+                    segment[i] = sum;
+                }
+            }
+            const int r = restoreOfSplice[k];
+            if (r >= 0)
+            {
+                std::memcpy (restoreInput[r * numChannels + c], segment, sizeof (float) * static_cast<size_t> (length));
+                restores[r].captured = c == numChannels - 1;
             }
         }
 }
@@ -253,6 +289,7 @@ void CAttackSplice::apply (int c, float* acc, int count) noexcept
 
 void CAttackSplice::advance (int hop) noexcept
 {
+    emitted += hop;
     for (auto& s : splices)
     {
         s.fresh = false;
@@ -261,5 +298,111 @@ void CAttackSplice::advance (int hop) noexcept
             s.start -= hop;
             s.active = s.start + length - s.cut > 0;
         }
+    }
+}
+
+void CAttackSplice::noteRestore (int splice, int at, int cut) noexcept
+{
+    restoreOfSplice[splice] = -1;
+    for (int r = 0; r < maxRestores; ++r)
+        if (! restores[r].active)
+        {
+            restores[r] = { emitted + at, 0, -before, hold - cut, true, false, false };
+            restoreOfSplice[splice] = r;
+            return;
+        }
+}
+
+void CAttackSplice::beginRestore (int produced, int numFrames, double time0, double step) noexcept
+{
+    callFirst = emitted - numFrames;
+    callTime = time0 - resamplerLag;
+    callStep = step;
+    callProduced = std::max (produced, 0);
+    callOutput = restored;
+    restored += callProduced;
+    restoreNext = 0;
+    restoreCount = 0;
+}
+
+bool CAttackSplice::nextRestore() noexcept
+{
+    restoreCount = 0;
+    for (; restoreNext < maxRestores; ++restoreNext)
+    {
+        Restore& r = restores[restoreNext];
+        if (! r.active || ! r.captured)
+            continue;
+        if (! (callStep >= minRestoreStep))
+        {
+            r.active = false;
+            continue;
+        }
+        // Output k reads accumulator frame callFirst + callTime + k step; the restore spans
+        // [regionFrom, regionTo] of the accumulator's frames around the onset, inside the splice.
+        const double onsetAt = static_cast<double> (r.onset - callFirst) - callTime;
+        const double regionFrom = std::max<double> (r.from, -(coreBefore + turnBefore) * callStep);
+        const double regionTo = std::min<double> (r.to, (coreAfter + turnAfter) * callStep);
+        const double coreFrom = std::max (-coreBefore * callStep, 0.5 * regionFrom);
+        const double coreTo = std::min (coreAfter * callStep, 0.5 * regionTo);
+        const auto first = static_cast<int64_t> (std::ceil ((onsetAt + regionFrom) / callStep));
+        const auto end = static_cast<int64_t> (std::floor ((onsetAt + regionTo) / callStep)) + 1;
+        if (first >= callProduced)
+            continue;
+        if (end <= 0)
+        {
+            r.active = false;
+            continue;
+        }
+        if (! r.placed)
+        {
+            r.output = callOutput + static_cast<int64_t> (std::llround (onsetAt / callStep));
+            r.placed = true;
+        }
+        const int from = static_cast<int> (std::max<int64_t> (first, 0));
+        const int to = static_cast<int> (std::min<int64_t> ({ end, static_cast<int64_t> (callProduced), from + static_cast<int64_t> (restoreSpan) }));
+        r.active = end > to;
+        const int lead = rampIn + before;
+        float* weight = restoreWeight[0];
+        for (int k = from; k < to; ++k)
+        {
+            const double x = static_cast<double> (k) * callStep - onsetAt;
+            const auto d = static_cast<double> (callOutput + k - r.output);
+            double u = 0.0;
+            if (x < coreFrom)
+                u = 0.5 + 0.5 * std::cos (halfTurn * (x - regionFrom) / (coreFrom - regionFrom));
+            else if (x > coreTo)
+                u = 0.5 - 0.5 * std::cos (halfTurn * (x - coreTo) / (regionTo - coreTo));
+            const double place = lead + (1.0 - u) * d + u * x;
+            const double whole = std::floor (place);
+            const auto i = static_cast<int> (whole);
+            const auto mu = static_cast<float> (place - whole);
+            weight[k - from] = static_cast<float> (std::clamp (std::min (x - regionFrom, regionTo - x) / restoreEdge, 0.0, 1.0));
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const float* y = restoreInput[restoreNext * numChannels + c];
+                const auto at = [&] (int j) { return j >= 0 && j < length ? y[j] : 0.0f; };
+                const float y0 = at (i - 1), y1 = at (i), y2 = at (i + 1), y3 = at (i + 2);
+                // As the resampler reads the splice where the pace is its own.
+                restoreScratch[c][k - from] = mu == 0.0f ? y1 : CFastResample::hermiteAt (y0, y1, y2, y3, mu);
+            }
+        }
+        restoreFirst = from;
+        restoreCount = to - from;
+        ++restoreNext;
+        return restoreCount > 0 || nextRestore();
+    }
+    return false;
+}
+
+void CAttackSplice::applyRestore (float* const* output) noexcept
+{
+    const float* weight = restoreWeight[0];
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* out = output[c] + restoreFirst;
+        const float* in = restoreScratch[c];
+        for (int i = 0; i < restoreCount; ++i)
+            out[i] += weight[i] * (in[i] - out[i]);
     }
 }

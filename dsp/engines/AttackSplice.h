@@ -21,6 +21,16 @@
     output is held down to the input's own envelope stretched in time (read from channel 0's
     recent input), so an attack out of silence has nothing of it before its place.
 
+    Resampled for pitch, the splice alone would be pitched too: a click raised 7 semitones came
+    out a third shorter (1.8 dB less energy) and its largest sample depended on where the
+    resampler's points fell. So after the resampler the first milliseconds around each attack are
+    played again from the input at the output rate, sample for sample (restore): the input is read
+    at the output's own pace around the attack and, either side of it, at a pace that moves
+    smoothly to the resampled one, reaching the resampled splice's own place and pace before the
+    splice hands over to the vocoder. The waveform stays continuous (no crossfade between two
+    pitches), the attack keeps its shape, its peak and its energy at any pitch, and the bodies
+    after it stay pitched.
+
     Real time: init allocates; everything else allocates nothing, takes no lock, never throws.
 */
 class CAttackSplice
@@ -50,7 +60,23 @@ public:
     /** Whether a splice still reaches into the accumulator. */
     bool isActive() const noexcept;
 
+    /** After the accumulator's output was resampled: numFrames frames, the last of them the last
+        the accumulator moved on by, became produced outputs, the first read at time time0 of the
+        resampler (frames from the first of them, less the resampler's lag of two) and each next
+        step frames on. Begins going through the attacks whose restore reaches these outputs. */
+    void beginRestore (int produced, int numFrames, double time0, double step) noexcept;
+    /** The next attack reaching this call's outputs, its input (in the vocoder's channel coding)
+        read at the restore's places into restoreRows; false when there is none left. */
+    bool nextRestore() noexcept;
+    float* const* restoreRows() const noexcept { return restoreScratch.getRows(); }
+    /** The outputs nextRestore filled, from restoreFirst on. */
+    int restoreFrames() const noexcept { return restoreCount; }
+    /** Blends the rows (decoded to the output's channels) into the outputs. */
+    void applyRestore (float* const* output) noexcept;
+
 private:
+    /** A restore for the splice just noted, its onset at accumulator place at. */
+    void noteRestore (int splice, int at, int cut) noexcept;
 
     static constexpr int maxSplices = 4;
     struct Splice
@@ -62,6 +88,24 @@ private:
         bool active = false, fresh = false;
     };
     Splice splices[maxSplices];
+    // An attack to restore after the resampler: its onset's place in the accumulator's output
+    // (frames since reset), the output it is played at once fixed, and its input (rows per
+    // restore x channel + slot, as the splice's segment).
+    static constexpr int maxRestores = 8;
+    struct Restore
+    {
+        int64_t onset = 0, output = 0;
+        int32_t from = 0, to = 0; // the places relative to the onset (accumulator frames) it spans
+        bool active = false, placed = false, captured = false;
+    };
+    Restore restores[maxRestores];
+    int32_t restoreOfSplice[maxSplices] {};
+    CTBuffer<float> restoreInput, restoreScratch, restoreWeight;
+    int64_t emitted = 0, restored = 0;  // accumulator frames moved on by; outputs restored over
+    int64_t callFirst = 0, callOutput = 0; // this call: the accumulator frame of its first input, its first output
+    double callTime = 0.0, callStep = 1.0;
+    int32_t callProduced = 0, restoreNext = 0, restoreFirst = 0, restoreCount = 0, restoreSpan = 0;
+    int32_t coreBefore = 0, turnBefore = 0, coreAfter = 0, turnAfter = 0; // output frames
     CTBuffer<float> segments;  // row maxSplices x channel + slot: the input around the attack
     CTBuffer<float> weights;   // the input's share over a segment
     CTBuffer<float> history;   // channel 0's last 2 N input samples, a ring ending at historyEnd

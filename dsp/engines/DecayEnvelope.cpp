@@ -8,8 +8,11 @@ namespace
 // Fractions of the frame length (4096 at 44.1 and 48 kHz, so N / 128 is about 0.7 ms).
 constexpr int energyBlockDivisor = 128;   // the input's energy is kept per block of this many frames
 constexpr int historyFrames = 8;          // input kept: enough for a time factor down to 0.15
-constexpr int smoothingDivisor = 96;      // both energies smoothed twice over about 1 ms
-constexpr int gainSmoothingDivisor = 256; // the gain follows over about 0.4 ms
+// Both energies are taken over one block (about 0.7 ms) and the gain reaches its value at the
+// block's centre: smoothed over 1 ms more, the gain came 2 ms late and a noisy tail's short swells
+// and dips (a hat's, a snare's) were corrected where they had passed, deepening them.
+constexpr int smoothingDivisor = energyBlockDivisor;
+constexpr int gainSmoothingDivisor = 256; // a piece shorter than a block moves the gain part way
 constexpr int scaleSmoothingDivisor = 8;  // the energy's difference scale over about 12 ms
 constexpr int startDivisor = 18;          // the correction starts about 5 ms after the onset (output time)
 constexpr int rampDivisor = 18;           // and reaches its full weight 5 ms later
@@ -32,11 +35,9 @@ constexpr float fallStart = 1.122f, fallFull = 1.413f; // 0.5 and 1.5 dB
 constexpr float leastGain = 0.2f, largestGain = 2.0f;
 // The hit's peak power in the output against the input's, as far as the decay follows it (6 dB).
 constexpr float leastLevelRatio = 0.25f, largestLevelRatio = 1.0f;
-constexpr float fullTurn = 6.2831853f;
 // The difference scale of a tone down to about 7 Hz (1 / sin^2 of its step).
 constexpr float largestScale = 1e6f;
 constexpr float noOnsetAhead = 1e9f;
-constexpr float subnormalGuard = 1e-18f;
 // Energy (as a tone's squared amplitude), decay weight, onset age, blocks to the next onset, the
 // energy's difference scale, and the plain power.
 constexpr int rowsPerChannel = 6;
@@ -69,30 +70,8 @@ void CDecayEnvelope::init (int frameLength, int newNumChannels)
     reset();
 }
 
-void CDecayEnvelope::setBand (float cyclesPerSample) noexcept
-{
-    if (cyclesPerSample == band)
-        return;
-    band = cyclesPerSample;
-    bandLimited = cyclesPerSample > 0.0f && cyclesPerSample < 0.49f;
-    if (! bandLimited)
-        return;
-    // A fourth-order Butterworth low-pass as two sections (Q of each from its pole pair).
-    const float w = fullTurn * cyclesPerSample, cw = std::cos (w), sw = std::sin (w);
-    const float q[2] = { 0.5411961f, 1.3065630f };
-    for (int k = 0; k < 2; ++k)
-    {
-        const float alpha = sw / (2.0f * q[k]), a0 = 1.0f + alpha;
-        lowPass[k].b0 = lowPass[k].b2 = 0.5f * (1.0f - cw) / a0;
-        lowPass[k].b1 = (1.0f - cw) / a0;
-        lowPass[k].a1 = -2.0f * cw / a0;
-        lowPass[k].a2 = (1.0f - alpha) / a0;
-    }
-}
-
 void CDecayEnvelope::reset() noexcept
 {
-    setBand (0.5f);
     for (auto& c : channels)
         c = Channel {};
     history.clear();
@@ -181,18 +160,7 @@ void CDecayEnvelope::pushInput (int c, const float* input, int count) noexcept
     for (int i = 0; i < count;)
     {
         const int take = std::min (count - i, block - ch.inputFill);
-        const float* x = input != nullptr ? input + i : nullptr;
-        if (x == nullptr || bandLimited)
-        {
-            for (int k = 0; k < take; ++k)
-            {
-                // A tiny offset keeps the sections' state out of the subnormal range in quietPower.
-                const float v = (x != nullptr ? x[k] : 0.0f) + subnormalGuard;
-                filtered[k] = bandLimited ? ch.lowPass[1].run (lowPass[1], ch.lowPass[0].run (lowPass[0], v)) : v;
-            }
-            x = filtered;
-        }
-        ch.inputEnergy.add (x, take);
+        ch.inputEnergy.add (input != nullptr ? input + i : silence, take);
         ch.inputFill += take;
         i += take;
         if (ch.inputFill == block)
@@ -310,7 +278,12 @@ void CDecayEnvelope::process (int c, float* output, int count, bool apply) noexc
 {
     if (c < 0 || c >= numChannels)
         return;
+    // The gains of a call's pieces are kept until it ends: at most maxPieces pieces a call.
+    const int most = (maxPieces - 2) * block;
+    for (; count > most; count -= most, output += most)
+        process (c, output, most, apply);
     Channel& ch = channels[c];
+    int pieces = 0;
     const float* energy = history[rowsPerChannel * c];
     const float* weight = history[rowsPerChannel * c + 1];
     const float* age = history[rowsPerChannel * c + 2];
@@ -343,6 +316,8 @@ void CDecayEnvelope::process (int c, float* output, int count, bool apply) noexc
                               && onsetAge * static_cast<float> (block) > (startOutput + rampOutput) * static_cast<float> (slope);
             if ((onsetAge < 0.0f || held) && ch.gain == 1.0f)
             {
+                pieceLength[pieces] = len;
+                pieceGain[pieces++] = 1.0f;
                 ch.outputEnergy.skip (y, len);
                 ch.cold = true;
                 if (onsetAge < 0.0f)
@@ -420,15 +395,43 @@ void CDecayEnvelope::process (int c, float* output, int count, bool apply) noexc
             target = 1.0f + decayWeight * (g - 1.0f);
         }
         const float gain = ch.gain + std::min (1.0f, static_cast<float> (len) / gainSmoothing) * (target - ch.gain);
-        if (apply && (gain != 1.0f || ch.gain != 1.0f))
-        {
-            correctedFrames += len;
-            const float step = (gain - ch.gain) / static_cast<float> (len);
-            for (int k = 0; k < len; ++k)
-                y[k] *= ch.gain + step * static_cast<float> (k + 1);
-        }
         ch.gain = apply ? gain : 1.0f;
+        pieceLength[pieces] = len;
+        pieceGain[pieces++] = ch.gain;
         ch.outputSamples = position + len;
         i += len;
     }
+    applyGains (ch, output, pieces, apply);
+}
+
+void CDecayEnvelope::applyGains (Channel& ch, float* output, int pieces, bool apply) noexcept
+{
+    // Each piece's gain holds at its centre, linear between the centres; from the call's start to
+    // the first centre it moves on from where the last call ended, after the last centre it holds.
+    if (! apply)
+    {
+        ch.applied = 1.0f;
+        return;
+    }
+    float from = ch.applied;
+    int at = 0;
+    double centre = 0.0; // the previous centre, in this call's samples (the call's start at first)
+    for (int p = 0; p <= pieces; ++p)
+    {
+        const double next = p < pieces ? static_cast<double> (at) + 0.5 * pieceLength[p] : static_cast<double> (at);
+        const float to = p < pieces ? pieceGain[p] : from;
+        const int first = static_cast<int> (std::ceil (centre)), end = static_cast<int> (std::ceil (next));
+        if (end > first && (from != 1.0f || to != 1.0f))
+        {
+            correctedFrames += end - first;
+            const double step = (static_cast<double> (to) - from) / std::max (next - centre, 1e-9);
+            for (int k = first; k < end; ++k)
+                output[k] *= static_cast<float> (from + step * (static_cast<double> (k) - centre));
+        }
+        if (p < pieces)
+            at += pieceLength[p];
+        centre = next;
+        from = to;
+    }
+    ch.applied = from;
 }

@@ -11,13 +11,16 @@
     an onset play the tail at the input's speed, and their phases meet out of step, so a hat's tail
     came out several dB too loud while compressing and a kick's or snare's fell 3 to 5 dB into
     holes. The owner knows where each output sample's input lies (the centres of its frames in
-    both), so the output's short-term energy is compared with the input's at that place (over the
-    band the output holds), both smoothed alike, and the output takes the bounded, smoothed gain
-    between them, but only over a decay: where the input's envelope falls after an onset (a fast
+    both), so the output's energy over each short block is compared with the input's at that
+    place, and the output takes the bounded gain between them, reached at the block's centre, but
+    only over a decay: where the input's envelope falls after an onset (a fast
     rise out of what came before), from a few milliseconds after it until shortly before the next
     one, unless it rises again. Each side is taken against its own peak over the hit, never
     raising a tail because the attack came out loud (the attack's level is not the decay's
     business). Steady and beating sounds have no such onset, or rise again, and pass unchanged.
+    The input is taken over its whole band even where the output lacks its top (a pitch shift up):
+    each side against its own peak, the decay keeps the shape of the whole hit (low-passed, a
+    snare's noise fell away behind its tone, and its tail came out up to 2 dB low).
 
     Times are fractions of the frame length (the owner's frame grows with the sample rate).
 
@@ -31,11 +34,6 @@ public:
     void init (int frameLength, int numChannels);
     /** Forgets every input, output and frame position. */
     void reset() noexcept;
-
-    /** The band the output holds, as a share of the sample rate (the owner drops what lies above
-        it, as a pitch shift up must): the input's envelope is taken over the same band. 0.5 or
-        more: the whole band. */
-    void setBand (float cyclesPerSample) noexcept;
 
     /** Takes count samples of channel c's input in the order they enter the frames (null: silence). */
     void pushInput (int c, const float* input, int count) noexcept;
@@ -71,29 +69,11 @@ private:
         void update (int count, float a) noexcept;
     };
 
-    /** One second-order section of the input's low-pass (transposed direct form II). */
-    struct Section
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    };
-    struct SectionState
-    {
-        float s1 = 0.0f, s2 = 0.0f;
-        float run (const Section& k, float x) noexcept
-        {
-            const float y = k.b0 * x + s1;
-            s1 = k.b1 * x - k.a1 * y + s2;
-            s2 = k.b2 * x - k.a2 * y;
-            return y;
-        }
-    };
-
     struct Channel
     {
         int64_t inputBlocks = 0, outputSamples = 0;
         int inputFill = 0;
         Energy inputEnergy, outputEnergy;
-        SectionState lowPass[2];
         // Onset and decay state over the input, per block.
         float held = 0.0f, peak = 0.0f, slowPeak = 0.0f, attackPeak = 0.0f, lowest = 0.0f;
         int64_t onsetBlock = -1, peakBlock = -1;
@@ -105,9 +85,12 @@ private:
         // onset last seen.
         float peakInput = 0.0f, peakOutput = 0.0f, lastAge = 0.0f;
         bool cold = true; // the smoothed energies start again from the next piece followed
+        float applied = 1.0f; // the gain the last call's last sample was given
     };
 
     void finishInputBlock (int c) noexcept;
+    /** Gives the call's output the gains of its pieces (see pieceGain), or leaves it with apply off. */
+    void applyGains (Channel& ch, float* output, int pieces, bool apply) noexcept;
     float levelAt (int c, int64_t block, int blocks) const noexcept;
     /** The input position (frames) of an output position and the input frames per output frame
         there, false when they are not known. */
@@ -127,10 +110,12 @@ private:
     float guardEnd = 0.0f, guardStart = 1.0f; // the correction ends this far before the next onset
     int32_t lookAheadBlocks = 1;
     int32_t unreadBlocks = 0; // the input blocks the output has not read yet, at least
-    Section lowPass[2];
-    float band = 0.5f;
     static constexpr int maxBlock = 256;
-    float filtered[maxBlock] {}; // one block of the input through the low-pass
-    bool bandLimited = false;
+    static constexpr float silence[maxBlock] {}; // the input of a block given none
+    // The pieces of one process call (a block each, the first and last maybe shorter) and the
+    // gain each reaches at its centre.
+    static constexpr int maxPieces = 260; // two frames at 128 blocks a frame, and the ends
+    int32_t pieceLength[maxPieces] {};
+    float pieceGain[maxPieces] {};
     float heldRelease = 0.99f; // per input block
 };

@@ -1,5 +1,7 @@
 #include "dsp/engines/DuctaraCoreBase.h"
 
+#include "dsp/engines/AttackSplice.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -145,7 +147,24 @@ void CDuctaraCoreBase::encodeChannels (float* const* channels, int numFrames)
 
 void CDuctaraCoreBase::decodeChannels (float* const* channels)
 {
-    const int numFrames = synthesisHop;
+    decodeFrames (channels, synthesisHop);
+}
+
+void CDuctaraCoreBase::restoreAttacks (CAttackSplice& splice, float* const* output, int produced, int numFrames,
+                                       double time0, float step) noexcept
+{
+    if (produced <= 0)
+        return;
+    splice.beginRestore (produced, numFrames, time0, step);
+    while (splice.nextRestore())
+    {
+        decodeFrames (splice.restoreRows(), splice.restoreFrames());
+        splice.applyRestore (output);
+    }
+}
+
+void CDuctaraCoreBase::decodeFrames (float* const* channels, int numFrames) noexcept
+{
     if (numChannels == 2)
     {
         if (stereoCouplingOff != 0)

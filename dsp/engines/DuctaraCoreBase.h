@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class CAttackSplice;
+
 /**
     The base of every generation-3 processing core: block sizes by sample rate, stretch and pitch
     state, the read position, the drift control of the output resampler and the coupling of
@@ -97,6 +99,13 @@ public:
     virtual void encodeChannels (float* const* channels, int numFrames);
     /** Undoes encodeChannels over synthesisHop frames. */
     virtual void decodeChannels (float* const* channels);
+    /** Undoes encodeChannels over numFrames frames. */
+    void decodeFrames (float* const* channels, int numFrames) noexcept;
+    /** Plays the attacks of splice again after the resampler turned numFrames frames of its
+        accumulator's output, the first at resampler time time0, into produced outputs at step
+        frames per output (see CAttackSplice::beginRestore). */
+    void restoreAttacks (CAttackSplice& splice, float* const* output, int produced, int numFrames, double time0,
+                         float step) noexcept;
     /** pitchFactor corrected for a drift in frames: speeds up a lagging resampler, slows a
         leading one, by at most a factor 2. */
     virtual float getCorrectedFactor (double drift);

@@ -262,7 +262,10 @@ int CDuctaraProCore::processStep (float* const* input, float* const* output, int
     outputTime += h / static_cast<double> (pitchFactor);
     idealTime += h / static_cast<double> (pitchFactor);
     hopScale = std::max (hopScale, 1.0f);
-    return resampleOutput (workBuffer.getRows(), h, output, r);
+    const double time = resampler.getTime();
+    const int produced = resampleOutput (workBuffer.getRows(), h, output, r);
+    innerCore->restoreAttacks (innerCore->getVocoder().getAttackSplice(), output, produced, h, time, r);
+    return produced;
 }
 
 int CDuctaraProCore::resampleOutput (float* const* input, int numFrames, float* const* output, float factor)

@@ -116,7 +116,15 @@ int CDuctaraEffCoreCommon<V, lowCost>::processStep (float* const* input, float* 
     decodeChannels (output);
     if (bypassResampler)
         return synthesisHopInForce;
-    return resampleOutput (output, synthesisHopInForce, output, effectiveFactor);
+    if constexpr (lowCost)
+        return resampleOutput (output, synthesisHopInForce, output, effectiveFactor);
+    else
+    {
+        const double time = resampler.getTime();
+        const int produced = resampleOutput (output, synthesisHopInForce, output, effectiveFactor);
+        restoreAttacks (vocoder.getAttackSplice(), output, produced, synthesisHopInForce, time, effectiveFactor);
+        return produced;
+    }
 }
 
 template <typename V, bool lowCost>

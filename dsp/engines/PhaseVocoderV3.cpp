@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 using namespace vocoderframes;
 
@@ -34,6 +36,47 @@ int powerOfTwoAtLeast (int n)
 }
 
 void zero (CTBuffer<float>& buffer) noexcept { buffer.clear(); }
+
+/** dst[k] = Re (T(k) conj X(k)) for 0 < k < F/2, with T = weighted x scale and X the spectrum
+    (both packed); dst[0] takes the product of the DC values. */
+void crossSpectrum (float* __restrict dst, const float* __restrict weighted, const float* __restrict spectrum, float scale,
+                    int F) noexcept
+{
+    dst[0] = weighted[0] * scale * spectrum[0];
+    for (int k = 1; k < F / 2; ++k)
+        dst[k] = weighted[2 * k] * scale * spectrum[2 * k] + weighted[2 * k + 1] * scale * spectrum[2 * k + 1];
+}
+
+/** dst = the zero-phase frame times the time ramp (F entries from -1), the frame's centre at 0. */
+void weightByTime (float* __restrict dst, const float* __restrict frame, const float* __restrict ramp, int F) noexcept
+{
+    const int half = F / 2;
+    for (int i = 0; i < half; ++i)
+        dst[i] = frame[i] * ramp[half + i];
+    for (int i = half; i < F; ++i)
+        dst[i] = frame[i] * ramp[i - half];
+}
+
+// stray[i] (holding bin i's peak rotation) += analysed[i] - previous[i] - increment[i] x factor,
+// for bins 1 .. n - 1, summed in that order.
+void strayFromSteady (float* __restrict stray, const float* __restrict analysed, const float* __restrict previous,
+                      const float* __restrict increment, float factor, int n) noexcept
+{
+    for (int i = 1; i < n; ++i)
+        stray[i] = analysed[i] + stray[i] - previous[i] - increment[i] * factor;
+}
+
+// energy[i] = magnitude[i]^2 and coherent[i] = energy[i] x cosine[i] for bins 1 .. n - 1.
+void weightByEnergy (float* __restrict energy, float* __restrict coherent, const float* __restrict magnitude,
+                     const float* __restrict cosine, int n) noexcept
+{
+    for (int i = 1; i < n; ++i)
+    {
+        const float e = magnitude[i] * magnitude[i];
+        energy[i] = e;
+        coherent[i] = e * cosine[i];
+    }
+}
 } // namespace
 
 CPhaseVocoderV3::CPhaseVocoderV3()
@@ -61,10 +104,11 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     markEnabled = 1;
 
     const int F = fftSize, H = F / 2, ch = numChannels;
-    inputFrames.init (ch, 2 * N, false);
+    inputFrames.init (ch, slidingRowFrames * N, false);
     spectra.init (ch, F + 1, false);
     sideFrames.init (ch, N, false);
-    outputAccumulator.init (ch, 2 * N, false);
+    outputAccumulator.init (ch, slidingRowFrames * N, false);
+    frameStart.init (2, ch, false);
     analysisPhase.init (ch, H + 1, false);
     synthesisPhase.init (ch, H + 1, false);
     heldMagnitude.init (ch, H + 1, false);
@@ -138,6 +182,7 @@ void CPhaseVocoderV3::reset() noexcept
     zero (inputFrames);
     zero (sideFrames);
     zero (outputAccumulator);
+    frameStart.clear();
     zero (analysisPhase);
     zero (synthesisPhase);
     zero (heldMagnitude);
@@ -350,7 +395,7 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
         {
             synthesise (c);
             const int N = frameLength;
-            float* acc = outputAccumulator[c];
+            float* acc = accumulator (c);
             if (sideUsable)
             {
                 float* sideSignal = fftWork[0];
@@ -369,15 +414,15 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
             }
             if (c == 0 && spliceShift > 0)
             {
-                attackSplice.feed (inputFrames[0], spliceShift);
+                attackSplice.feed (inputFrame (0), spliceShift);
                 attackSplice.setBand (static_cast<float> (numBins) / static_cast<float> (fftSize / 2));
                 // Not with repeated hops: the output then moves on by several synthesis hops per
                 // analysis, and every frame holds the attack.
                 if (! passThrough && ! allPeaks && repeatedBeforeThis == 0)
-                    attackSplice.findAttack (inputFrames[0], spliceShift, factor);
+                    attackSplice.findAttack (inputFrame (0), spliceShift, factor);
                 spliceShift = 0;
             }
-            attackSplice.capture (c, inputFrames[c]);
+            attackSplice.capture (c, inputFrame (c));
             attackSplice.apply (c, acc, outputHop);
             if (c == numChannels - 1)
                 attackSplice.advance (outputHop);
@@ -387,8 +432,7 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
                                    ! passThrough && ! allPeaks && repeatedSinceFresh == 0 && repeatedBeforeThis == 0);
             if (output != nullptr && output[c] != nullptr)
                 std::memcpy (output[c], acc, sizeof (float) * static_cast<size_t> (outputHop));
-            std::memmove (acc, acc + outputHop, sizeof (float) * static_cast<size_t> (N - outputHop));
-            std::fill (acc + N - outputHop, acc + N, 0.0f);
+            advanceAccumulator (c);
             if (c == numChannels - 1 && deficitHeld)
             {
                 float* d = gateDeficit[0];
@@ -418,7 +462,7 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
 
 void CPhaseVocoderV3::shiftInput (int c, const float* input) noexcept
 {
-    vocoderframes::shiftInput (inputFrames[c], input, frameLength, analysisHop);
+    shiftInputFrame (c, input);
     decayEnvelope.pushInput (c, input, std::min (analysisHop, frameLength));
     if (c == 0)
         lastInputShift = spliceShift = analysisHop;
@@ -426,32 +470,69 @@ void CPhaseVocoderV3::shiftInput (int c, const float* input) noexcept
         markedPosition -= analysisHop;
 }
 
+// The frames slide along rows several frames long: a hop moves the frame's start on, and only
+// when the row's end is reached is the frame moved back to the row's beginning (instead of every
+// frame being moved by one hop each time).
+void CPhaseVocoderV3::shiftInputFrame (int c, const float* input) noexcept
+{
+    const int N = frameLength, hop = std::min (analysisHop, N);
+    if (hop <= 0)
+        return;
+    int& start = frameStart[0][c];
+    float* row = inputFrames[c];
+    if (start + hop + N > slidingRowFrames * N)
+    {
+        std::memmove (row, row + start + hop, sizeof (float) * static_cast<size_t> (N - hop));
+        start = 0;
+    }
+    else
+        start += hop;
+    float* frame = row + start;
+    if (input != nullptr)
+        std::memcpy (frame + N - hop, input, sizeof (float) * static_cast<size_t> (hop));
+    else
+        std::fill (frame + N - hop, frame + N, 0.0f);
+}
+
+// Everything in the accumulator's row after its frame is zero, so the hop the frame moves on by
+// comes in as silence.
+void CPhaseVocoderV3::advanceAccumulator (int c) noexcept
+{
+    const int N = frameLength, hop = std::min (outputHop, N), length = slidingRowFrames * N;
+    int& start = frameStart[1][c];
+    float* row = outputAccumulator[c];
+    if (start + hop + N > length)
+    {
+        std::memmove (row, row + start + hop, sizeof (float) * static_cast<size_t> (N - hop));
+        std::fill (row + N - hop, row + length, 0.0f);
+        start = 0;
+    }
+    else
+        start += hop;
+}
+
 void CPhaseVocoderV3::analyse (int c) noexcept
 {
     const int N = frameLength, F = fftSize;
     float* row0 = fftWork[0];
     float* row1 = fftWork[1];
-    // toZeroPhase fills both ends of the row; only a frame shorter than the transform leaves a
-    // gap between them. Row 1 is written whole below (channel 0) or by the synthesis before it
-    // is read.
-    kvoxfKernelTable.kvoxfZero (row0 + N / 2, F - N);
-    toZeroPhase (row0, inputFrames[c], analysisWindow[0], N, F);
-    fft->forward (spectra[c], row0);
+    // Channel 0 keeps its windowed frame in row 1 (classify reads it) and row 0 takes it weighted
+    // by time; the other channels window into row 0 (row 1 is written by the synthesis before it
+    // is read again). toZeroPhase fills both ends of the row; only a frame shorter than the
+    // transform leaves a gap between them.
+    float* windowed = c == 0 ? row1 : row0;
+    kvoxfKernelTable.kvoxfZero (windowed + N / 2, F - N);
+    toZeroPhase (windowed, inputFrame (c), analysisWindow[0], N, F);
+    fft->forward (spectra[c], windowed);
     const float scale = 1.0f / static_cast<float> (F);
     kvoxfKernelTable.kvoxfMulConst (spectra[c], scale, F);
     if (c != 0)
         return;
 
-    std::memcpy (row1, row0, sizeof (float) * static_cast<size_t> (F));
     // Weight by time relative to the frame centre (position 0 of the zero-phase layout).
-    kvoxfKernelTable.kvoxfMul (row0, timeRamp[0] + F / 2, F / 2);
-    kvoxfKernelTable.kvoxfMul (row0 + F / 2, timeRamp[0], F / 2);
-    float* tw = timeWeighted[0];
-    fft->forward (tw, row0);
-    kvoxfKernelTable.kvoxfMulConst (tw, scale, F);
-    kvoxfKernelTable.kvoxfMul (tw, spectra[0], F);
-    for (int k = 1; k < F / 2; ++k)
-        tw[k] = tw[2 * k] + tw[2 * k + 1];
+    weightByTime (row0, row1, timeRamp[0], F);
+    fft->forward (row0, row0);
+    crossSpectrum (timeWeighted[0], row0, spectra[0], scale, F);
 }
 
 void CPhaseVocoderV3::measure (int c) noexcept
@@ -599,13 +680,15 @@ void CPhaseVocoderV3::classify() noexcept
         const int peak = pk[k];
         const int first = bin;
         float e = 0.0f, weighted = 0.0f;
+        int row = r; // as referenceFor has it, taken in the same pass
         while (bin < H && owner[bin] <= peak)
         {
             e += m[bin] * m[bin];
             weighted += tw[bin];
+            row = std::min (row, age[bin]);
             ++bin;
         }
-        flux[k] = vocoderframes::regionFlux (m, referenceFor (first, bin), first, bin);
+        flux[k] = vocoderframes::regionFlux (m, magnitudeHistory[std::max (fromLastOnset ? row : r, 1)], first, bin);
         centroid[peak] = -weighted / (1e-24f + e);
         energy[k] = 1e-24f + e;
         toneCentroid -= weighted;
@@ -888,8 +971,12 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         // Not while an onset is still in the analysis frame: its frames are not steady, and the
         // attack's copy they hold (a fifth of a click's height) must not be raised.
         const int onsetLeftFrame = std::min (halfFrame / std::max (analysisHop, 1) + 1, historyRows);
+        // Every bin the loop below reaches takes its analysed phase plus its turn; the others keep
+        // the analysed phase.
         float* phase = synthesisPhase[c];
-        std::memcpy (phase, analysisPhase[c], sizeof (float) * static_cast<size_t> (H + 1));
+        const float* analysedPhase = analysisPhase[c];
+        phase[0] = analysedPhase[0];
+        std::memcpy (phase + nb, analysedPhase + nb, sizeof (float) * static_cast<size_t> (H + 1 - nb));
         const float* in = spectra[c];
         const float* mag = magnitudes[c];
         float* held = heldMagnitude[c];
@@ -918,59 +1005,77 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         float* polarRadius = polarScratch[0];
         float* polarGain = polarScratch[1];
         int polarCount = 0;
-        for (int i = 1; i < nb; ++i)
-        {
-            const int p = owner[i];
-            const KvoxTransientState_t s = st[p];
-            if (anyCarried && carriedHere[i] != 0)
+        // Bins whose last onset lies further back get their region's level gain (none unless levelled).
+        const int levelledAfter = levelled ? onsetLeftFrame : std::numeric_limits<int>::max();
+        // The loop, built for each combination of carried bins and noise marking, so that a frame
+        // without them tests neither for every bin.
+        const auto binLoop = [&] (auto withCarried, auto withNoise) {
+            for (int i = 1; i < nb; ++i)
             {
-                phase[i] += turn[i];
-                if (prevStates[i] != kvoxOnset)
-                    held[i] = mag[i];
-                const float gain = carriedGain[std::clamp (age[i], 0, maxCarriedAge)];
-                rotateBin (out, in, i, turnCos[i] * gain, turnSin[i] * gain);
-                continue;
-            }
-            phase[i] += rot[p];
-            if (s == kvoxStationary || s == kvoxCompressedChange)
-            {
-                if (prevStates[i] != kvoxOnset)
-                    held[i] = mag[i];
-                const float gain = levelled && age[i] > onsetLeftFrame ? levelGain[p] : 1.0f;
-                rotateBin (out, in, i, rotCos[p] * gain, rotSin[p] * gain);
-                if (markNoise && i >= noiseStart && prevStates[i] != kvoxOnset && s != kvoxCompressedChange
-                    && centroid[p] < 0.3f && steady[p] == 0 && ! tonal)
+                const int p = owner[i];
+                const KvoxTransientState_t s = st[p];
+                if (decltype (withCarried)::value && carriedHere[i] != 0)
                 {
-                    ++marked;
-                    markNoiseBin (i);
+                    phase[i] = analysedPhase[i] + turn[i];
+                    if (prevStates[i] != kvoxOnset)
+                        held[i] = mag[i];
+                    const float gain = carriedGain[std::clamp (age[i], 0, maxCarriedAge)];
+                    rotateBin (out, in, i, turnCos[i] * gain, turnSin[i] * gain);
+                    continue;
                 }
-            }
-            else if (s == kvoxPreOnset)
-            {
-                polarBins[polarCount] = i;
-                polarAngle[polarCount] = phase[i];
-                polarRadius[polarCount] = held[i];
-                polarGain[polarCount++] = 1.0f;
-            }
-            else
-            {
-                const float gain = willCarry (i) ? gainWithCarry : gainAlone;
-                if (shift == 0.0f)
+                phase[i] = analysedPhase[i] + rot[p];
+                if (s == kvoxStationary || s == kvoxCompressedChange)
                 {
-                    rotateBin (out, in, i, rotCos[p], rotSin[p]);
-                    out[2 * i] *= gain;
-                    out[2 * i + 1] *= gain;
+                    if (prevStates[i] != kvoxOnset)
+                        held[i] = mag[i];
+                    const float gain = age[i] > levelledAfter ? levelGain[p] : 1.0f;
+                    rotateBin (out, in, i, rotCos[p] * gain, rotSin[p] * gain);
+                    if (decltype (withNoise)::value && i >= noiseStart && prevStates[i] != kvoxOnset && s != kvoxCompressedChange
+                        && centroid[p] < 0.3f && steady[p] == 0 && ! tonal)
+                    {
+                        ++marked;
+                        markNoiseBin (i);
+                    }
+                }
+                else if (s == kvoxPreOnset)
+                {
+                    polarBins[polarCount] = i;
+                    polarAngle[polarCount] = phase[i];
+                    polarRadius[polarCount] = held[i];
+                    polarGain[polarCount++] = 1.0f;
                 }
                 else
                 {
-                    phase[i] += static_cast<float> (i) * shiftStep;
-                    polarBins[polarCount] = i;
-                    polarAngle[polarCount] = phase[i];
-                    polarRadius[polarCount] = mag[i];
-                    polarGain[polarCount++] = gain;
+                    const float gain = willCarry (i) ? gainWithCarry : gainAlone;
+                    if (shift == 0.0f)
+                    {
+                        rotateBin (out, in, i, rotCos[p], rotSin[p]);
+                        out[2 * i] *= gain;
+                        out[2 * i + 1] *= gain;
+                    }
+                    else
+                    {
+                        phase[i] += static_cast<float> (i) * shiftStep;
+                        polarBins[polarCount] = i;
+                        polarAngle[polarCount] = phase[i];
+                        polarRadius[polarCount] = mag[i];
+                        polarGain[polarCount++] = gain;
+                    }
                 }
             }
+        };
+        const bool noiseMarked = markNoise && ! tonal;
+        if (anyCarried)
+        {
+            if (noiseMarked)
+                binLoop (std::true_type {}, std::true_type {});
+            else
+                binLoop (std::true_type {}, std::false_type {});
         }
+        else if (noiseMarked)
+            binLoop (std::false_type {}, std::true_type {});
+        else
+            binLoop (std::false_type {}, std::false_type {});
         // The bins set from a phase and a magnitude, their sines and cosines taken together.
         if (polarCount > 0)
         {
@@ -1217,27 +1322,43 @@ void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noex
     const float* m = magnitudes[c];
     const int* owner = peakOfBin[0];
     float* stray = sinCosScratch[0];
-    for (int i = 1; i < nb; ++i)
-        stray[i] = analysed[i] + rot[owner[i]] - previous[i] - inc[i] * advanceFactor;
+    // The runs of bins with the same owner (its bins mostly follow one another, a dozen on
+    // average), into the candidates' scratch of the peak picking: where each starts, and its owner.
+    int* runStart = peakScratch[0];
+    int* runOwner = peakScratch[0] + fftSize / 2;
+    int runs = 0;
+    for (int i = 1; i < nb;)
+    {
+        const int p = owner[i];
+        runStart[runs] = i;
+        runOwner[runs++] = p;
+        for (++i; i < nb && owner[i] == p; ++i) {}
+    }
+    runStart[runs] = nb;
+    // Each bin's peak rotation first, so that the rest of its stray runs in vector registers.
+    for (int r = 0; r < runs; ++r)
+        std::fill (stray + runStart[r], stray + runStart[r + 1], rot[runOwner[r]]);
+    strayFromSteady (stray, analysed, previous, inc, advanceFactor, nb);
     stray[0] = 0.0f;
     kvoxfKernelTable.kvoxfWrapPhase (stray, stray, nb);
     kvoxfKernelTable.kvoxfSinCos (sinCosScratch[1], sinCosScratch[2], stray, nb);
-    const float* cosine = sinCosScratch[2];
+    // Each bin's energy (into the stray's row) and its coherent part (into the sines' row).
+    float* binEnergy = sinCosScratch[0];
+    float* binCoherent = sinCosScratch[1];
+    weightByEnergy (binEnergy, binCoherent, m, sinCosScratch[2], nb);
     float* coherence = regionCoherence[0];
     float* energy = regionCoherence[1];
     for (int k = 0; k < peakCount; ++k)
         coherence[pk[k]] = energy[pk[k]] = 0.0f;
-    // Summed in registers while the owner stays the same (its bins mostly follow one another),
-    // in the order of the bins as before.
-    for (int i = 1; i < nb;)
+    // Summed in registers over each run, in the order of the bins as before.
+    for (int r = 0; r < runs; ++r)
     {
-        const int p = owner[i];
+        const int p = runOwner[r];
         float coherent = coherence[p], total = energy[p];
-        for (; i < nb && owner[i] == p; ++i)
+        for (int i = runStart[r]; i < runStart[r + 1]; ++i)
         {
-            const float e = m[i] * m[i];
-            coherent += e * cosine[i];
-            total += e;
+            coherent += binCoherent[i];
+            total += binEnergy[i];
         }
         coherence[p] = coherent;
         energy[p] = total;
@@ -1299,7 +1420,7 @@ void CPhaseVocoderV3::synthesise (int c) noexcept
     const int N = frameLength, F = fftSize;
     float* frame = fftWork[1];
     fft->inverse (frame, passThrough ? spectra[c] : synthesisSpectrum[0]);
-    float* acc = outputAccumulator[c];
+    float* acc = accumulator (c);
     if (! passThrough && (gateEnd > gateFirst || aheadFirst > 0))
         gateFrame (c);
     overlapAdd (acc, frame, synthesisWindow[0], N, F);
@@ -1357,7 +1478,7 @@ void CPhaseVocoderV3::placeOnsetGate (bool fresh) noexcept
     // frames after its attack too, and a gate placed at each of them silenced the body before it.
     if (onset)
     {
-        const float* in = inputFrames[0] + halfFrame + attackOffset;
+        const float* in = inputFrame (0) + halfFrame + attackOffset;
         const int span = std::max (1, N / gateRiseDivisor);
         const int before = std::min (span, halfFrame + attackOffset), after = std::min (span, halfFrame - attackOffset);
         double earlier = 0.0, later = 0.0;
@@ -1417,7 +1538,7 @@ void CPhaseVocoderV3::placeOnsetGate (bool fresh) noexcept
 int CPhaseVocoderV3::attackAhead() const noexcept
 {
     const int N = frameLength, span = std::max (1, N / gateRiseDivisor);
-    const float* in = inputFrames[0];
+    const float* in = inputFrame (0);
     double largest = 0.0;
     for (int i = halfFrame; i < N; ++i)
         largest = std::max (largest, static_cast<double> (in[i]) * in[i]);

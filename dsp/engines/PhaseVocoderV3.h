@@ -74,7 +74,6 @@ public:
     {
         numBins = bins;
         onsetBinsLeft = true; // bins the last frame did not reach may still hold an onset
-        decayEnvelope.setBand (static_cast<float> (std::clamp (bins, 2, fftSize / 2)) / static_cast<float> (std::max (fftSize, 1)));
     }
     void setNoiseStartBin (int bin) noexcept { noiseStartBin = bin; }
 
@@ -101,14 +100,23 @@ public:
     int getMarkedOffset() const noexcept { return markedOffset; }
     bool isPassingThrough() const noexcept { return passThrough != 0; }
     float getFactor() const noexcept { return factor; }
-    const float* getInputFrame (int channel) const noexcept { return inputFrames[channel]; }
+    const float* getInputFrame (int channel) const noexcept { return inputFrame (channel); }
     const CDecayEnvelope& getDecayEnvelope() const noexcept { return decayEnvelope; }
+    /** The attacks it splices, to be restored after the output is resampled. */
+    CAttackSplice& getAttackSplice() noexcept { return attackSplice; }
 
     CPhaseVocoderV3 (const CPhaseVocoderV3&) = delete;
     CPhaseVocoderV3& operator= (const CPhaseVocoderV3&) = delete;
 
 private:
     void shiftInput (int channel, const float* input) noexcept;
+    void shiftInputFrame (int channel, const float* input) noexcept;
+    /** The current input frame and output accumulator of a channel (frameLength floats each). */
+    float* inputFrame (int channel) noexcept { return inputFrames[channel] + frameStart[0][channel]; }
+    const float* inputFrame (int channel) const noexcept { return inputFrames[channel] + frameStart[0][channel]; }
+    float* accumulator (int channel) noexcept { return outputAccumulator[channel] + frameStart[1][channel]; }
+    /** Moves channel c's accumulator on by the output hop. */
+    void advanceAccumulator (int channel) noexcept;
     void analyse (int channel) noexcept;
     void measure (int channel) noexcept;
     void analyseSide (int channel, const float* side) noexcept;
@@ -147,6 +155,10 @@ private:
 
     CTBuffer<float> inputFrames, spectra, sideFrames, outputAccumulator, analysisPhase, synthesisPhase,
         heldMagnitude, sideOverlap, magnitudes, magnitudeHistory, synthesisSpectrum;
+    // Each channel's input frame and output accumulator slide along a row this many frames long;
+    // frameStart holds where they begin (row 0 input, row 1 output, per channel).
+    static constexpr int slidingRowFrames = 4;
+    CTBuffer<int> frameStart;
     CTBuffer<KvoxTransientState_t> states, previousStates;
     CTBuffer<float> peakSynthesisPhase, regionFlux, timeCentroid, peakRotation, rotationCos,
         rotationSin, phaseIncrement, timeWeighted, regionEnergy, fftWork, expectedAdvance, analysisWindow,

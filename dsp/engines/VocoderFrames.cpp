@@ -83,6 +83,21 @@ bool isForcedCandidate (const KvoxTransientState_t* previousStates, int bin) noe
 }
 
 int distance (int a, int b) noexcept { return std::abs (a - b); }
+
+// isCandidate[m] = 1 where bin m's frequency offset is at most 0 and that of the bin below at
+// least least, for m in [from, to).
+void markCrossings (int* __restrict isCandidate, const int* __restrict frequency, int from, int to, int least) noexcept
+{
+    for (int m = from; m < to; ++m)
+        isCandidate[m] = static_cast<int> ((frequency[m] - m <= 0) & (frequency[m - 1] - (m - 1) >= least));
+}
+
+// isCandidate[m] = 1 also where bin m was an onset or a compressed change, for m in [from, to).
+void markForced (int* __restrict isCandidate, const KvoxTransientState_t* __restrict previousStates, int from, int to) noexcept
+{
+    for (int m = from; m < to; ++m)
+        isCandidate[m] |= static_cast<int> ((previousStates[m] == kvoxOnset) | (previousStates[m] == kvoxCompressedChange));
+}
 } // namespace
 
 int pickPeaks (const PeakPicking& p) noexcept
@@ -112,19 +127,27 @@ int pickPeaks (const PeakPicking& p) noexcept
     int nc = 0;
     for (int m = 1; m < std::min (L, nb); ++m)
         cand[nc++] = m;
-    int previousOffset = L > 1 ? f[L - 1] - (L - 1) : 1;
-    // Without a branch per bin (whether a bin is a candidate follows no pattern): every bin is
-    // written at the end of the list, which only a candidate extends.
+    // Whether each bin from L on is a candidate, into the region scratch (its sums are written
+    // after the selection) in vector registers, then the candidates gathered from it: whether a
+    // bin is one follows no pattern, so every bin is written at the end of the list, which only a
+    // candidate extends.
     const KvoxTransientState_t* forcing = p.lowCost ? nullptr : p.previousStates;
+    int* isCandidate = p.regionSums;
+    if (L < nb)
+    {
+        // The offset before has to be above 0, or at least 0 in the second group of low bins.
+        const int previousOffset = L > 1 ? f[L - 1] - (L - 1) : 1;
+        isCandidate[L] = static_cast<int> ((f[L] - L <= 0) & (previousOffset >= (p.lowCost ? 1 : 0)));
+        const int lowEnd = p.lowCost ? L + 1 : std::min (2 * L, nb);
+        markCrossings (isCandidate, f, L + 1, lowEnd, 0);
+        markCrossings (isCandidate, f, std::max (lowEnd, L + 1), nb, 1);
+        if (forcing != nullptr)
+            markForced (isCandidate, forcing, L, nb);
+    }
     for (int m = L; m < nb; ++m)
     {
-        const int offset = f[m] - m;
-        // The offset before has to be above 0, or at least 0 in the second group of low bins.
-        const int least = ! p.lowCost && m < 2 * L ? 0 : 1;
-        const bool forced = forcing != nullptr && isForcedCandidate (forcing, m);
         cand[nc] = m;
-        nc += static_cast<int> (forced | ((offset <= 0) & (previousOffset >= least)));
-        previousOffset = offset;
+        nc += isCandidate[m];
     }
 
     // Selection.
@@ -163,13 +186,15 @@ int pickPeaks (const PeakPicking& p) noexcept
         }
     }
 
+    // Without a branch per candidate (on noise whether one is taken follows no pattern): each is
+    // written at the end of the list, which only an accepted one extends.
     for (j = std::max (j, 1); j < nc; ++j)
     {
         const int c = cand[j];
         const bool aboveBefore = mag[c] >= mag[cand[j - 1]];
         const bool aboveAfter = j + 1 >= nc || mag[c] >= mag[cand[j + 1]];
-        if ((aboveBefore && aboveAfter) || isForcedCandidate (p.previousStates, c))
-            selected[ns++] = c;
+        selected[ns] = c;
+        ns += static_cast<int> ((aboveBefore & aboveAfter) | isForcedCandidate (p.previousStates, c));
     }
 
     if (ns == 0)
@@ -215,12 +240,14 @@ int pickPeaks (const PeakPicking& p) noexcept
             for (; frequency <= last; ++frequency)
                 firstNotBelow[frequency] = idx;
         }
-        int start = 1;
+        // Bin b searches from max (1, idx(b - 1) - backStep) (from 1 for bin 0), so its idx is
+        // max (1, the largest firstNotBelow[f[j]] + backStep j over j <= b, less backStep b): a
+        // running maximum, one step per bin instead of three.
+        int largest = 0;
         for (int b = 0; b < nb; ++b)
         {
-            const int idx = std::max (start, firstNotBelow[f[b]]);
-            f[b] = selected[idx - 1];
-            start = std::max (1, idx - backStep);
+            largest = std::max (largest, firstNotBelow[f[b]] + backStep * b);
+            f[b] = selected[std::max (1, largest - backStep * b) - 1];
         }
         return ns;
     }

@@ -1,3 +1,4 @@
+#include "dsp/foundation/resample/FastResample.h"
 #include "dsp/foundation/resample/Resample.h"
 
 #include <benchmark/benchmark.h>
@@ -75,4 +76,40 @@ void monoTenSeconds48000To44100 (benchmark::State& state)
     resampleDestroyInstance (&resampler);
 }
 BENCHMARK (monoTenSeconds48000To44100)->Unit (benchmark::kMillisecond);
+/** One second of 44.1 kHz through the engines' Hermite rate changer in hops of 512 frames at
+    the step of 7 semitones up (1.498 input frames per output), for 1 or 2 channels, as an
+    efficient core resamples each synthesised hop. */
+void fastResampleHops (benchmark::State& state)
+{
+    constexpr int hop = 512, frames = 44100;
+    const int channels = static_cast<int> (state.range (0));
+    const float step = std::pow (2.0f, 7.0f / 12.0f);
+    std::vector<std::vector<float>> input (static_cast<std::size_t> (channels), std::vector<float> (frames));
+    for (auto& channel : input)
+        for (std::size_t i = 0; i < channel.size(); ++i)
+            channel[i] = 0.5f * std::sin (0.0421f * static_cast<float> (i));
+    std::vector<std::vector<float>> output (static_cast<std::size_t> (channels), std::vector<float> (hop));
+    std::vector<const float*> in (static_cast<std::size_t> (channels));
+    std::vector<float*> out (static_cast<std::size_t> (channels));
+    for (int c = 0; c < channels; ++c)
+        out[static_cast<std::size_t> (c)] = output[static_cast<std::size_t> (c)].data();
+
+    CFastResample resampler (channels, 4096, CFastResample::hermiteType);
+    resampler.init();
+    for (auto _ : state)
+    {
+        resampler.reset();
+        int produced = 0;
+        for (int done = 0; done + hop <= frames; done += hop)
+        {
+            for (int c = 0; c < channels; ++c)
+                in[static_cast<std::size_t> (c)] = input[static_cast<std::size_t> (c)].data() + done;
+            produced += resampler.process (in.data(), hop, out.data(), step);
+            benchmark::DoNotOptimize (output[0].data());
+        }
+        benchmark::DoNotOptimize (produced);
+    }
+    state.SetItemsProcessed (state.iterations() * frames);
+}
+BENCHMARK (fastResampleHops)->ArgName ("channels")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

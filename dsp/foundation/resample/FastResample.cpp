@@ -16,12 +16,19 @@ constexpr int bufferLead = historyFrames + 1;
 constexpr int invalidArgument = 5000003;
 constexpr int badChannelCount = 5000005;
 
-float interpolateHermite (float y0, float y1, float y2, float y3, float mu, float mu2, float mu3) noexcept
+// The Hermite basis of up to one block of fractions mu: the weights of y1, the two slopes and y2
+// (2 mu^3 - 3 mu^2 + 1, mu^3 - 2 mu^2 + mu, mu^3 - mu^2, 3 mu^2 - 2 mu^3).
+constexpr int block = 64;
+struct HermiteBasis
+{
+    float ofY1[block], ofM1[block], ofM2[block], ofY2[block];
+};
+
+float interpolateHermite (float y0, float y1, float y2, float y3, float ofY1, float ofM1, float ofM2, float ofY2) noexcept
 {
     const float m1 = ((y1 - y0) + y2 - y1) * 0.5f;
     const float m2 = ((y2 - y1) + y3 - y2) * 0.5f;
-    return y1 * (2.0f * mu3 - 3.0f * mu2 + 1.0f) + m1 * (mu3 - 2.0f * mu2 + mu) + m2 * (mu3 - mu2)
-           + y2 * (3.0f * mu2 - 2.0f * mu3);
+    return y1 * ofY1 + m1 * ofM1 + m2 * ofM2 + y2 * ofY2;
 }
 
 float interpolateCubic (float y0, float y1, float y2, float y3, float mu, float mu2, float mu3) noexcept
@@ -55,6 +62,13 @@ void CFastResample::freeBuffers() noexcept
             kvoxfFree (buffers[ch] - bufferLead);
     kvoxfFree (buffers);
     buffers = nullptr;
+}
+
+float CFastResample::hermiteAt (float y0, float y1, float y2, float y3, float mu) noexcept
+{
+    const float mu2 = mu * mu, mu3 = mu2 * mu;
+    return interpolateHermite (y0, y1, y2, y3, 2.0f * mu3 - 3.0f * mu2 + 1.0f, mu3 - 2.0f * mu2 + mu, mu3 - mu2,
+                               3.0f * mu2 - 2.0f * mu3);
 }
 
 int CFastResample::init()
@@ -141,21 +155,68 @@ int CFastResample::run (const float* const* in, int inputFrames, float* const* o
     const int total = leftover + inputFrames;
     int produced = 0;
 
-    while (position < total && produced < maxOutputs)
+    // The time runs on in a loop of its own, a block of outputs at a time, and each channel's
+    // outputs of the block then come from independent sums (the time kept in locals: the output
+    // stores could otherwise alias the members and hold every step up).
+    int at[block];
+    float mus[block];
+    double t = time;
+    int whole = position;
+    float part = fraction;
+    while (whole < total && produced < maxOutputs)
     {
-        const float mu = fraction, mu2 = mu * mu, mu3 = mu2 * mu;
-        for (int ch = 0; ch < channels; ++ch)
+        const int room = std::min (block, maxOutputs - produced);
+        int count = 0;
+        while (count < room && whole < total)
         {
-            const float* y = buffers[ch] + position - historyFrames;
-            out[ch][produced] = useHermite ? interpolateHermite (y[0], y[1], y[2], y[3], mu, mu2, mu3)
-                                        : interpolateCubic (y[0], y[1], y[2], y[3], mu, mu2, mu3);
+            at[count] = whole - historyFrames;
+            mus[count++] = part;
+            t += step;
+            whole = static_cast<int> (t);
+            part = static_cast<float> (t - whole);
         }
-
-        ++produced;
-        time += step;
-        position = static_cast<int> (time);
-        fraction = static_cast<float> (time - position);
+        if (useHermite)
+        {
+            // The Hermite basis of every output's fraction, in vector registers and once for
+            // all channels.
+            HermiteBasis basis;
+            for (int k = 0; k < count; ++k)
+            {
+                const float mu = mus[k], mu2 = mu * mu, mu3 = mu2 * mu;
+                basis.ofY1[k] = 2.0f * mu3 - 3.0f * mu2 + 1.0f;
+                basis.ofM1[k] = mu3 - 2.0f * mu2 + mu;
+                basis.ofM2[k] = mu3 - mu2;
+                basis.ofY2[k] = 3.0f * mu2 - 2.0f * mu3;
+            }
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float* y = buffers[ch];
+                float* o = out[ch] + produced;
+                for (int k = 0; k < count; ++k)
+                {
+                    const float* v = y + at[k];
+                    o[k] = interpolateHermite (v[0], v[1], v[2], v[3], basis.ofY1[k], basis.ofM1[k], basis.ofM2[k],
+                                               basis.ofY2[k]);
+                }
+            }
+        }
+        else
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float* y = buffers[ch];
+                float* o = out[ch] + produced;
+                for (int k = 0; k < count; ++k)
+                {
+                    const float* v = y + at[k];
+                    const float mu = mus[k], mu2 = mu * mu, mu3 = mu2 * mu;
+                    o[k] = interpolateCubic (v[0], v[1], v[2], v[3], mu, mu2, mu3);
+                }
+            }
+        produced += count;
     }
+    time = t;
+    position = whole;
+    fraction = part;
 
     // Keep the history before the first frame not consumed, and that frame onwards.
     const int consumed = std::min (position, total);

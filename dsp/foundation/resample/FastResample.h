@@ -57,6 +57,13 @@ public:
     bool isHermite() const noexcept { return useHermite; }
     /** Input frames held back by processLimited() for the next call. */
     int getLeftover() const noexcept { return leftover; }
+    /** Where the next call's first output lies: input frames from the first frame it is given
+        (carried frames first), before the lag of two. */
+    double getTime() const noexcept { return time; }
+
+    /** The Hermite (Catmull-Rom) curve through y1 and y2 at mu in [0, 1), as the Hermite form
+        interpolates. */
+    static float hermiteAt (float y0, float y1, float y2, float y3, float mu) noexcept;
 
 private:
     int run (const float* const* in, int inputFrames, float* const* out, int maxOutputs, float step) noexcept;

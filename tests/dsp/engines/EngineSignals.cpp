@@ -155,13 +155,14 @@ double cents (double a, double b)
     return 1200.0 * std::log2 (a / b);
 }
 
-std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits)
+std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits, double timeScale)
 {
-    const auto eighth = static_cast<std::size_t> (0.25 * rate);
+    const auto eighth = static_cast<std::size_t> (0.25 * rate * timeScale);
     std::vector<float> out (static_cast<std::size_t> (bars) * 8 * eighth + eighth, 0.0f);
     std::mt19937 random (23);
     std::uniform_real_distribution<double> white (-1.0, 1.0);
-    const auto length = static_cast<std::size_t> (drumHitSeconds * rate);
+    const auto length = static_cast<std::size_t> (drumHitSeconds * rate * timeScale);
+    const double hitSeconds = drumHitSeconds * timeScale, fadeSeconds = drumFadeSeconds * timeScale;
     for (int e = 0; e < bars * 8; ++e)
     {
         const std::size_t at = static_cast<std::size_t> (e) * eighth + eighth / 2;
@@ -172,22 +173,22 @@ std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>&
         {
             const double t = static_cast<double> (i) / rate;
             // A 1 ms rise and a 10 ms fade at the end keep the edges click-free.
-            const double edges = std::min (1.0, t / 0.001) * std::min (1.0, (drumHitSeconds - t) / drumFadeSeconds);
+            const double edges = std::min (1.0, t / 0.001) * std::min (1.0, (hitSeconds - t) / fadeSeconds);
             double v = 0.0;
             if (kind == DrumHit::kick)
             {
-                phase += twoPi * (50.0 + 100.0 * std::exp (-t / 0.030)) / rate;
-                v = 0.8 * std::sin (phase) * std::exp (-t / 0.120);
+                phase += twoPi * (50.0 + 100.0 * std::exp (-t / (0.030 * timeScale))) / rate;
+                v = 0.8 * std::sin (phase) * std::exp (-t / (0.120 * timeScale));
             }
             else if (kind == DrumHit::snare)
             {
                 phase += twoPi * 190.0 / rate;
-                v = 0.35 * white (random) * std::exp (-t / 0.060) + 0.3 * std::sin (phase) * std::exp (-t / 0.040);
+                v = 0.35 * white (random) * std::exp (-t / (0.060 * timeScale)) + 0.3 * std::sin (phase) * std::exp (-t / (0.040 * timeScale));
             }
             else
             {
                 const double n = white (random);
-                v = 0.3 * (n - 2.0 * previous + previous2) / 4.0 * std::exp (-t / 0.015);
+                v = 0.3 * (n - 2.0 * previous + previous2) / 4.0 * std::exp (-t / (0.015 * timeScale));
                 previous2 = previous;
                 previous = n;
             }
@@ -370,16 +371,22 @@ std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vec
         return e;
     };
     // Where the envelope's rise to its peak over [first, end) crosses half of it (a tail of the
-    // hit before may lie above half of a soft hit's peak further back).
-    const auto halfWay = [] (const std::vector<double>& envelope, long first, long end) {
+    // hit before may lie above half of a soft hit's peak further back). The peak is the largest
+    // after the envelope's lowest point in [first, valleyEnd), so that the tail of the hit before,
+    // still falling where the span begins, is not taken for this hit's peak.
+    const auto halfWay = [] (const std::vector<double>& envelope, long first, long end, long valleyEnd) {
         first = std::max (first, 0L);
         end = std::min (end, static_cast<long> (envelope.size()));
-        long at = first;
-        for (long i = first; i < end; ++i)
+        long valley = first;
+        for (long i = first; i < std::min (valleyEnd, end); ++i)
+            if (envelope[static_cast<std::size_t> (i)] < envelope[static_cast<std::size_t> (valley)])
+                valley = i;
+        long at = valley;
+        for (long i = valley; i < end; ++i)
             if (envelope[static_cast<std::size_t> (i)] > envelope[static_cast<std::size_t> (at)])
                 at = i;
         const double half = 0.5 * envelope[static_cast<std::size_t> (at)];
-        while (at > first && envelope[static_cast<std::size_t> (at - 1)] >= half)
+        while (at > valley && envelope[static_cast<std::size_t> (at - 1)] >= half)
             --at;
         return at;
     };
@@ -398,13 +405,25 @@ std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vec
         level.energyDb = 10.0 * std::log10 (std::max (energy (output, outAt - ms (2.0), outAt + ms (20.0)), 1e-18)
                                             / std::max (energy (input, at - ms (2.0), at + ms (20.0)), 1e-18));
         const double outPeak = largest (out, outFirst, outEnd);
-        const long inHalf = halfWay (in, at - ms (5.0), next - ms (5.0));
-        const long outHalf = halfWay (out, outFirst, outEnd);
-        level.onsetMs = 1000.0 * static_cast<double> (outHalf - outAt - (inHalf - at)) / rate;
+        // Both half-way points over the same span of the output: the input's envelope stretched
+        // in time beside the output's. (The input's own envelope from 5 ms before the hit, beside
+        // the output's from 10 ms before, read the tail of a hit 10 ms before this one, kept in
+        // the output's span and not in the input's, as an onset 10 ms early.)
+        std::vector<double> stretchedSpan;
+        for (long t = std::max (outFirst, 0L); t < outEnd; ++t)
+            stretchedSpan.push_back (stretched (static_cast<double> (t)));
+        const long spanFirst = std::max (outFirst, 0L), valleyEnd = outAt + ms (2.0);
+        const long inHalf = spanFirst + halfWay (stretchedSpan, 0, static_cast<long> (stretchedSpan.size()), valleyEnd - spanFirst);
+        const long outHalf = halfWay (out, outFirst, outEnd, valleyEnd);
+        level.onsetMs = 1000.0 * static_cast<double> (outHalf - inHalf) / rate;
         double excess = 0.0;
         const long previousEnd = h > 0 ? static_cast<long> (static_cast<double> (hits[h - 1].at) * stretch) + ms (20.0) : 0L;
+        // Against the input's envelope stretched in time, or its own at the same distance before
+        // its attack where that is more: the attack keeps its shape, and with it the skirt its
+        // envelope (the analytic signal's magnitude) has before it; against the skirt squeezed in
+        // time, a click played exactly as the input has it read as pre-echo up to -26 dB.
         for (long t = std::max (outAt - ms (30.0), previousEnd); t < outAt - ms (3.0); ++t)
-            excess = std::max (excess, envelopeAt (out, t) - stretched (static_cast<double> (t)));
+            excess = std::max (excess, envelopeAt (out, t) - std::max (stretched (static_cast<double> (t)), envelopeAt (in, at + t - outAt)));
         level.preEchoDb = excess > 0.0 ? dB (excess / std::max (outPeak, 1e-12)) : -200.0;
         levels.push_back (level);
     }
@@ -417,10 +436,26 @@ std::vector<double> decayDeviations (const std::vector<float>& input, const std:
     const auto in = amplitudeEnvelope (input, rate), out = amplitudeEnvelope (output, rate);
     const StretchedEnvelope stretched { in, stretch };
     std::vector<double> deviations;
+    std::vector<float> later (input.size(), 0.0f);
     for (std::size_t h = 0; h < hits.size(); ++h)
     {
         const auto [attack, next] = spanOf (hits, h, input.size(), stretch, rate);
         const double end = std::min (next, attack + (drumHitSeconds - drumFadeSeconds) * rate * stretch);
+        // The envelope reaches back before an attack (the analytic signal of a sudden rise spreads
+        // both ways). A stretch that plays the next attack as the input has it carries that reach
+        // unstretched, where the input stretched in time has it squeezed or widened: where it
+        // comes within 12 dB of the stretched envelope, the hit's decay is not told from it.
+        std::vector<double> reach;
+        const double nextAt = h + 1 < hits.size() ? static_cast<double> (hits[h + 1].at) : 0.0;
+        if (h + 1 < hits.size())
+        {
+            std::fill (later.begin(), later.end(), 0.0f);
+            std::copy (input.begin() + static_cast<long> (hits[h + 1].at), input.end(), later.begin() + static_cast<long> (hits[h + 1].at));
+            reach = amplitudeEnvelope (later, rate);
+        }
+        const auto nextReach = [&] (double t) {
+            return reach.empty() ? 0.0 : envelopeAt (reach, std::lround (nextAt - (nextAt * stretch - t)));
+        };
         double inPeak = 0.0, peakAt = attack;
         for (double t = attack; t < end; t += 1.0)
             if (stretched (t) > inPeak)
@@ -433,7 +468,7 @@ std::vector<double> decayDeviations (const std::vector<float>& input, const std:
             outPeak = std::max (outPeak, envelopeAt (out, static_cast<long> (t)));
         std::vector<std::size_t> points;
         for (double t = peakAt; t < std::min (end, peakAt + 0.150 * rate); t += 1.0)
-            if (dB (stretched (t)) >= dB (inPeak) - 30.0)
+            if (dB (stretched (t)) >= dB (inPeak) - 30.0 && nextReach (t) < 0.25 * stretched (t))
                 points.push_back (static_cast<std::size_t> (t));
         deviations.push_back (std::fabs (worstAtBestShift (stretched, inPeak, out, std::max (outPeak, 1e-12), points, rate, true)));
     }

@@ -43,8 +43,10 @@ struct DrumHit
 /** A drum pattern at 120 bpm: kick on beats 1 and 3, snare on 2 and 4, a closed hat on every
     off-beat eighth, so no two hits overlap. The kick is a sine falling from 150 to 50 Hz
     (decay 120 ms), the snare noise over a 190 Hz tone (60 ms), the hat high-passed noise
-    (15 ms). hits gets every hit in order. */
-std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits);
+    (15 ms). hits gets every hit in order. With timeScale the pattern's tempo and every hit's
+    decay, sweep and length are scaled in time (its 1 ms attack is not): a pattern's own ideal
+    stretch. */
+std::vector<float> makeDrumPattern (double rate, int bars, std::vector<DrumHit>& hits, double timeScale = 1.0);
 
 /** Each hit of the drum pattern lasts this long, its last drumFadeSeconds a linear fade to
     silence (the pattern's own edge, not the hit's decay). */
@@ -72,7 +74,8 @@ struct HitLevel
 {
     double peakDb;    // the output's largest |sample| over the hit against the input's
     double energyDb;  // energy from 2 ms before the attack to 20 ms after it, against the input's
-    double onsetMs;   // where the output's envelope first reaches half its peak, against the stretched input's
+    double onsetMs;   // where the output's envelope first reaches half its peak, against where the input's envelope
+                      // stretched in time does over the same span
     double preEchoDb; // the most the output's envelope exceeds the stretched input's in the 30 ms before
                       // the attack (after the hit before), against the hit's peak envelope (-200 when
                       // never); meant for hits in silence, where a longer tail cannot count as one
@@ -91,8 +94,11 @@ std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vec
     after it, where the stretched input envelope lies within 30 dB of its peak, and neither
     beyond 5 ms before the next hit nor into the closing fade of a drum-pattern hit (a fade of
     drumFadeSeconds stretched to 5 ms at stretch 0.5 is no decay any frame-based stretch can
-    follow). The output may lead or lag by up to 2 ms per hit (the shift with the smallest
-    worst difference counts). */
+    follow), nor where the envelope's reach back before the next hit's attack, as the input has
+    it unstretched, comes within 12 dB of the stretched input envelope (a stretch that plays the
+    attack as it is has that reach, the input stretched in time has it squeezed or widened). The
+    output may lead or lag by up to 2 ms per hit (the shift with the smallest worst difference
+    counts). */
 std::vector<double> decayDeviations (const std::vector<float>& input, const std::vector<float>& output,
                                      const std::vector<DrumHit>& hits, double stretch, double rate);
 

@@ -420,8 +420,10 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
     // at stretch 2, a kick 1 to 3 dB loud. Clicks (raised-cosine pulses, a single sample can fall
     // between a resampler's points) and kicks in silence: each hit's peak within 1.5 dB of the
     // input's, equal hits within 1 dB of each other, no sample 1.5 dB above the input's peak,
-    // nothing before a hit above -30 dB of it; a kick's first 20 ms within 1.5 dB too (a click's
-    // energy follows the pitch, as a shorter pulse's must).
+    // nothing before a hit above -30 dB of it; the first 20 ms of each within 1.5 dB too. Raised
+    // in pitch, the attack was resampled with the output: a click came out a third shorter, its
+    // first 20 ms 1.8 dB low at +7 semitones, and its largest sample (so each click's peak)
+    // depended on where the resampler's points fell.
     const double rate = 44100.0;
     const auto period = static_cast<std::size_t> (0.5 * rate);
     std::vector<DrumHit> clickHits, patternHits, kickHits;
@@ -430,8 +432,9 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
         clickHits.push_back ({ at - 2, DrumHit::kick }); // the pulse starts 2 frames before its centre
     const auto kicks = hitsOfKind (makeDrumPattern (rate, 2, patternHits), patternHits, DrumHit::kick, kickHits);
     const struct { const char* name; const std::vector<float>& signal; const std::vector<DrumHit>& hits; bool energy; } signals[] = {
-        { "clicks", clicks, clickHits, false }, { "kicks", kicks, kickHits, true } };
-    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 3.0 }, { 1.25f, 0.0 }, { 1.0f, 7.0 }, { 0.8f, 3.0 } };
+        { "clicks", clicks, clickHits, true }, { "kicks", kicks, kickHits, true } };
+    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 3.0 }, { 1.25f, 0.0 }, { 1.0f, 7.0 }, { 0.8f, 3.0 },
+                              { 2.0f, 7.0 }, { 5.0f / 6.0f, 7.0 }, { 1.25f, 7.0 } };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
             for (const auto& signal : signals)
@@ -476,7 +479,8 @@ TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
     // wide as that of the input's envelope squeezed in time.) The bursts lie at the Nyquist
     // frequency, which any resampling between samples takes out (and a higher pitch leaves
     // above the band): they are played at pitch 0, exact, 5/6 as the player fits it to the hops
-    // (426/512).
+    // (426/512). Raised 7 semitones, the clicks were resampled with the output to about 3.3
+    // frames, and their peaks lay 1.1 to 1.4 dB apart as the resampler's points fell on them.
     const double rate = 44100.0;
     const auto period = static_cast<std::size_t> (0.3 * rate) + 97, beat = static_cast<std::size_t> (26460);
     std::vector<DrumHit> clickHits, burstHits;
@@ -492,7 +496,8 @@ TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
     }
     const struct { const char* name; const std::vector<float>& signal; const std::vector<DrumHit>& hits; } signals[] = {
         { "clicks", clicks, clickHits }, { "bursts", bursts, burstHits } };
-    const HitCase cases[] = { { 5.0f / 6.0f, 0.0 }, { 426.0f / 512.0f, 0.0 }, { 0.5f, 0.0 }, { 1.25f, 0.0 }, { 1.25f, -5.0 }, { 2.0f, 3.0 } };
+    const HitCase cases[] = { { 5.0f / 6.0f, 0.0 }, { 426.0f / 512.0f, 0.0 }, { 0.5f, 0.0 }, { 1.25f, 0.0 }, { 1.25f, -5.0 },
+                              { 2.0f, 3.0 },      { 1.0f, 7.0 },             { 5.0f / 6.0f, 7.0 }, { 1.5f, 7.0 } };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
             for (const auto& signal : signals)
@@ -608,6 +613,28 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
         }
 }
 
+TEST (DrumDecayMeasure, APatternAtAnotherTempoWithItsDecaysScaledIsItsOwnStretch)
+{
+    // The pattern synthesised at half or twice its length, every decay scaled with it and each
+    // attack as it is, is what a perfect stretch of it would play. The measure read its hats up
+    // to 8 dB off at 0.5: it took the last milliseconds before the next kick, where the
+    // envelope is only that kick's reach back before its attack, squeezed in the input
+    // stretched but as it is in the output. A new noise of each hat's and snare's reads up to
+    // 4 dB and 2 dB off by itself.
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits, scaledHits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    for (double stretch : { 0.5, 0.8, 2.0 })
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << stretch);
+        scaledHits.clear();
+        const auto scaled = makeDrumPattern (rate, 2, scaledHits, stretch);
+        const auto decay = decayDeviations (drums, scaled, hits, stretch, rate);
+        for (std::size_t h = 0; h < hits.size(); ++h)
+            EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? 4.5 : 2.5) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+    }
+}
+
 TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
 {
     // The frames after a hit cannot follow a decay shorter than themselves: stretching, their
@@ -620,7 +647,9 @@ TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
     const double rate = 44100.0;
     std::vector<DrumHit> hits;
     const auto drums = makeDrumPattern (rate, 1, hits);
-    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 7.0 }, { 1.5f, -5.0 }, { 1.25f, 3.0 } };
+    // At 2.0 / +7 the snare's tail fell 3.9 to 4.5 dB under the hit's shape while the input was
+    // followed low-passed; at 1.0 / -5 a correction 2 ms late deepened the snare tail's dips.
+    const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 7.0 }, { 1.5f, -5.0 }, { 1.25f, 3.0 }, { 2.0f, 7.0 }, { 1.0f, -5.0 } };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
         {

@@ -176,6 +176,69 @@ TEST (PhaseVocoder, LowestBinsAreAlwaysCandidatesAndEveryCandidateBelow64IsAccep
     }
 }
 
+// The candidates and every bin's region as the rules have them, step by step, against the peak
+// picking's own shortcuts (candidate tests in vector registers, the search start as a running
+// maximum), on noise frames with onsets and compressed changes of the last frame among the bins.
+TEST (PhaseVocoder, CandidatesAndRegionsFollowTheStepByStepRules)
+{
+    constexpr int K = N, bins = N / 2, hop = 512, L = K / 256;
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+    std::vector<float> increment (bins), magnitude (bins + 1);
+    std::vector<int> peaks (bins), owners (bins), candidates (bins), sums (N + vocoderframes::regionSearchWidth);
+    std::vector<KvoxTransientState_t> previous (bins);
+    for (int trial = 0; trial < 12; ++trial)
+    {
+        const int nb = trial % 3 == 0 ? bins : 1000 + 83 * trial; // a cutoff below the top in most trials
+        for (int k = 0; k < bins; ++k)
+        {
+            const float at = static_cast<float> (k) + 6.0f * uniform (random) - 3.0f;
+            increment[static_cast<std::size_t> (k)] = at * vocoderframes::twoPi * static_cast<float> (hop) / K;
+            const float u = uniform (random);
+            previous[static_cast<std::size_t> (k)] = u < 0.03f ? kvoxOnset : (u < 0.05f ? kvoxCompressedChange : kvoxStationary);
+        }
+        for (auto& m : magnitude)
+            m = uniform (random);
+        const vocoderframes::PeakPicking p { K, nb, hop, increment.data(), magnitude.data(), previous.data(),
+                                             peaks.data(), owners.data(), candidates.data(), sums.data(), false };
+        const int count = vocoderframes::pickPeaks (p);
+
+        std::vector<int> f (static_cast<std::size_t> (nb));
+        const float toBins = static_cast<float> (K) / (static_cast<float> (hop) * vocoderframes::twoPi);
+        for (int i = 0; i < nb; ++i)
+        {
+            const int nearest = static_cast<int> (std::floor (toBins * increment[static_cast<std::size_t> (i)] + 0.5f));
+            f[static_cast<std::size_t> (i)] = nearest < 1 ? i : std::min (nearest, K / 2 - 1);
+        }
+        std::vector<int> expected;
+        for (int m = 1; m < L; ++m)
+            expected.push_back (m);
+        for (int m = L; m < nb; ++m)
+        {
+            const int d = f[static_cast<std::size_t> (m)] - m, below = f[static_cast<std::size_t> (m - 1)] - (m - 1);
+            const auto s = previous[static_cast<std::size_t> (m)];
+            if (s == kvoxOnset || s == kvoxCompressedChange || (d <= 0 && (m < 2 * L ? below >= 0 : below > 0)))
+                expected.push_back (m);
+        }
+        ASSERT_EQ (std::vector<int> (candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t> (expected.size())), expected)
+            << "trial " << trial;
+
+        ASSERT_GT (count, 1);
+        int j = 1;
+        for (int b = 0; b < nb; ++b)
+        {
+            const int fb = f[static_cast<std::size_t> (b)];
+            int idx = j;
+            for (; idx < count; ++idx)
+                if (std::abs (fb - peaks[static_cast<std::size_t> (idx - 1)]) <= std::abs (fb - peaks[static_cast<std::size_t> (idx)])
+                    || peaks[static_cast<std::size_t> (idx)] == 0)
+                    break;
+            ASSERT_EQ (owners[static_cast<std::size_t> (b)], peaks[static_cast<std::size_t> (idx - 1)]) << "trial " << trial << " bin " << b;
+            j = std::max (1, idx - 3);
+        }
+    }
+}
+
 TEST (PhaseVocoder, SteadySineStaysStationary)
 {
     const auto sine = makeSine (static_cast<std::size_t> (rate), sineHz / rate, sineAmplitude);
