@@ -15,18 +15,6 @@ namespace
 {
 constexpr int pageWidth = 1176, pageHeight = 785; // the main component's default size step
 
-/** A point the component takes clicks at, the one nearest its middle on a 2-px grid. */
-std::optional<juce::Point<int>> clickablePoint (juce::Component& component)
-{
-    std::optional<juce::Point<int>> best;
-    const auto centre = component.getLocalBounds().getCentre();
-    for (int y = 0; y < component.getHeight(); y += 2)
-        for (int x = 0; x < component.getWidth(); x += 2)
-            if (component.hitTest (x, y) && (! best || centre.getDistanceFrom ({ x, y }) < centre.getDistanceFrom (*best)))
-                best = juce::Point<int> (x, y);
-    return best;
-}
-
 juce::Image paintTimePageMenu (float scale)
 {
     GalleryPlayerScene scene;
@@ -43,7 +31,7 @@ juce::Image paintTimePageMenu (float scale)
     auto& editor = screen->getComponent();
     for (auto* tab : editor.getTabs())
         if (tab->getText() == "TIME")
-            if (const auto point = clickablePoint (*tab))
+            if (const auto point = pointTakingClicks (*tab))
                 clickThroughPeer (*tab, *point, false);
     scene.settle();
 

@@ -49,6 +49,17 @@ void clickThroughPeer (juce::Component& component, juce::Point<int> point, bool 
     sendMouse (component, point, {}, time + 60);
 }
 
+std::optional<juce::Point<int>> pointTakingClicks (juce::Component& component)
+{
+    std::optional<juce::Point<int>> best;
+    const auto centre = component.getLocalBounds().getCentre();
+    for (int y = 0; y < component.getHeight(); y += 2)
+        for (int x = 0; x < component.getWidth(); x += 2)
+            if (component.hitTest (x, y) && (! best || centre.getDistanceFrom ({ x, y }) < centre.getDistanceFrom (*best)))
+                best = juce::Point<int> (x, y);
+    return best;
+}
+
 void moveMouseThroughPeer (juce::Component& component, juce::Point<int> point)
 {
     sendMouse (component, point, {}, juce::Time::currentTimeMillis());

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -28,6 +29,10 @@ void showOnDesktop (juce::Component& component);
     desktop. The screen's pointer is moved there too (the gallery runs on an X server of its own). A
     menu the click opens may run its modal loop inside this call. */
 void clickThroughPeer (juce::Component& component, juce::Point<int> point, bool right);
+
+/** A point the component takes clicks at (its hit test), the one nearest its middle on a 2-px grid;
+    none where it takes none. For shapes such as the loop editor's ring tabs. */
+std::optional<juce::Point<int>> pointTakingClicks (juce::Component& component);
 
 /** The mouse (and the screen's pointer) moved onto the point of the component through its
     window's peer. */
