@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr int pageWidth = 1176, pageHeight = 785; // the main component's default size step
 constexpr const char* folderName = "Drum Loops";
 
 void pump (int milliseconds)
@@ -63,15 +62,11 @@ struct UserbankScene
 {
     explicit UserbankScene (bool withFolder)
     {
-        scene.fillWithBank (4);
-        scene.connect (pageWidth, pageHeight);
-        scene.revealFirstLoopInBrowser();
-
         if (withFolder)
             if (auto root = scene.player->libraryDatabase->getUserbankRoot())
                 root->createFolder (folderName);
 
-        showOnDesktop (main());
+        openOnDesktop (scene);
 
         auto& columns = this->columns();
         if (auto* rootList = columns.getListBox (0))

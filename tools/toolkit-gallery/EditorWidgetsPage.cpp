@@ -13,16 +13,12 @@
 
 namespace
 {
-constexpr int pageWidth = 1176, pageHeight = 785; // the main component's default size step
 
 juce::Image paintTimePageMenu (float scale)
 {
     GalleryPlayerScene scene;
     auto& main = *scene.main;
-    scene.fillWithBank (4);
-    scene.connect (pageWidth, pageHeight);
-    scene.revealFirstLoopInBrowser();
-    showOnDesktop (main);
+    openOnDesktop (scene);
 
     auto* screen = main.getWavelensScreen();
     if (screen == nullptr)

@@ -1,4 +1,6 @@
 #include "GalleryWindows.h"
+#include "GalleryPages.h"
+#include "GalleryPlayerScene.h"
 
 DesktopWindows::DesktopWindows()
 {
@@ -112,21 +114,20 @@ bool whileWindowsOpen (const std::function<void()>& open, const std::function<vo
 
 juce::Image paintWithWindows (juce::Component& component, const std::vector<juce::Component*>& windows, float scale, juce::Colour background)
 {
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
-                       juce::roundToInt ((float) component.getHeight() * scale), true);
+    auto image = paintComponentImage (component, scale, background);
     juce::Graphics g (image);
-    if (! background.isTransparent())
-        g.fillAll (background);
     g.addTransform (juce::AffineTransform::scale (scale));
-    component.paintEntireComponent (g, true);
 
     const auto origin = component.getScreenPosition();
     for (auto* window : windows)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (window->getScreenPosition() - origin);
-        g.reduceClipRegion (window->getLocalBounds());
-        window->paintEntireComponent (g, true);
-    }
+        paintComponentAt (g, *window, window->getScreenPosition() - origin);
     return image;
+}
+
+void openOnDesktop (GalleryPlayerScene& scene, int width, int height)
+{
+    scene.fillWithBank (4);
+    scene.connect (width, height);
+    scene.revealFirstLoopInBrowser();
+    showOnDesktop (*scene.main);
 }

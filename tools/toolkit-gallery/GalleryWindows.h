@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+struct GalleryPlayerScene;
+
 /** The windows a user's click opens beside the one clicked in (popup menus): what is on the
     desktop when made, and the visible windows added since. */
 class DesktopWindows
@@ -51,3 +53,8 @@ bool whileWindowsOpen (const std::function<void()>& open, const std::function<vo
     scale, over the background colour (transparent when none is given). */
 juce::Image paintWithWindows (juce::Component& component, const std::vector<juce::Component*>& windows, float scale,
                               juce::Colour background = {});
+
+/** The scene as the pages of menus and dialogs start from it: the gallery's bank with four loops
+    loaded, connected at the size (the main component's default size step unless given), the first
+    loop shown in the browser, and the main component on the desktop. */
+void openOnDesktop (GalleryPlayerScene& scene, int width = 1176, int height = 785);

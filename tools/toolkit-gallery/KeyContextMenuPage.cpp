@@ -12,16 +12,13 @@
 
 namespace
 {
-constexpr int pageWidth = 1176, pageHeight = 785; // the main component's default size step
 constexpr int clickedLoop = 1;
 
 juce::Image paintKeyContextMenuPage (float scale)
 {
     GalleryPlayerScene scene;
     auto& main = *scene.main;
-    scene.fillWithBank (4);
-    scene.connect (pageWidth, pageHeight);
-    scene.revealFirstLoopInBrowser();
+    openOnDesktop (scene);
 
     BaseLoopComponent* key = nullptr;
     if (auto* view = main.getLoopsView())
@@ -31,9 +28,6 @@ juce::Image paintKeyContextMenuPage (float scale)
 
     if (key == nullptr)
         return {};
-
-    showOnDesktop (main);
-    scene.settle();
 
     juce::Image picture;
     whileWindowsOpen ([&] { clickThroughPeer (*key, key->getLocalBounds().getCentre(), true); },

@@ -12,16 +12,12 @@
 
 namespace
 {
-constexpr int pageWidth = 1176, pageHeight = 785; // the main component's default size step
 
 juce::Image paintTooltip (float scale)
 {
     GalleryPlayerScene scene;
     auto& main = *scene.main;
-    scene.fillWithBank (4);
-    scene.connect (pageWidth, pageHeight);
-    scene.revealFirstLoopInBrowser();
-    showOnDesktop (main);
+    openOnDesktop (scene);
 
     juce::Image picture;
     if (auto* screen = main.getWavelensScreen())
