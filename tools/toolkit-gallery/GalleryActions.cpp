@@ -5,6 +5,12 @@
 #include "audio/engine/VelorinLoop.h"
 #include "gui/editors/WavelensComponent.h"
 #include "gui/editors/WavelensTabs.h"
+#include "audio/engine/VelorinLoopMixer.h"
+#include "gui/main/KeyAssignmentArea.h"
+#include "gui/main/LoopsViewComponent.h"
+#include "gui/main/OctaveSelector.h"
+#include "gui/shell/VelorinMainComponent.h"
+#include "settings/VelorinSettings.h"
 
 #include <cmath>
 #include <memory>
@@ -171,4 +177,47 @@ void showEditorPage (WavelensComponent& editor, const juce::String& label, bool 
 
     if (slices)
         clickTab (editor, "SEQUENCE");
+}
+
+namespace
+{
+/** The slots of the first octave in their states, shown in keys or pads. */
+void setSlotStates (GalleryPlayerScene& scene)
+{
+    auto& engine = scene.getEngine();
+    auto& view = *scene.main->getLoopsView();
+    engine.getLoopMixer()->setLoopSoloed (3, true);
+    engine.getLoopMixer()->setLoopMuted (4, true);
+    setParameter (scene, "loop5.globalReverse", true);
+    awaitReady (scene, { 5 });
+    view.selectLoop (0);
+    view.addToSelection (6, false, false, false);
+    view.addToSelection (7, false, false, false);
+    playLoops (scene, { 0, 1, 3 }, true);
+}
+} // namespace
+
+GalleryPlayerScene& keyAreaScene()
+{
+    return sharedScene ("key area", [] (GalleryPlayerScene& scene) {
+        VelorinSettings::getInstance()->showPadView = false;
+        scene.fillWithBank (8);
+        scene.connect (defaultWindowWidth, defaultWindowHeight);
+        scene.main->setVisible (true); // as in its window, so clicks reach it
+        scene.revealFirstLoopInBrowser();
+
+        if (auto* octaves = scene.main->getKeyAssignmentArea()->getOctaveSelector())
+            octaves->getSelectedViewOctaveParameter()->getValue()->setInt (0);
+
+        setSlotStates (scene);
+    });
+}
+
+/** Keys or pads, by a click on the area's keys/pads button when they are not shown yet. */
+void showPads (GalleryPlayerScene& scene, bool pads)
+{
+    auto* area = scene.main->getKeyAssignmentArea();
+    if (VelorinSettings::getInstance()->showPadView.get() != pads && area->getPadKeySwitch() != nullptr)
+        clickOn (*area->getPadKeySwitch());
+    scene.settle();
 }

@@ -54,3 +54,11 @@ void keepPlaying (GalleryPlayerScene& scene, const juce::Array<int>& loops, bool
     slices are shown, WAVELENS, then the tab of the label (none for the waveform) and, for its
     per-slice editor, SEQUENCE. */
 void showEditorPage (WavelensComponent& editor, const juce::String& label, bool slices = false);
+
+/** The setup of the slot pictures: the gallery's bank in loops 0 … 7, the main screen at the
+    default size step in keys, the first octave shown, and its slots in their states: loops 0 and 1
+    playing, 3 soloed and playing, 4 muted, 5 reversed, 6 and 7 selected with the edit loop 0. */
+GalleryPlayerScene& keyAreaScene();
+
+/** Keys or pads, by a click on the key area's keys/pads button when they are not shown yet. */
+void showPads (GalleryPlayerScene& scene, bool pads);
