@@ -1,6 +1,6 @@
 // Gallery pages of the loop editor's CUTOFF page, chosen by its tab in a connected player's main
 // screen over the gallery's bank, with the filter type, cutoff and resonance a user sets: low-pass
-// at 2 kHz and q 1, band-pass at q 4, and the filter off.
+// at 2 kHz and q 1, band-pass asked for q 4 (the page holds it at its most, 3), and the filter off.
 
 #include "GalleryActions.h"
 #include "GalleryPages.h"
@@ -24,6 +24,6 @@ juce::Image paintFilterPage (const char* type, double q, float scale)
 }
 
 GalleryPageRegistration lowPage { "filter xy page", "loop editor", [] (float scale) { return paintFilterPage ("Low", 1.0, scale); } };
-GalleryPageRegistration bandPage { "filter xy page band q 4", "loop editor", [] (float scale) { return paintFilterPage ("Band", 4.0, scale); } };
+GalleryPageRegistration bandPage { "filter xy page band", "loop editor", [] (float scale) { return paintFilterPage ("Band", 4.0, scale); } };
 GalleryPageRegistration offPage { "filter xy page off", "loop editor", [] (float scale) { return paintFilterPage ("Off", 1.0, scale); } };
 } // namespace

@@ -76,7 +76,8 @@ juce::Image paintSliceEditor (const char* tab, int grid, bool valueLabel, float 
 
     for (int i = 0; i < count; ++i)
     {
-        float n = patternAt (i, count);
+        // A reverse slice is either played backwards or not.
+        float n = juce::String (tab) == "REVERSE" ? (patternAt (i, count) > 0.6f ? 1.0f : 0.0f) : patternAt (i, count);
         editor->setSliceValue (i, editor->getNormalizer()->denormalise (n, low, high));
     }
 
