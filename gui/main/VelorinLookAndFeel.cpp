@@ -306,7 +306,8 @@ void VelorinLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
 
 juce::Font VelorinLookAndFeel::getPopupMenuFont()
 {
-    return getBoldFont (menuFontHeight);
+    // The window's share of its height is below legible capitals in all but the largest windows.
+    return legibleFont (getBoldFont (menuFontHeight));
 }
 
 void VelorinLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int, int& idealWidth,
@@ -461,7 +462,7 @@ juce::TextLayout VelorinLookAndFeel::createTooltipLayout (const juce::String& te
 {
     juce::AttributedString string;
     string.setJustification (juce::Justification::centred);
-    string.append (text, getRegularFont2 (height), colour);
+    string.append (text, legibleFont (getRegularFont2 (height)), colour);
 
     juce::TextLayout layout;
     layout.createLayout (string, tooltipMaximumWidth, 10000000.0f);

@@ -112,7 +112,10 @@ int main (int argc, char** argv)
             juce::FileOutputStream out (file);
             juce::PNGImageFormat png;
 
-            if (! out.openedOk() || ! png.writeImageToStream (page.paint (scale), out))
+            const auto picture = page.paint (scale);
+
+            // A page that could not show what it pictures (a menu that did not open) has none.
+            if (! out.openedOk() || ! picture.isValid() || ! png.writeImageToStream (picture, out))
             {
                 std::cerr << "gallery: cannot write " << file.getFullPathName() << "\n";
                 return 1;

@@ -85,7 +85,8 @@ juce::String GalleryPlayerScene::bankSampleUrl (int index)
 
 juce::File GalleryPlayerScene::defaultBanksFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-banks");
+    // Where a user keeps them, so the sound-bank page shows "~/Velorin Soundbanks/…".
+    return galleryHome().getChildFile ("Velorin Soundbanks");
 }
 
 bool GalleryPlayerScene::fillWithBank (int numLoops, const juce::File& banksFolder)
