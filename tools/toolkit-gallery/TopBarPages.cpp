@@ -2,19 +2,18 @@
 // loop 0's address in the small browser: "top bar" with equal tempos, with the output tempo apart
 // from the master tempo; "menu area"; the tutorial
 // overlay over the main screen ("tutorial page 1" to "tutorial page 3", opened with "Show Intro"
-// and turned by its hot spot); and the menus the top bar's buttons open, drawn over the main screen
-// below the button a user clicked ("main menu" from the settings button, "main menu help",
+// and turned by its hot spot); and the menus the top bar's buttons open over the main screen in
+// its window, opened by a click ("main menu" from the settings button, "main menu help",
 // "main menu window size").
 
 #include "GalleryActions.h"
 #include "GalleryPages.h"
+#include "GalleryWindows.h"
 
 #include "gui/main/MainCommandIds.h"
 #include "gui/main/MenuAreaComponent.h"
 #include "gui/main/SmallBrowser.h"
 #include "gui/main/TopBarComponent.h"
-#include "gui/main/UserInteraction.h"
-#include "gui/main/VelorinLookAndFeel.h"
 #include "gui/shell/VelorinBoundsConstrainer.h"
 #include "gui/shell/VelorinMainComponent.h"
 #include "settings/VelorinColours.h"
@@ -24,8 +23,6 @@
 
 namespace
 {
-constexpr int standardItemHeight = 24;
-
 /** The main screen of the top-bar pictures, real-time stretching on so the tempos may differ. */
 GalleryPlayerScene& mainScreen()
 {
@@ -90,81 +87,48 @@ juce::Image paintTutorialPage (int pageIndex, float scale)
     return picture;
 }
 
-/** Keeps the menu a click opens, with where it opens, instead of showing it. */
-struct MenuCatcher : UserInteraction
+/** The window and the menu windows over it as the screen shows them, the desktop's black
+    wherever a menu stands out past the window (a menu is a window of its own and may). */
+juce::Image paintScreen (juce::Component& window, const std::vector<juce::Component*>& menus, float scale)
 {
-    int showMenuWithOptions (const juce::PopupMenu& shown, const juce::PopupMenu::Options& options) override
+    auto area = window.getScreenBounds();
+    for (auto* menu : menus)
+        area = area.getUnion (menu->getScreenBounds());
+
+    juce::Image picture (juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale), juce::roundToInt ((float) area.getHeight() * scale), true);
+    juce::Graphics g (picture);
+    g.fillAll (juce::Colours::black);
+    const auto offset = window.getScreenPosition() - area.getPosition();
+    g.drawImageAt (paintWithWindows (window, menus, scale), juce::roundToInt ((float) offset.x * scale), juce::roundToInt ((float) offset.y * scale));
+
+    // The menus whole, past the window's edge too.
+    g.addTransform (juce::AffineTransform::scale (scale));
+    for (auto* menu : menus)
     {
-        menu = shown;
-        target = options.getTargetComponent();
-        return 0;
-    }
-
-    juce::PopupMenu menu;
-    juce::Component* target = nullptr;
-};
-
-/** The items of the menu with their heights and the width they share, as the popup window lays
-    them out inside the look's border. */
-struct MenuLayout
-{
-    MenuLayout (juce::LookAndFeel& look, const juce::PopupMenu& menu) : border (look.getPopupMenuBorderSize())
-    {
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        {
-            int w = 0, h = 0;
-            const auto& item = it.getItem();
-            look.getIdealPopupMenuItemSize (item.text, item.isSeparator, standardItemHeight, w, h);
-            width = juce::jmax (width, w + (item.subMenu != nullptr ? standardItemHeight : 0));
-            items.push_back ({ item, h });
-            height += h;
-        }
-    }
-
-    juce::Rectangle<int> boundsAt (juce::Point<int> origin) const { return { origin.x, origin.y, width + 2 * border, height + 2 * border }; }
-
-    /** Draws the menu with its top left at the origin. */
-    void draw (juce::Graphics& g, juce::LookAndFeel& look, juce::Point<int> origin) const
-    {
-        const auto bounds = boundsAt (origin);
         juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (bounds.getPosition());
-        g.reduceClipRegion (0, 0, bounds.getWidth(), bounds.getHeight()); // the background fills its whole clip
-        look.drawPopupMenuBackground (g, bounds.getWidth(), bounds.getHeight());
-
-        int y = border;
-        for (const auto& [item, h] : items)
-        {
-            look.drawPopupMenuItem (g, { border, y, width, h }, item.isSeparator, item.isEnabled, false, item.isTicked,
-                                    item.subMenu != nullptr, item.text, item.shortcutKeyDescription, nullptr, nullptr);
-            y += h;
-        }
+        g.setOrigin (menu->getScreenPosition() - area.getPosition());
+        g.reduceClipRegion (menu->getLocalBounds());
+        menu->paintEntireComponent (g, true);
     }
 
-    int border, width = 0, height = 0;
-    std::vector<std::pair<juce::PopupMenu::Item, int>> items;
-};
+    return picture;
+}
 
-/** The main screen with the menu that a click on the button opens, below the button and inside
-    the window. */
+/** The main screen, in its window, with the menu a click on the button opens. */
 juce::Image paintMenu (const std::function<juce::Component& (TopBarComponent&)>& button, float scale)
 {
     auto& scene = mainScreen();
-    MenuCatcher catcher;
-    const ScopedUserInteraction scopedCatcher (catcher);
+    auto& main = *scene.main;
     auto& clicked = button (topBarOf (scene));
-    clickOn (clicked);
+    showOnDesktop (main);
+    scene.settle();
 
-    auto picture = paintComponentImage (*scene.main, scale);
-    juce::Graphics g (picture);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
-    const auto below = scene.main->getLocalArea (&clicked, clicked.getLocalBounds());
-
-    // Below the button, kept inside the window.
-    const MenuLayout layout (look, catcher.menu);
-    const int x = juce::jmin (below.getX(), scene.main->getWidth() - layout.boundsAt ({}).getWidth());
-    layout.draw (g, look, { x, below.getBottom() });
+    juce::Image picture;
+    whileWindowsOpen ([&] { clickThroughPeer (clicked, clicked.getLocalBounds().getCentre(), false); },
+                      [&] (const std::vector<juce::Component*>& windows) { picture = paintScreen (main, windows, scale); });
+    main.removeFromDesktop();
+    main.setVisible (true);
+    scene.settle();
     return picture;
 }
 
