@@ -1,7 +1,8 @@
-// Gallery pages of the dialogs the browser opens over the main screen, reached as a user reaches
-// them in a connected player over the gallery's bank: USERBANKS opened by a click, the menu of a
-// right click in its empty column, the name dialog its "Create Userbank" opens ("Save As
-// Userbank", a name typed), and the question of "Delete Folder" on a folder of the user banks.
+// Gallery pages of the menus and dialogs the browser opens over the main screen, reached as a user
+// reaches them in a connected player over the gallery's bank: USERBANKS opened by a click, the
+// menus of a right click in its empty column and on a folder, the name dialog "Create Userbank"
+// opens ("Save As Userbank", a name typed) and the question of "Delete Folder"; the menu of a right
+// click on a sample and the tags dialog its "Tags" opens over the sample's tags.
 
 #include "GalleryPages.h"
 #include "GalleryPlayerScene.h"
@@ -56,27 +57,46 @@ void chooseMenuItem (juce::Component& menu, int index)
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
 }
 
-/** A connected player over the gallery's bank, its main component on the desktop with USERBANKS
-    opened by a click on its row, and a folder in the user banks when asked for. */
-struct UserbankScene
+/** Where the pictures' right click lands: the user banks' column opened by a click on USERBANKS
+    (with a folder in it or not), or the samples' column with the first loop's sample selected. */
+enum class Column
 {
-    explicit UserbankScene (bool withFolder)
+    userbanks,
+    userbanksWithFolder,
+    samples
+};
+
+/** A connected player over the gallery's bank, its main component on the desktop with the column
+    the pictures click in opened as a user opens it. */
+struct BrowserScene
+{
+    explicit BrowserScene (Column shown)
     {
-        if (withFolder)
-            if (auto root = scene.player->libraryDatabase->getUserbankRoot())
+        auto& library = *scene.player->libraryDatabase;
+        if (shown == Column::userbanksWithFolder)
+            if (auto root = library.getUserbankRoot())
                 root->createFolder (folderName);
 
         openOnDesktop (scene);
 
         auto& columns = this->columns();
-        if (auto* rootList = columns.getListBox (0))
-            for (int row = 0; row < columns.getModel (0)->getNumRows(); ++row)
-                if (columns.getModel (0)->getItem (row)->getItemType() == VelorinLibraryItem::userbankFolderType)
-                    clickRow (*rootList, row, false);
+        if (shown != Column::samples)
+        {
+            if (auto* rootList = columns.getListBox (0))
+                for (int row = 0; row < columns.getModel (0)->getNumRows(); ++row)
+                    if (columns.getModel (0)->getItem (row)->getItemType() == VelorinLibraryItem::userbankFolderType)
+                        clickRow (*rootList, row, false);
+        }
+        else if (auto* list = lastColumn(); list != nullptr && list->getSelectedRow() >= 0)
+        {
+            // Tagged before, as a user's sample is: the dialog shows the tags to edit.
+            if (auto item = columns.getModel (columns.getNumColumns() - 1)->getItem (list->getSelectedRow()))
+                library.setTags ({ item->getId() }, "\"dark pad\", drum, loop");
+        }
         scene.settle();
     }
 
-    ~UserbankScene()
+    ~BrowserScene()
     {
         if (auto root = scene.player->libraryDatabase->getUserbankRoot())
             for (auto child : root->getChildren())
@@ -87,31 +107,39 @@ struct UserbankScene
 
     VelorinMainComponent& main() { return *scene.main; }
     BrowserFolderContainer& columns() { return main().getBrowserScreen()->getListArea().getContainer(); }
-    juce::ListBox* userbankColumn() { return columns().getListBox (columns().getNumColumns() - 1); }
+    juce::ListBox* lastColumn() { return columns().getListBox (columns().getNumColumns() - 1); }
+
+    /** The row the right click lands on: the row, the selected one for -2, none (the column's empty
+        space) for -1. */
+    int rowToClick (int row)
+    {
+        auto* list = lastColumn();
+        return row == -2 && list != nullptr ? list->getSelectedRow() : row;
+    }
 
     HeadlessTaskRunner runner;
     ScopedTaskRunner scopedRunner { runner };
     GalleryPlayerScene scene;
 };
 
-/** The menu a right click in the user banks' column opens, on the row or, for -1, its empty space. */
-juce::Image paintUserbankMenu (float scale, bool withFolder, int row)
+/** The menu a right click in the column opens, on the row (as rowToClick takes it). */
+juce::Image paintColumnMenu (float scale, Column shown, int row)
 {
-    UserbankScene userbanks (withFolder);
+    BrowserScene browser (shown);
     juce::Image picture;
-    if (auto* column = userbanks.userbankColumn())
-        whileWindowsOpen ([&] { clickRow (*column, row, true); },
-                          [&] (const std::vector<juce::Component*>& windows) { picture = paintWithWindows (userbanks.main(), windows, scale); });
+    if (auto* column = browser.lastColumn())
+        whileWindowsOpen ([&] { clickRow (*column, browser.rowToClick (row), true); },
+                          [&] (const std::vector<juce::Component*>& windows) { picture = paintWithWindows (browser.main(), windows, scale); });
     return picture;
 }
 
 /** The dialog the menu's item at the index opens, pictured over the main screen while it runs
     modally (`prepare` fills it in first), then cancelled. */
-juce::Image paintMenuDialog (float scale, bool withFolder, int row, int item, const std::function<void (juce::Component&)>& prepare)
+juce::Image paintMenuDialog (float scale, Column shown, int row, int item, const std::function<void (juce::Component&)>& prepare)
 {
-    UserbankScene userbanks (withFolder);
-    auto& main = userbanks.main();
-    auto* column = userbanks.userbankColumn();
+    BrowserScene browser (shown);
+    auto& main = browser.main();
+    auto* column = browser.lastColumn();
     juce::Image picture;
 
     if (column == nullptr)
@@ -124,7 +152,7 @@ juce::Image paintMenuDialog (float scale, bool withFolder, int row, int item, co
 
     actWhenShown ([&] {
                       const DesktopWindows before;
-                      actWhenShown ([&] { clickRow (*column, row, true); }, [&] { return ! before.added().empty(); },
+                      actWhenShown ([&] { clickRow (*column, browser.rowToClick (row), true); }, [&] { return ! before.added().empty(); },
                                     [&] { chooseMenuItem (*before.added().front(), item); });
                   },
                   dialogShown,
@@ -139,15 +167,17 @@ juce::Image paintMenuDialog (float scale, bool withFolder, int row, int item, co
     return picture;
 }
 
-const GalleryPageRegistration menuPage { "browser userbank menu", [] (float scale) { return paintUserbankMenu (scale, false, -1); } };
+const GalleryPageRegistration menuPage { "browser userbank menu", [] (float scale) { return paintColumnMenu (scale, Column::userbanks, -1); } };
 const GalleryPageRegistration folderMenuPage { "browser userbank folder menu",
-                                               [] (float scale) { return paintUserbankMenu (scale, true, 0); } };
+                                               [] (float scale) { return paintColumnMenu (scale, Column::userbanksWithFolder, 0); } };
 const GalleryPageRegistration saveAsPage { "browser save as userbank dialog", [] (float scale) {
-                                              return paintMenuDialog (scale, false, -1, 0, [] (juce::Component& dialog) {
+                                              return paintMenuDialog (scale, Column::userbanks, -1, 0, [] (juce::Component& dialog) {
                                                   if (auto* named = dynamic_cast<quelmar::TextEditDialog*> (&dialog))
                                                       named->setText ("Evening set");
                                               });
                                           } };
 const GalleryPageRegistration deleteFolderPage { "browser delete folder question",
-                                                 [] (float scale) { return paintMenuDialog (scale, true, 0, 1, {}); } };
+                                                 [] (float scale) { return paintMenuDialog (scale, Column::userbanksWithFolder, 0, 1, {}); } };
+const GalleryPageRegistration sampleMenuPage { "browser sample menu", [] (float scale) { return paintColumnMenu (scale, Column::samples, -2); } };
+const GalleryPageRegistration tagsPage { "browser tags dialog", [] (float scale) { return paintMenuDialog (scale, Column::samples, -2, 0, {}); } };
 } // namespace
