@@ -29,12 +29,6 @@ Kept& kept()
     return shared;
 }
 
-juce::MouseEvent pointerAt (juce::Component& component, juce::Point<float> at, juce::ModifierKeys mods)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, at, now, 1,
-             false };
-}
 } // namespace
 
 GalleryPlayerScene& sharedScene (const juce::String& setup, const std::function<void (GalleryPlayerScene&)>& prepare)
@@ -51,6 +45,13 @@ GalleryPlayerScene& sharedScene (const juce::String& setup, const std::function<
     }
 
     return *shared.scene;
+}
+
+juce::MouseEvent pointerAt (juce::Component& component, juce::Point<float> at, juce::ModifierKeys mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, at, now, 1,
+             false };
 }
 
 void keepSharedSceneOnlyFor (const juce::String& setup)

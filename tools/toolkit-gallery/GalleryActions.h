@@ -18,6 +18,10 @@ GalleryPlayerScene& sharedScene (const juce::String& setup, const std::function<
 /** Lets the shared scene go unless it is the setup's; with an empty setup always. */
 void keepSharedSceneOnlyFor (const juce::String& setup);
 
+/** A mouse event of the main mouse source at the point of the component, with the buttons and
+    keys of the modifiers, as the pointer gives it there. */
+juce::MouseEvent pointerAt (juce::Component& component, juce::Point<float> at, juce::ModifierKeys mods = {});
+
 /** A press and release of the left button at the point of the root (in its coordinates), given to
     the component a user's pointer would hit there, as a click; returns that component. */
 juce::Component* clickAt (juce::Component& root, juce::Point<float> at, juce::ModifierKeys mods = {});

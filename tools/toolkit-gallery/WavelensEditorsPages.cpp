@@ -20,12 +20,6 @@ WavelensComponent& editorOf (GalleryPlayerScene& scene)
     return scene.main->getWavelensScreen()->getComponent();
 }
 
-juce::MouseEvent pointerAt (juce::Component& component, juce::Point<float> at)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, at, now, 1, false };
-}
-
 /** The waveform page with the pointer over the CUTOFF tab. */
 juce::Image paintTabsPage (float scale)
 {
