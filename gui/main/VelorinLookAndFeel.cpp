@@ -260,7 +260,13 @@ juce::Font VelorinLookAndFeel::getAlertWindowMessageFont()
     if (! isStandaloneProgram())
         font.setBold (true);
 
-    return font;
+    return legibleFont (font);
+}
+
+juce::Font VelorinLookAndFeel::getAlertWindowTitleFont()
+{
+    // The framework's 17-px bold title, in the program's bold face and legible capitals.
+    return legibleFont (getBoldFont (17.0f));
 }
 
 //==============================================================================

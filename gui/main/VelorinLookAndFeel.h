@@ -62,6 +62,7 @@ public:
     // Alerts
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
     juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowTitleFont() override;
 
     // Popup menus and menu bar
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;

@@ -146,8 +146,60 @@ juce::Image paintRemoveQuestion (float scale)
     });
 }
 
+/** The visible text button of the text in the tree below the root, or null. */
+juce::Button* buttonLabelled (juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->isShowing() && button->getButtonText() == text)
+            return button;
+        if (auto* found = buttonLabelled (*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+/** Answers the modal dialog that shows next by a click on its button of the text. */
+std::function<void()> answering (const juce::String& text, std::function<void()> open)
+{
+    return [text, open] {
+        juce::Component* dialog = nullptr;
+        actWhenShown (open, [&] { return (dialog = juce::Component::getCurrentlyModalComponent()) != nullptr && buttonLabelled (*dialog, text) != nullptr; },
+                      [&] {
+                          if (auto* button = buttonLabelled (*dialog, text))
+                              clickThroughPeer (*button, button->getLocalBounds().getCentre(), false);
+                      });
+    };
+}
+
+/** A file that is no sound-bank archive dropped on the page, the licence agreed to as a user agrees:
+    the warning that the bank could not be added, in its own window over the main screen. */
+juce::Image paintDropFailure (float scale)
+{
+    return withSoundbankPage ([scale] (VelorinMainComponent& main, SoundbanksConfigComponent& soundbanks) {
+        const auto broken = GalleryPlayerScene::defaultBanksFolder().getChildFile ("Delta Bank.velorin");
+        broken.replaceWithText ("this is no sound-bank archive");
+        // The window where the player's stands on start, in the middle of the screen: the
+        // framework centres the warning on the screen.
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            main.setCentrePosition (display->userArea.getCentre());
+        juce::Image picture;
+        const DesktopWindows before;
+        actWhenShown (answering ("YES", answering ("OK", [&] { soundbanks.filesDropped ({ broken.getFullPathName() }, 40, 40); })),
+                      [&] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+                      [&] {
+                          pump (40);
+                          picture = paintWithWindows (main, before.added(), scale);
+                          juce::Component::getCurrentlyModalComponent()->exitModalState (0);
+                      });
+        broken.deleteFile();
+        return picture;
+    });
+}
+
 const GalleryPageRegistration viewerPage { "licence viewer", [] (float scale) { return paintViewer (scale, false); } };
 const GalleryPageRegistration agreementPage { "licence agreement", [] (float scale) { return paintViewer (scale, true); } };
 const GalleryPageRegistration soundbanksPage { "sound-bank page missing bank selected", paintSoundbankPage };
 const GalleryPageRegistration removeQuestionPage { "sound-bank remove question", paintRemoveQuestion };
+const GalleryPageRegistration dropFailurePage { "sound-bank drop failed warning", paintDropFailure };
 } // namespace

@@ -99,7 +99,7 @@ std::vector<DrawnText> textsOfWindowsOpenedBy (const std::function<void()>& open
 }
 } // namespace
 
-TEST_F (TextFitTest, TheMenusAndTooltipsAreDrawnInLegibleCapitalsAtEverySizeStep)
+TEST_F (TextFitTest, TheMenusTooltipsAndWarningsAreDrawnInLegibleCapitalsAtEverySizeStep)
 {
     player->libraryDatabase->rebuildLibrary();
     juce::Array<int> loops;
@@ -158,6 +158,14 @@ TEST_F (TextFitTest, TheMenusAndTooltipsAreDrawnInLegibleCapitalsAtEverySizeStep
         ASSERT_GT (layout.getNumLines(), 0) << at;
         EXPECT_GE (capHeightOf (layout.getLine (0).runs[0]->font), minimumCapHeight - 0.05f) << "tooltip" << at;
     }
+
+    // A warning box (a dropped file that is no sound bank), in the fonts the look gives its title
+    // and message, whatever the window's size.
+    juce::AlertWindow warning ("Failed to add Soundbank", "The soundbank 'Delta Bank.velorin' could not be opened.",
+                               juce::MessageBoxIconType::WarningIcon);
+    auto& look = warning.getLookAndFeel();
+    EXPECT_GE (capHeightOf (look.getAlertWindowTitleFont()), minimumCapHeight - 0.05f) << "warning title";
+    EXPECT_GE (capHeightOf (look.getAlertWindowMessageFont()), minimumCapHeight - 0.05f) << "warning message";
 }
 
 TEST_F (TextFitTest, EveryTextOfEveryScreenEditorPageSetupPageDialogAndOverlayFitsInLegibleCapitalsAtEverySizeStep)
