@@ -84,10 +84,10 @@ assets: configure
 	@$(BUILD_DIR)/tools/asset-generator/velorin_asset_generator --agreement assets/documents/license_agreement.txt assets/documents/license_agreement.pdf
 
 # Paints every screen, overlay and toolkit page (screens at 1x and 2x) into $(BUILD_DIR)/gallery,
-# with an index.html to look at them.
+# with an index.html to look at them. Always on a private X server: the pages move its pointer.
 gallery: configure
 	@cmake --build $(BUILD_DIR) --target velorin_toolkit_gallery --parallel $(JOBS)
-	@scripts/with-display $(BUILD_DIR)/tools/toolkit-gallery/velorin_toolkit_gallery $(BUILD_DIR)/gallery > /dev/null
+	@env -u DISPLAY scripts/with-display $(BUILD_DIR)/tools/toolkit-gallery/velorin_toolkit_gallery $(BUILD_DIR)/gallery > /dev/null
 	@echo "gallery: $(abspath $(BUILD_DIR))/gallery/index.html"
 
 # Builds the VST3 plug-in and copies its bundle to ~/.vst3, where hosts on this system look.

@@ -54,7 +54,7 @@ void OrangePopupLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width
 
 juce::Font OrangePopupLookAndFeel::getPopupMenuFont()
 {
-    return getRegularFont2 (popupFontHeight);
+    return legibleFont (getRegularFont2 (popupFontHeight));
 }
 
 void OrangePopupLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool, bool,

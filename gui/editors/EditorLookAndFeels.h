@@ -27,7 +27,7 @@ public:
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
                             const juce::Colour* textColour) override;
 
-    /** The regular font at 16. */
+    /** The regular font at 16, raised to the legible height. */
     juce::Font getPopupMenuFont() override;
 
     /** The background and a downward V half the current font's height wide and high, centred in

@@ -260,7 +260,13 @@ juce::Font VelorinLookAndFeel::getAlertWindowMessageFont()
     if (! isStandaloneProgram())
         font.setBold (true);
 
-    return font;
+    return legibleFont (font);
+}
+
+juce::Font VelorinLookAndFeel::getAlertWindowTitleFont()
+{
+    // The framework's 17-px bold title, in the program's bold face and legible capitals.
+    return legibleFont (getBoldFont (17.0f));
 }
 
 //==============================================================================
@@ -306,7 +312,8 @@ void VelorinLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
 
 juce::Font VelorinLookAndFeel::getPopupMenuFont()
 {
-    return getBoldFont (menuFontHeight);
+    // The window's share of its height is below legible capitals in all but the largest windows.
+    return legibleFont (getBoldFont (menuFontHeight));
 }
 
 void VelorinLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int, int& idealWidth,
@@ -461,7 +468,7 @@ juce::TextLayout VelorinLookAndFeel::createTooltipLayout (const juce::String& te
 {
     juce::AttributedString string;
     string.setJustification (juce::Justification::centred);
-    string.append (text, getRegularFont2 (height), colour);
+    string.append (text, legibleFont (getRegularFont2 (height)), colour);
 
     juce::TextLayout layout;
     layout.createLayout (string, tooltipMaximumWidth, 10000000.0f);

@@ -25,13 +25,15 @@ public:
     VelorinLookAndFeel();
     ~VelorinLookAndFeel() override;
 
-    /** Height of the popup-menu font and of tooltip text; the shell sets it from its height. */
+    /** Height of the popup-menu font and of tooltip text; the shell sets it from its height. Both
+        are drawn at least at the legible height. */
     float menuFontHeight = 14.0f;
 
     /** drawLabel with a replacement text (an empty text draws the label's own). */
     void drawLabelWithText (juce::Graphics& g, juce::Label& label, const juce::String& text);
 
-    /** The tooltip text in the regular font of that height and colour, centred, at most 400 wide. */
+    /** The tooltip text in the regular font of that height (at least the legible one) and colour,
+        centred, at most 400 wide. */
     juce::TextLayout createTooltipLayout (const juce::String& text, juce::Colour colour, float height);
 
     /** Whether the process runs as a program of its own (a juce::JUCEApplication exists); the alert
@@ -60,6 +62,7 @@ public:
     // Alerts
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
     juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowTitleFont() override;
 
     // Popup menus and menu bar
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;

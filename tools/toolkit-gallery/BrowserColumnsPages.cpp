@@ -1,127 +1,107 @@
-// Gallery pages of the browser's columns over a generated bank: the columns down to an auditioned
-// sample (its glow and play arc) with tick boxes and alias names on, and the hint over the empty
-// user-bank column.
+// Gallery pages of the browser's columns in a connected player's main screen over the gallery's
+// bank, the browser alone: "browser columns auditioned" (INSPIRE and the alias names switched on by their buttons,
+// a sample of the third folder revealed and started by a click on its play mark, its arc where
+// the rendered output has taken it) and "browser columns userbank hint" (USERBANKS clicked, its
+// empty column asking for a user bank).
 
+#include "GalleryActions.h"
 #include "GalleryPages.h"
-#include "tools/engine-player/EnginePlayer.h"
-#include "tools/engine-player/LibraryGenerator.h"
 
 #include "audio/engine/VelorinEngine.h"
-#include "audio/engine/VelorinEngineDispatcher.h"
 #include "audio/engine/VelorinPrelistenChain.h"
 #include "gui/browser/BrowserFolderContainer.h"
 #include "gui/browser/BrowserListArea.h"
-#include "gui/browser/BrowserPrelistenArea.h"
 #include "gui/browser/BrowserScreen.h"
+#include "gui/browser/BrowserSyncArea.h"
+#include "gui/browser/LibraryFilterArea.h"
 #include "gui/browser/LibraryItemListBoxModel.h"
-#include "library/frontend/ProgressTask.h"
-#include "library/frontend/VelorinLibraryDatabase.h"
-#include "library/model/Userbank.h"
-#include "ui/toolkit/binding/ControllableComponentConnector.h"
+#include "gui/shell/VelorinMainComponent.h"
+#include "library/model/VelorinLibraryItem.h"
 
 namespace
 {
-constexpr const char* bankTitle = "Gallery Bank";
-constexpr int bankSamples = 24, samplesPerFolder = 8, playedSample = 10;
+constexpr int playedSample = 18;
 
-class LibraryPlayer : public EnginePlayer
+GalleryPlayerScene& browserScene()
 {
-public:
-    ~LibraryPlayer() override { releaseEngine(); }
-    VelorinLibraryDatabase* getLibraryDatabase() override { return library.get(); }
-    std::unique_ptr<VelorinLibraryDatabase> library;
-};
+    return sharedScene ("browser columns", [] (GalleryPlayerScene& scene) {
+        scene.fillWithBank (4);
+        scene.connect (defaultWindowWidth, defaultWindowHeight);
+        scene.main->setScreenMode (0, false); // the browser alone: every column shows
+        scene.main->setVisible (true); // as in its window, so clicks reach it
+        scene.revealFirstLoopInBrowser();
+    });
+}
 
-/** A browser screen over the gallery's bank with its columns open. */
-struct BrowserWithColumns
+BrowserScreen& browserOf (GalleryPlayerScene& scene)
 {
-    BrowserWithColumns()
-    {
-        useGalleryHome();
-        player.library = std::make_unique<VelorinLibraryDatabase>();
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-banks");
-        const auto archive = LibraryGenerator::cachedBank (folder, bankTitle, bankSamples, samplesPerFolder);
-        if (player.library->getSoundbankByTitle (bankTitle) == nullptr && archive.existsAsFile())
-            player.library->addSoundbankWithProgress (archive.getFullPathName());
+    return *scene.main->getBrowserScreen();
+}
 
-        screen = std::make_unique<BrowserScreen> (player.getEngine());
-        screen->setSize (900, 420);
-        screen->connectParameters();
-        screen->getPrelistenArea().connectParameters (*connector, player);
-        screen->getListArea().connectParameters (player);
-        screen->resized();
-        screen->getListArea().setBounds (0, 0, 900, 420);
-        player.library->rebuildLibrary();
-        settle (60);
-    }
+juce::Image paintColumns (GalleryPlayerScene& scene, float scale)
+{
+    scene.settle();
+    return paintComponentImage (browserOf (scene).getListArea(), scale);
+}
 
-    ~BrowserWithColumns()
-    {
-        connector->disconnectAll();
-        screen.reset();
-        player.releaseEngine();
-        player.library.reset();
-    }
-
-    static void settle (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    BrowserFolderContainer& columns() { return screen->getListArea().getContainer(); }
-
-    juce::Image paint (float scale)
-    {
-        auto& area = screen->getListArea();
-        juce::Image page (juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale), juce::roundToInt ((float) area.getHeight() * scale), true);
-        juce::Graphics g (page);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        area.paintEntireComponent (g, true);
-        return page;
-    }
-
-    HeadlessTaskRunner runner;
-    ScopedTaskRunner scopedRunner { runner };
-    LibraryPlayer player;
-    kvoxControllableToolbox::ControllableComponentConnector::Ptr connector { new kvoxControllableToolbox::ControllableComponentConnector() };
-    std::unique_ptr<BrowserScreen> screen;
-};
+/** Switches the button's parameter on (or off) by a click when it is not so yet. */
+void switchTo (GalleryPlayerScene& scene, juce::Button& button, bool on)
+{
+    if (button.getToggleState() != on)
+        clickOn (button);
+    scene.settle();
+}
 
 juce::Image paintAuditionedColumns (float scale)
 {
-    BrowserWithColumns browser;
-    auto* dispatcher = browser.player.getEngine().getDispatcher();
-    dispatcher->getParameter ("InspireSelectionOnOff")->getValue()->setBool (true);
-    dispatcher->getParameter ("ShowAliasNamesOnOff")->getValue()->setBool (true);
+    auto& scene = browserScene();
+    auto& browser = browserOf (scene);
+    switchTo (scene, browser.getFilterArea().getInspireButton(), true);
+    switchTo (scene, browser.getSyncArea().getAliasButton(), true);
 
-    const auto url = "velorin:" + juce::String (bankTitle) + "/" + LibraryGenerator::samplePath (playedSample, samplesPerFolder);
-    browser.columns().showItem (url);
-    auto chain = browser.player.getEngine().getPrelistenChain();
-    chain->loadSampleAsync (url);
+    const auto url = GalleryPlayerScene::bankSampleUrl (playedSample);
+    auto chain = scene.getEngine().getPrelistenChain();
 
-    for (int i = 0; i < 200 && chain->getPrelistenSource()->getCurrentAddress() != url; ++i)
-        BrowserWithColumns::settle (10);
-    BrowserWithColumns::settle (40);
+    if (chain->getPrelistenSource()->getCurrentAddress() != url)
+    {
+        auto& columns = browser.getListArea().getContainer();
+        columns.showItem (url);
+        scene.settle();
 
-    // A third of the way through, so the arc shows.
-    auto* source = chain->getPrelistenSource();
-    source->setNextReadPosition (source->getTotalLength() / 3);
-    BrowserWithColumns::settle (150);
-    return browser.paint (scale);
+        // The play mark at the right end of the sample's row.
+        for (int column = columns.getNumColumns(); --column >= 0;)
+            if (auto* list = columns.getListBox (column))
+                for (int row = 0; row < columns.getModel (column)->getNumRows(); ++row)
+                    if (auto item = columns.getModel (column)->getItem (row); item != nullptr && item->getPath() == url)
+                    {
+                        const auto bounds = list->getRowPosition (row, true);
+                        clickAt (*list, { (float) bounds.getRight() - (float) bounds.getHeight() * 0.5f, (float) bounds.getCentreY() });
+                    }
+
+        for (int i = 0; i < 200 && chain->getPrelistenSource()->getCurrentAddress() != url; ++i)
+            scene.renderAudio (4);
+
+        scene.renderAudio (40); // a third of the way, so the arc shows
+    }
+
+    return paintColumns (scene, scale);
 }
 
 juce::Image paintEmptyUserbankHint (float scale)
 {
-    BrowserWithColumns browser;
-    auto& columns = browser.columns();
+    auto& scene = browserScene();
+    auto& browser = browserOf (scene);
+    switchTo (scene, browser.getFilterArea().getInspireButton(), false);
+    switchTo (scene, browser.getSyncArea().getAliasButton(), false);
 
-    // The user-bank tree's top folder is the root column's first row; choosing it opens its column.
-    if (auto* rootList = columns.getListBox (0))
-        for (int row = 0; row < columns.getModel (0)->getNumRows(); ++row)
-            if (columns.getModel (0)->getItem (row)->getItemType() == VelorinLibraryItem::userbankFolderType)
-                rootList->selectRow (row);
+    // USERBANKS, the root column's first row.
+    auto& columns = browser.getListArea().getContainer();
+    if (auto* list = columns.getListBox (0))
+        clickAt (*list, list->getRowPosition (0, true).getCentre().toFloat());
 
-    BrowserWithColumns::settle (60);
-    return browser.paint (scale);
+    return paintColumns (scene, scale);
 }
 
-GalleryPageRegistration auditionedPage { "browser columns auditioned", std::function<juce::Image (float)> (paintAuditionedColumns) };
-GalleryPageRegistration hintPage { "browser columns userbank hint", std::function<juce::Image (float)> (paintEmptyUserbankHint) };
+GalleryPageRegistration auditionedPage { "browser columns auditioned", "browser columns", paintAuditionedColumns };
+GalleryPageRegistration hintPage { "browser columns userbank hint", "browser columns", paintEmptyUserbankHint };
 } // namespace

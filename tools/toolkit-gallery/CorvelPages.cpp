@@ -1,85 +1,74 @@
-// Gallery pages of the loop editor's pitch-correction page over a real engine: the pitch matrix
-// with the identity map, with "minor" and glowing from a chroma, the settings tab, the page
-// switched off, and the notice shown when every pitch-correction instance is in use.
+// Gallery pages of the loop editor's pitch-correction page, chosen by its CORVEL tab in a connected
+// player's main screen over the gallery's bank: the pitch matrix with the identity map, with
+// "minor", glowing from the chroma the engine finds while loop 0 plays, the settings tab, the page
+// switched off, and the notice when every pitch-correction instance is in use by other loops.
 
+#include "GalleryActions.h"
 #include "GalleryPages.h"
-#include "tools/engine-player/EnginePlayer.h"
 
-#include "audio/engine/VelorinEngine.h"
-#include "gui/editors/CorvelMaxInstancesOverlay.h"
 #include "gui/editors/CorvelTabView.h"
-#include "ui/assets/VelorinFonts.h"
-#include "ui/toolkit/binding/ControllableComponentConnector.h"
+#include "gui/editors/WavelensComponent.h"
+#include "gui/editors/XyModeEditors.h"
+#include "gui/shell/VelorinMainComponent.h"
+#include "settings/VelorinSettings.h"
+
+#include <vector>
 
 namespace
 {
-constexpr int pageWidth = 300, pageHeight = 450;
-constexpr std::uint32_t screenBackground = 0xff191919;
-
 struct Setup
 {
     std::vector<int> mapPoints;
     bool enabled = true;
-    bool glowing = false;
+    bool playing = false;
     int tab = 0;
-    bool notice = false;
+    /** Loops 1 … 4 corrected at the limit of 4, so loop 0 cannot switch it on. */
+    bool othersAtLimit = false;
 };
 
 juce::Image paintCorvelPage (const Setup& setup, float scale)
 {
-    useGalleryHome();
+    auto& scene = loopEditorScene();
+    auto& editor = scene.main->getWavelensScreen()->getComponent();
+    VelorinSettings::getInstance()->maxCorvelInstanceCount.set (4);
 
-    EnginePlayer player;
-    auto* controllable = player.getEngine().getControllable();
-    player.getEngine().getEditLoopIndexParameter()->getValue()->setInt (0);
+    // The engine refuses a fifth: loop 0 is switched off before the others go on.
+    if (setup.othersAtLimit)
+        setParameter (scene, "editLoop.corvel.isEnabled", false);
+
+    for (int loop = 1; loop <= 4; ++loop)
+        setParameter (scene, "loop" + juce::String (loop) + ".corvel.isEnabled", setup.othersAtLimit);
 
     for (int i = 0; i < (int) setup.mapPoints.size(); ++i)
-        controllable->getParameter ("loop0.corvel.mapPoint" + juce::String (i))->getValue()->setInt (setup.mapPoints[(size_t) i]);
+        setParameter (scene, "editLoop.corvel.mapPoint" + juce::String (i), setup.mapPoints[(size_t) i]);
 
-    controllable->getParameter ("loop0.corvel.isEnabled")->getValue()->setBool (setup.enabled);
-    controllable->getParameter ("loop0.corvel.rootPitch")->getValue()->setInt (9);
+    setParameter (scene, "editLoop.corvel.rootPitch", 9);
+    keepPlaying (scene, { 0 }, false);
+    showEditorPage (editor, "CORVEL");
 
-    juce::Component frame;
-    frame.setSize (pageWidth, pageHeight);
-    CorvelComponents::CorvelTabView page (std::make_shared<juce::Font> (getRegularFont (14.0f)));
-    frame.addAndMakeVisible (page);
-    page.setBounds (frame.getLocalBounds());
+    CorvelComponents::CorvelTabView* view = nullptr;
+    for (auto* page : editor.getXyEditors())
+        if (auto* corvel = dynamic_cast<XyModeEditorCorvel*> (page))
+            view = &corvel->getTabView();
 
-    CorvelMaxInstancesOverlay overlay;
-    if (setup.notice)
+    if (view != nullptr)
     {
-        frame.addAndMakeVisible (overlay);
-        overlay.setBounds (page.getTabs().getContentComponent()->getBounds());
+        // The on and off buttons and the tabs, clicked.
+        if (! setup.othersAtLimit)
+            (setup.enabled ? view->getOnButton() : view->getOffButton()).triggerClick();
+
+        if (auto* tab = view->getTabs().getTabButton (setup.tab))
+            tab->triggerClick();
     }
 
-    kvoxControllableToolbox::ControllableComponentConnector::Ptr connector (new kvoxControllableToolbox::ControllableComponentConnector());
-    page.connectParameters (*connector, player);
-    page.getTabs().getTabButton (setup.tab)->setToggleState (true, juce::sendNotification);
+    scene.settle();
 
-    if (setup.glowing)
-    {
-        // A chroma as the engine publishes it while the loop plays: strong on A, E and C#.
-        auto* chroma = controllable->getParameter ("loop0.corvel.chroma")->getValueList();
-        const float levels[] { 0.35f, 0.8f, 0.1f, 0.05f, 0.9f, 0.15f, 0.05f, 0.2f, 0.1f, 1.0f, 0.3f, 0.1f };
-        for (int k = 0; k < 12; ++k)
-            chroma->getValue (k)->setFloat (levels[k]);
-        controllable->getParameter ("loop0.playing")->getValue()->setBool (true);
-    }
+    // Half a second of loop 0 playing: the engine's chroma lights the matrix.
+    if (setup.playing)
+        keepPlaying (scene, { 0 }, true, 45);
 
-    // Parameter changes arrive through the message loop; the glow's timer ticks every 100 ms.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (setup.glowing ? 250 : 50);
-
-    juce::Image image (juce::Image::ARGB, juce::roundToInt (pageWidth * scale), juce::roundToInt (pageHeight * scale), true);
-    {
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.fillAll (juce::Colour (screenBackground));
-        frame.paintEntireComponent (g, true);
-    }
-
-    connector->disconnectAll();
-    controllable->getParameter ("loop0.playing")->getValue()->setBool (false);
-    return image;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (setup.playing ? 250 : 30); // the glow's timer
+    return paintLoopEditor (scene, scale);
 }
 
 std::vector<int> identity()
@@ -92,20 +81,11 @@ std::vector<int> identity()
 
 const std::vector<int> minor { 0, 0, 2, 3, 3, 5, 5, 7, 8, 8, 10, 10 };
 
-GalleryPageRegistration identityPage { "corvel matrix identity",
-                                       std::function<juce::Image (float)> ([] (float s) { return paintCorvelPage ({ identity() }, s); }) };
-GalleryPageRegistration minorPage { "corvel matrix minor",
-                                    std::function<juce::Image (float)> ([] (float s) { return paintCorvelPage ({ minor }, s); }) };
-GalleryPageRegistration glowingPage { "corvel matrix glowing", std::function<juce::Image (float)> ([] (float s) {
-                                          return paintCorvelPage ({ minor, true, true }, s);
-                                      }) };
-GalleryPageRegistration settingsPage { "corvel settings", std::function<juce::Image (float)> ([] (float s) {
-                                           return paintCorvelPage ({ minor, true, false, 1 }, s);
-                                       }) };
-GalleryPageRegistration offPage { "corvel off", std::function<juce::Image (float)> ([] (float s) {
-                                      return paintCorvelPage ({ minor, false }, s);
-                                  }) };
-GalleryPageRegistration noticePage { "corvel notice", std::function<juce::Image (float)> ([] (float s) {
-                                         return paintCorvelPage ({ minor, false, false, 0, true }, s);
-                                     }) };
+GalleryPageRegistration identityPage { "corvel matrix identity", "loop editor", [] (float s) { return paintCorvelPage ({ identity() }, s); } };
+GalleryPageRegistration minorPage { "corvel matrix minor", "loop editor", [] (float s) { return paintCorvelPage ({ minor }, s); } };
+GalleryPageRegistration glowingPage { "corvel matrix glowing", "loop editor", [] (float s) { return paintCorvelPage ({ minor, true, true }, s); } };
+GalleryPageRegistration settingsPage { "corvel settings", "loop editor", [] (float s) { return paintCorvelPage ({ minor, true, false, 1 }, s); } };
+GalleryPageRegistration offPage { "corvel off", "loop editor", [] (float s) { return paintCorvelPage ({ minor, false }, s); } };
+GalleryPageRegistration noticePage { "corvel notice", "loop editor",
+                                     [] (float s) { return paintCorvelPage ({ minor, false, false, 0, true }, s); } };
 } // namespace

@@ -1,159 +1,183 @@
-// Gallery page "toolkit dialogs": choice dialogs with one to three buttons, the text-edit
-// dialog with and without a message, a dialog window, an overlay, tabs and multi-state states.
+// Gallery pages of the menus and dialogs the browser opens over the main screen, reached as a user
+// reaches them in a connected player over the gallery's bank: USERBANKS opened by a click, the
+// menus of a right click in its empty column and on a folder, the name dialog "Create Userbank"
+// opens ("Save As Userbank", a name typed) and the question of "Delete Folder"; the menu of a right
+// click on a sample and the tags dialog its "Tags" opens over the sample's tags.
 
 #include "GalleryPages.h"
+#include "GalleryPlayerScene.h"
+#include "GalleryWindows.h"
 
-#include "ui/toolkit/dialogs/DialogBase.h"
+#include "gui/browser/BrowserFolderContainer.h"
+#include "gui/browser/BrowserListArea.h"
+#include "gui/browser/BrowserScreen.h"
+#include "gui/browser/LibraryItemListBoxModel.h"
+#include "gui/shell/VelorinMainComponent.h"
+#include "library/frontend/ProgressTask.h"
+#include "library/frontend/VelorinLibraryDatabase.h"
+#include "library/model/Userbank.h"
 #include "ui/toolkit/dialogs/TextEditDialog.h"
-#include "ui/toolkit/layout/OverlayManager.h"
-#include "ui/toolkit/widgets/ColoredBox.h"
-#include "ui/toolkit/widgets/MultiStateButton.h"
-#include "ui/toolkit/widgets/TabManager.h"
 
 namespace
 {
-constexpr int tileWidth = 640, tileHeight = 360, columns = 3, margin = 20, captionHeight = 24;
+constexpr const char* folderName = "Drum Loops";
 
-struct Tile
+void pump (int milliseconds)
 {
-    juce::String caption;
-    std::unique_ptr<juce::Component> component;
-};
-
-/** A state painted as a disc of one colour; frame-rate 0. */
-struct DiscState : quelmar::MultiStateButton::State
-{
-    explicit DiscState (juce::Colour c) : colour (c) {}
-    void paint (juce::Graphics& g, juce::Rectangle<float> area, bool, bool) override
-    {
-        g.setColour (colour);
-        g.fillEllipse (area.reduced (4.0f));
-    }
-    juce::Colour colour;
-};
-
-/** Holds a tab manager with its buttons above its pages. */
-struct TabsDemo : juce::Component
-{
-    TabsDemo()
-    {
-        for (auto colour : { juce::Colours::darkorange, juce::Colours::steelblue, juce::Colours::seagreen })
-            pages.add (new quelmar::ColoredBox (colour));
-        for (auto* page : pages)
-            tabs.addTab (page);
-        for (int i = 0; i < tabs.getNumTabs(); ++i)
-        {
-            tabs.getTabButton (i)->setButtonText ("Tab " + juce::String (i + 1));
-            addAndMakeVisible (tabs.getTabButton (i));
-        }
-        addAndMakeVisible (tabs.getContentComponent());
-        tabs.selectTab (1);
-        tabs.getTabButton (1)->setToggleState (true, juce::dontSendNotification);
-    }
-    void resized() override
-    {
-        auto area = getLocalBounds();
-        auto row = area.removeFromTop (30);
-        for (int i = 0; i < tabs.getNumTabs(); ++i)
-            tabs.getTabButton (i)->setBounds (row.removeFromLeft (100).reduced (2));
-        tabs.getContentComponent()->setBounds (area);
-    }
-    juce::OwnedArray<quelmar::ColoredBox> pages;
-    quelmar::TabManager tabs;
-};
-
-/** A window-sized component with an overlay showing a message dialog on top. */
-struct OverlayDemo : juce::Component
-{
-    OverlayDemo()
-    {
-        addAndMakeVisible (background);
-        quelmar::OverlayManager::show (*overlay, this, true);
-        if (auto* content = quelmar::OverlayManager::getContent (*overlay))
-            content->setComponent (quelmar::ChoiceDialog::createMessageDialog ("Overlay", "Dimmed window, content on top").release(),
-                                   true);
-    }
-    void resized() override { background.setBounds (getLocalBounds()); }
-    quelmar::ColoredBox background { juce::Colours::cornflowerblue };
-    std::unique_ptr<quelmar::Layout::LayoutRoot> overlay = quelmar::OverlayManager::create();
-};
-
-struct MultiStateDemo : juce::Component
-{
-    MultiStateDemo()
-    {
-        for (int shown = 0; shown < 3; ++shown)
-        {
-            auto* button = buttons.add (new quelmar::MultiStateButton());
-            for (auto c : { juce::Colours::grey, juce::Colours::orange, juce::Colours::red })
-                button->addState (new DiscState (c));
-            button->setCurrentState (shown, false);
-            addAndMakeVisible (button);
-        }
-    }
-    void resized() override
-    {
-        auto area = getLocalBounds().withSizeKeepingCentre (getWidth(), 120);
-        for (auto* b : buttons)
-            b->setBounds (area.removeFromLeft (getWidth() / 3).withSizeKeepingCentre (100, 100));
-    }
-    juce::OwnedArray<quelmar::MultiStateButton> buttons;
-};
-
-std::vector<Tile> makeTiles()
-{
-    std::vector<Tile> tiles;
-    tiles.push_back ({ "message dialog (1 button)", quelmar::ChoiceDialog::createMessageDialog ("Export", "The loop was exported.") });
-    tiles.push_back ({ "two-button dialog",
-                       quelmar::ChoiceDialog::createTwoButtonDialog ("Delete folder", "Delete the folder and\nall its entries?",
-                                                                     "Delete", "Cancel") });
-    auto three = quelmar::ChoiceDialog::createTwoButtonDialog ("Save changes", "Save the user bank first?", "Save", "Discard");
-    quelmar::ChoiceDialog::addButton (three.get(), "Cancel", 0);
-    tiles.push_back ({ "three-button dialog", std::move (three) });
-
-    auto named = std::make_unique<quelmar::TextEditDialog> ("Create Folder", "Name of the new folder");
-    named->setText ("Drum loops");
-    tiles.push_back ({ "text-edit dialog with message", std::move (named) });
-    auto tags = std::make_unique<quelmar::TextEditDialog> ("Enter / edit / delete tags", juce::String());
-    quelmar::ChoiceDialog::addButton (tags.get(), "CANCEL", 0);
-    tiles.push_back ({ "text-edit dialog without message", std::move (tags) });
-
-    auto window = std::make_unique<quelmar::DialogWindow> ("PREFERENCES", true);
-    window->setContent (new quelmar::ColoredBox (juce::Colour (0xFF353838)), true);
-    tiles.push_back ({ "dialog window", std::move (window) });
-
-    tiles.push_back ({ "overlay over a window", std::make_unique<OverlayDemo>() });
-    tiles.push_back ({ "tabs (second selected)", std::make_unique<TabsDemo>() });
-    tiles.push_back ({ "multi-state button: states 0, 1, 2", std::make_unique<MultiStateDemo>() });
-    return tiles;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-juce::Image paintDialogsPage()
+/** A click of the mouse on a row of a list (its right button when `right`), or on the list's
+    empty space under its rows for row -1. */
+void clickRow (juce::ListBox& list, int row, bool right)
 {
-    auto tiles = makeTiles();
-    const int rows = ((int) tiles.size() + columns - 1) / columns;
-    juce::Image page (juce::Image::ARGB, margin + columns * (tileWidth + margin),
-                      margin + rows * (tileHeight + captionHeight + margin), true);
-    juce::Graphics g (page);
-    g.fillAll (juce::Colour (0xFF191919));
-
-    for (size_t i = 0; i < tiles.size(); ++i)
-    {
-        const int x = margin + (int) (i % columns) * (tileWidth + margin);
-        const int y = margin + (int) (i / columns) * (tileHeight + captionHeight + margin);
-        g.setColour (juce::Colours::white);
-        g.setFont (16.0f);
-        g.drawText (tiles[i].caption, x, y, tileWidth, captionHeight, juce::Justification::centredLeft);
-
-        auto& component = *tiles[i].component;
-        component.setSize (tileWidth, tileHeight);
-        g.setColour (juce::Colour (0xFF0D0D0D));
-        g.fillRect (x, y + captionHeight, tileWidth, tileHeight);
-        g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds()), x, y + captionHeight);
-    }
-
-    return page;
+    const int rows = list.getModel() != nullptr ? list.getModel()->getNumRows() : 0;
+    const auto area = row >= 0 ? list.getRowPosition (row, true) : list.getLocalBounds().withTrimmedTop (rows * list.getRowHeight());
+    clickThroughPeer (list, area.getCentre(), right);
 }
 
-const GalleryPageRegistration dialogsPage { "toolkit dialogs", paintDialogsPage };
+/** Chooses the menu's item at the index (items in their order from the top) as a user does: the
+    pointer onto it, then Return. (The framework's menu takes a click only from the mouse buttons
+    the screen really holds down, which a gallery without a user has none of.) */
+void chooseMenuItem (juce::Component& menu, int index)
+{
+    std::vector<juce::Component*> items;
+    for (auto* child : menu.getChildren())
+        if (child->isVisible() && child->getHeight() > 8) // the separators are thinner
+            items.push_back (child);
+    std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+
+    auto* peer = menu.getPeer();
+    if (peer == nullptr || index >= (int) items.size())
+        return;
+
+    auto& item = *items[(size_t) index];
+    moveMouseThroughPeer (item, item.getLocalBounds().getCentre());
+    pump (200); // the menu follows the pointer on its timer
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+}
+
+/** Where the pictures' right click lands: the user banks' column opened by a click on USERBANKS
+    (with a folder in it or not), or the samples' column with the first loop's sample selected. */
+enum class Column
+{
+    userbanks,
+    userbanksWithFolder,
+    samples
+};
+
+/** A connected player over the gallery's bank, its main component on the desktop with the column
+    the pictures click in opened as a user opens it. */
+struct BrowserScene
+{
+    explicit BrowserScene (Column shown)
+    {
+        auto& library = *scene.player->libraryDatabase;
+        if (shown == Column::userbanksWithFolder)
+            if (auto root = library.getUserbankRoot())
+                root->createFolder (folderName);
+
+        openOnDesktop (scene);
+
+        auto& columns = this->columns();
+        if (shown != Column::samples)
+        {
+            if (auto* rootList = columns.getListBox (0))
+                for (int row = 0; row < columns.getModel (0)->getNumRows(); ++row)
+                    if (columns.getModel (0)->getItem (row)->getItemType() == VelorinLibraryItem::userbankFolderType)
+                        clickRow (*rootList, row, false);
+        }
+        else if (auto* list = lastColumn(); list != nullptr && list->getSelectedRow() >= 0)
+        {
+            // Tagged before, as a user's sample is: the dialog shows the tags to edit.
+            if (auto item = columns.getModel (columns.getNumColumns() - 1)->getItem (list->getSelectedRow()))
+                library.setTags ({ item->getId() }, "\"dark pad\", drum, loop");
+        }
+        scene.settle();
+    }
+
+    ~BrowserScene()
+    {
+        if (auto root = scene.player->libraryDatabase->getUserbankRoot())
+            for (auto child : root->getChildren())
+                if (auto* folder = dynamic_cast<UserbankFolder*> (child); folder != nullptr && folder->getName() == folderName)
+                    folder->deleteFolder();
+        main().removeFromDesktop();
+    }
+
+    VelorinMainComponent& main() { return *scene.main; }
+    BrowserFolderContainer& columns() { return main().getBrowserScreen()->getListArea().getContainer(); }
+    juce::ListBox* lastColumn() { return columns().getListBox (columns().getNumColumns() - 1); }
+
+    /** The row the right click lands on: the row, the selected one for -2, none (the column's empty
+        space) for -1. */
+    int rowToClick (int row)
+    {
+        auto* list = lastColumn();
+        return row == -2 && list != nullptr ? list->getSelectedRow() : row;
+    }
+
+    HeadlessTaskRunner runner;
+    ScopedTaskRunner scopedRunner { runner };
+    GalleryPlayerScene scene;
+};
+
+/** The menu a right click in the column opens, on the row (as rowToClick takes it). */
+juce::Image paintColumnMenu (float scale, Column shown, int row)
+{
+    BrowserScene browser (shown);
+    juce::Image picture;
+    if (auto* column = browser.lastColumn())
+        whileWindowsOpen ([&] { clickRow (*column, browser.rowToClick (row), true); },
+                          [&] (const std::vector<juce::Component*>& windows) { picture = paintWithWindows (browser.main(), windows, scale); });
+    return picture;
+}
+
+/** The dialog the menu's item at the index opens, pictured over the main screen while it runs
+    modally (`prepare` fills it in first), then cancelled. */
+juce::Image paintMenuDialog (float scale, Column shown, int row, int item, const std::function<void (juce::Component&)>& prepare)
+{
+    BrowserScene browser (shown);
+    auto& main = browser.main();
+    auto* column = browser.lastColumn();
+    juce::Image picture;
+
+    if (column == nullptr)
+        return picture;
+
+    const auto dialogShown = [] {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        return modal != nullptr && modal->isShowing() && dynamic_cast<quelmar::ChoiceDialog*> (modal) != nullptr;
+    };
+
+    actWhenShown ([&] {
+                      const DesktopWindows before;
+                      actWhenShown ([&] { clickRow (*column, browser.rowToClick (row), true); }, [&] { return ! before.added().empty(); },
+                                    [&] { chooseMenuItem (*before.added().front(), item); });
+                  },
+                  dialogShown,
+                  [&] {
+                      auto& dialog = *juce::Component::getCurrentlyModalComponent();
+                      if (prepare)
+                          prepare (dialog);
+                      pump (60);
+                      picture = paintComponentImage (main, scale);
+                      dialog.exitModalState (0);
+                  });
+    return picture;
+}
+
+const GalleryPageRegistration menuPage { "browser userbank menu", [] (float scale) { return paintColumnMenu (scale, Column::userbanks, -1); } };
+const GalleryPageRegistration folderMenuPage { "browser userbank folder menu",
+                                               [] (float scale) { return paintColumnMenu (scale, Column::userbanksWithFolder, 0); } };
+const GalleryPageRegistration saveAsPage { "browser save as userbank dialog", [] (float scale) {
+                                              return paintMenuDialog (scale, Column::userbanks, -1, 0, [] (juce::Component& dialog) {
+                                                  if (auto* named = dynamic_cast<quelmar::TextEditDialog*> (&dialog))
+                                                      named->setText ("Evening set");
+                                              });
+                                          } };
+const GalleryPageRegistration deleteFolderPage { "browser delete folder question",
+                                                 [] (float scale) { return paintMenuDialog (scale, Column::userbanksWithFolder, 0, 1, {}); } };
+const GalleryPageRegistration sampleMenuPage { "browser sample menu", [] (float scale) { return paintColumnMenu (scale, Column::samples, -2); } };
+const GalleryPageRegistration tagsPage { "browser tags dialog", [] (float scale) { return paintMenuDialog (scale, Column::samples, -2, 0, {}); } };
 } // namespace

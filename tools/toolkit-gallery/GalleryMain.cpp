@@ -3,6 +3,7 @@
 //   velorin_toolkit_gallery <output folder> [page name ...]
 // Without page names every page is painted.
 
+#include "GalleryActions.h"
 #include "GalleryPages.h"
 #include "GalleryPlayerScene.h"
 
@@ -68,6 +69,11 @@ int main (int argc, char** argv)
     {
         ~RemoveHome() { galleryHome().deleteRecursively(); }
     } removeHome;
+    // A scene the pages share goes while the framework still runs, however the run ends.
+    const struct ReleaseSharedScene
+    {
+        ~ReleaseSharedScene() { keepSharedSceneOnlyFor ({}); }
+    } releaseSharedScene;
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
     if (! output.createDirectory())
@@ -92,6 +98,7 @@ int main (int argc, char** argv)
         if (! wanted.isEmpty() && ! wanted.contains (page.name))
             continue;
 
+        keepSharedSceneOnlyFor (page.scene);
         index << "<h2>" << page.name.replace ("&", "&amp;").replace ("<", "&lt;") << "</h2>\n";
 
         for (const float scale : { 1.0f, 2.0f })
@@ -105,7 +112,10 @@ int main (int argc, char** argv)
             juce::FileOutputStream out (file);
             juce::PNGImageFormat png;
 
-            if (! out.openedOk() || ! png.writeImageToStream (page.paint (scale), out))
+            const auto picture = page.paint (scale);
+
+            // A page that could not show what it pictures (a menu that did not open) has none.
+            if (! out.openedOk() || ! picture.isValid() || ! png.writeImageToStream (picture, out))
             {
                 std::cerr << "gallery: cannot write " << file.getFullPathName() << "\n";
                 return 1;

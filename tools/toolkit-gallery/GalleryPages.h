@@ -12,6 +12,8 @@ struct GalleryPage
     juce::String name;
     std::function<juce::Image (float scale)> paint;
     bool scalable = false;
+    /** The shared scene the page is cut from (sharedScene), empty for none. */
+    juce::String scene {};
 };
 
 /** Every page, in the order the page files registered them. */
@@ -30,6 +32,12 @@ struct GalleryPageRegistration
     GalleryPageRegistration (const juce::String& name, std::function<juce::Image (float scale)> paint)
     {
         galleryPages().push_back ({ name, std::move (paint), true });
+    }
+
+    /** A screen page cut from the shared scene of the setup, painted at the scale it is given. */
+    GalleryPageRegistration (const juce::String& name, const juce::String& setup, std::function<juce::Image (float scale)> paint)
+    {
+        galleryPages().push_back ({ name, std::move (paint), true, setup });
     }
 };
 

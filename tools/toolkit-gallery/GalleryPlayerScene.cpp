@@ -54,6 +54,7 @@ GalleryPlayerScene::GalleryPlayerScene (const juce::File& home)
 
 GalleryPlayerScene::~GalleryPlayerScene()
 {
+    commands = nullptr;
     connector->disconnectAll();
     connector = nullptr;
     main = nullptr;
@@ -84,7 +85,8 @@ juce::String GalleryPlayerScene::bankSampleUrl (int index)
 
 juce::File GalleryPlayerScene::defaultBanksFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-banks");
+    // Where a user keeps them, so the sound-bank page shows "~/Velorin Soundbanks/…".
+    return galleryHome().getChildFile ("Velorin Soundbanks");
 }
 
 bool GalleryPlayerScene::fillWithBank (int numLoops, const juce::File& banksFolder)
@@ -134,4 +136,31 @@ void GalleryPlayerScene::settle()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     for (int waited = 0; waited < 2000 && moving(); waited += 20)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+void GalleryPlayerScene::renderAudio (int blocks)
+{
+    constexpr int blockSize = 512;
+    auto* output = getEngine().getAudioSource();
+
+    if (! audioPrepared)
+    {
+        output->prepareToPlay (blockSize, 44100.0);
+        audioPrepared = true;
+    }
+
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        block.clear();
+        output->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+}
+
+void GalleryPlayerScene::addCommands()
+{
+    if (commands == nullptr)
+        commands = std::make_unique<MainApplicationCommandTarget> (nullptr, player.get());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/shell/MainApplicationCommandTarget.h"
 #include "gui/shell/VelorinComponentConnector.h"
 #include "gui/shell/VelorinMainComponent.h"
 #include "gui/shell/VelorinPlayerInstance.h"
@@ -55,7 +56,19 @@ struct GalleryPlayerScene
 
     static juce::File defaultBanksFolder();
 
+    /** Registers the player's menu commands, as the standalone window does (no device manager), so
+        its menus list them and they run. */
+    void addCommands();
+
+    /** Renders blocks of the engine's output at the bank's rate, as a sound card would ask for them
+        (prepared on the first call), messages run between them, so loops that play move on. */
+    void renderAudio (int blocks);
+
     VelorinPlayerInstance::Ptr player;
     std::unique_ptr<VelorinMainComponent> main;
     VelorinComponentConnector::Ptr connector;
+
+private:
+    std::unique_ptr<MainApplicationCommandTarget> commands;
+    bool audioPrepared = false;
 };

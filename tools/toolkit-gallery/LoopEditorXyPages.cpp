@@ -1,149 +1,62 @@
-// Gallery page "loop editor xy pages": the loop editor's own pages over a real engine with nothing
-// loaded — time (rastered and free), pitch/formant with its fine slider, volume/pan,
-// envelope (SINGLE and LOOP), reverse (both ways) and pitch correction, on and with its limit notice.
+// Gallery pages of the loop editor's own pages, each chosen by a click on its tab in a connected
+// player's main screen over the gallery's bank, with the values a user sets on them: time
+// (rastered and free), pitch/formant, volume/pan, envelope (SINGLE and LOOP) and reverse (both
+// ways). The pitch-correction pages are in CorvelPages.cpp.
 
+#include "GalleryActions.h"
 #include "GalleryPages.h"
-#include "tools/engine-player/EnginePlayer.h"
 
-#include "audio/engine/VelorinEngine.h"
 #include "gui/editors/WavelensComponent.h"
-#include "gui/editors/XyModeEditors.h"
-#include "settings/VelorinColours.h"
-#include "settings/VelorinSettings.h"
-#include "ui/toolkit/binding/ControllableComponentConnector.h"
+#include "gui/shell/VelorinMainComponent.h"
+
+#include <utility>
+#include <vector>
 
 namespace
 {
-// Each page as large as the loop editor in the smallest window (its right half, 504 px).
-constexpr int margin = 16, captionHeight = 22, side = 504, columns = 3;
+using Settings = std::vector<std::pair<const char*, juce::var>>;
 
-/** A player and a connected loop editor on loop 0. */
-struct PagesScene
+/** The loop editor with the tab's page chosen and the values set (loop 0 rendered again where
+    they change its sound). */
+juce::Image paintPage (const char* tab, const Settings& settings, float scale)
 {
-    PagesScene()
-    {
-        useGalleryHome();
-        player.getEngine().getEditLoopIndexParameter()->getValue()->setInt (0);
-        screen.setSize (side, side);
-        screen.getComponent().connectToEngine (*connector, player);
-        settle();
-    }
+    auto& scene = loopEditorScene();
+    keepPlaying (scene, { 0 }, false);
+    showEditorPage (scene.main->getWavelensScreen()->getComponent(), tab);
 
-    ~PagesScene() { connector->disconnectAll(); }
+    for (const auto& [path, value] : settings)
+        setParameter (scene, path, value);
 
-    template <typename Page>
-    Page* find()
-    {
-        for (auto* editor : screen.getComponent().getXyEditors())
-            if (auto* found = dynamic_cast<Page*> (editor))
-                return found;
-
-        return nullptr;
-    }
-
-    kvoxControllableAPI::Parameter* parameter (const juce::String& path)
-    {
-        return player.getEngine().getControllable()->getParameter (path);
-    }
-
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
-
-    EnginePlayer player;
-    WavelensScreen screen;
-    kvoxControllableToolbox::ControllableComponentConnector::Ptr connector { new kvoxControllableToolbox::ControllableComponentConnector() };
-};
-
-juce::Image paintPages (float scale)
-{
-    PagesScene scene;
-    auto& editor = scene.screen.getComponent();
-    const int cell = editor.getBounds().getIntersection (scene.screen.getLocalBounds()).getWidth();
-    constexpr int cells = 10;
-    const int rows = (cells + columns - 1) / columns;
-    const int width = margin + columns * (cell + margin), height = margin + rows * (captionHeight + cell + margin);
-
-    juce::Image picture (juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), true);
-    juce::Graphics g (picture);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    g.fillAll (juce::Colour (VelorinColours::nearBlack));
-    int index = 0;
-
-    const auto show = [&] (XyModeEditor* page, const juce::String& caption, const std::function<void()>& prepare,
-                           bool paintAtOnce = false) {
-        editor.showEditors (page, nullptr);
-
-        if (prepare)
-            prepare();
-
-        if (! paintAtOnce)
-            PagesScene::settle();
-
-        const int x = margin + (index % columns) * (cell + margin), y = margin + (index / columns) * (captionHeight + cell + margin);
-        drawCaption (g, caption, { x, y, cell, captionHeight });
-        paintComponentAt (g, editor, { x, y + captionHeight });
-        ++index;
-    };
-
-    auto* time = scene.find<XyModeEditorTime>();
-    show (time, "time, rastered", [&] { scene.parameter ("editLoop.freeMode")->getValue()->setBool (false); });
-    show (time, "time, free (fine 1.01)", [&] {
-        scene.parameter ("editLoop.resamplingRatio.fine")->getValue()->setFloat (1.01);
-        scene.parameter ("editLoop.freeMode")->getValue()->setBool (true);
-    });
-    scene.parameter ("editLoop.resamplingRatio.fine")->getValue()->setFloat (1.0);
-
-    auto* pitch = scene.find<XyModeEditorPitchFormant>();
-    // The engine of an empty loop ends "adjusting" at once, so the page shows its resting orange.
-    show (pitch, "pitch/formant, +7, formant 150%", [&] {
-        scene.parameter ("editLoop.pitchSemitones.xyMode")->getValue()->setFloat (7.0);
-        scene.parameter ("editLoop.formantFactor.xyMode")->getValue()->setFloat (1.5);
-        scene.parameter ("editLoop.pitchSemitones.fine")->getValue()->setFloat (0.25);
-        PagesScene::settle();
-        scene.parameter ("editLoop.adjusting")->getValue()->setBool (true);
-        scene.parameter ("editLoop.rendering")->getValue()->setBool (true);
-    }, true);
-
-    show (scene.find<XyModeEditorVolumePan>(), "volume/pan, L50% at -6 dB", [&] {
-        scene.parameter ("editLoop.balance.xyMode")->getValue()->setFloat (-0.5);
-        scene.parameter ("editLoop.gain.xyMode")->getValue()->setFloat (0.5);
-    });
-
-    auto* envelope = scene.find<XyModeEditorEnvelope>();
-    show (envelope, "envelope, SINGLE", [&] {
-        scene.parameter ("editLoop.envelopeAttack")->getValue()->setFloat (4410.0);
-        scene.parameter ("editLoop.envelopeRelease")->getValue()->setFloat (22050.0);
-        scene.parameter ("editLoop.loopingEnabled")->getValue()->setBool (false);
-    });
-    show (envelope, "envelope, LOOP", [&] { scene.parameter ("editLoop.loopingEnabled")->getValue()->setBool (true); });
-
-    auto* reverse = scene.find<XyModeEditorReverse>();
-    show (reverse, "reverse, forward", [&] { scene.parameter ("editLoop.globalReverse")->getValue()->setBool (false); });
-    show (reverse, "reverse, reversed", [&] { scene.parameter ("editLoop.globalReverse")->getValue()->setBool (true); });
-
-    auto* corvel = scene.find<XyModeEditorCorvel>();
-    show (corvel, "pitch correction, on", [&] { scene.parameter ("editLoop.corvel.isEnabled")->getValue()->setBool (true); });
-    scene.parameter ("editLoop.corvel.isEnabled")->getValue()->setBool (false);
-
-    // Four other loops corrected at the default limit of 4: loop 0's page shows the notice.
-    auto* settings = VelorinSettings::getInstance();
-    const int limit = settings->maxCorvelInstanceCount.get();
-    settings->maxCorvelInstanceCount.set (4);
-    show (corvel, "pitch correction, limit reached", [&] {
-        for (int loop = 1; loop <= 4; ++loop)
-            scene.parameter ("loop" + juce::String (loop) + ".corvel.isEnabled")->getValue()->setBool (true);
-        PagesScene::settle();
-        corvel->updateOverlay();
-    });
-
-    for (int loop = 1; loop <= 4; ++loop)
-        scene.parameter ("loop" + juce::String (loop) + ".corvel.isEnabled")->getValue()->setBool (false);
-
-    settings->maxCorvelInstanceCount.set (limit);
-    scene.parameter ("editLoop.adjusting")->getValue()->setBool (false);
-    scene.parameter ("editLoop.rendering")->getValue()->setBool (false);
-    PagesScene::settle();
-    return picture;
+    awaitReady (scene);
+    return paintLoopEditor (scene, scale);
 }
 
-GalleryPageRegistration loopEditorPages { "loop editor xy pages", std::function<juce::Image (float)> (paintPages) };
+struct Page
+{
+    const char* name;
+    const char* tab;
+    Settings settings;
+};
+
+const std::vector<Page> pages {
+    { "loop editor time", "TIME", { { "editLoop.resamplingRatio.fine", 1.0 }, { "editLoop.freeMode", false } } },
+    { "loop editor time free", "TIME", { { "editLoop.resamplingRatio.fine", 1.01 }, { "editLoop.freeMode", true } } },
+    { "loop editor pitch formant", "PITCH",
+      { { "editLoop.pitchSemitones.xyMode", 7.0 }, { "editLoop.formantFactor.xyMode", 1.5 }, { "editLoop.pitchSemitones.fine", 0.25 } } },
+    { "loop editor volume pan", "VOLUME", { { "editLoop.balance.xyMode", -0.5 }, { "editLoop.gain.xyMode", 0.5 } } },
+    { "loop editor envelope single", "ENVELOPE",
+      { { "editLoop.envelopeAttack", 4410.0 }, { "editLoop.envelopeRelease", 22050.0 }, { "editLoop.loopingEnabled", false } } },
+    { "loop editor envelope loop", "ENVELOPE",
+      { { "editLoop.envelopeAttack", 4410.0 }, { "editLoop.envelopeRelease", 22050.0 }, { "editLoop.loopingEnabled", true } } },
+    { "loop editor reverse", "REVERSE", { { "editLoop.globalReverse", false } } },
+    { "loop editor reversed", "REVERSE", { { "editLoop.globalReverse", true } } },
+};
+
+const auto registrations = [] {
+    std::vector<std::unique_ptr<GalleryPageRegistration>> made;
+    for (const auto& page : pages)
+        made.push_back (std::make_unique<GalleryPageRegistration> (
+            page.name, "loop editor", [&page] (float scale) { return paintPage (page.tab, page.settings, scale); }));
+    return made;
+}();
 } // namespace

@@ -1,7 +1,6 @@
 // Gallery pages of the browser's prelisten bar inside a real player's main component, wired by the
 // player's component connector: at half width beside the loop editor, and alone in browser-only
-// mode with prelistening on and every loop filled (load disabled); and the tags dialog of the
-// rating and tags menu.
+// mode with prelistening on and every loop filled (load disabled).
 
 #include "GalleryPages.h"
 #include "GalleryPlayerScene.h"
@@ -10,12 +9,10 @@
 #include "gui/browser/BrowserPrelistenArea.h"
 #include "gui/browser/BrowserScreen.h"
 #include "settings/VelorinColours.h"
-#include "ui/toolkit/dialogs/TextEditDialog.h"
 
 namespace
 {
 constexpr int pageWidth = 1176, pageHeight = 785; // the main component's default size step
-constexpr int dialogWidth = 720, dialogHeight = 260;
 
 void pump (int ms)
 {
@@ -62,15 +59,6 @@ juce::Image paintPrelistenBar (float scale, bool browserOnly)
     return page;
 }
 
-juce::Image paintTagsDialog (float scale)
-{
-    quelmar::TextEditDialog dialog (BrowserPrelistenArea::tagsDialogTitle, {});
-    dialog.setText ("\"dark pad\", drum, loop");
-    dialog.setSize (dialogWidth, dialogHeight);
-    return paintComponentImage (dialog, scale, juce::Colour (VelorinColours::nearBlack));
-}
-
 const GalleryPageRegistration barPage { "browser prelisten bar", [] (float scale) { return paintPrelistenBar (scale, false); } };
 const GalleryPageRegistration aloneBarPage { "browser prelisten bar alone", [] (float scale) { return paintPrelistenBar (scale, true); } };
-const GalleryPageRegistration tagsPage { "browser tags dialog", std::function<juce::Image (float)> (paintTagsDialog) };
 } // namespace

@@ -1,100 +1,47 @@
-// Gallery pages "wavelens tabs" (the tab ring on the waveform, over an XY page and over a slice
-// editor) and "wavelens slice editors" (every per-slice editor with 8 and with 64 slices, one with
-// its value label), over a real engine whose edit loop holds a swelling sine.
+// Gallery pages of the loop editor's tab ring and per-slice editors in a connected player's main
+// screen over the gallery's bank: the ring with the pointer over a tab, the pitch slices after
+// PITCH and SEQUENCE, and the slice editors of volume (its value label under the pointer), pitch,
+// cutoff and reverse, each reached by a click on its tab and SEQUENCE, slices set along a wave.
 
+#include "GalleryActions.h"
 #include "GalleryPages.h"
-#include "tools/engine-player/EnginePlayer.h"
 
-#include "audio/engine/VelorinEngine.h"
-#include "audio/engine/VelorinSampleAudioSource.h"
 #include "gui/editors/SliceModeEditors.h"
 #include "gui/editors/WavelensComponent.h"
 #include "gui/editors/WavelensTabs.h"
-#include "settings/VelorinColours.h"
-#include "ui/toolkit/binding/ControllableComponentConnector.h"
+#include "gui/shell/VelorinMainComponent.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int margin = 16, captionHeight = 22;
-
-/** One second of a 150 Hz sine under a swell. */
-juce::File writeSwell() { return writeSwellingSine ("velorin-gallery-wavelens-editors.wav", 44100, 150.0f, 0.25f, 0.7f); }
-
-/** A player whose loop 0 holds the swell and is in edit, and a connected loop editor screen. */
-struct EditorScene
+WavelensComponent& editorOf (GalleryPlayerScene& scene)
 {
-    explicit EditorScene (int side)
-    {
-        useGalleryHome();
-        auto& engine = player.getEngine();
-        auto* controllable = engine.getControllable();
-        player.loadIntoLoops (sine, { 0 });
+    return scene.main->getWavelensScreen()->getComponent();
+}
 
-        engine.getEditLoopIndexParameter()->getValue()->setInt (0);
-        controllable->getParameter ("loop0.loopSnapMode")->getValue()->setInt (8);
-        screen.setSize (side, side);
-        screen.getComponent().connectToEngine (*connector, player);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-
-    ~EditorScene()
-    {
-        connector->disconnectAll();
-        sine.deleteFile();
-    }
-
-    WavelensComponent& wavelens() { return screen.getComponent(); }
-
-    WavelensTab* tab (const juce::String& label)
-    {
-        for (auto* t : wavelens().getTabs())
-            if (t->getText() == label)
-                return t;
-
-        return nullptr;
-    }
-
-    void click (const juce::String& label)
-    {
-        if (auto* t = tab (label))
-        {
-            const auto at = t->getShapePath().getBounds().getCentre();
-            t->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, t, t,
-                                            juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
-        }
-    }
-
-    const juce::File sine = writeSwell();
-    EnginePlayer player;
-    WavelensScreen screen;
-    kvoxControllableToolbox::ControllableComponentConnector::Ptr connector { new kvoxControllableToolbox::ControllableComponentConnector() };
-};
-
+/** The waveform page with the pointer over the CUTOFF tab. */
 juce::Image paintTabsPage (float scale)
 {
-    constexpr int side = 340, columns = 3;
-    constexpr int width = margin + columns * (side + margin), height = margin + captionHeight + side + margin;
-    EditorScene scene (side);
+    auto& scene = loopEditorScene();
+    auto& editor = editorOf (scene);
+    keepPlaying (scene, { 0 }, false);
+    showEditorPage (editor, {});
 
-    juce::Image page (juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), true);
-    juce::Graphics g (page);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    g.fillAll (juce::Colour (VelorinColours::nearBlack));
+    WavelensTab* hovered = nullptr;
+    for (auto* tab : editor.getTabs())
+        if (tab->getText() == "CUTOFF")
+            hovered = tab;
 
-    const auto panel = [&] (int column, const juce::String& caption) {
-        const int x = margin + column * (side + margin);
-        drawCaption (g, caption, { x, margin, side, captionHeight });
-        paintComponentAt (g, scene.screen, { x, margin + captionHeight });
-    };
+    if (hovered != nullptr)
+        hovered->mouseEnter (pointerAt (*hovered, hovered->getShapePath().getBounds().getCentre()));
 
-    panel (0, "waveform: WAVELENS active");
-    scene.click ("PITCH");
-    panel (1, "PITCH: its XY page, EDIT active");
-    scene.click ("SEQUENCE");
-    panel (2, "SEQUENCE: the pitch slices");
-    return page;
+    auto picture = paintLoopEditor (scene, scale);
+
+    if (hovered != nullptr)
+        hovered->mouseExit (pointerAt (*hovered, {}));
+
+    return picture;
 }
 
 /** Bar lengths along a wave, so every editor shows a varied ring. */
@@ -103,74 +50,58 @@ float patternAt (int slice, int count)
     return 0.2f + 0.75f * (0.5f + 0.5f * std::sin ((float) slice * juce::MathConstants<float>::twoPi * 2.0f / (float) count + 0.7f));
 }
 
-void fillSlices (SliceModeEditor& editor, int grid)
+/** The slice editor of the tab, reached by the tab and SEQUENCE, its grid and slices set. */
+juce::Image paintSliceEditor (const char* tab, int grid, bool valueLabel, float scale)
 {
-    editor.getSnapModeParameter()->getValue()->setInt (grid);
-    auto* slices = editor.getSlicesParameter();
+    auto& scene = loopEditorScene();
+    auto& wavelens = editorOf (scene);
+    keepPlaying (scene, { 0 }, false);
+    showEditorPage (wavelens, tab, true);
+    awaitReady (scene);
+
+    auto* editor = wavelens.getCurrentSliceEditor();
+    if (editor == nullptr)
+        return paintLoopEditor (scene, scale);
+
+    editor->getSnapModeParameter()->getValue()->setInt (grid);
+    auto* slices = editor->getSlicesParameter();
     double low = slices->getMinimum()->getFloat(), high = slices->getMaximum()->getFloat();
     const int count = slices->getValueList()->size();
 
     for (int i = 0; i < count; ++i)
     {
-        float n = patternAt (i, count);
-        editor.setSliceValue (i, editor.getNormalizer()->denormalise (n, low, high));
+        // A reverse slice is either played backwards or not.
+        float n = juce::String (tab) == "REVERSE" ? (patternAt (i, count) > 0.6f ? 1.0f : 0.0f) : patternAt (i, count);
+        editor->setSliceValue (i, editor->getNormalizer()->denormalise (n, low, high));
     }
 
-    editor.refreshDisplayValues();
-}
+    editor->refreshDisplayValues();
+    awaitReady (scene);
 
-juce::Image paintSliceEditorsPage (float scale)
-{
-    // The editors take 0.84 of the component, which takes 0.935 of the screen.
-    constexpr int screenSide = 250, columns = 4;
-    EditorScene scene (screenSide);
-    auto& editors = scene.wavelens().getSliceEditors();
-    const int cell = editors.getFirst()->getWidth();
-    const int rows = 2 * ((editors.size() + columns - 1) / columns);
-    const int width = margin + columns * (cell + margin), height = margin + rows * (captionHeight + cell + margin);
-
-    juce::Image page (juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), true);
-    juce::Graphics g (page);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    g.fillAll (juce::Colour (VelorinColours::nearBlack));
-
-    int index = 0;
-
-    for (const int grid : { 8, 64 })
+    if (valueLabel)
     {
-        for (auto* editor : editors)
-        {
-            const int x = margin + (index % columns) * (cell + margin), y = margin + (index / columns) * (captionHeight + cell + margin);
-            fillSlices (*editor, grid);
-            editor->setVisible (true);
-
-            const bool hovered = grid == 8 && editor->getParameterPath() == "editLoop.gain";
-
-            if (hovered)
-            {
-                // The pointer on slice 1's cap shows its value.
-                const double w = editor->getWidth(), outer = w * 0.83 / 2.0, inner = w * 0.12 / 2.0;
-                const double angle = juce::MathConstants<double>::twoPi * 1.5 / 8.0;
-                const double distance = inner + outer * 0.025 + editor->getDisplayValue (1) * (outer - inner);
-                const juce::Point<float> at ((float) (w / 2 + distance * std::sin (angle)), (float) (w / 2 - distance * std::cos (angle)));
-                editor->mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                     editor, editor, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
-            }
-
-            drawCaption (g, editor->getParameterPath().fromFirstOccurrenceOf (".", false, false) + ", 1/" + juce::String (grid)
-                                + (hovered ? ", value label" : ""),
-                         { x, y, cell, captionHeight });
-            paintComponentAt (g, *editor, { x, y + captionHeight });
-            editor->mouseExit (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                 editor, editor, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
-            editor->setVisible (false);
-            ++index;
-        }
+        // The pointer on slice 1's cap shows its value.
+        const double w = editor->getWidth(), outer = w * 0.83 / 2.0, inner = w * 0.12 / 2.0;
+        const double angle = juce::MathConstants<double>::twoPi * 1.5 / grid;
+        const double distance = inner + outer * 0.025 + editor->getDisplayValue (1) * (outer - inner);
+        editor->mouseMove (pointerAt (*editor, { (float) (w / 2 + distance * std::sin (angle)), (float) (w / 2 - distance * std::cos (angle)) }));
     }
 
-    return page;
+    auto picture = paintLoopEditor (scene, scale);
+
+    if (valueLabel)
+        editor->mouseExit (pointerAt (*editor, {}));
+
+    return picture;
 }
 
-GalleryPageRegistration tabsPage { "wavelens tabs", std::function<juce::Image (float)> (paintTabsPage) };
-GalleryPageRegistration sliceEditorsPage { "wavelens slice editors", std::function<juce::Image (float)> (paintSliceEditorsPage) };
+GalleryPageRegistration tabsPage { "wavelens tabs", "loop editor", paintTabsPage };
+GalleryPageRegistration sequencePage { "wavelens tabs sequence", "loop editor",
+                                       [] (float scale) { return paintSliceEditor ("PITCH", 16, false, scale); } };
+GalleryPageRegistration volumeSlicesPage { "wavelens slice editors", "loop editor",
+                                           [] (float scale) { return paintSliceEditor ("VOLUME", 8, true, scale); } };
+GalleryPageRegistration cutoffSlicesPage { "wavelens slice editor cutoff", "loop editor",
+                                           [] (float scale) { return paintSliceEditor ("CUTOFF", 64, false, scale); } };
+GalleryPageRegistration reverseSlicesPage { "wavelens slice editor reverse", "loop editor",
+                                            [] (float scale) { return paintSliceEditor ("REVERSE", 8, false, scale); } };
 } // namespace

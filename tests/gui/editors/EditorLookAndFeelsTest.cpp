@@ -104,7 +104,7 @@ TEST (EditorLookAndFeels, ColourTablesById)
 TEST (EditorLookAndFeels, PopupItemsShowOnlyTheirUpperCaseTextAndAHighlightInsideTheirArea)
 {
     OrangePopupLookAndFeel lookAndFeel;
-    EXPECT_FLOAT_EQ (lookAndFeel.getPopupMenuFont().getHeight(), 16.0f);
+    EXPECT_FLOAT_EQ (lookAndFeel.getPopupMenuFont().getHeight(), std::max (16.0f, legibleHeightOfFont (getRegularFont2 (16.0f))));
 
     const auto plain = drawItem (lookAndFeel, "ABC", false, false, false, false);
     EXPECT_TRUE (samePixels (drawItem (lookAndFeel, "abc", false, false, false, false), plain)) << "upper-cased";

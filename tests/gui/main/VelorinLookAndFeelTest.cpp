@@ -1,4 +1,5 @@
 #include "gui/main/VelorinLookAndFeel.h"
+#include "settings/LegibleText.h"
 #include "ui/assets/VelorinFonts.h"
 #include "tests/common/TestSupport.h"
 
@@ -94,9 +95,14 @@ TEST (VelorinLookAndFeel, TypefacesByStyleAndFonts)
     for (const auto& [style, slot] : styles)
         EXPECT_EQ (lf.getTypefaceForFont (juce::Font ("Any Family", style, 12.0f)), slot()) << style;
 
+    // The menu font's height, raised to the legible height where lower.
+    for (const float height : { 12.0f, 24.0f })
+    {
+        lf.menuFontHeight = height;
+        EXPECT_EQ (lf.getPopupMenuFont().getTypefacePtr(), getBoldTypeface());
+        EXPECT_FLOAT_EQ (lf.getPopupMenuFont().getHeight(), std::max (height, legibleHeightOfFont (getBoldFont (height)))) << height;
+    }
     lf.menuFontHeight = 18.0f;
-    EXPECT_EQ (lf.getPopupMenuFont().getTypefacePtr(), getBoldTypeface());
-    EXPECT_EQ (lf.getPopupMenuFont().getHeight(), 18.0f);
 
     juce::MenuBarComponent bar;
     bar.setSize (200, 30);
@@ -110,7 +116,10 @@ TEST (VelorinLookAndFeel, TypefacesByStyleAndFonts)
     EXPECT_EQ (lf.getLabelFont (label).getTypefacePtr(), getMediumTypeface());
 
     lf.isStandaloneProgram = [] { return true; };
-    EXPECT_EQ (lf.getAlertWindowMessageFont().getHeight(), 16.0f);
+    // The framework's 16 and 17 px, raised to legible capitals.
+    EXPECT_FLOAT_EQ (lf.getAlertWindowMessageFont().getHeight(), std::max (16.0f, legibleHeightOfFont (getRegularFont2 (16.0f))));
+    EXPECT_FLOAT_EQ (lf.getAlertWindowTitleFont().getHeight(), std::max (17.0f, legibleHeightOfFont (getBoldFont (17.0f))));
+    EXPECT_EQ (lf.getAlertWindowTitleFont().getTypefacePtr(), getBoldTypeface());
     EXPECT_FALSE (lf.getAlertWindowMessageFont().isBold());
     lf.isStandaloneProgram = [] { return false; };
     EXPECT_TRUE (lf.getAlertWindowMessageFont().isBold());
@@ -191,11 +200,15 @@ TEST (VelorinLookAndFeel, PopupMenuItems)
     EXPECT_FALSE (hasColour (empty, 0xffbfbbb0));
 
     int width = 0, height = 0;
+    // 1.1 font heights high (half that for a separator), the text and a font height wide, in the
+    // font as drawn (14 px raised to the legible height).
+    const float fontHeight = lf.getPopupMenuFont().getHeight();
+    EXPECT_GT (fontHeight, 14.0f);
     lf.getIdealPopupMenuItemSize ("Load Userbank", false, 40, width, height);
-    EXPECT_EQ (height, 15);
-    EXPECT_EQ (width, (int) (std::ceil (lf.getPopupMenuFont().getStringWidthFloat ("Load Userbank")) + 14.0f));
+    EXPECT_EQ (height, (int) (fontHeight * 1.1f));
+    EXPECT_EQ (width, (int) (std::ceil (lf.getPopupMenuFont().getStringWidthFloat ("Load Userbank")) + fontHeight));
     lf.getIdealPopupMenuItemSize ({}, true, 40, width, height);
-    EXPECT_EQ (height, 7);
+    EXPECT_EQ (height, (int) (fontHeight * 1.1f) / 2);
 }
 
 TEST (VelorinLookAndFeel, TooltipPlacement)

@@ -9,8 +9,10 @@
 #include "gui/browser/LibraryFilterArea.h"
 #include "gui/editors/WavelensComponent.h"
 #include "gui/editors/WavelensTabs.h"
+#include "gui/editors/XyModeEditors.h"
 #include "gui/main/BaseLoopComponent.h"
 #include "gui/main/KeyAssignmentArea.h"
+#include "gui/main/LoopsViewComponent.h"
 #include "gui/shell/AboutComponent.h"
 #include "gui/shell/LicenseAgreementComponent.h"
 #include "gui/shell/SetupDialogComponent.h"
@@ -19,12 +21,15 @@
 #include "gui/main/VelorinLookAndFeel.h"
 #include "library/frontend/VelorinLibraryDatabase.h"
 #include "settings/VelorinDocuments.h"
+#include "settings/LegibleText.h"
 #include "settings/VelorinSettings.h"
 #include "tests/common/TextFit.h"
 #include "tests/gui/MouseEvents.h"
 #include "ui/toolkit/dialogs/DialogBase.h"
 #include "ui/toolkit/dialogs/TextEditDialog.h"
 #include "tools/engine-player/EnginePlayer.h"
+
+#include <set>
 
 namespace velorin::test
 {
@@ -70,7 +75,98 @@ bool velorinToggleText (juce::ToggleButton& toggle, juce::Font& font, juce::Stri
     maximumLines = look->getToggleLines (toggle);
     return true;
 }
+/** The texts drawn in the windows of their own (menus) that `open` opens, as painted at once
+    (a menu closes on its timer where no window of the process has the focus); the menus closed
+    again. Items with a shortened text record their whole text. */
+std::vector<DrawnText> textsOfWindowsOpenedBy (const std::function<void()>& open)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    std::set<juce::Component*> before;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        before.insert (desktop.getComponent (i));
+
+    open();
+
+    std::vector<DrawnText> texts;
+    setDrawnTextRecorder ([&texts] (const DrawnText& text) { texts.push_back (text); });
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); before.count (window) == 0 && window->isVisible())
+            window->createComponentSnapshot (window->getLocalBounds());
+    setDrawnTextRecorder ({});
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessagesFor (20);
+    return texts;
+}
 } // namespace
+
+TEST_F (TextFitTest, TheMenusTooltipsAndWarningsAreDrawnInLegibleCapitalsAtEverySizeStep)
+{
+    player->libraryDatabase->rebuildLibrary();
+    juce::Array<int> loops;
+    for (int i = 0; i < 2; ++i)
+    {
+        parameter ("loop" + juce::String (i) + ".fileName").getValue()->setString (TestBank::url (i));
+        loops.add (i);
+    }
+    ASSERT_TRUE (awaitLoopsReady (engine(), loops));
+    connect();
+    pumpMessagesFor (50);
+
+    for (const float step : VelorinBoundsConstrainer::getSizeStepWidths())
+    {
+        const juce::String at = " at " + juce::String (juce::roundToInt (step));
+        showAtSizeStep (main(), step);
+        const auto expectLegible = [&] (const juce::String& menu, const std::vector<DrawnText>& texts, int items) {
+            EXPECT_EQ ((int) texts.size(), items) << menu << at;
+            for (const auto& text : texts)
+            {
+                EXPECT_GE (capHeightOf (text.font), minimumCapHeight - 0.05f) << menu << at << ": " << text.text;
+                EXPECT_LE (text.font.getStringWidthFloat (text.text), text.area.getWidth() + 0.5f) << menu << at << ": " << text.text;
+            }
+        };
+
+        // A right click on a loaded key: the key menu, in the window the framework shows it in.
+        BaseLoopComponent* key = nullptr;
+        for (auto* slot : main().getLoopsView()->getCurrentSlots())
+            if (slot->getLoopIndex() == 1)
+                key = slot;
+        ASSERT_NE (key, nullptr) << at;
+        user.menuAnswer = [&] (const juce::PopupMenu& menu) {
+            expectLegible ("key menu", textsOfWindowsOpenedBy ([&] { juce::PopupMenu (menu).showMenuAsync ({}); }), menu.getNumItems());
+            return 0;
+        };
+        const auto centre = key->getLocalBounds().getCentre().toFloat();
+        key->mouseDown (mouseAt (*key, centre, juce::ModifierKeys::rightButtonModifier));
+        key->mouseUp (mouseAt (*key, centre, juce::ModifierKeys::rightButtonModifier));
+        user.menuAnswer = nullptr;
+        ASSERT_FALSE (user.menus.empty()) << at;
+
+        // The TIME page's PLAY MODE box opened by a click: its own look's menu.
+        auto& wavelens = main().getWavelensScreen()->getComponent();
+        for (auto* tab : wavelens.getTabs())
+            if (tab->getText() == "TIME" && dynamic_cast<XyModeEditorTime*> (wavelens.getCurrentXyEditor()) == nullptr)
+                clickTab (*tab);
+        pumpMessagesFor (20);
+        auto* time = dynamic_cast<XyModeEditorTime*> (wavelens.getCurrentXyEditor());
+        ASSERT_NE (time, nullptr) << at;
+        auto& box = time->getPlayModeBox().comboBox;
+        expectLegible ("PLAY MODE", textsOfWindowsOpenedBy ([&] { box.showPopup(); }), box.getNumItems());
+
+        // A tooltip, in the look the window draws it with.
+        auto& look = dynamic_cast<VelorinLookAndFeel&> (juce::LookAndFeel::getDefaultLookAndFeel());
+        const auto layout = look.createTooltipLayout ("Sync", juce::Colours::white, look.menuFontHeight);
+        ASSERT_GT (layout.getNumLines(), 0) << at;
+        EXPECT_GE (capHeightOf (layout.getLine (0).runs[0]->font), minimumCapHeight - 0.05f) << "tooltip" << at;
+    }
+
+    // A warning box (a dropped file that is no sound bank), in the fonts the look gives its title
+    // and message, whatever the window's size.
+    juce::AlertWindow warning ("Failed to add Soundbank", "The soundbank 'Delta Bank.velorin' could not be opened.",
+                               juce::MessageBoxIconType::WarningIcon);
+    auto& look = warning.getLookAndFeel();
+    EXPECT_GE (capHeightOf (look.getAlertWindowTitleFont()), minimumCapHeight - 0.05f) << "warning title";
+    EXPECT_GE (capHeightOf (look.getAlertWindowMessageFont()), minimumCapHeight - 0.05f) << "warning message";
+}
 
 TEST_F (TextFitTest, EveryTextOfEveryScreenEditorPageSetupPageDialogAndOverlayFitsInLegibleCapitalsAtEverySizeStep)
 {
