@@ -33,7 +33,8 @@ void clickRow (juce::ListBox& list, int row, bool right)
 {
     const int rows = list.getModel() != nullptr ? list.getModel()->getNumRows() : 0;
     const auto area = row >= 0 ? list.getRowPosition (row, true) : list.getLocalBounds().withTrimmedTop (rows * list.getRowHeight());
-    clickThroughPeer (list, area.getCentre(), right);
+    // In the empty space below the middle, where the empty column's hint stays in view.
+    clickThroughPeer (list, row >= 0 ? area.getCentre() : area.getRelativePoint (0.5f, 0.7f), right);
 }
 
 /** Chooses the menu's item at the index (items in their order from the top) as a user does: the
