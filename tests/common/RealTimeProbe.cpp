@@ -23,11 +23,18 @@ namespace
 thread_local int probesOnThread = 0;
 thread_local int allocationsOnThread = 0;
 thread_local int locksOnThread = 0;
+thread_local int freesOnThread = 0;
 
 inline void countAllocation() noexcept
 {
     if (probesOnThread > 0)
         ++allocationsOnThread;
+}
+
+inline void countFree() noexcept
+{
+    if (probesOnThread > 0)
+        ++freesOnThread;
 }
 
 inline void countLock() noexcept
@@ -43,11 +50,20 @@ extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
 extern "C" void* __libc_realloc (void*, std::size_t);
 extern "C" void* __libc_memalign (std::size_t, std::size_t);
+extern "C" void __libc_free (void*);
 
 extern "C" void* malloc (std::size_t size)
 {
     countAllocation();
     return __libc_malloc (size);
+}
+
+extern "C" void free (void* block)
+{
+    if (block != nullptr)
+        countFree();
+
+    __libc_free (block);
 }
 
 extern "C" void* calloc (std::size_t count, std::size_t size)
@@ -122,7 +138,8 @@ extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
 
 namespace velorin::test
 {
-RealTimeProbe::RealTimeProbe() : allocationsBefore (allocationsOnThread), locksBefore (locksOnThread)
+RealTimeProbe::RealTimeProbe()
+    : allocationsBefore (allocationsOnThread), freesBefore (freesOnThread), locksBefore (locksOnThread)
 {
     ++probesOnThread;
 }
@@ -135,6 +152,11 @@ RealTimeProbe::~RealTimeProbe()
 int RealTimeProbe::getAllocations() const
 {
     return allocationsOnThread - allocationsBefore;
+}
+
+int RealTimeProbe::getFrees() const
+{
+    return freesOnThread - freesBefore;
 }
 
 int RealTimeProbe::getLocks() const

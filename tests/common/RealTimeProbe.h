@@ -4,7 +4,7 @@ namespace velorin::test
 {
 /**
     Counts the heap allocations (malloc, calloc, realloc, aligned allocations and with them every
-    operator new) and the mutex acquisitions (pthread_mutex_lock and trylock, which
+    operator new), the blocks given back (free, and with it every operator delete) and the mutex acquisitions (pthread_mutex_lock and trylock, which
     juce::CriticalSection and std::mutex use) made on the calling thread while it exists.
 
     The counting comes from interposers in the test binary; in sanitizer builds they are left out
@@ -17,6 +17,7 @@ public:
     ~RealTimeProbe();
 
     int getAllocations() const;
+    int getFrees() const;
     int getLocks() const;
 
     static bool isAvailable();
@@ -25,6 +26,6 @@ public:
     RealTimeProbe& operator= (const RealTimeProbe&) = delete;
 
 private:
-    int allocationsBefore, locksBefore;
+    int allocationsBefore, freesBefore, locksBefore;
 };
 } // namespace velorin::test

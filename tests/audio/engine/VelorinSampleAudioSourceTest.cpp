@@ -294,7 +294,7 @@ TEST_F (SampleSourceTest, APlayingLoopSwapsAtItsSnapPositionWithoutAllocatingOrF
     next = nullptr;
 
     // The audio thread renders over the snap position: the swap happens there.
-    int allocations = -1, locks = -1;
+    int allocations = -1, frees = -1, locks = -1;
     std::thread audio ([&] {
         velorin::test::RealTimeProbe probe;
 
@@ -302,6 +302,7 @@ TEST_F (SampleSourceTest, APlayingLoopSwapsAtItsSnapPositionWithoutAllocatingOrF
             render (64);
 
         allocations = probe.getAllocations();
+        frees = probe.getFrees();
         locks = probe.getLocks();
     });
     audio.join();
@@ -309,11 +310,11 @@ TEST_F (SampleSourceTest, APlayingLoopSwapsAtItsSnapPositionWithoutAllocatingOrF
     if (velorin::test::RealTimeProbe::isAvailable())
     {
         EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (frees, 0); // the first sample is given back on the preparation thread, not here
         EXPECT_LE (locks, 4 * 6); // the queue's and the buffer's short locks, a few per block
     }
 
     EXPECT_EQ (length(), 8000);
-    EXPECT_EQ (manager->getNumPooledSamples(), 2); // the first one waits for the preparation thread
     ASSERT_TRUE (pumpMessagesUntil ([&] { return manager->getNumPooledSamples() == 1; }));
 
     // Stopping the loop while a swap is pending performs it at once.
