@@ -3,9 +3,9 @@
 
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinLoop.h"
+#include "audio/engine/VelorinLoopMixer.h"
 #include "gui/editors/WavelensComponent.h"
 #include "gui/editors/WavelensTabs.h"
-#include "audio/engine/VelorinLoopMixer.h"
 #include "gui/main/KeyAssignmentArea.h"
 #include "gui/main/LoopsViewComponent.h"
 #include "gui/main/OctaveSelector.h"
@@ -28,7 +28,6 @@ Kept& kept()
     static Kept shared;
     return shared;
 }
-
 } // namespace
 
 GalleryPlayerScene& sharedScene (const juce::String& setup, const std::function<void (GalleryPlayerScene&)>& prepare)
