@@ -39,20 +39,6 @@ constexpr int cellGap = 6;
 constexpr int questionFlags = 36, agreementFlags = 2;
 constexpr int revealLocationItem = 1;
 
-/** An archive's location as the cell shows it: inside the user's home folder with "~" for the
-    home, as the shell and the file manager write it (the narrow column then shows the folders
-    that tell banks apart rather than the home's own path); elsewhere the full path. */
-juce::String shownLocation (const juce::String& fullPath)
-{
-#if JUCE_WINDOWS
-    return fullPath;
-#else
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const juce::File file (fullPath);
-    return home != juce::File() && file.isAChildOf (home) ? "~/" + file.getRelativePathFrom (home) : fullPath;
-#endif
-}
-
 constexpr float emptyTableFontHeight = 17.0f;
 
 const char* const rootMarkup = "Table, ActionsSeparator height=5, "
@@ -125,7 +111,7 @@ void SoundbankTableModel::paintCell (juce::Graphics& g, int rowNumber, int colum
     }
     else
     {
-        text = shownLocation (bank->getFullPathName());
+        text = bank->getFullPathName();
     }
 
     g.setFont (getMediumFont2 (legibleHeight (rowFontShare * (float) table.getRowHeight())));

@@ -4,7 +4,6 @@
 #include "tests/gui/shell/ShellPages.h"
 #include "tests/gui/shell/SoundbankLibraryFixture.h"
 
-#include "settings/LegibleText.h"
 #include "settings/VelorinPreferencesFile.h"
 
 namespace velorin::test
@@ -153,24 +152,6 @@ TEST_F (SoundbankPageTest, TableListsBanksByTitleAndMarksOnlyTheMissingArchive)
         EXPECT_EQ (model().getCellTooltip (row, 4), juce::String (title) + ": " + bankFolder.getChildFile (juce::String (title) + ".velorin").getFullPathName());
     EXPECT_EQ (model().getCellTooltip (1, 1), "Bravo Bank: " + bravoArchive.getFullPathName()) << "the same for every column";
     EXPECT_EQ (model().getCellTooltip (3, 2), "");
-    // The location cell writes the home folder as "~"; a bank outside the home shows its full path.
-    const auto shownText = [this] (int row) {
-        juce::String text;
-        setDrawnTextRecorder ([&text] (const DrawnText& drawn) { text = drawn.text; });
-        paintCell (model(), row, 4, false);
-        setDrawnTextRecorder ({});
-        return text;
-    };
-    EXPECT_EQ (shownText (0), "~/" + bankFolder.getFileName() + "/Alpha Bank.velorin");
-    const auto outside = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("outside-home", "");
-    if (! outside.isAChildOf (testHomeFolder()))
-    {
-        auto& alpha = *library().getSoundbank (0);
-        const auto stored = alpha.getFullPathName();
-        alpha.setFullPathName (outside.getChildFile ("Alpha Bank.velorin").getFullPathName());
-        EXPECT_EQ (shownText (0), outside.getChildFile ("Alpha Bank.velorin").getFullPathName());
-        alpha.setFullPathName (stored);
-    }
     EXPECT_TRUE (isBlank (paintCell (model(), 3, 2, false))) << "a row without a bank paints nothing";
 
     // Status: "missing" in orange for Bravo only; the other cells are white text.
