@@ -1322,22 +1322,9 @@ void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noex
     const float* m = magnitudes[c];
     const int* owner = peakOfBin[0];
     float* stray = sinCosScratch[0];
-    // The runs of bins with the same owner (its bins mostly follow one another, a dozen on
-    // average), into the candidates' scratch of the peak picking: where each starts, and its owner.
-    int* runStart = peakScratch[0];
-    int* runOwner = peakScratch[0] + fftSize / 2;
-    int runs = 0;
-    for (int i = 1; i < nb;)
-    {
-        const int p = owner[i];
-        runStart[runs] = i;
-        runOwner[runs++] = p;
-        for (++i; i < nb && owner[i] == p; ++i) {}
-    }
-    runStart[runs] = nb;
     // Each bin's peak rotation first, so that the rest of its stray runs in vector registers.
-    for (int r = 0; r < runs; ++r)
-        std::fill (stray + runStart[r], stray + runStart[r + 1], rot[runOwner[r]]);
+    for (int i = 1; i < nb; ++i)
+        stray[i] = rot[owner[i]];
     strayFromSteady (stray, analysed, previous, inc, advanceFactor, nb);
     stray[0] = 0.0f;
     kvoxfKernelTable.kvoxfWrapPhase (stray, stray, nb);
@@ -1350,12 +1337,13 @@ void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noex
     float* energy = regionCoherence[1];
     for (int k = 0; k < peakCount; ++k)
         coherence[pk[k]] = energy[pk[k]] = 0.0f;
-    // Summed in registers over each run, in the order of the bins as before.
-    for (int r = 0; r < runs; ++r)
+    // Summed in registers while the owner stays the same (its bins mostly follow one another),
+    // in the order of the bins as before.
+    for (int i = 1; i < nb;)
     {
-        const int p = runOwner[r];
+        const int p = owner[i];
         float coherent = coherence[p], total = energy[p];
-        for (int i = runStart[r]; i < runStart[r + 1]; ++i)
+        for (; i < nb && owner[i] == p; ++i)
         {
             coherent += binCoherent[i];
             total += binEnergy[i];
