@@ -31,6 +31,13 @@ float interpolateHermite (float y0, float y1, float y2, float y3, float ofY1, fl
     return y1 * ofY1 + m1 * ofM1 + m2 * ofM2 + y2 * ofY2;
 }
 
+void hermiteOutputs (float* __restrict out, const float* __restrict y0, const float* __restrict y1,
+                     const float* __restrict y2, const float* __restrict y3, const HermiteBasis& basis, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        out[k] = interpolateHermite (y0[k], y1[k], y2[k], y3[k], basis.ofY1[k], basis.ofM1[k], basis.ofM2[k], basis.ofY2[k]);
+}
+
 float interpolateCubic (float y0, float y1, float y2, float y3, float mu, float mu2, float mu3) noexcept
 {
     const float a0 = y3 - y2 - y0 + y1;
@@ -188,16 +195,21 @@ int CFastResample::run (const float* const* in, int inputFrames, float* const* o
                 basis.ofM2[k] = mu3 - mu2;
                 basis.ofY2[k] = 3.0f * mu2 - 2.0f * mu3;
             }
+            // Each channel's four frames per output gathered into rows first, so that the sums
+            // of the outputs run in vector registers too.
+            float taps[4][block];
             for (int ch = 0; ch < channels; ++ch)
             {
                 const float* y = buffers[ch];
-                float* o = out[ch] + produced;
                 for (int k = 0; k < count; ++k)
                 {
                     const float* v = y + at[k];
-                    o[k] = interpolateHermite (v[0], v[1], v[2], v[3], basis.ofY1[k], basis.ofM1[k], basis.ofM2[k],
-                                               basis.ofY2[k]);
+                    taps[0][k] = v[0];
+                    taps[1][k] = v[1];
+                    taps[2][k] = v[2];
+                    taps[3][k] = v[3];
                 }
+                hermiteOutputs (out[ch] + produced, taps[0], taps[1], taps[2], taps[3], basis, count);
             }
         }
         else

@@ -405,17 +405,13 @@ std::vector<HitLevel> hitLevels (const std::vector<float>& input, const std::vec
         level.energyDb = 10.0 * std::log10 (std::max (energy (output, outAt - ms (2.0), outAt + ms (20.0)), 1e-18)
                                             / std::max (energy (input, at - ms (2.0), at + ms (20.0)), 1e-18));
         const double outPeak = largest (out, outFirst, outEnd);
-        // Both half-way points over the same span of the output: the input's envelope stretched
-        // in time beside the output's. (The input's own envelope from 5 ms before the hit, beside
-        // the output's from 10 ms before, read the tail of a hit 10 ms before this one, kept in
-        // the output's span and not in the input's, as an onset 10 ms early.)
-        std::vector<double> stretchedSpan;
-        for (long t = std::max (outFirst, 0L); t < outEnd; ++t)
-            stretchedSpan.push_back (stretched (static_cast<double> (t)));
-        const long spanFirst = std::max (outFirst, 0L), valleyEnd = outAt + ms (2.0);
-        const long inHalf = spanFirst + halfWay (stretchedSpan, 0, static_cast<long> (stretchedSpan.size()), valleyEnd - spanFirst);
-        const long outHalf = halfWay (out, outFirst, outEnd, valleyEnd);
-        level.onsetMs = 1000.0 * static_cast<double> (outHalf - inHalf) / rate;
+        // Each half-way point on the hit's own rise, from the envelope's lowest point before it:
+        // from 10 ms before, the output's span also holds the tail of a hit that ends 5 ms before
+        // this one (stretch 0.5), and that tail, above half of this hit's peak, was read as the
+        // onset, 10 ms early.
+        const long inHalf = halfWay (in, at - ms (5.0), next - ms (5.0), at + ms (2.0));
+        const long outHalf = halfWay (out, outFirst, outEnd, outAt + ms (2.0));
+        level.onsetMs = 1000.0 * static_cast<double> (outHalf - outAt - (inHalf - at)) / rate;
         double excess = 0.0;
         const long previousEnd = h > 0 ? static_cast<long> (static_cast<double> (hits[h - 1].at) * stretch) + ms (20.0) : 0L;
         // Against the input's envelope stretched in time, or its own at the same distance before

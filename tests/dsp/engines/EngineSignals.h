@@ -74,8 +74,8 @@ struct HitLevel
 {
     double peakDb;    // the output's largest |sample| over the hit against the input's
     double energyDb;  // energy from 2 ms before the attack to 20 ms after it, against the input's
-    double onsetMs;   // where the output's envelope first reaches half its peak, against where the input's envelope
-                      // stretched in time does over the same span
+    double onsetMs;   // where the output's envelope rises through half its peak, against the stretched place of
+                      // the input's
     double preEchoDb; // the most the output's envelope exceeds the stretched input's in the 30 ms before
                       // the attack (after the hit before), against the hit's peak envelope (-200 when
                       // never); meant for hits in silence, where a longer tail cannot count as one

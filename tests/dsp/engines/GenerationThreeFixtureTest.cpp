@@ -635,6 +635,47 @@ TEST (DrumDecayMeasure, APatternAtAnotherTempoWithItsDecaysScaledIsItsOwnStretch
     }
 }
 
+TEST (HitLevelMeasure, AHitKeptWholeAtItsStretchedPlaceReadsInPlaceWithoutPreEcho)
+{
+    // A perfect stretch plays each attack as it is, at its stretched place: the pattern
+    // synthesised at another tempo with its decays scaled, and clicks at the stretched places.
+    // The measure read the hat after each kick at stretch 0.5 as 10 ms early (the kick's tail,
+    // 5 ms before it, lay in the output's span of the hit and not in the input's), and the
+    // envelope's skirt before a click or a kick kept whole as pre-echo up to -26 dB (against that
+    // skirt squeezed in time).
+    const double rate = 44100.0;
+    const auto period = static_cast<std::size_t> (0.3 * rate) + 97;
+    std::vector<DrumHit> hits, kickHits, clickHits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    const auto kicks = hitsOfKind (drums, hits, DrumHit::kick, kickHits);
+    const auto clicks = makeClicks (6 * period, period, period / 2, 0.8f, 5);
+    for (std::size_t at = period / 2; at < clicks.size(); at += period)
+        clickHits.push_back ({ at - 2, DrumHit::kick });
+    for (double stretch : { 0.5, 0.8, 2.0 })
+    {
+        std::vector<DrumHit> scaledHits, scaledKickHits;
+        const auto scaled = makeDrumPattern (rate, 2, scaledHits, stretch);
+        const auto scaledKicks = hitsOfKind (scaled, scaledHits, DrumHit::kick, scaledKickHits);
+        const auto scaledPeriod = static_cast<std::size_t> (std::lround (static_cast<double> (period) * stretch));
+        const auto scaledClicks = makeClicks (6 * scaledPeriod, scaledPeriod, static_cast<std::size_t> (std::lround (static_cast<double> (period / 2) * stretch)), 0.8f, 5);
+        const struct { const char* name; const std::vector<float>& in; const std::vector<float>& out; const std::vector<DrumHit>& hits; bool alone; } signals[] = {
+            { "pattern", drums, scaled, hits, false }, { "kicks", kicks, scaledKicks, kickHits, true }, { "clicks", clicks, scaledClicks, clickHits, true } };
+        for (const auto& signal : signals)
+        {
+            SCOPED_TRACE (testing::Message() << "stretch " << stretch << " " << signal.name);
+            const auto levels = hitLevels (signal.in, signal.out, signal.hits, stretch, rate);
+            for (std::size_t h = 0; h < levels.size(); ++h)
+            {
+                EXPECT_LE (std::fabs (levels[h].onsetMs), 1.0) << "hit " << h << " (" << kindName (signal.hits[h].kind) << ")";
+                if (signal.alone)
+                {
+                    EXPECT_LT (levels[h].preEchoDb, -30.0) << "hit " << h;
+                }
+            }
+        }
+    }
+}
+
 TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
 {
     // The frames after a hit cannot follow a decay shorter than themselves: stretching, their
