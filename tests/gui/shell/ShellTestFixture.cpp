@@ -4,6 +4,7 @@
 #include "params/ParameterTypes.h"
 #include "settings/VelorinSettings.h"
 #include "tests/common/TestSupport.h"
+#include "tools/engine-player/EnginePlayer.h"
 
 namespace velorin::test
 {
@@ -80,6 +81,19 @@ kvoxControllableAPI::Parameter& ShellTest::parameter (const juce::String& path)
         throw std::runtime_error (("no parameter " + path).toStdString());
 
     return *found;
+}
+
+bool ShellTest::loadBankLoops (int count)
+{
+    juce::Array<int> loops;
+
+    for (int i = 0; i < count; ++i)
+    {
+        parameter ("loop" + juce::String (i) + ".fileName").getValue()->setString (TestBank::url (i));
+        loops.add (i);
+    }
+
+    return awaitLoopsReady (engine(), loops);
 }
 
 void ShellTest::connect()

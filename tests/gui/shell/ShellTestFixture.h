@@ -34,6 +34,10 @@ protected:
     /** The engine parameter at the path; fails the test when missing. */
     kvoxControllableAPI::Parameter& parameter (const juce::String& path);
 
+    /** Sets the generated bank's first samples on loops 0 … count - 1 and waits until they are
+        ready; false when one was not ready in time. */
+    bool loadBankLoops (int count);
+
     /** Walks the main component's tree with the connector, as start-up does. */
     void connect();
 

@@ -27,7 +27,6 @@
 #include "tests/gui/MouseEvents.h"
 #include "ui/toolkit/dialogs/DialogBase.h"
 #include "ui/toolkit/dialogs/TextEditDialog.h"
-#include "tools/engine-player/EnginePlayer.h"
 
 #include <set>
 
@@ -102,13 +101,7 @@ std::vector<DrawnText> textsOfWindowsOpenedBy (const std::function<void()>& open
 TEST_F (TextFitTest, TheMenusTooltipsAndWarningsAreDrawnInLegibleCapitalsAtEverySizeStep)
 {
     player->libraryDatabase->rebuildLibrary();
-    juce::Array<int> loops;
-    for (int i = 0; i < 2; ++i)
-    {
-        parameter ("loop" + juce::String (i) + ".fileName").getValue()->setString (TestBank::url (i));
-        loops.add (i);
-    }
-    ASSERT_TRUE (awaitLoopsReady (engine(), loops));
+    ASSERT_TRUE (loadBankLoops (2));
     connect();
     pumpMessagesFor (50);
 
@@ -173,13 +166,7 @@ TEST_F (TextFitTest, EveryTextOfEveryScreenEditorPageSetupPageDialogAndOverlayFi
     player->libraryDatabase->rebuildLibrary();
     pumpMessagesFor (100);
     // Four loops loaded, as a user sees the screen: their names, letters and the address line show.
-    juce::Array<int> loops;
-    for (int i = 0; i < 4; ++i)
-    {
-        parameter ("loop" + juce::String (i) + ".fileName").getValue()->setString (TestBank::url (i));
-        loops.add (i);
-    }
-    ASSERT_TRUE (awaitLoopsReady (engine(), loops));
+    ASSERT_TRUE (loadBankLoops (4));
     connect();
     pumpMessagesFor (50);
     if (auto* browser = main().getBrowserScreen())
