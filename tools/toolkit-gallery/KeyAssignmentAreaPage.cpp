@@ -1,11 +1,12 @@
 // Gallery pages of the key assignment area: the area in keys and pads as a connected player's main
-// component shows it in the smallest and the largest window, and the INSPIRE button's states (empty
-// pool, ready, one frame of the working animation) and the master gain's pop-up slider, over a real
-// engine whose loops hold a generated sine.
+// component shows it in the smallest and the largest window, and the row with the INSPIRE button in
+// its states (empty pool, ready, one frame of the working animation) and the master gain's pop-up
+// slider, cut from the same connected player.
 
 #include "GalleryPages.h"
 #include "GalleryPlayerScene.h"
-#include "tools/engine-player/EnginePlayer.h"
+#include "GalleryActions.h"
+#include "GalleryWindows.h"
 
 #include "audio/engine/VelorinEngine.h"
 #include "audio/engine/VelorinEngineDispatcher.h"
@@ -31,67 +32,11 @@ namespace
 constexpr int margin = 20, captionHeight = 24;
 /** The smallest and the largest size step of the window. */
 constexpr int smallestWindow = 1008, largestWindow = 1512;
-/** The area alone, for the INSPIRE button and the gain pop-up. */
-constexpr int areaWidth = 1008, areaHeight = 330;
-
-/** The player behind the page, with the main component's "DoubleSizeScreenMode". */
-struct AreaPlayer : EnginePlayer
-{
-    AreaPlayer() { engine->getDispatcher()->addParameter (doubleSize.def, false); }
-    ~AreaPlayer() override { releaseEngine(); }
-
-    kvoxControllableHandle::BoolParamDefHandle doubleSize { kvoxControllableLib::sharedBoolType->createParameter ("DoubleSizeScreenMode") };
-};
-
-juce::File writeSine()
-{
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velorin-gallery-area-sine.wav");
-    constexpr int frames = 44100;
-    return writeStereoWav (file, frames, [&] (int i) {
-            const float value = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 44100.0f);
-        return value;
-    });
-}
 
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
-
-/** One area alone, connected, with some loaded loops. */
-struct AreaScene
-{
-    AreaScene()
-    {
-        useGalleryHome();
-
-        auto& settings = *VelorinSettings::getInstance();
-        settings.showPadView = false;
-        settings.enableMasterRealtimeStretching = false;
-        player.doubleSize = false;
-
-        area.setSize (areaWidth, areaHeight);
-        auto& view = *area.getLoopsViewComponent();
-        view.connectToEngine (player);
-        view.createKeyComponents();
-        area.getProgressBar()->connectToEngine (player);
-        area.connectToEngine (*connector, player);
-
-        const auto sine = writeSine();
-        player.loadIntoLoops (sine, { 0, 2, 4, 5, 7, 12, 14, 16, 24, 26, 27, 60, 61, 62, 64 }, 30000);
-
-        view.selectLoop (2);
-        area.getOctaveSelector()->getSelectedViewOctaveParameter()->getValue()->setInt (0);
-        pump (80);
-        sine.deleteFile();
-    }
-
-    ~AreaScene() { connector->disconnectAll(); }
-
-    AreaPlayer player;
-    kvoxControllableToolbox::ControllableComponentConnector::Ptr connector { new kvoxControllableToolbox::ControllableComponentConnector() };
-    KeyAssignmentArea area;
-};
 
 juce::Image startPage (int width, int height, float scale, juce::Graphics*& graphics, std::unique_ptr<juce::Graphics>& holder)
 {
@@ -133,48 +78,75 @@ juce::Image paintAreaPage (int windowWidth, bool pads, float scale)
     return page;
 }
 
+/** The row of the key area holding the INSPIRE button and the master gain, cut from a connected
+    player's main screen: the button in each of its states (empty pool, ready, a frame from the
+    middle of the working animation's intro), then the gain's pop-up slider as a held press on the
+    gain shows it, in its own window over the screen. */
 juce::Image paintInspireAndGainPage (float scale)
 {
-    AreaScene scene;
-    auto& button = scene.area.getInspireButton();
-    const int buttonWidth = 240, buttonHeight = 40, sliderSpace = 160;
-    const int width = 3 * (buttonWidth + margin) + margin + sliderSpace, height = 2 * margin + captionHeight + 120;
-    juce::Graphics* g = nullptr;
-    std::unique_ptr<juce::Graphics> holder;
-    auto page = startPage (width, height, scale, g, holder);
+    GalleryPlayerScene scene;
+    openOnDesktop (scene);
+    auto* area = scene.main->getKeyAssignmentArea();
+    if (area == nullptr)
+        return {};
 
-    button.setSize (buttonWidth, buttonHeight);
-    const std::pair<int, const char*> states[] = { { 0, "INSPIRE: empty pool" }, { 1, "INSPIRE: ready" }, { 2, "INSPIRE: working" } };
-    int x = margin;
+    auto& main = *scene.main;
+    auto& button = area->getInspireButton();
+    auto& gain = *area->getGainLabel();
+    const auto buttonBounds = main.getLocalArea (&button, button.getLocalBounds());
+    const auto areaBounds = main.getLocalArea (area, area->getLocalBounds());
+    auto strip = areaBounds.withY (buttonBounds.getY() - 40).withHeight (buttonBounds.getHeight() + 80).getIntersection (main.getLocalBounds());
 
+    std::vector<std::pair<juce::String, juce::Image>> pictures;
+    const auto cut = [&] (const std::vector<juce::Component*>& windows) {
+        const auto whole = paintWithWindows (main, windows, scale);
+        return whole.getClippedImage ((strip.toFloat() * scale).getSmallestIntegerContainer());
+    };
+
+    const std::pair<int, const char*> states[] = { { KeyAssignmentArea::inspirePoolEmpty, "INSPIRE: empty pool" },
+                                                   { KeyAssignmentArea::inspireReady, "INSPIRE: ready" },
+                                                   { KeyAssignmentArea::inspireWorking, "INSPIRE: working" } };
     for (const auto& [state, text] : states)
     {
         button.setCurrentState (state, false);
 
         if (state == KeyAssignmentArea::inspireWorking)
-            for (int step = 0; step < 12; ++step) // a frame from the middle of the intro
+            for (int step = 0; step < 12; ++step)
                 if (auto* animation = dynamic_cast<InspireAnimationState*> (button.getState (state)))
                     animation->advanceAnimation();
 
-        drawCaption (*g, text, { x, margin, buttonWidth, captionHeight });
-        paintComponentAt (*g, button, { x, margin + captionHeight });
-        x += buttonWidth + margin;
+        pictures.emplace_back (text, cut ({}));
     }
 
-    // The gain label and its pop-up slider as the held press shows them.
-    auto& label = *scene.area.getGainLabel();
-    auto& slider = *scene.area.getGainSlider();
-    scene.player.getEngine().getControllable()->getParameter ("master.gainDb")->getValue()->setFloat (-3.5);
+    // The gain pop-up: a press held on the gain until the slider shows over it.
+    setParameter (scene, "master.gainDb", -3.5);
     pump (40);
-    label.setSize (60, 18);
-    slider.setSize (90, 60);
-    drawCaption (*g, "gain pop-up", { x, margin, sliderSpace, captionHeight });
-    // While the pop-up shows, the label's text takes its background colour, as the held press does.
-    const auto textColour = label.findColour (juce::Label::textColourId);
-    label.setColour (juce::Label::textColourId, label.findColour (juce::Label::backgroundColourId));
-    paintComponentAt (*g, label, { x, margin + captionHeight + 21 });
-    label.setColour (juce::Label::textColourId, textColour);
-    paintComponentAt (*g, slider, { x + 5, margin + captionHeight });
+    if (auto* overlay = area->getGainOverlay())
+    {
+        DesktopWindows before;
+        const auto press = pointerAt (gain, gain.getLocalBounds().getCentre().toFloat(), juce::ModifierKeys::leftButtonModifier);
+        overlay->mouseDown (press);
+        pump (SliderOverlay::holdMs + 150);
+        pictures.emplace_back ("gain pop-up: a press held on the gain", cut (before.added()));
+        overlay->mouseUp (press);
+        pump (40);
+    }
+
+    const int width = strip.getWidth() + 2 * margin;
+    const int height = margin + (int) pictures.size() * (captionHeight + strip.getHeight() + margin);
+    juce::Graphics* g = nullptr;
+    std::unique_ptr<juce::Graphics> holder;
+    auto page = startPage (width, height, scale, g, holder);
+    int y = margin;
+
+    for (const auto& [text, picture] : pictures)
+    {
+        drawCaption (*g, text, { margin, y, strip.getWidth(), captionHeight });
+        y += captionHeight;
+        g->drawImage (picture, juce::Rectangle<int> (margin, y, strip.getWidth(), strip.getHeight()).toFloat());
+        y += strip.getHeight() + margin;
+    }
+
     holder.reset();
     return page;
 }
