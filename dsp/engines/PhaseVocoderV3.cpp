@@ -1232,17 +1232,18 @@ float CPhaseVocoderV3::attackWeight (int inputOffset, int outputOffset, int age)
 // for an attack sounded by the onset frame alone, and with the carried frames added on top a
 // click came out 4 to 8 dB louder than it went in. The carried frames raised for the decay are
 // counted at the mean gain they get. A bin that follows a tone is not carried: the frames after
-// it place the tone as analysed and add nothing at the attack, so the onset frame sounds it alone
-// (onsetGainAlone).
+// it place the tone as analysed, each from its own copy of the attack on (onsetGainAlone).
 float CPhaseVocoderV3::onsetFrameGain() noexcept
 {
-    const int half = halfFrame, s = std::max (synthesisHop, 1);
+    const int half = halfFrame;
     const int u0 = transientOffset, v0 = static_cast<int> (std::lround (static_cast<float> (u0) * factorInForce));
+    bool anyOnset = false;
     for (int k = 0; k < peakCount; ++k)
         if (states[0][peaks[0][k]] == kvoxOnset)
         {
             attackOffset = u0;
             attackOutputOffset = v0;
+            anyOnset = true;
             break;
         }
     const float own = attackWeight (u0, v0, 0);
@@ -1253,6 +1254,7 @@ float CPhaseVocoderV3::onsetFrameGain() noexcept
     if (own < 1e-3f || repeatedBeforeThis > 0)
         return onsetGainAlone;
     const float* product = windowProduct[0] + half;
+    const int s = std::max (synthesisHop, 1);
     float divisor = 0.0f;
     // Frames before the onset that were silenced from the attack on add nothing there.
     const int lastSounding = aheadGated ? v0 : half;
@@ -1266,8 +1268,91 @@ float CPhaseVocoderV3::onsetFrameGain() noexcept
         const float w = attackWeight (u0, v0, age);
         carried += w > attackShareOfRaisedFrame ? w : w * meanCarriedGain;
     }
-    onsetGainAlone = std::clamp (divisor / own, minOnsetGain, maxOnsetGain);
-    return std::clamp ((divisor - carried) / own, minOnsetGain, maxOnsetGain);
+    float alone = divisor / own, withCarry = (divisor - carried) / own;
+    // Stretching, a tone's gains are fitted to its body (see bodyGains).
+    const float tone = anyOnset && synthesisHop > analysisHop ? toneShareAfter (u0) : 0.0f;
+    if (tone > 0.0f)
+    {
+        float bodyAlone = 0.0f, bodyWithCarry = 0.0f;
+        bodyGains (u0, v0, bodyAlone, bodyWithCarry);
+        alone += tone * (bodyAlone - alone);
+        withCarry += tone * (bodyWithCarry - withCarry);
+    }
+    onsetGainAlone = std::clamp (alone, minOnsetGain, maxOnsetGain);
+    return std::clamp (withCarry, minOnsetGain, maxOnsetGain);
+}
+
+// A low tone changes little from sample to sample, a noise as much as it sounds: the input's power
+// over the body's span against that of its first difference, from 10 (a tone near 2 kHz, or a
+// noise with a steep low-pass) to 100 (near 700 Hz; a kick's 150 Hz is 2000, a snare's noise over
+// its tone about 1).
+float CPhaseVocoderV3::toneShareAfter (int u0) const noexcept
+{
+    const int half = halfFrame;
+    const float* x = inputFrame (0) + half;
+    const int span = std::max (2, frameLength / bodySpanDivisor);
+    double power = 0.0, change = 0.0;
+    for (int t = std::max (u0, -half + 1) + 1; t < std::min (u0 + span, half); ++t)
+    {
+        const double d = static_cast<double> (x[t]) - x[t - 1];
+        power += static_cast<double> (x[t]) * x[t];
+        change += d * d;
+    }
+    if (! (change > 0.0))
+        return 0.0f;
+    const auto decades = static_cast<float> (std::log10 (power / change));
+    return std::clamp ((decades - noiseDecades) / (toneDecades - noiseDecades), 0.0f, 1.0f);
+}
+
+// The gains are fitted to the first milliseconds of the hit's body, not to the attack's own
+// sample: the onset frame's windows at the attack and a few milliseconds after it differ, most for
+// an attack far from the frame's centre, and a gain that made the attack's sample right made the
+// body after it wrong. An attack a third of a hop before the centre, where both windows rise after
+// it, had the onset frame's gain (1.46) carry on over the body as the windows reached their top: a
+// kick's body came out up to 1.8 dB above the input's (stretch 1, +7 semitones), and equal kicks,
+// placed differently against the hop, up to 1.9 dB apart (stretch 1.25). At each place of the span
+// the onset frame's bins are to make up the divisor (every overlapping frame's window product,
+// without the frames before the onset that were silenced from the attack on) less what the other
+// frames sound there: the carried frames from the attack on, at the gain they have so soon after it
+// (about 1), and a tone's later frames from their own copy of the attack on. Least squares, each
+// place weighted by the onset frame's own weight. The span is the splice's hold (a sixteenth of
+// the frame), after which the vocoder is heard. This holds for a tone, whose frames add in step;
+// a noise's frames play different stretches of it and add out of step, and fitted so a snare's
+// body came out up to 1.4 dB lower: a noise keeps the gains set at its attack (onsetFrameGain
+// blends the two by toneShareAfter). Compressing, the frames after the onset sound it before its
+// place and the onset gate takes them out: there the attack's gains serve.
+void CPhaseVocoderV3::bodyGains (int u0, int v0, float& alone, float& withCarry) const noexcept
+{
+    const int half = halfFrame, s = std::max (synthesisHop, 1), a = std::max (analysisHop, 1);
+    const float* product = windowProduct[0] + half;
+    const float* analysis = analysisWindow[0] + half;
+    const float* synthesis = synthesisWindow[0] + half;
+    constexpr int stride = 4;
+    const int frames = std::min (onsetFramesCarried(), maxCarriedAge);
+    const int reach = half / s + 1, span = std::max (stride, frameLength / bodySpanDivisor);
+    double leftAlone = 0.0, leftWithCarry = 0.0, weights = 0.0;
+    for (int t = 0; t < span && u0 + t < half && v0 + t < half; t += stride)
+    {
+        const int v = v0 + t;
+        const double w = static_cast<double> (analysis[u0 + t]) * synthesis[v];
+        double divisor = 0.0, later = 0.0, carried = 0.0;
+        for (int k = -reach; k <= reach; ++k)
+        {
+            const int x = v - k * s;
+            if (x <= -half || x >= half || (k < 0 && aheadGated))
+                continue;
+            divisor += product[x];
+            if (k >= 1 && u0 + k * (s - a) <= v)
+                later += product[x];
+        }
+        for (int age = 1; age <= frames; ++age)
+            carried += static_cast<double> (attackWeight (u0 + t, v0 + t, age));
+        leftAlone += w * (divisor - later);
+        leftWithCarry += w * (divisor - carried);
+        weights += w * w;
+    }
+    alone = weights > 0.0 ? static_cast<float> (leftAlone / weights) : onsetGainAlone;
+    withCarry = weights > 0.0 ? static_cast<float> (leftWithCarry / weights) : onsetGainAlone;
 }
 
 float CPhaseVocoderV3::advanceFactorInForce() const noexcept

@@ -139,6 +139,13 @@ private:
     /** The gain of an onset frame's onset bins that are carried after it (sets onsetGainAlone
         for the others); notes where its attack lies. */
     float onsetFrameGain() noexcept;
+    /** The onset frame's gains for its tonal and its carried onset bins, fitted to the hit's body
+        over the first span after an attack at offsets u0 (input) and v0 (output) from the frame's
+        centre. */
+    void bodyGains (int u0, int v0, float& alone, float& withCarry) const noexcept;
+    /** How much the input after an attack at offset u0 from the frame centre is a low tone rather
+        than a noise (0 .. 1; channel 0 over bodyGains' span). */
+    float toneShareAfter (int u0) const noexcept;
     /** The factor the peaks' phases advance by per analysis hop (the synthesis hop in force over
         the analysis hop, per new analysis hop after a change of it). */
     float advanceFactorInForce() const noexcept;
@@ -200,6 +207,9 @@ private:
     // A carried frame whose attack weight exceeds this keeps gain 1; the others are counted at the
     // mean of the gains they get on drum decays (1 .. maxCarriedGain) when the onset's gain is set.
     static constexpr float attackShareOfRaisedFrame = 0.25f, meanCarriedGain = 1.5f;
+    static constexpr int bodySpanDivisor = 16; // the span bodyGains fits over, a fraction of the frame
+    // toneShareAfter: log10 of power over difference power where a noise ends and a tone begins.
+    static constexpr float noiseDecades = 1.0f, toneDecades = 2.0f;
     // Where the attack of the last onset lies: frames from the centre of its frame's input and output.
     int32_t attackOffset = 0, attackOutputOffset = 0;
     // The onset bins' gain of this frame (onsetFrameGain) for bins carried after it and for the

@@ -423,7 +423,10 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
     // nothing before a hit above -30 dB of it; the first 20 ms of each within 1.5 dB too. Raised
     // in pitch, the attack was resampled with the output: a click came out a third shorter, its
     // first 20 ms 1.8 dB low at +7 semitones, and its largest sample (so each click's peak)
-    // depended on where the resampler's points fell.
+    // depended on where the resampler's points fell. At stretch 1.5 and +7 semitones the first
+    // kick of the pattern (its attack a third of a hop before its onset frame's centre) came out
+    // 1.2 dB louder than the others: the onset frame's gain, set for the attack's sample, carried
+    // on over the body.
     const double rate = 44100.0;
     const auto period = static_cast<std::size_t> (0.5 * rate);
     std::vector<DrumHit> clickHits, patternHits, kickHits;
@@ -434,7 +437,7 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
     const struct { const char* name; const std::vector<float>& signal; const std::vector<DrumHit>& hits; bool energy; } signals[] = {
         { "clicks", clicks, clickHits, true }, { "kicks", kicks, kickHits, true } };
     const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 3.0 }, { 1.25f, 0.0 }, { 1.0f, 7.0 }, { 0.8f, 3.0 },
-                              { 2.0f, 7.0 }, { 5.0f / 6.0f, 7.0 }, { 1.25f, 7.0 } };
+                              { 2.0f, 7.0 }, { 5.0f / 6.0f, 7.0 }, { 1.25f, 7.0 }, { 1.5f, 7.0 } };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
             for (const auto& signal : signals)
@@ -481,6 +484,9 @@ TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
     // above the band): they are played at pitch 0, exact, 5/6 as the player fits it to the hops
     // (426/512). Raised 7 semitones, the clicks were resampled with the output to about 3.3
     // frames, and their peaks lay 1.1 to 1.4 dB apart as the resampler's points fell on them.
+    // Equal kicks placed round the hop: the onset frame's gain, set for the attack's own sample,
+    // carried on over the body after an attack before the frame's centre, and the kicks' peaks
+    // lay up to 1.9 dB apart (stretch 1.25; 1.8 at stretch 1 and +7 semitones, 1.3 at 1.5).
     const double rate = 44100.0;
     const auto period = static_cast<std::size_t> (0.3 * rate) + 97, beat = static_cast<std::size_t> (26460);
     std::vector<DrumHit> clickHits, burstHits;
@@ -494,10 +500,24 @@ TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
             bursts[at + static_cast<std::size_t> (i)] = 0.8f * (1.0f - static_cast<float> (i) / 88.0f) * (i % 2 != 0 ? -1.0f : 1.0f);
         burstHits.push_back ({ at, DrumHit::kick });
     }
+    // Kicks of the drum pattern, a hop and 43 frames apart modulo the analysis hops of these
+    // settings (256 and 512): their places go round the hop.
+    std::vector<DrumHit> patternHits, kickHits;
+    const auto pattern = makeDrumPattern (rate, 1, patternHits);
+    const std::vector<float> kick (pattern.begin() + static_cast<long> (patternHits[0].at),
+                                   pattern.begin() + static_cast<long> (patternHits[1].at));
+    const std::size_t kickPeriod = 26 * 512 + 43;
+    std::vector<float> kicks (13 * kickPeriod, 0.0f);
+    for (std::size_t at = kickPeriod / 2; at + kickPeriod <= kicks.size(); at += kickPeriod)
+    {
+        std::copy (kick.begin(), kick.end(), kicks.begin() + static_cast<long> (at));
+        kickHits.push_back ({ at, DrumHit::kick });
+    }
     const struct { const char* name; const std::vector<float>& signal; const std::vector<DrumHit>& hits; } signals[] = {
-        { "clicks", clicks, clickHits }, { "bursts", bursts, burstHits } };
+        { "clicks", clicks, clickHits }, { "bursts", bursts, burstHits }, { "kicks", kicks, kickHits } };
     const HitCase cases[] = { { 5.0f / 6.0f, 0.0 }, { 426.0f / 512.0f, 0.0 }, { 0.5f, 0.0 }, { 1.25f, 0.0 }, { 1.25f, -5.0 },
-                              { 2.0f, 3.0 },      { 1.0f, 7.0 },             { 5.0f / 6.0f, 7.0 }, { 1.5f, 7.0 } };
+                              { 2.0f, 3.0 },      { 1.0f, 7.0 },             { 5.0f / 6.0f, 7.0 }, { 1.5f, 7.0 },
+                              { 1.5f, 0.0 } };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
             for (const auto& signal : signals)
