@@ -479,8 +479,9 @@ int CDuctaraEffCoreCommon<V, lowCost>::setHopsForFactor (float& factor)
     else
         a = K / 4;
     // Not for repeated hops, nor the smaller hops of larger factors, nor a core inside a split
-    // cycle (it has no rate changer of its own, and the cycle reads whole blocks of the splitter).
-    if (! bypassResampler && repetitions <= 1 && factor <= 2.2f && a >= K / 8)
+    // cycle (it has no rate changer of its own, and the cycle reads whole blocks of the splitter),
+    // nor the low-cost core (its frames smear every onset far more than the creep takes away).
+    if (! lowCost && ! bypassResampler && repetitions <= 1 && factor <= 2.2f && a >= K / 8)
         synthesisHop = wholeSynthesisHop (a, factor);
     else
         synthesisHop = static_cast<int32_t> (static_cast<float> (a) * factor);
