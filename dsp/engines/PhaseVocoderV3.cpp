@@ -37,14 +37,13 @@ int powerOfTwoAtLeast (int n)
 
 void zero (CTBuffer<float>& buffer) noexcept { buffer.clear(); }
 
-/** dst[k] = Re (T(k) conj X(k)) for 0 < k < F/2, with T = weighted x scale and X the spectrum
-    (both packed); dst[0] takes the product of the DC values. */
-void crossSpectrum (float* __restrict dst, const float* __restrict weighted, const float* __restrict spectrum, float scale,
-                    int F) noexcept
+/** dst[k] = Re (T(k) conj X(k)) for 0 < k < F/2, with T the weighted and X the spectrum (both
+    packed); dst[0] takes the product of the DC values. */
+void crossSpectrum (float* __restrict dst, const float* __restrict weighted, const float* __restrict spectrum, int F) noexcept
 {
-    dst[0] = weighted[0] * scale * spectrum[0];
+    dst[0] = weighted[0] * spectrum[0];
     for (int k = 1; k < F / 2; ++k)
-        dst[k] = weighted[2 * k] * scale * spectrum[2 * k] + weighted[2 * k + 1] * scale * spectrum[2 * k + 1];
+        dst[k] = weighted[2 * k] * spectrum[2 * k] + weighted[2 * k + 1] * spectrum[2 * k + 1];
 }
 
 /** dst = the zero-phase frame times the time ramp (F entries from -1), the frame's centre at 0. */
@@ -516,23 +515,24 @@ void CPhaseVocoderV3::analyse (int c) noexcept
     const int N = frameLength, F = fftSize;
     float* row0 = fftWork[0];
     float* row1 = fftWork[1];
-    // Channel 0 keeps its windowed frame in row 1 (classify reads it) and row 0 takes it weighted
-    // by time; the other channels window into row 0 (row 1 is written by the synthesis before it
-    // is read again). toZeroPhase fills both ends of the row; only a frame shorter than the
-    // transform leaves a gap between them.
-    float* windowed = c == 0 ? row1 : row0;
-    kvoxfKernelTable.kvoxfZero (windowed + N / 2, F - N);
-    toZeroPhase (windowed, inputFrame (c), analysisWindow[0], N, F);
-    fft->forward (spectra[c], windowed);
+    // Every spectrum is scaled by 1 / F (a power of two) in the transform's last pass. The other
+    // channels' windowed frames are read by the transform itself; channel 0 keeps its windowed
+    // frame in row 1 (classify reads it) and row 0 takes it weighted by time. windowToZeroPhase
+    // fills both ends of the row; only a frame shorter than the transform leaves a gap between them.
     const float scale = 1.0f / static_cast<float> (F);
-    kvoxfKernelTable.kvoxfMulConst (spectra[c], scale, F);
     if (c != 0)
+    {
+        fft->forwardZeroPhase (spectra[c], inputFrame (c), analysisWindow[0], N, scale);
         return;
+    }
+    kvoxfKernelTable.kvoxfZero (row1 + N / 2, F - N);
+    windowToZeroPhase (row1, inputFrame (c), analysisWindow[0], N, F);
+    fft->forwardScaled (spectra[c], row1, scale);
 
     // Weight by time relative to the frame centre (position 0 of the zero-phase layout).
     weightByTime (row0, row1, timeRamp[0], F);
-    fft->forward (row0, row0);
-    crossSpectrum (timeWeighted[0], row0, spectra[0], scale, F);
+    fft->forwardScaled (row0, row0, scale);
+    crossSpectrum (timeWeighted[0], row0, spectra[0], F);
 }
 
 void CPhaseVocoderV3::measure (int c) noexcept
@@ -1407,11 +1407,16 @@ void CPhaseVocoderV3::synthesise (int c) noexcept
 {
     const int N = frameLength, F = fftSize;
     float* frame = fftWork[1];
-    fft->inverse (frame, passThrough ? spectra[c] : synthesisSpectrum[0]);
+    const float* spectrum = passThrough ? spectra[c] : synthesisSpectrum[0];
     float* acc = accumulator (c);
     if (! passThrough && (gateEnd > gateFirst || aheadFirst > 0))
+    {
+        fft->inverse (frame, spectrum);
         gateFrame (c);
-    overlapAdd (acc, frame, synthesisWindow[0], N, F);
+        overlapAddZeroPhase (acc, frame, synthesisWindow[0], N, F);
+    }
+    else
+        fft->inverseOverlapAdd (acc, synthesisWindow[0], N, frame, spectrum);
 
     const int s = synthesisHop;
     if (c == 0 && normalisationPending > -(N / 2))
