@@ -37,25 +37,6 @@ int powerOfTwoAtLeast (int n)
 
 void zero (CTBuffer<float>& buffer) noexcept { buffer.clear(); }
 
-/** dst[k] = Re (T(k) conj X(k)) for 0 < k < F/2, with T the weighted and X the spectrum (both
-    packed); dst[0] takes the product of the DC values. */
-void crossSpectrum (float* __restrict dst, const float* __restrict weighted, const float* __restrict spectrum, int F) noexcept
-{
-    dst[0] = weighted[0] * spectrum[0];
-    for (int k = 1; k < F / 2; ++k)
-        dst[k] = weighted[2 * k] * spectrum[2 * k] + weighted[2 * k + 1] * spectrum[2 * k + 1];
-}
-
-/** dst = the zero-phase frame times the time ramp (F entries from -1), the frame's centre at 0. */
-void weightByTime (float* __restrict dst, const float* __restrict frame, const float* __restrict ramp, int F) noexcept
-{
-    const int half = F / 2;
-    for (int i = 0; i < half; ++i)
-        dst[i] = frame[i] * ramp[half + i];
-    for (int i = half; i < F; ++i)
-        dst[i] = frame[i] * ramp[i - half];
-}
-
 // stray[i] (holding bin i's peak rotation) += analysed[i] - previous[i] - increment[i] x factor,
 // for bins 1 .. n - 1, summed in that order.
 void strayFromSteady (float* __restrict stray, const float* __restrict analysed, const float* __restrict previous,
@@ -529,10 +510,10 @@ void CPhaseVocoderV3::analyse (int c) noexcept
     windowToZeroPhase (row1, inputFrame (c), analysisWindow[0], N, F);
     fft->forwardScaled (spectra[c], row1, scale);
 
-    // Weight by time relative to the frame centre (position 0 of the zero-phase layout).
-    weightByTime (row0, row1, timeRamp[0], F);
-    fft->forwardScaled (row0, row0, scale);
-    crossSpectrum (timeWeighted[0], row0, spectra[0], F);
+    // Weighted by time relative to the frame centre (position 0 of the zero-phase layout: the
+    // ramp of F entries from -1, rotated by half), transformed and multiplied with the spectrum
+    // into the real cross spectrum Re (T(k) conj X(k)), DC the product of the DC values.
+    fft->forwardProductCrossSpectrum (timeWeighted[0], row1, timeRamp[0], F / 2, scale, spectra[0], row0);
 }
 
 void CPhaseVocoderV3::measure (int c) noexcept

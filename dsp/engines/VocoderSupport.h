@@ -34,6 +34,12 @@ public:
     {
         fft->forwardZeroPhase (spectrum, frame, window, frameLength, scale);
     }
+    /** The cross spectrum of a x rotated b with x (CkvoxfFFT_If::forwardProductCrossSpectrum). */
+    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                      float* scratch) noexcept
+    {
+        fft->forwardProductCrossSpectrum (dst, a, b, shift, scale, x, scratch);
+    }
     /** forward times scale (CkvoxfFFT_If::forwardScaled). */
     void forwardScaled (float* spectrum, const float* frame, float scale) noexcept { fft->forwardScaled (spectrum, frame, scale); }
     void inverse (float* frame, const float* spectrum) noexcept { fft->inverse (frame, spectrum); }

@@ -154,6 +154,17 @@ void windowToZeroPhase (float* dst, const float* frame, const float* window, int
         dst[fftSize - half + i] = frame[i] * window[i];
 }
 
+void CkvoxfFFT_If::forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale,
+                                                const float* x, float* scratch)
+{
+    for (int j = 0; j < fftSize; ++j)
+        scratch[j] = a[j] * b[(j + shift) % fftSize];
+    forwardScaled (scratch, scratch, scale);
+    dst[0] = scratch[0] * x[0];
+    for (int k = 1; k < fftSize / 2; ++k)
+        dst[k] = scratch[2 * k] * x[2 * k] + scratch[2 * k + 1] * x[2 * k + 1];
+}
+
 void CkvoxfFFT_If::inverseOverlapAdd (float* accumulator, const float* frameWindow, int n, float* frame, const float* spectrum)
 {
     inverse (frame, spectrum);

@@ -44,6 +44,15 @@ public:
         transform's first pass instead of writing the layout. spectrum may not be frame. */
     virtual void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale);
 
+    /** dst (N/2 floats) = the real cross spectrum of T, the transform (forwardScaled) of
+        a[j] b[(j + shift) mod N], with the packed spectrum x: dst[0] = T[0] x[0] (the DC values),
+        dst[k] = Re T[k] Re x[k] + Im T[k] Im x[k] for k = 1 .. N/2 - 1. To the bit the products
+        written out, transformed and multiplied; scratch (N floats) may serve for that, what it
+        holds afterwards is undefined. The kit-based sets read the products in the transform's
+        first pass and multiply in its last, writing neither. */
+    virtual void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                              float* scratch);
+
     /** The inverse transform of the N-float packed spectrum overlap-added into accumulator in
         the zero-phase layout of a frame of frameLength samples (at most N; see
         overlapAddZeroPhase), to the bit what inverse and overlapAddZeroPhase give. frame (N

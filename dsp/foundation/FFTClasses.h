@@ -54,6 +54,8 @@ public:
     void inverse (float* frame, const float* spectrum) override;
     void forwardScaled (float* spectrum, const float* frame, float scale) override;
     void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
+    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                      float* scratch) override;
     void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
                             const float* spectrum) override;
     int prepare() override;
@@ -70,6 +72,8 @@ public:
     void inverse (float* frame, const float* spectrum) override;
     void forwardScaled (float* spectrum, const float* frame, float scale) override;
     void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
+    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                      float* scratch) override;
     void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
                             const float* spectrum) override;
     int prepare() override;
@@ -86,6 +90,8 @@ public:
     void inverse (float* frame, const float* spectrum) override;
     void forwardScaled (float* spectrum, const float* frame, float scale) override;
     void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
+    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                      float* scratch) override;
     void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
                             const float* spectrum) override;
     int prepare() override;
@@ -102,6 +108,8 @@ public:
     void inverse (float* frame, const float* spectrum) override;
     void forwardScaled (float* spectrum, const float* frame, float scale) override;
     void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
+    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                      float* scratch) override;
     void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
                             const float* spectrum) override;
     int prepare() override;

@@ -105,6 +105,16 @@ void VELORIN_FFT_CLASS::forwardZeroPhase (float* spectrum, const float* frame, c
         CkvoxfFFT_If::forwardZeroPhase (spectrum, frame, frameWindow, n, scale);
 }
 
+void VELORIN_FFT_CLASS::forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale,
+                                                     const float* x, float* scratchFrame)
+{
+    using namespace VELORIN_FFT_SET;
+    const auto* spec = static_cast<const fftKit::RealFftSpec*> (kitHandle);
+    if (windowType != 0 || frameLength != fftSize
+        || fftKit::realFftProductCrossSpectrum (a, b, shift, scale, x, dst, spec, kitWork) != velorin::vectorkit::fftOk)
+        CkvoxfFFT_If::forwardProductCrossSpectrum (dst, a, b, shift, scale, x, scratchFrame);
+}
+
 void VELORIN_FFT_CLASS::inverseOverlapAdd (float* accumulator, const float* frameWindow, int n, float* frame,
                                            const float* spectrum)
 {

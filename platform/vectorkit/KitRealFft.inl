@@ -289,6 +289,26 @@ struct ZeroPhaseWindowedSource
     }
 };
 
+/** ... or of the products a[j] b[(j + shift) mod size], as the forward transform's first pass
+    reads a frame weighted by a rotated ramp without writing the products first (shift a
+    multiple of twice the register width, so no register's pairs straddle the wrap). */
+template <typename L>
+struct RotatedProductSource
+{
+    const float* a;
+    const float* b;
+    int size;
+    int shift;
+    void operator() (int i, typename L::R& r, typename L::R& m) const noexcept
+    {
+        const int at = 2 * i;
+        const int other = at + shift < size ? at + shift : at + shift - size;
+        const auto lo = L::load (a + at) * L::load (b + other);
+        const auto hi = L::load (a + at + L::lanes) * L::load (b + other + L::lanes);
+        L::deinterleave (lo, hi, r, m);
+    }
+};
+
 /** Where a pass writes its complex values: register i of separate arrays. */
 template <typename L>
 struct SplitTarget
@@ -632,6 +652,34 @@ inline void combineBins (const RealFftSpec& spec, const float* zr, const float* 
         L::storeInterleavedReversed (dst + 2 * mirrored, half * (sr - tr), half * (ti - si));
 }
 
+/** As combineBins, but instead of storing bins k .. and their mirrored ones, their real cross
+    products with the packed spectrum x: dst[k] = Re (X[k] conj x[k]), the products of the real
+    and of the imaginary parts summed in that order. */
+template <typename L, bool withMirrored = true>
+inline void crossBins (const RealFftSpec& spec, const float* zr, const float* zi, const float* x, float* dst, int k,
+                       float halfScale) noexcept
+{
+    using R = typename L::R;
+    const int mirrored = spec.half - k - (L::lanes - 1);
+    const R ar = L::load (zr + k), ai = L::load (zi + k);
+    const R br = L::loadReversed (zr + mirrored);
+    const R bi = L::splat (0.0f) - L::loadReversed (zi + mirrored);
+    const R c = L::load (spec.postCos + k), s = L::load (spec.postSin + k);
+    const R dr = ar - br, di = ai - bi;
+    const R tr = c * di - s * dr;
+    const R ti = L::splat (0.0f) - (s * di + c * dr);
+    const R half = L::splat (halfScale);
+    const R sr = ar + br, si = ai + bi;
+    R xr, xi;
+    L::loadDeinterleaved (x + 2 * k, xr, xi);
+    L::store (dst + k, half * (sr + tr) * xr + half * (si + ti) * xi);
+    if constexpr (withMirrored)
+    {
+        L::loadDeinterleavedReversed (x + 2 * mirrored, xr, xi);
+        L::storeReversed (dst + mirrored, half * (sr - tr) * xr + half * (ti - si) * xi);
+    }
+}
+
 /** The inverse of combineBins: 2 Z[k] = P + Q + U with P = X[k], Q = conj X[M - k],
     U = i conj (w^k) (P - Q), from the packed spectrum src; and from the same P, Q and U the
     mirrored values 2 Z[M - k] = conj (P + Q) - conj U (bins as for combineBins). */
@@ -701,6 +749,24 @@ void forward (const RealFftSpec& spec, const Source& source, float* dst, void* w
     forEveryBin<L> (
         half, [&] (auto lanes, int k) { combineBins<decltype (lanes)> (spec, zr, zi, dst, k, halfScale); },
         [&] (int k) { combineBins<SingleLane, false> (spec, zr, zi, dst, k, halfScale); });
+}
+
+/** The cross products (crossBins) of the scaled forward transform of what `source` reads with the
+    packed spectrum x: dst[0] = X[0] x[0], dst[k] = Re (X[k] conj x[k]) for k = 1 .. M - 1. */
+template <typename L, typename Source>
+void crossOfForward (const RealFftSpec& spec, const Source& source, const float* x, float* dst, void* work, float scale) noexcept
+{
+    const auto w = workArrays (spec, work);
+    float* const pairs[2][2] = { { w.re0, w.im0 }, { w.re1, w.im1 } };
+    const int result = complexTransform<L> (spec, source, -1, static_cast<const SplitTarget<L>*> (nullptr), pairs);
+    const float* zr = pairs[result][0];
+    const float* zi = pairs[result][1];
+
+    dst[0] = (zr[0] + zi[0]) * scale * x[0];
+    const float halfScale = 0.5f * scale;
+    forEveryBin<L> (
+        spec.half, [&] (auto lanes, int k) { crossBins<decltype (lanes)> (spec, zr, zi, x, dst, k, halfScale); },
+        [&] (int k) { crossBins<SingleLane, false> (spec, zr, zi, x, dst, k, halfScale); });
 }
 
 /** The inverse transform of the packed spectrum src, its last pass written through a target
@@ -801,6 +867,24 @@ int realFftForwardZeroPhase (const float* frame, const float* window, int frameL
     else
         fft::forward<fft::SingleLane> (*spec, fft::ZeroPhaseWindowedSource<fft::SingleLane> { frame, window, spec->size, half },
                                        dst, work, scale);
+    return fftOk;
+}
+
+int realFftProductCrossSpectrum (const float* a, const float* b, int shift, float scale, const float* x, float* dst,
+                                 const RealFftSpec* spec, void* work) noexcept
+{
+    if (a == nullptr || b == nullptr || x == nullptr || dst == nullptr || spec == nullptr || work == nullptr)
+        return fftNullPointer;
+    if (! fft::foldableScale (scale))
+        return fftBadScale;
+    if (shift < 0 || shift >= spec->size || shift % (2 * spec->lanes) != 0)
+        return fftBadFrame;
+    if (spec->lanes > 1)
+        fft::crossOfForward<fft::VectorLanes> (*spec, fft::RotatedProductSource<fft::VectorLanes> { a, b, spec->size, shift }, x, dst,
+                                               work, scale);
+    else
+        fft::crossOfForward<fft::SingleLane> (*spec, fft::RotatedProductSource<fft::SingleLane> { a, b, spec->size, shift }, x, dst,
+                                              work, scale);
     return fftOk;
 }
 

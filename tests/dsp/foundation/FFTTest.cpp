@@ -176,10 +176,11 @@ TEST_P (FftOfEverySet, ZeroPaddedWindowedFramesInPlace)
     EXPECT_FLOAT_EQ (spectrum[0], 64.0f);
 }
 
-TEST_P (FftOfEverySet, FoldedScalingWindowingAndOverlapAddGiveTheSeparateStepsToTheBit)
+TEST_P (FftOfEverySet, FoldedPassesGiveTheSeparateStepsToTheBit)
 {
     // forwardScaled against forward and then the product, forwardZeroPhase against the windowed
-    // zero-phase layout written out and transformed, inverseOverlapAdd against inverse and then
+    // zero-phase layout written out and transformed, forwardProductCrossSpectrum against the
+    // products transformed and multiplied, inverseOverlapAdd against inverse and then
     // the zero-phase overlap-add: the same floats, bit for bit. Sizes on both sides of the
     // register paths (16 runs one value at a time), a power-of-two scale (folded into the last
     // pass) and one that is not, overlap-add frames of the whole transform, half of it (a gap
@@ -215,6 +216,26 @@ TEST_P (FftOfEverySet, FoldedScalingWindowingAndOverlapAddGiveTheSeparateStepsTo
         owner.fft->forwardZeroPhase (zeroPhase.data(), frame.data(), window.data(), c.frameLength, c.scale);
         for (size_t i = 0; i < n; ++i)
             ASSERT_EQ (zeroPhase[i], separate[i]) << "N " << c.size << " frame " << c.frameLength << " float " << i;
+
+        // The cross spectrum of a frame times a ramp rotated by half the transform (or by 3, no
+        // whole number of registers) with another spectrum.
+        for (const int shift : { c.size / 2, 3 })
+        {
+            std::vector<float> products (n), expectedCross (n / 2), cross (n / 2), scratchFrame (n);
+            for (size_t j = 0; j < n; ++j)
+                products[j] = frame[j] * layout[(j + static_cast<size_t> (shift)) % n];
+            std::vector<float> transformed (n);
+            owner.fft->forward (transformed.data(), products.data());
+            for (auto& v : transformed)
+                v *= c.scale;
+            expectedCross[0] = transformed[0] * separate[0];
+            for (size_t k = 1; k < n / 2; ++k)
+                expectedCross[k] = transformed[2 * k] * separate[2 * k] + transformed[2 * k + 1] * separate[2 * k + 1];
+            owner.fft->forwardProductCrossSpectrum (cross.data(), frame.data(), layout.data(), shift, c.scale, separate.data(),
+                                                    scratchFrame.data());
+            for (size_t k = 0; k < n / 2; ++k)
+                ASSERT_EQ (cross[k], expectedCross[k]) << "N " << c.size << " shift " << shift << " bin " << k;
+        }
 
         const auto start = noise (static_cast<size_t> (c.frameLength) + 1, 4);
         std::vector<float> expected (start), accumulated (start), scratch (n);
