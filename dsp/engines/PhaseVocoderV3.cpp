@@ -77,6 +77,29 @@ void weightByEnergy (float* __restrict energy, float* __restrict coherent, const
         coherent[i] = e * cosine[i];
     }
 }
+
+// For the bins [1, n) after a fresh frame, from each bin's state: the previous state, the history
+// row of its last onset (1 for an onset, one older up to historyRows otherwise) and the fresh
+// frames that still carry its onset (carried for an onset, none for a pre-onset, one less
+// otherwise). Returns whether any bin still carries one.
+int advanceOnsetAges (KvoxTransientState_t* __restrict previous, int* __restrict age, int* __restrict left,
+                      const KvoxTransientState_t* __restrict state, int carried, int n) noexcept
+{
+    int stillLeft = 0;
+    for (int i = 1; i < n; ++i)
+    {
+        const KvoxTransientState_t s = state[i];
+        previous[i] = s;
+        const bool onset = s == kvoxOnset;
+        const int older = std::min (age[i] + 1, historyRows), frames = left[i];
+        const int fewer = s == kvoxPreOnset ? 0 : frames - (frames > 0 ? 1 : 0);
+        age[i] = onset ? 1 : older;
+        const int now = onset ? carried : fewer;
+        left[i] = now;
+        stillLeft |= now > 0 ? 1 : 0;
+    }
+    return stillLeft;
+}
 } // namespace
 
 CPhaseVocoderV3::CPhaseVocoderV3()
@@ -146,6 +169,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     peakScratch.init (2, 2 * H + regionSearchWidth, false); // candidates, region sums
     onsetRotation.init (3, H, false);
     carriedBin.init (1, H, false);
+    binState.init (1, H, false);
     polarBin.init (1, H, false);
     polarScratch.init (2, H, false);
     onsetFramesLeft.init (1, H, false);
@@ -1001,6 +1025,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const float gainWithCarry = onsetGain, gainAlone = onsetGainAlone;
         const float shiftStep = shift * twoPi / static_cast<float> (N);
         int* polarBins = polarBin[0];
+        KvoxTransientState_t* stateOfBin = binState[0];
         float* polarAngle = sinCosScratch[0];
         float* polarRadius = polarScratch[0];
         float* polarGain = polarScratch[1];
@@ -1014,6 +1039,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             {
                 const int p = owner[i];
                 const KvoxTransientState_t s = st[p];
+                stateOfBin[i] = s;
                 if (decltype (withCarried)::value && carriedHere[i] != 0)
                 {
                     phase[i] = analysedPhase[i] + turn[i];
@@ -1124,20 +1150,18 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const int carried = onsetFramesCarried();
         int* age = onsetAge[0];
         int stillLeft = 0;
-        if (fresh)
+        // Each bin's state as its peak has it: taken by the bin loop above (which ran when there
+        // are peaks), so that these loops run in vector registers.
+        if (peakCount == 0)
             for (int i = 1; i < nb; ++i)
-            {
-                const KvoxTransientState_t s = st[owner[i]];
-                prevStates[i] = s;
-                const int older = age[i] + 1, frames = left[i];
-                age[i] = s == kvoxOnset ? 1 : std::min (older, historyRows);
-                left[i] = s == kvoxOnset ? carried : (s == kvoxPreOnset ? 0 : (frames > 0 ? frames - 1 : frames));
-                stillLeft |= left[i] > 0 ? 1 : 0;
-            }
+                binState[0][i] = st[owner[i]];
+        const KvoxTransientState_t* stateOfBin = binState[0];
+        if (fresh)
+            stillLeft = advanceOnsetAges (prevStates, age, left, stateOfBin, carried, nb);
         else
             for (int i = 1; i < nb; ++i)
             {
-                prevStates[i] = st[owner[i]];
+                prevStates[i] = stateOfBin[i];
                 left[i] = 0; // repeated hops keep their own treatment of an onset
             }
         onsetBinsLeft = stillLeft != 0;
