@@ -488,7 +488,6 @@ int CDuctaraV3Direct::flushOutput (float* const* output)
     }
     if (flushRemaining < 0)
         return -1;
-    work.clear();
     const int frames = getInputFramesForNextHop();
     flushRemaining -= frames;
     // The last real input goes through the core too, followed by silence.

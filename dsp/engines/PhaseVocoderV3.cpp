@@ -37,26 +37,6 @@ int powerOfTwoAtLeast (int n)
 
 void zero (CTBuffer<float>& buffer) noexcept { buffer.clear(); }
 
-/** dst[k] = Re (T(k) conj X(k)) for 0 < k < F/2, with T = weighted x scale and X the spectrum
-    (both packed); dst[0] takes the product of the DC values. */
-void crossSpectrum (float* __restrict dst, const float* __restrict weighted, const float* __restrict spectrum, float scale,
-                    int F) noexcept
-{
-    dst[0] = weighted[0] * scale * spectrum[0];
-    for (int k = 1; k < F / 2; ++k)
-        dst[k] = weighted[2 * k] * scale * spectrum[2 * k] + weighted[2 * k + 1] * scale * spectrum[2 * k + 1];
-}
-
-/** dst = the zero-phase frame times the time ramp (F entries from -1), the frame's centre at 0. */
-void weightByTime (float* __restrict dst, const float* __restrict frame, const float* __restrict ramp, int F) noexcept
-{
-    const int half = F / 2;
-    for (int i = 0; i < half; ++i)
-        dst[i] = frame[i] * ramp[half + i];
-    for (int i = half; i < F; ++i)
-        dst[i] = frame[i] * ramp[i - half];
-}
-
 // stray[i] (holding bin i's peak rotation) += analysed[i] - previous[i] - increment[i] x factor,
 // for bins 1 .. n - 1, summed in that order.
 void strayFromSteady (float* __restrict stray, const float* __restrict analysed, const float* __restrict previous,
@@ -76,6 +56,29 @@ void weightByEnergy (float* __restrict energy, float* __restrict coherent, const
         energy[i] = e;
         coherent[i] = e * cosine[i];
     }
+}
+
+// For the bins [1, n) after a fresh frame, from each bin's state: the previous state, the history
+// row of its last onset (1 for an onset, one older up to historyRows otherwise) and the fresh
+// frames that still carry its onset (carried for an onset, none for a pre-onset, one less
+// otherwise). Returns whether any bin still carries one.
+int advanceOnsetAges (KvoxTransientState_t* __restrict previous, int* __restrict age, int* __restrict left,
+                      const KvoxTransientState_t* __restrict state, int carried, int n) noexcept
+{
+    int stillLeft = 0;
+    for (int i = 1; i < n; ++i)
+    {
+        const KvoxTransientState_t s = state[i];
+        previous[i] = s;
+        const bool onset = s == kvoxOnset;
+        const int older = std::min (age[i] + 1, historyRows), frames = left[i];
+        const int fewer = s == kvoxPreOnset ? 0 : frames - (frames > 0 ? 1 : 0);
+        age[i] = onset ? 1 : older;
+        const int now = onset ? carried : fewer;
+        left[i] = now;
+        stillLeft |= now > 0 ? 1 : 0;
+    }
+    return stillLeft;
 }
 } // namespace
 
@@ -146,6 +149,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     peakScratch.init (2, 2 * H + regionSearchWidth, false); // candidates, region sums
     onsetRotation.init (3, H, false);
     carriedBin.init (1, H, false);
+    binState.init (1, H, false);
     polarBin.init (1, H, false);
     polarScratch.init (2, H, false);
     onsetFramesLeft.init (1, H, false);
@@ -516,23 +520,24 @@ void CPhaseVocoderV3::analyse (int c) noexcept
     const int N = frameLength, F = fftSize;
     float* row0 = fftWork[0];
     float* row1 = fftWork[1];
-    // Channel 0 keeps its windowed frame in row 1 (classify reads it) and row 0 takes it weighted
-    // by time; the other channels window into row 0 (row 1 is written by the synthesis before it
-    // is read again). toZeroPhase fills both ends of the row; only a frame shorter than the
-    // transform leaves a gap between them.
-    float* windowed = c == 0 ? row1 : row0;
-    kvoxfKernelTable.kvoxfZero (windowed + N / 2, F - N);
-    toZeroPhase (windowed, inputFrame (c), analysisWindow[0], N, F);
-    fft->forward (spectra[c], windowed);
+    // Every spectrum is scaled by 1 / F (a power of two) in the transform's last pass. The other
+    // channels' windowed frames are read by the transform itself; channel 0 keeps its windowed
+    // frame in row 1 (classify reads it) and row 0 takes it weighted by time. windowToZeroPhase
+    // fills both ends of the row; only a frame shorter than the transform leaves a gap between them.
     const float scale = 1.0f / static_cast<float> (F);
-    kvoxfKernelTable.kvoxfMulConst (spectra[c], scale, F);
     if (c != 0)
+    {
+        fft->forwardZeroPhase (spectra[c], inputFrame (c), analysisWindow[0], N, scale);
         return;
+    }
+    kvoxfKernelTable.kvoxfZero (row1 + N / 2, F - N);
+    windowToZeroPhase (row1, inputFrame (c), analysisWindow[0], N, F);
+    fft->forwardScaled (spectra[c], row1, scale);
 
-    // Weight by time relative to the frame centre (position 0 of the zero-phase layout).
-    weightByTime (row0, row1, timeRamp[0], F);
-    fft->forward (row0, row0);
-    crossSpectrum (timeWeighted[0], row0, spectra[0], scale, F);
+    // Weighted by time relative to the frame centre (position 0 of the zero-phase layout: the
+    // ramp of F entries from -1, rotated by half), transformed and multiplied with the spectrum
+    // into the real cross spectrum Re (T(k) conj X(k)), DC the product of the DC values.
+    fft->forwardProductCrossSpectrum (timeWeighted[0], row1, timeRamp[0], F / 2, scale, spectra[0], row0);
 }
 
 void CPhaseVocoderV3::measure (int c) noexcept
@@ -1001,6 +1006,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const float gainWithCarry = onsetGain, gainAlone = onsetGainAlone;
         const float shiftStep = shift * twoPi / static_cast<float> (N);
         int* polarBins = polarBin[0];
+        KvoxTransientState_t* stateOfBin = binState[0];
         float* polarAngle = sinCosScratch[0];
         float* polarRadius = polarScratch[0];
         float* polarGain = polarScratch[1];
@@ -1014,6 +1020,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             {
                 const int p = owner[i];
                 const KvoxTransientState_t s = st[p];
+                stateOfBin[i] = s;
                 if (decltype (withCarried)::value && carriedHere[i] != 0)
                 {
                     phase[i] = analysedPhase[i] + turn[i];
@@ -1124,20 +1131,18 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const int carried = onsetFramesCarried();
         int* age = onsetAge[0];
         int stillLeft = 0;
-        if (fresh)
+        // Each bin's state as its peak has it: taken by the bin loop above (which ran when there
+        // are peaks), so that these loops run in vector registers.
+        if (peakCount == 0)
             for (int i = 1; i < nb; ++i)
-            {
-                const KvoxTransientState_t s = st[owner[i]];
-                prevStates[i] = s;
-                const int older = age[i] + 1, frames = left[i];
-                age[i] = s == kvoxOnset ? 1 : std::min (older, historyRows);
-                left[i] = s == kvoxOnset ? carried : (s == kvoxPreOnset ? 0 : (frames > 0 ? frames - 1 : frames));
-                stillLeft |= left[i] > 0 ? 1 : 0;
-            }
+                binState[0][i] = st[owner[i]];
+        const KvoxTransientState_t* stateOfBin = binState[0];
+        if (fresh)
+            stillLeft = advanceOnsetAges (prevStates, age, left, stateOfBin, carried, nb);
         else
             for (int i = 1; i < nb; ++i)
             {
-                prevStates[i] = st[owner[i]];
+                prevStates[i] = stateOfBin[i];
                 left[i] = 0; // repeated hops keep their own treatment of an onset
             }
         onsetBinsLeft = stillLeft != 0;
@@ -1492,11 +1497,16 @@ void CPhaseVocoderV3::synthesise (int c) noexcept
 {
     const int N = frameLength, F = fftSize;
     float* frame = fftWork[1];
-    fft->inverse (frame, passThrough ? spectra[c] : synthesisSpectrum[0]);
+    const float* spectrum = passThrough ? spectra[c] : synthesisSpectrum[0];
     float* acc = accumulator (c);
     if (! passThrough && (gateEnd > gateFirst || aheadFirst > 0))
+    {
+        fft->inverse (frame, spectrum);
         gateFrame (c);
-    overlapAdd (acc, frame, synthesisWindow[0], N, F);
+        overlapAddZeroPhase (acc, frame, synthesisWindow[0], N, F);
+    }
+    else
+        fft->inverseOverlapAdd (acc, synthesisWindow[0], N, frame, spectrum);
 
     const int s = synthesisHop;
     if (c == 0 && normalisationPending > -(N / 2))

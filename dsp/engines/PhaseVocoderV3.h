@@ -167,6 +167,7 @@ private:
     static constexpr int slidingRowFrames = 4;
     CTBuffer<int> frameStart;
     CTBuffer<KvoxTransientState_t> states, previousStates;
+    CTBuffer<KvoxTransientState_t> binState; // per bin: its peak's state this frame (propagate's bin loop)
     CTBuffer<float> peakSynthesisPhase, regionFlux, timeCentroid, peakRotation, rotationCos,
         rotationSin, phaseIncrement, timeWeighted, regionEnergy, fftWork, expectedAdvance, analysisWindow,
         synthesisWindow, windowProduct, normalisation, sinCosScratch, cosineTable, peakPhaseScratch, sideWindow,

@@ -229,12 +229,7 @@ void CPhaseVocoderV3mobile::shiftInput (int c, const float* input) noexcept
 
 void CPhaseVocoderV3mobile::analyse (int c) noexcept
 {
-    const int F = fftSize;
-    float* row0 = fftWork[0];
-    kvoxfKernelTable.kvoxfZero (row0, F);
-    toZeroPhase (row0, inputFrames[c], analysisWindow[0], frameLength, F);
-    fft->forward (spectra[c], row0);
-    kvoxfKernelTable.kvoxfMulConst (spectra[c], 1.0f / static_cast<float> (F), F);
+    fft->forwardZeroPhase (spectra[c], inputFrames[c], analysisWindow[0], frameLength, 1.0f / static_cast<float> (fftSize));
 }
 
 void CPhaseVocoderV3mobile::measure (int c) noexcept
@@ -396,8 +391,7 @@ void CPhaseVocoderV3mobile::synthesise (int c) noexcept
 {
     const bool passThrough = factorInForce == 1.0f && ! allPeaks;
     float* frame = fftWork[1];
-    fft->inverse (frame, passThrough ? spectra[c] : synthesisSpectrum[0]);
     float* acc = outputAccumulator[c];
-    overlapAdd (acc, frame, synthesisWindow[0], frameLength, fftSize);
+    fft->inverseOverlapAdd (acc, synthesisWindow[0], frameLength, frame, passThrough ? spectra[c] : synthesisSpectrum[0]);
     kvoxfKernelTable.kvoxfMul (acc, gainTable[0], synthesisHop);
 }

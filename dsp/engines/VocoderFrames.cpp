@@ -20,24 +20,6 @@ void shiftInput (float* frame, const float* input, int N, int hop) noexcept
         std::fill (frame + N - hop, frame + N, 0.0f);
 }
 
-void toZeroPhase (float* dst, const float* frame, const float* window, int N, int F) noexcept
-{
-    const int half = N / 2;
-    for (int i = 0; i < half; ++i)
-        dst[i] = frame[half + i] * window[half + i];
-    for (int i = 0; i < half; ++i)
-        dst[F - half + i] = frame[i] * window[i];
-}
-
-void overlapAdd (float* accumulator, const float* frame, const float* window, int N, int F) noexcept
-{
-    const int half = N / 2;
-    for (int i = 0; i < half; ++i)
-        accumulator[i] += frame[F - half + i] * window[i];
-    for (int i = 0; i < half; ++i)
-        accumulator[half + i] += frame[i] * window[half + i];
-}
-
 void measureSpectrum (const float* spectrum, float* magnitude, float* phase, int F) noexcept
 {
     const int half = F / 2;

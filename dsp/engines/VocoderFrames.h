@@ -19,13 +19,6 @@ inline float wrapPhase (float x) noexcept
 /** Moves the frame left by hop and appends hop frames of input. */
 void shiftInput (float* frame, const float* input, int N, int hop) noexcept;
 
-/** dst (F floats, zeroed by the caller) = frame x window in the zero-phase layout: the second
-    half at 0 .. N/2, the first half at F - N/2 .. F. */
-void toZeroPhase (float* dst, const float* frame, const float* window, int N, int F) noexcept;
-
-/** accumulator[0 .. N) += the zero-phase frame times window, back in frame order. */
-void overlapAdd (float* accumulator, const float* frame, const float* window, int N, int F) noexcept;
-
 /** Magnitude of every bin (DC and Nyquist halved) and the phase into phase (F/2 values). */
 void measureSpectrum (const float* spectrum, float* magnitude, float* phase, int F) noexcept;
 

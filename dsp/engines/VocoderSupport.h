@@ -29,7 +29,25 @@ public:
     ~CFFT();
 
     void forward (float* spectrum, const float* frame) noexcept { fft->forward (spectrum, frame); }
+    /** The zero-phase layout of frame x window transformed and scaled (CkvoxfFFT_If::forwardZeroPhase). */
+    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) noexcept
+    {
+        fft->forwardZeroPhase (spectrum, frame, window, frameLength, scale);
+    }
+    /** The cross spectrum of a x rotated b with x (CkvoxfFFT_If::forwardProductCrossSpectrum). */
+    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                      float* scratch) noexcept
+    {
+        fft->forwardProductCrossSpectrum (dst, a, b, shift, scale, x, scratch);
+    }
+    /** forward times scale (CkvoxfFFT_If::forwardScaled). */
+    void forwardScaled (float* spectrum, const float* frame, float scale) noexcept { fft->forwardScaled (spectrum, frame, scale); }
     void inverse (float* frame, const float* spectrum) noexcept { fft->inverse (frame, spectrum); }
+    /** The inverse overlap-added into accumulator (CkvoxfFFT_If::inverseOverlapAdd); frame is scratch. */
+    void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame, const float* spectrum) noexcept
+    {
+        fft->inverseOverlapAdd (accumulator, window, frameLength, frame, spectrum);
+    }
     int getSize() const noexcept { return size; }
 
     CFFT (const CFFT&) = delete;

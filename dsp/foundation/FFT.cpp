@@ -131,6 +131,55 @@ void CkvoxfFFT_If::operator delete (void* block)
     kvoxfFree (block);
 }
 
+void CkvoxfFFT_If::forwardScaled (float* spectrum, const float* frame, float scale)
+{
+    forward (spectrum, frame);
+    for (int i = 0; i < fftSize; ++i)
+        spectrum[i] *= scale;
+}
+
+void CkvoxfFFT_If::forwardZeroPhase (float* spectrum, const float* frame, const float* frameWindow, int n, float scale)
+{
+    std::memset (spectrum + n / 2, 0, sizeof (float) * static_cast<size_t> (fftSize - n));
+    windowToZeroPhase (spectrum, frame, frameWindow, n, fftSize);
+    forwardScaled (spectrum, spectrum, scale);
+}
+
+void windowToZeroPhase (float* dst, const float* frame, const float* window, int n, int fftSize) noexcept
+{
+    const int half = n / 2;
+    for (int i = 0; i < half; ++i)
+        dst[i] = frame[half + i] * window[half + i];
+    for (int i = 0; i < half; ++i)
+        dst[fftSize - half + i] = frame[i] * window[i];
+}
+
+void CkvoxfFFT_If::forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale,
+                                                const float* x, float* scratch)
+{
+    for (int j = 0; j < fftSize; ++j)
+        scratch[j] = a[j] * b[(j + shift) % fftSize];
+    forwardScaled (scratch, scratch, scale);
+    dst[0] = scratch[0] * x[0];
+    for (int k = 1; k < fftSize / 2; ++k)
+        dst[k] = scratch[2 * k] * x[2 * k] + scratch[2 * k + 1] * x[2 * k + 1];
+}
+
+void CkvoxfFFT_If::inverseOverlapAdd (float* accumulator, const float* frameWindow, int n, float* frame, const float* spectrum)
+{
+    inverse (frame, spectrum);
+    overlapAddZeroPhase (accumulator, frame, frameWindow, n, fftSize);
+}
+
+void overlapAddZeroPhase (float* accumulator, const float* frame, const float* window, int n, int fftSize) noexcept
+{
+    const int half = n / 2;
+    for (int i = 0; i < half; ++i)
+        accumulator[i] += frame[fftSize - half + i] * window[i];
+    for (int i = 0; i < half; ++i)
+        accumulator[half + i] += frame[i] * window[half + i];
+}
+
 int nextPowerOfTwo (int n)
 {
     if (n < 1 || n > largestPowerOfTwo)

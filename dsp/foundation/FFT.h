@@ -33,6 +33,34 @@ public:
         Not normalised: forward then inverse gives N times the windowed frame. */
     virtual void inverse (float* frame, const float* spectrum) = 0;
 
+    /** forward with every output multiplied by scale: to the bit forward followed by that
+        product (but for results below the normal range). The kit-based sets fold a power of
+        two into the transform's last pass instead of a pass of its own. */
+    virtual void forwardScaled (float* spectrum, const float* frame, float scale);
+
+    /** forwardScaled of a frame of frameLength samples (even, at most N) times window in the
+        zero-phase layout (see windowToZeroPhase; zeros between its two ends): to the bit the
+        layout written out and transformed. The kit-based sets read the products in the
+        transform's first pass instead of writing the layout. spectrum may not be frame. */
+    virtual void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale);
+
+    /** dst (N/2 floats) = the real cross spectrum of T, the transform (forwardScaled) of
+        a[j] b[(j + shift) mod N], with the packed spectrum x: dst[0] = T[0] x[0] (the DC values),
+        dst[k] = Re T[k] Re x[k] + Im T[k] Im x[k] for k = 1 .. N/2 - 1. To the bit the products
+        written out, transformed and multiplied; scratch (N floats) may serve for that, what it
+        holds afterwards is undefined. The kit-based sets read the products in the transform's
+        first pass and multiply in its last, writing neither. */
+    virtual void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                              float* scratch);
+
+    /** The inverse transform of the N-float packed spectrum overlap-added into accumulator in
+        the zero-phase layout of a frame of frameLength samples (at most N; see
+        overlapAddZeroPhase), to the bit what inverse and overlapAddZeroPhase give. frame (N
+        floats) may serve as scratch; what it holds afterwards is undefined. The kit-based sets
+        overlap-add in the transform's last pass, without the frame written and read again. */
+    virtual void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
+                                    const float* spectrum);
+
     /** Creates the transform's own state; 0 on success. */
     virtual int prepare() = 0;
 
@@ -84,6 +112,16 @@ protected:
     float* window = nullptr;
     int status = 0;
 };
+
+/** dst = frame x window in the zero-phase layout of an fftSize-float transform (n even, at most
+    fftSize): the second half at 0 .. n/2, the first half at fftSize - n/2 .. fftSize; the floats
+    between are left as they are. */
+void windowToZeroPhase (float* dst, const float* frame, const float* window, int n, int fftSize) noexcept;
+
+/** accumulator[0 .. n) += frame x window back in frame order from the zero-phase layout of an
+    fftSize-float transform (n even, at most fftSize): accumulator[i] += frame[fftSize - n/2 + i]
+    x window[i] and accumulator[n/2 + i] += frame[i] x window[n/2 + i] for i < n/2. */
+void overlapAddZeroPhase (float* accumulator, const float* frame, const float* window, int n, int fftSize) noexcept;
 
 /** The smallest power of two at least n (n itself when it is one), for n from 1 to 2^30;
     0 outside that range, where no such int exists. */

@@ -52,6 +52,12 @@ public:
     ~CkvoxfFFTAVX() override;
     void forward (float* spectrum, const float* frame) override;
     void inverse (float* frame, const float* spectrum) override;
+    void forwardScaled (float* spectrum, const float* frame, float scale) override;
+    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
+    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                      float* scratch) override;
+    void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
+                            const float* spectrum) override;
     int prepare() override;
     void release() override;
     void allocate() override;
@@ -64,6 +70,12 @@ public:
     ~CkvoxfFFTSSE4() override;
     void forward (float* spectrum, const float* frame) override;
     void inverse (float* frame, const float* spectrum) override;
+    void forwardScaled (float* spectrum, const float* frame, float scale) override;
+    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
+    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                      float* scratch) override;
+    void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
+                            const float* spectrum) override;
     int prepare() override;
     void release() override;
     void allocate() override;
@@ -76,6 +88,12 @@ public:
     ~CkvoxfFFTSSE3() override;
     void forward (float* spectrum, const float* frame) override;
     void inverse (float* frame, const float* spectrum) override;
+    void forwardScaled (float* spectrum, const float* frame, float scale) override;
+    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
+    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                      float* scratch) override;
+    void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
+                            const float* spectrum) override;
     int prepare() override;
     void release() override;
     void allocate() override;
@@ -88,6 +106,12 @@ public:
     ~CkvoxfFFTSSE2() override;
     void forward (float* spectrum, const float* frame) override;
     void inverse (float* frame, const float* spectrum) override;
+    void forwardScaled (float* spectrum, const float* frame, float scale) override;
+    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
+    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
+                                      float* scratch) override;
+    void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
+                            const float* spectrum) override;
     int prepare() override;
     void release() override;
     void allocate() override;

@@ -56,21 +56,28 @@ void VELORIN_FFT_CLASS::release()
 
 void VELORIN_FFT_CLASS::forward (float* spectrum, const float* frame)
 {
+    forwardScaled (spectrum, frame, 1.0f);
+}
+
+void VELORIN_FFT_CLASS::forwardScaled (float* spectrum, const float* frame, float scale)
+{
     using namespace VELORIN_FFT_SET;
     const auto* spec = static_cast<const fftKit::RealFftSpec*> (kitHandle);
 
     // A whole unwindowed frame needs no staging: the kit transforms it straight (even in place).
-    if (windowType == 0 && frameLength == fftSize)
+    const float* source = frame;
+    if (windowType != 0 || frameLength != fftSize)
     {
-        fftKit::realFftForward (frame, spectrum, spec, kitWork);
-        return;
+        memcpy (scratch, frame, sizeof (float) * static_cast<size_t> (frameLength));
+        memset (scratch + frameLength, 0, sizeof (float) * static_cast<size_t> (fftSize - frameLength));
+        if (windowType != 0)
+            fftKit::multiply (scratch, window, frameLength);
+        source = scratch;
     }
-
-    memcpy (scratch, frame, sizeof (float) * static_cast<size_t> (frameLength));
-    memset (scratch + frameLength, 0, sizeof (float) * static_cast<size_t> (fftSize - frameLength));
-    if (windowType != 0)
-        fftKit::multiply (scratch, window, frameLength);
-    fftKit::realFftForward (scratch, spectrum, spec, kitWork);
+    if (fftKit::realFftForwardScaled (source, spectrum, scale, spec, kitWork) == velorin::vectorkit::fftOk)
+        return;
+    fftKit::realFftForward (source, spectrum, spec, kitWork);
+    fftKit::multiplyConstant (spectrum, scale, fftSize);
 }
 
 void VELORIN_FFT_CLASS::inverse (float* frame, const float* spectrum)
@@ -86,6 +93,35 @@ void VELORIN_FFT_CLASS::inverse (float* frame, const float* spectrum)
 
     fftKit::realFftInverse (spectrum, scratch, spec, kitWork);
     memcpy (frame, scratch, sizeof (float) * static_cast<size_t> (frameLength));
+}
+
+void VELORIN_FFT_CLASS::forwardZeroPhase (float* spectrum, const float* frame, const float* frameWindow, int n, float scale)
+{
+    using namespace VELORIN_FFT_SET;
+    const auto* spec = static_cast<const fftKit::RealFftSpec*> (kitHandle);
+    // The layout is the whole transform's only when no window of the class's own applies.
+    if (windowType != 0 || frameLength != fftSize
+        || fftKit::realFftForwardZeroPhase (frame, frameWindow, n, spectrum, scale, spec, kitWork) != velorin::vectorkit::fftOk)
+        CkvoxfFFT_If::forwardZeroPhase (spectrum, frame, frameWindow, n, scale);
+}
+
+void VELORIN_FFT_CLASS::forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale,
+                                                     const float* x, float* scratchFrame)
+{
+    using namespace VELORIN_FFT_SET;
+    const auto* spec = static_cast<const fftKit::RealFftSpec*> (kitHandle);
+    if (windowType != 0 || frameLength != fftSize
+        || fftKit::realFftProductCrossSpectrum (a, b, shift, scale, x, dst, spec, kitWork) != velorin::vectorkit::fftOk)
+        CkvoxfFFT_If::forwardProductCrossSpectrum (dst, a, b, shift, scale, x, scratchFrame);
+}
+
+void VELORIN_FFT_CLASS::inverseOverlapAdd (float* accumulator, const float* frameWindow, int n, float* frame,
+                                           const float* spectrum)
+{
+    using namespace VELORIN_FFT_SET;
+    const auto* spec = static_cast<const fftKit::RealFftSpec*> (kitHandle);
+    if (fftKit::realFftInverseOverlapAdd (spectrum, accumulator, frameWindow, n, spec, kitWork) != velorin::vectorkit::fftOk)
+        CkvoxfFFT_If::inverseOverlapAdd (accumulator, frameWindow, n, frame, spectrum);
 }
 
 namespace VELORIN_FFT_SET

@@ -130,16 +130,22 @@ inline void sinCosReduced (Reg x, Reg& sine, Reg& cosine) noexcept
     c = c * z + simd::splat (1.0f / 24.0f);
     c = simd::splat (1.0f) - simd::splat (0.5f) * z + z * z * c;
 
-    // Quadrant q = k mod 4: q 1 and 3 swap sine and cosine; q 2 and 3 negate the sine,
-    // q 1 and 2 the cosine.
-    const Reg q = k - simd::splat (4.0f) * simd::floor (k * simd::splat (0.25f));
-    const Reg odd = simd::equal (q - simd::splat (2.0f) * simd::floor (q * simd::splat (0.5f)), simd::splat (1.0f));
-    const Reg sinNegative = simd::greaterThan (q, simd::splat (1.5f));
-    const Reg cosNegative = simd::bitAnd (simd::greaterThan (q, simd::splat (0.5f)), simd::lessThan (q, simd::splat (2.5f)));
+    // Quadrant q = k mod 4, from the two low bits of k as an integer (two's complement, so a
+    // negative k has its quadrant too; a lane beyond the int range is the C library's anyway):
+    // bit 0 (q 1 and 3) swaps sine and cosine, bit 1 (q 2 and 3) negates the sine, and the two
+    // bits unequal (q 1 and 2) negate the cosine. Each bit is compared as the small integer it
+    // converts to, never as the bit pattern of a subnormal float (which a flush-to-zero mode
+    // would read as 0).
+    const Reg bits = simd::intValueAsBits (k);
+    const Reg odd = simd::equal (simd::bitsAsIntValue (simd::bitAnd (bits, simd::fromBits (1u))), simd::splat (1.0f));
+    const Reg sinNegative = simd::equal (simd::bitsAsIntValue (simd::bitAnd (bits, simd::fromBits (2u))), simd::splat (2.0f));
+    const Reg cosNegative = simd::bitXor (odd, sinNegative);
     const Reg signBit = simd::fromBits (0x80000000u);
 
-    sine = simd::bitXor (simd::select (odd, c, s), simd::bitAnd (sinNegative, signBit));
-    cosine = simd::bitXor (simd::select (odd, s, c), simd::bitAnd (cosNegative, signBit));
+    // The swap as a masked exchange of the two values' bits.
+    const Reg exchange = simd::bitAnd (odd, simd::bitXor (s, c));
+    sine = simd::bitXor (simd::bitXor (s, exchange), simd::bitAnd (sinNegative, signBit));
+    cosine = simd::bitXor (simd::bitXor (c, exchange), simd::bitAnd (cosNegative, signBit));
 }
 
 /** True when any lane needs the C library's sine and cosine (large, infinite or NaN). */
@@ -148,20 +154,24 @@ inline bool sinCosNeedsLibrary (Reg x) noexcept
     return simd::anyLane (simd::notLessEqual (simd::absolute (x), simd::splat (sinCosReductionLimit))) != 0;
 }
 
-inline Reg atan2 (Reg y, Reg x) noexcept
+/** atan2 of lanes whose |x| and |y| are finite and not both zero when `special` is false; of any
+    lanes when it is true (both zeros, both infinite, NaN). */
+template <bool special>
+inline Reg atan2Lanes (Reg y, Reg x, Reg ax, Reg ay) noexcept
 {
-    const Reg ax = simd::absolute (x);
-    const Reg ay = simd::absolute (y);
     const Reg swap = simd::greaterThan (ay, ax);
     const Reg num = simd::select (swap, ax, ay);
     const Reg den = simd::select (swap, ay, ax);
-    const Reg bothInfinite = simd::bitAnd (simd::equal (ax, simd::splat (__builtin_inff())),
-                                           simd::equal (ay, simd::splat (__builtin_inff())));
 
     // t = min / max in [0, 1]; 0/0 (both zero) and inf/inf are settled below.
     Reg t = num / den;
-    t = simd::select (simd::equal (den, simd::zero()), simd::zero(), t);
-    t = simd::select (bothInfinite, simd::splat (1.0f), t);
+    if constexpr (special)
+    {
+        const Reg bothInfinite = simd::bitAnd (simd::equal (ax, simd::splat (__builtin_inff())),
+                                               simd::equal (ay, simd::splat (__builtin_inff())));
+        t = simd::select (simd::equal (den, simd::zero()), simd::zero(), t);
+        t = simd::select (bothInfinite, simd::splat (1.0f), t);
+    }
 
     // Above tan (pi/8) use atan t = pi/4 + atan ((t - 1) / (t + 1)).
     const Reg upper = simd::greaterThan (t, simd::splat (tanEighthPi));
@@ -186,7 +196,23 @@ inline Reg atan2 (Reg y, Reg x) noexcept
 
     // The sign follows y; NaN in either input gives NaN.
     a = simd::bitOr (a, simd::bitAnd (y, simd::fromBits (0x80000000u)));
-    return simd::select (simd::bitOr (simd::isNan (x), simd::isNan (y)), x + y, a);
+    if constexpr (special)
+        a = simd::select (simd::bitOr (simd::isNan (x), simd::isNan (y)), x + y, a);
+    return a;
+}
+
+inline Reg atan2 (Reg y, Reg x) noexcept
+{
+    // Registers without zeros over zeros, infinities or NaN (nearly all) skip the selects that
+    // settle those; every lane's result is the same either way.
+    const Reg ax = simd::absolute (x);
+    const Reg ay = simd::absolute (y);
+    const Reg largest = simd::splat (3.4028235e38f);
+    const Reg special = simd::bitOr (simd::bitOr (simd::notLessEqual (ax, largest), simd::notLessEqual (ay, largest)),
+                                     simd::bitAnd (simd::equal (ax, simd::zero()), simd::equal (ay, simd::zero())));
+    if (simd::anyLane (special) != 0)
+        return atan2Lanes<true> (y, x, ax, ay);
+    return atan2Lanes<false> (y, x, ax, ay);
 }
 } // namespace vmath
 } // namespace

@@ -29,6 +29,13 @@ constexpr int minVectorHalfSize = 4 * simd::lanes;
 // cache and every pass goes out to the second level; there two passes in one (radix4PassPair)
 // save that trip. Below it the pair only costs registers.
 constexpr int minPairedHalfSize = 4096;
+/** A scale the forward transform folds into its halving exactly: a power of two whose half is a
+    normal float. */
+bool foldableScale (float scale) noexcept
+{
+    int exponent = 0;
+    return scale > 0.0f && frexpf (scale, &exponent) == 0.5f && exponent >= -124 && exponent <= 128;
+}
 } // namespace fft
 } // namespace
 
@@ -172,6 +179,8 @@ struct VectorLanes
     static void loadDeinterleavedReversed (const float* p, R& a, R& b) noexcept { simd::loadDeinterleavedReversed (p, a, b); }
     static void storeInterleaved (float* p, R a, R b) noexcept { simd::storeInterleaved (p, a, b); }
     static void storeInterleavedReversed (float* p, R a, R b) noexcept { simd::storeInterleavedReversed (p, a, b); }
+    static void interleave (R a, R b, R& lo, R& hi) noexcept { simd::interleave (a, b, lo, hi); }
+    static void deinterleave (R lo, R hi, R& a, R& b) noexcept { simd::deinterleave (lo, hi, a, b); }
 };
 
 struct SingleLane
@@ -195,6 +204,12 @@ struct SingleLane
         p[1] = b;
     }
     static void storeInterleavedReversed (float* p, R a, R b) noexcept { storeInterleaved (p, a, b); }
+    static void interleave (R a, R b, R& lo, R& hi) noexcept
+    {
+        lo = a;
+        hi = b;
+    }
+    static void deinterleave (R lo, R hi, R& a, R& b) noexcept { interleave (lo, hi, a, b); }
 };
 
 /** The radix-4 butterfly on a, b, c, d (real and imaginary parts, replaced by the outputs
@@ -247,6 +262,53 @@ struct InterleavedSource
     void operator() (int i, typename L::R& r, typename L::R& m) const noexcept { L::loadDeinterleaved (values + 2 * i, r, m); }
 };
 
+/** ... or of a frame of 2 `half` samples times its window in the zero-phase layout, as the
+    forward transform's first pass reads it without the layout written first: value j below half
+    is frame[half + j] x window[half + j], value j from size - half on frame[j - size + half] x
+    window[j - size + half], the values between are 0 (half a multiple of twice the register
+    width, so each register's pairs lie on one side). */
+template <typename L>
+struct ZeroPhaseWindowedSource
+{
+    const float* frame;
+    const float* window;
+    int size;
+    int half;
+    void operator() (int i, typename L::R& r, typename L::R& m) const noexcept
+    {
+        const int at = 2 * i;
+        const int place = at < half ? at + half : (at >= size - half ? at - (size - half) : -1);
+        if (place < 0)
+        {
+            r = m = L::splat (0.0f);
+            return;
+        }
+        const auto lo = L::load (frame + place) * L::load (window + place);
+        const auto hi = L::load (frame + place + L::lanes) * L::load (window + place + L::lanes);
+        L::deinterleave (lo, hi, r, m);
+    }
+};
+
+/** ... or of the products a[j] b[(j + shift) mod size], as the forward transform's first pass
+    reads a frame weighted by a rotated ramp without writing the products first (shift a
+    multiple of twice the register width, so no register's pairs straddle the wrap). */
+template <typename L>
+struct RotatedProductSource
+{
+    const float* a;
+    const float* b;
+    int size;
+    int shift;
+    void operator() (int i, typename L::R& r, typename L::R& m) const noexcept
+    {
+        const int at = 2 * i;
+        const int other = at + shift < size ? at + shift : at + shift - size;
+        const auto lo = L::load (a + at) * L::load (b + other);
+        const auto hi = L::load (a + at + L::lanes) * L::load (b + other + L::lanes);
+        L::deinterleave (lo, hi, r, m);
+    }
+};
+
 /** Where a pass writes its complex values: register i of separate arrays. */
 template <typename L>
 struct SplitTarget
@@ -267,6 +329,33 @@ struct ExchangedInterleavedTarget
 {
     float* values;
     void operator() (int i, typename L::R r, typename L::R m) const noexcept { L::storeInterleaved (values + 2 * i, m, r); }
+};
+
+/** ... or, for the inverse transform's last pass, overlap-added straight into an accumulator in
+    the zero-phase layout of a frame of 2 `half` samples (half a multiple of the register width):
+    output j below half adds, times window[half + j], at half + j; output j from size - half on
+    adds, times window[j - size + half], at j - size + half; the outputs between are dropped. Each
+    sample takes the product and the sum an overlap-add of the written frame would, so the
+    result is the same to the bit, without the frame written and read again. */
+template <typename L>
+struct ExchangedOverlapAddTarget
+{
+    float* accumulator;
+    const float* window;
+    int size;
+    int half;
+    void operator() (int i, typename L::R r, typename L::R m) const noexcept
+    {
+        typename L::R values[2];
+        L::interleave (m, r, values[0], values[1]);
+        for (int j = 0; j < 2; ++j)
+        {
+            const int at = 2 * i + j * L::lanes;
+            const int place = at < half ? at + half : (at >= size - half ? at - (size - half) : -1);
+            if (place >= 0)
+                L::store (accumulator + place, L::load (accumulator + place) + values[j] * L::load (window + place));
+        }
+    }
 };
 
 /** The twiddles of outputs 1 .. 3 of a butterfly: w^p, w^2p, w^3p (real, imaginary). */
@@ -545,7 +634,7 @@ WorkArrays workArrays (const RealFftSpec& spec, void* work) noexcept
     (w^(M - k) = -conj w^k). Without `mirrored` only bins k ..; that serves bin M/2, its own
     mirror, whose table cosine is not exactly the negation of itself. */
 template <typename L, bool withMirrored = true>
-inline void combineBins (const RealFftSpec& spec, const float* zr, const float* zi, float* dst, int k) noexcept
+inline void combineBins (const RealFftSpec& spec, const float* zr, const float* zi, float* dst, int k, float halfScale) noexcept
 {
     using R = typename L::R;
     const int mirrored = spec.half - k - (L::lanes - 1);
@@ -556,11 +645,39 @@ inline void combineBins (const RealFftSpec& spec, const float* zr, const float* 
     const R dr = ar - br, di = ai - bi;
     const R tr = c * di - s * dr;
     const R ti = L::splat (0.0f) - (s * di + c * dr);
-    const R half = L::splat (0.5f);
+    const R half = L::splat (halfScale);
     const R sr = ar + br, si = ai + bi;
     L::storeInterleaved (dst + 2 * k, half * (sr + tr), half * (si + ti));
     if constexpr (withMirrored)
         L::storeInterleavedReversed (dst + 2 * mirrored, half * (sr - tr), half * (ti - si));
+}
+
+/** As combineBins, but instead of storing bins k .. and their mirrored ones, their real cross
+    products with the packed spectrum x: dst[k] = Re (X[k] conj x[k]), the products of the real
+    and of the imaginary parts summed in that order. */
+template <typename L, bool withMirrored = true>
+inline void crossBins (const RealFftSpec& spec, const float* zr, const float* zi, const float* x, float* dst, int k,
+                       float halfScale) noexcept
+{
+    using R = typename L::R;
+    const int mirrored = spec.half - k - (L::lanes - 1);
+    const R ar = L::load (zr + k), ai = L::load (zi + k);
+    const R br = L::loadReversed (zr + mirrored);
+    const R bi = L::splat (0.0f) - L::loadReversed (zi + mirrored);
+    const R c = L::load (spec.postCos + k), s = L::load (spec.postSin + k);
+    const R dr = ar - br, di = ai - bi;
+    const R tr = c * di - s * dr;
+    const R ti = L::splat (0.0f) - (s * di + c * dr);
+    const R half = L::splat (halfScale);
+    const R sr = ar + br, si = ai + bi;
+    R xr, xi;
+    L::loadDeinterleaved (x + 2 * k, xr, xi);
+    L::store (dst + k, half * (sr + tr) * xr + half * (si + ti) * xi);
+    if constexpr (withMirrored)
+    {
+        L::loadDeinterleavedReversed (x + 2 * mirrored, xr, xi);
+        L::storeReversed (dst + mirrored, half * (sr - tr) * xr + half * (ti - si) * xi);
+    }
 }
 
 /** The inverse of combineBins: 2 Z[k] = P + Q + U with P = X[k], Q = conj X[M - k],
@@ -611,27 +728,51 @@ inline void forEveryBin (int half, PairOfBins pairOfBins, SingleBin middleBin) n
         middleBin (half / 2);
 }
 
-template <typename L>
-void forward (const RealFftSpec& spec, const float* src, float* dst, void* work) noexcept
+/** The forward transform, every output times scale: 1, or a power of two, which multiplies the
+    halving of the combined bins exactly, so that the values are to the bit those of the plain
+    transform multiplied by scale afterwards (but for results below the normal range). */
+template <typename L, typename Source>
+void forward (const RealFftSpec& spec, const Source& source, float* dst, void* work, float scale) noexcept
 {
     const auto w = workArrays (spec, work);
     const int half = spec.half;
 
     // z[j] = x[2j] + i x[2j+1], read straight from the frame by the first pass.
     float* const pairs[2][2] = { { w.re0, w.im0 }, { w.re1, w.im1 } };
-    const int result = complexTransform<L> (spec, InterleavedSource<L> { src }, -1, static_cast<const SplitTarget<L>*> (nullptr), pairs);
+    const int result = complexTransform<L> (spec, source, -1, static_cast<const SplitTarget<L>*> (nullptr), pairs);
     const float* zr = pairs[result][0];
     const float* zi = pairs[result][1];
 
-    dst[0] = zr[0] + zi[0];
-    dst[1] = zr[0] - zi[0];
+    dst[0] = (zr[0] + zi[0]) * scale;
+    dst[1] = (zr[0] - zi[0]) * scale;
+    const float halfScale = 0.5f * scale;
     forEveryBin<L> (
-        half, [&] (auto lanes, int k) { combineBins<decltype (lanes)> (spec, zr, zi, dst, k); },
-        [&] (int k) { combineBins<SingleLane, false> (spec, zr, zi, dst, k); });
+        half, [&] (auto lanes, int k) { combineBins<decltype (lanes)> (spec, zr, zi, dst, k, halfScale); },
+        [&] (int k) { combineBins<SingleLane, false> (spec, zr, zi, dst, k, halfScale); });
 }
 
-template <typename L>
-void inverse (const RealFftSpec& spec, const float* src, float* dst, void* work) noexcept
+/** The cross products (crossBins) of the scaled forward transform of what `source` reads with the
+    packed spectrum x: dst[0] = X[0] x[0], dst[k] = Re (X[k] conj x[k]) for k = 1 .. M - 1. */
+template <typename L, typename Source>
+void crossOfForward (const RealFftSpec& spec, const Source& source, const float* x, float* dst, void* work, float scale) noexcept
+{
+    const auto w = workArrays (spec, work);
+    float* const pairs[2][2] = { { w.re0, w.im0 }, { w.re1, w.im1 } };
+    const int result = complexTransform<L> (spec, source, -1, static_cast<const SplitTarget<L>*> (nullptr), pairs);
+    const float* zr = pairs[result][0];
+    const float* zi = pairs[result][1];
+
+    dst[0] = (zr[0] + zi[0]) * scale * x[0];
+    const float halfScale = 0.5f * scale;
+    forEveryBin<L> (
+        spec.half, [&] (auto lanes, int k) { crossBins<decltype (lanes)> (spec, zr, zi, x, dst, k, halfScale); },
+        [&] (int k) { crossBins<SingleLane, false> (spec, zr, zi, x, dst, k, halfScale); });
+}
+
+/** The inverse transform of the packed spectrum src, its last pass written through a target
+    built by makeTarget (an ExchangedInterleavedTarget for the frame, or an overlap-add). */
+template <typename L, typename MakeTarget>
+void inverse (const RealFftSpec& spec, const float* src, void* work, MakeTarget makeTarget) noexcept
 {
     const auto w = workArrays (spec, work);
     const int half = spec.half;
@@ -645,8 +786,8 @@ void inverse (const RealFftSpec& spec, const float* src, float* dst, void* work)
     // Exchanging real and imaginary parts before and after a forward transform inverts it; the
     // last pass writes the frame with the parts exchanged back.
     float* const pairs[2][2] = { { w.im0, w.re0 }, { w.im1, w.re1 } };
-    const ExchangedInterleavedTarget<L> frame { dst };
-    complexTransform<L> (spec, SplitSource<L> { w.im0, w.re0 }, 0, &frame, pairs);
+    const auto target = makeTarget (L {});
+    complexTransform<L> (spec, SplitSource<L> { w.im0, w.re0 }, 0, &target, pairs);
 }
 
 int checkArguments (int order, int flags, int hint) noexcept
@@ -691,9 +832,59 @@ int realFftForward (const float* src, float* dst, const RealFftSpec* spec, void*
     if (src == nullptr || dst == nullptr || spec == nullptr || work == nullptr)
         return fftNullPointer;
     if (spec->lanes > 1)
-        fft::forward<fft::VectorLanes> (*spec, src, dst, work);
+        fft::forward<fft::VectorLanes> (*spec, fft::InterleavedSource<fft::VectorLanes> { src }, dst, work, 1.0f);
     else
-        fft::forward<fft::SingleLane> (*spec, src, dst, work);
+        fft::forward<fft::SingleLane> (*spec, fft::InterleavedSource<fft::SingleLane> { src }, dst, work, 1.0f);
+    return fftOk;
+}
+
+int realFftForwardScaled (const float* src, float* dst, float scale, const RealFftSpec* spec, void* work) noexcept
+{
+    if (src == nullptr || dst == nullptr || spec == nullptr || work == nullptr)
+        return fftNullPointer;
+    if (! fft::foldableScale (scale))
+        return fftBadScale;
+    if (spec->lanes > 1)
+        fft::forward<fft::VectorLanes> (*spec, fft::InterleavedSource<fft::VectorLanes> { src }, dst, work, scale);
+    else
+        fft::forward<fft::SingleLane> (*spec, fft::InterleavedSource<fft::SingleLane> { src }, dst, work, scale);
+    return fftOk;
+}
+
+int realFftForwardZeroPhase (const float* frame, const float* window, int frameLength, float* dst, float scale,
+                             const RealFftSpec* spec, void* work) noexcept
+{
+    if (frame == nullptr || window == nullptr || dst == nullptr || spec == nullptr || work == nullptr)
+        return fftNullPointer;
+    if (! fft::foldableScale (scale))
+        return fftBadScale;
+    const int half = frameLength / 2;
+    if (frameLength < 2 || frameLength % 2 != 0 || frameLength > spec->size || half % (2 * spec->lanes) != 0)
+        return fftBadFrame;
+    if (spec->lanes > 1)
+        fft::forward<fft::VectorLanes> (*spec, fft::ZeroPhaseWindowedSource<fft::VectorLanes> { frame, window, spec->size, half },
+                                        dst, work, scale);
+    else
+        fft::forward<fft::SingleLane> (*spec, fft::ZeroPhaseWindowedSource<fft::SingleLane> { frame, window, spec->size, half },
+                                       dst, work, scale);
+    return fftOk;
+}
+
+int realFftProductCrossSpectrum (const float* a, const float* b, int shift, float scale, const float* x, float* dst,
+                                 const RealFftSpec* spec, void* work) noexcept
+{
+    if (a == nullptr || b == nullptr || x == nullptr || dst == nullptr || spec == nullptr || work == nullptr)
+        return fftNullPointer;
+    if (! fft::foldableScale (scale))
+        return fftBadScale;
+    if (shift < 0 || shift >= spec->size || shift % (2 * spec->lanes) != 0)
+        return fftBadFrame;
+    if (spec->lanes > 1)
+        fft::crossOfForward<fft::VectorLanes> (*spec, fft::RotatedProductSource<fft::VectorLanes> { a, b, spec->size, shift }, x, dst,
+                                               work, scale);
+    else
+        fft::crossOfForward<fft::SingleLane> (*spec, fft::RotatedProductSource<fft::SingleLane> { a, b, spec->size, shift }, x, dst,
+                                              work, scale);
     return fftOk;
 }
 
@@ -701,9 +892,29 @@ int realFftInverse (const float* src, float* dst, const RealFftSpec* spec, void*
 {
     if (src == nullptr || dst == nullptr || spec == nullptr || work == nullptr)
         return fftNullPointer;
+    const auto frame = [dst] (auto lanes) { return fft::ExchangedInterleavedTarget<decltype (lanes)> { dst }; };
     if (spec->lanes > 1)
-        fft::inverse<fft::VectorLanes> (*spec, src, dst, work);
+        fft::inverse<fft::VectorLanes> (*spec, src, work, frame);
     else
-        fft::inverse<fft::SingleLane> (*spec, src, dst, work);
+        fft::inverse<fft::SingleLane> (*spec, src, work, frame);
+    return fftOk;
+}
+
+int realFftInverseOverlapAdd (const float* src, float* accumulator, const float* window, int frameLength,
+                              const RealFftSpec* spec, void* work) noexcept
+{
+    if (src == nullptr || accumulator == nullptr || window == nullptr || spec == nullptr || work == nullptr)
+        return fftNullPointer;
+    const int half = frameLength / 2;
+    if (frameLength < 2 || frameLength % 2 != 0 || frameLength > spec->size || half % spec->lanes != 0)
+        return fftBadFrame;
+    const auto overlapAdd = [=] (auto lanes)
+    {
+        return fft::ExchangedOverlapAddTarget<decltype (lanes)> { accumulator, window, spec->size, half };
+    };
+    if (spec->lanes > 1)
+        fft::inverse<fft::VectorLanes> (*spec, src, work, overlapAdd);
+    else
+        fft::inverse<fft::SingleLane> (*spec, src, work, overlapAdd);
     return fftOk;
 }

@@ -59,7 +59,9 @@ enum FftStatus
     fftOk = 0,
     fftBadOrder = -1,       ///< order outside minFftOrder .. maxFftOrder
     fftBadFlag = -2,        ///< a scaling mode other than fftNoScaling
-    fftNullPointer = -3
+    fftNullPointer = -3,
+    fftBadFrame = -4,       ///< an overlap-add frame the transform cannot place
+    fftBadScale = -5        ///< a scale the forward transform cannot fold in exactly
 };
 
 /** Scaling flag of the real FFT: neither direction is scaled (the inverse returns N times the

@@ -1,5 +1,6 @@
 // Forward plus inverse real FFT at N = 256 ... 32768: the FFT class of every kernel set this
-// processor runs (Fft/<set>/<N>) side by side with FFTW's single-precision real transform
+// processor runs (Fft/<set>/<N>; FftHop/<set>/<N>/{separate,folded}: a vocoder hop's scaled
+// forward and overlap-added inverse) side by side with FFTW's single-precision real transform
 // planned with FFTW_MEASURE (Fft/Fftw/<N>). FFTW serves as the yardstick only; the product
 // never links it. On a loaded machine compare the two with repetitions run in random order
 // (--benchmark_repetitions=15 --benchmark_enable_random_interleaving=true), so that a change of
@@ -48,6 +49,40 @@ void benchmarkSet (benchmark::State& state, KvoxfKernelTable table, int n)
     table.kvoxfDestroyFFT (&fft);
 }
 
+/** A vocoder hop's transforms: forward scaled by 1 / N, inverse overlap-added in the zero-phase
+    layout, either as the separate steps (transform, product pass, frame written and added) or
+    through forwardScaled and inverseOverlapAdd, which fold them into the transforms' passes. */
+void benchmarkHop (benchmark::State& state, KvoxfKernelTable table, int n, bool folded)
+{
+    CkvoxfFFT_If* fft = nullptr;
+    if (table.kvoxfCreateFFT (&fft, n, 1, 0) != 0)
+    {
+        state.SkipWithError ("creating the FFT failed");
+        return;
+    }
+    const auto frame = noise (n);
+    const auto window = noise (n);
+    const float scale = 1.0f / static_cast<float> (n);
+    std::vector<float> spectrum (static_cast<size_t> (n)), back (static_cast<size_t> (n)), accumulator (static_cast<size_t> (n));
+    for (auto _ : state)
+    {
+        if (folded)
+        {
+            fft->forwardScaled (spectrum.data(), frame.data(), scale);
+            fft->inverseOverlapAdd (accumulator.data(), window.data(), n, back.data(), spectrum.data());
+        }
+        else
+        {
+            fft->forward (spectrum.data(), frame.data());
+            table.kvoxfMulConst (spectrum.data(), scale, n);
+            fft->inverse (back.data(), spectrum.data());
+            overlapAddZeroPhase (accumulator.data(), back.data(), window.data(), n, n);
+        }
+        benchmark::ClobberMemory();
+    }
+    table.kvoxfDestroyFFT (&fft);
+}
+
 void benchmarkFftw (benchmark::State& state, int n)
 {
     float* samples = fftwf_alloc_real (static_cast<size_t> (n));
@@ -85,6 +120,11 @@ void registerFftBenchmarks()
 
             const std::string name = std::string ("Fft/") + level.name + "/" + std::to_string (n);
             benchmark::RegisterBenchmark (name.c_str(), [table, n] (benchmark::State& state) { benchmarkSet (state, table, n); });
+            for (const bool folded : { false, true })
+            {
+                const std::string hop = std::string ("FftHop/") + level.name + "/" + std::to_string (n) + (folded ? "/folded" : "/separate");
+                benchmark::RegisterBenchmark (hop.c_str(), [table, n, folded] (benchmark::State& state) { benchmarkHop (state, table, n, folded); });
+            }
         }
         const std::string name = "Fft/Fftw/" + std::to_string (n);
         benchmark::RegisterBenchmark (name.c_str(), [n] (benchmark::State& state) { benchmarkFftw (state, n); });

@@ -722,6 +722,34 @@ TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
         }
 }
 
+TEST (GenerationThreeEngine, AHatsDecayKeepsItsTopWhereTheHopsCannotTakeTheStretchWhole)
+{
+    // The part of a stretch the whole hops could not take (0.8 as 409 / 512) was left to the rate
+    // changer, at a rate just off 1: its fraction crept through a sample every 15 ms, and in the
+    // middle of each creep its interpolation took the top octave away. A hat's decay, mostly top
+    // octave, came out with dips 4 to 6 dB deep every 15 ms, 3.4 to 5.6 dB off the stretched
+    // input's envelope at 0.8 and 5/6 (both without pitch). The analysis hop now moves to where
+    // the hops take the stretch whole (412 / 515, 430 / 516), and the first frame's later centre
+    // is taken off the latency. "Efficient V3" only: the split cycle of "Pro V3" reads the
+    // splitter's blocks, whose hop its inner hop keeps. Two bars of the pattern: every hat's decay
+    // within 3 dB, every kick's and snare's within 2.5 dB, every onset within 1 ms.
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    for (float stretch : { 0.8f, 5.0f / 6.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << stretch);
+        const auto run = renderAt (1, rate, drums, { stretch, 0.0 });
+        const auto decay = decayDeviations (drums, run.output[0], hits, stretch, rate);
+        const auto levels = hitLevels (drums, run.output[0], hits, stretch, rate);
+        for (std::size_t h = 0; h < hits.size(); ++h)
+        {
+            EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? 3.0 : 2.5) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+            EXPECT_LE (std::fabs (levels[h].onsetMs), 1.0) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+        }
+    }
+}
+
 TEST (GenerationThreeEngine, SteadyNoiseKeepsItsLevel)
 {
     // The bins of a noise region turn with its peak and stray from a steady continuation, so the

@@ -176,6 +176,80 @@ TEST_P (FftOfEverySet, ZeroPaddedWindowedFramesInPlace)
     EXPECT_FLOAT_EQ (spectrum[0], 64.0f);
 }
 
+TEST_P (FftOfEverySet, FoldedPassesGiveTheSeparateStepsToTheBit)
+{
+    // forwardScaled against forward and then the product, forwardZeroPhase against the windowed
+    // zero-phase layout written out and transformed, forwardProductCrossSpectrum against the
+    // products transformed and multiplied, inverseOverlapAdd against inverse and then
+    // the zero-phase overlap-add: the same floats, bit for bit. Sizes on both sides of the
+    // register paths (16 runs one value at a time), a power-of-two scale (folded into the last
+    // pass) and one that is not, overlap-add frames of the whole transform, half of it (a gap
+    // between the two ends) and one whose half is no whole number of registers (12 of 64).
+    struct Case
+    {
+        int size, frameLength;
+        float scale;
+    };
+    const Case cases[] = { { 16, 16, 1.0f / 16.0f }, { 64, 12, 0.3f }, { 64, 32, 1.0f / 64.0f },
+                           { 4096, 4096, 1.0f / 4096.0f }, { 4096, 2048, 0.25f }, { 8192, 8192, 3.0f } };
+    for (const auto& c : cases)
+    {
+        const auto n = static_cast<size_t> (c.size);
+        FftOwner owner;
+        ASSERT_EQ (kvoxfKernelTable.kvoxfCreateFFT (&owner.fft, c.size, 1, 0), kvoxfOk);
+        const auto frame = noise (n, static_cast<unsigned> (c.size + c.frameLength));
+
+        std::vector<float> separate (n), folded (n);
+        owner.fft->forward (separate.data(), frame.data());
+        for (auto& v : separate)
+            v *= c.scale;
+        owner.fft->forwardScaled (folded.data(), frame.data(), c.scale);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ (folded[i], separate[i]) << "N " << c.size << " scale " << c.scale << " float " << i;
+
+        const auto window = noise (static_cast<size_t> (c.frameLength), 3);
+        std::vector<float> layout (n, 0.0f), zeroPhase (n);
+        windowToZeroPhase (layout.data(), frame.data(), window.data(), c.frameLength, c.size);
+        owner.fft->forward (separate.data(), layout.data());
+        for (auto& v : separate)
+            v *= c.scale;
+        owner.fft->forwardZeroPhase (zeroPhase.data(), frame.data(), window.data(), c.frameLength, c.scale);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ (zeroPhase[i], separate[i]) << "N " << c.size << " frame " << c.frameLength << " float " << i;
+
+        // The cross spectrum of a frame times a ramp rotated by half the transform (or by 3, no
+        // whole number of registers) with another spectrum.
+        for (const int shift : { c.size / 2, 3 })
+        {
+            std::vector<float> products (n), expectedCross (n / 2), cross (n / 2), scratchFrame (n);
+            for (size_t j = 0; j < n; ++j)
+                products[j] = frame[j] * layout[(j + static_cast<size_t> (shift)) % n];
+            std::vector<float> transformed (n);
+            owner.fft->forward (transformed.data(), products.data());
+            for (auto& v : transformed)
+                v *= c.scale;
+            expectedCross[0] = transformed[0] * separate[0];
+            for (size_t k = 1; k < n / 2; ++k)
+                expectedCross[k] = transformed[2 * k] * separate[2 * k] + transformed[2 * k + 1] * separate[2 * k + 1];
+            owner.fft->forwardProductCrossSpectrum (cross.data(), frame.data(), layout.data(), shift, c.scale, separate.data(),
+                                                    scratchFrame.data());
+            for (size_t k = 0; k < n / 2; ++k)
+                ASSERT_EQ (cross[k], expectedCross[k]) << "N " << c.size << " shift " << shift << " bin " << k;
+        }
+
+        const auto start = noise (static_cast<size_t> (c.frameLength) + 1, 4);
+        std::vector<float> expected (start), accumulated (start), scratch (n);
+        owner.fft->inverse (scratch.data(), separate.data());
+        overlapAddZeroPhase (expected.data(), scratch.data(), window.data(), c.frameLength, c.size);
+        const auto before = kvoxfGetAllocatedBytes();
+        owner.fft->inverseOverlapAdd (accumulated.data(), window.data(), c.frameLength, scratch.data(), separate.data());
+        EXPECT_EQ (kvoxfGetAllocatedBytes(), before);
+        for (size_t i = 0; i < accumulated.size(); ++i)
+            ASSERT_EQ (accumulated[i], expected[i]) << "N " << c.size << " frame " << c.frameLength << " sample " << i;
+        EXPECT_EQ (accumulated.back(), start.back()) << "added past the frame";
+    }
+}
+
 TEST_P (FftOfEverySet, RefusesBadArgumentsAndLeavesNothingBehind)
 {
     struct Case
