@@ -31,6 +31,19 @@ constexpr float headroom = 1.5f, floorShare = 0.003f;
 // (more than two octaves down) nothing is restored.
 constexpr int coreBeforeDivisor = 1024, turnBeforeDivisor = 256, coreAfterDivisor = 256, turnAfterDivisor = 128;
 constexpr double restoreEdge = 8.0, minRestoreStep = 0.25;
+// Compressed, a noise's attack (a snare's, a hat's) lost its first milliseconds' energy to the
+// stretch's pace: it is played at the input's own pace for as long as that keeps within
+// noiseEnvelopeDb of the stretched decay, at most N / noiseMostDivisor output frames, and then
+// faded into the output over N / noiseFadeDivisor at equal power (the two are different stretches
+// of the noise). A noise: the power over the first difference's below noiseDecades (a tone's far
+// above, a kick's 150 Hz 2000), all of it below half of that; it and its fall are taken over two
+// spans of N / noiseSpanDivisor input frames (shorter, a snare's fall read up to twice as fast).
+constexpr int noiseMostDivisor = 8, noiseFadeDivisor = 32, noiseSpanDivisor = 6;
+constexpr double noiseEnvelopeDb = 2.0, noiseDecades = 1.0, noiseFallDb = 2.0;
+// Only a noise the band keeps: all of it from keptFull of its energy kept, none below keptLeast;
+// and only raised in pitch (by a quarter semitone and more: the drift control moves the step
+// around 1 at pitch 0), where the splice itself is played faster than the input.
+constexpr double keptLeast = 0.6, keptFull = 0.8, leastRaisedStep = 1.015;
 // The resampler reads its outputs this many frames behind its time.
 constexpr double resamplerLag = 2.0;
 // The band's low-pass: a Blackman-windowed sinc of 2 x N / kernelDivisor + 1 taps.
@@ -66,14 +79,19 @@ void CAttackSplice::init (int N, int channels)
     kernel.init (1, 2 * taps + 1, true);
     band = 1.0f;
     weights.init (1, length, false);
-    restoreInput.init (maxRestores * channels, length, true);
+    // The restore's input reaches past the segment for a noise's attack at its own pace.
+    noiseMost = std::max (1, N / noiseMostDivisor);
+    noiseFade = std::max (1, N / noiseFadeDivisor);
+    restoreLength = std::max (length, rampIn + before + noiseMost + noiseFade + 4);
+    restoreInput.init (maxRestores * channels, restoreLength, true);
     coreBefore = std::max (1, N / coreBeforeDivisor);
     turnBefore = std::max (1, N / turnBeforeDivisor);
     coreAfter = std::max (1, N / coreAfterDivisor);
     turnAfter = std::max (1, N / turnAfterDivisor);
-    restoreSpan = coreBefore + turnBefore + coreAfter + turnAfter + 4;
+    noiseSpan = std::max (2, N / noiseSpanDivisor);
+    restoreSpan = coreBefore + turnBefore + std::max (coreAfter + turnAfter, noiseMost + noiseFade) + 4;
     restoreScratch.init (channels, restoreSpan, true);
-    restoreWeight.init (1, restoreSpan, true);
+    restoreWeight.init (2, restoreSpan, true);
     const auto raised = [] (double x) { return static_cast<float> (0.5 - 0.5 * std::cos (halfTurn * x)); };
     const int fadeFrom = rampIn + before + hold;
     for (int i = 0; i < length; ++i)
@@ -221,7 +239,12 @@ void CAttackSplice::findAttack (const float* in, int shift, float factor) noexce
     }
     for (int c = 0; c < numChannels; ++c)
         follow[0][static_cast<int> (slot - splices) * numChannels + c] = 0.0f;
-    noteRestore (static_cast<int> (slot - splices), at, slot->cut);
+    noteRestore (static_cast<int> (slot - splices), at, slot->cut, factor);
+    if (restoreOfSplice[slot - splices] >= 0)
+    {
+        Restore& r = restores[restoreOfSplice[slot - splices]];
+        measureNoise (in, onset, r.noiseShare, r.fallPerFrame);
+    }
     // No second attack inside this one's segment, in the input nor (compressing) in the output.
     quietUntil = onset + static_cast<int> (std::ceil ((hold + rampOut + lead) / std::min (1.0, static_cast<double> (factor))));
 }
@@ -243,9 +266,34 @@ void CAttackSplice::capture (int c, const float* in) noexcept
             else
                 lowPass (segment, in, first);
             const int r = restoreOfSplice[k];
+            if (r >= 0 && c == 0)
+            {
+                // How much of the attack the band keeps (after its onset): a hat's top lies above
+                // the band a raised pitch keeps, and its attack at its own pace came out darker and
+                // quieter than the pitched frames after it (its decay up to 1.7 dB further off).
+                double kept = 0.0, whole = 0.0;
+                for (int i = rampIn + before; i < length && first + i < frameLength; ++i)
+                {
+                    kept += static_cast<double> (segment[i]) * segment[i];
+                    whole += static_cast<double> (in[first + i]) * in[first + i];
+                }
+                restores[r].keptShare = band >= 1.0f || ! (whole > 0.0) ? 1.0f : static_cast<float> (kept / whole);
+            }
             if (r >= 0)
             {
-                std::memcpy (restoreInput[r * numChannels + c], segment, sizeof (float) * static_cast<size_t> (length));
+                // A noise's attack is played longer than the segment (see noiseFrames).
+                float* row = restoreInput[r * numChannels + c];
+                std::memcpy (row, segment, sizeof (float) * static_cast<size_t> (length));
+                const int more = restoreLength - length, at = first + length;
+                if (band >= 1.0f)
+                {
+                    const int from = std::max (0, at), to = std::min (frameLength, at + more);
+                    std::fill (row + length, row + restoreLength, 0.0f);
+                    if (to > from)
+                        std::memcpy (row + length + (from - at), in + from, sizeof (float) * static_cast<size_t> (to - from));
+                }
+                else
+                    lowPass (row + length, in, at, more);
                 restores[r].captured = c == numChannels - 1;
             }
         }
@@ -253,12 +301,17 @@ void CAttackSplice::capture (int c, const float* in) noexcept
 
 void CAttackSplice::lowPass (float* segment, const float* in, int first) const noexcept
 {
+    lowPass (segment, in, first, length);
+}
+
+void CAttackSplice::lowPass (float* segment, const float* in, int first, int count) const noexcept
+{
     const float* h = kernel[0];
     // The places whose taps all lie inside the frame, one tap at a time over all of them (in vector
     // registers; each place still sums its taps in their order), the others tap by tap as far as
     // the frame reaches.
-    const int inner = std::clamp (taps - first, 0, length);
-    const int innerEnd = std::clamp (frameLength - taps - first, inner, length);
+    const int inner = std::clamp (taps - first, 0, count);
+    const int innerEnd = std::clamp (frameLength - taps - first, inner, count);
     const auto edge = [&] (int i) {
         const int at = first + i;
         float sum = 0.0f;
@@ -271,7 +324,7 @@ void CAttackSplice::lowPass (float* segment, const float* in, int first) const n
     std::fill (segment + inner, segment + innerEnd, 0.0f);
     for (int j = 0; j <= 2 * taps; ++j)
         addScaled (segment + inner, in + first + inner - taps + j, h[j], innerEnd - inner);
-    for (int i = innerEnd; i < length; ++i)
+    for (int i = innerEnd; i < count; ++i)
         edge (i);
 }
 
@@ -322,13 +375,13 @@ void CAttackSplice::advance (int hop) noexcept
     }
 }
 
-void CAttackSplice::noteRestore (int splice, int at, int cut) noexcept
+void CAttackSplice::noteRestore (int splice, int at, int cut, float factor) noexcept
 {
     restoreOfSplice[splice] = -1;
     for (int r = 0; r < maxRestores; ++r)
         if (! restores[r].active)
         {
-            restores[r] = { emitted + at, 0, -before, hold - cut, true, false, false };
+            restores[r] = { emitted + at, 0, -before, hold - cut, true, false, false, factor, -1, 0.0f, 0.0f, 1.0f };
             restoreOfSplice[splice] = r;
             return;
         }
@@ -359,11 +412,15 @@ bool CAttackSplice::nextRestore() noexcept
             r.active = false;
             continue;
         }
+        if (r.noise < 0)
+            r.noise = callStep > leastRaisedStep ? noiseFrames (restoreNext, static_cast<double> (r.factor) / callStep) : 0;
         // Output k reads accumulator frame callFirst + callTime + k step; the restore spans
-        // [regionFrom, regionTo] of the accumulator's frames around the onset, inside the splice.
+        // [regionFrom, regionTo] of the accumulator's frames around the onset, inside the splice
+        // (a noise's to the end of its fade).
         const double onsetAt = static_cast<double> (r.onset - callFirst) - callTime;
         const double regionFrom = std::max<double> (r.from, -(coreBefore + turnBefore) * callStep);
-        const double regionTo = std::min<double> (r.to, (coreAfter + turnAfter) * callStep);
+        const double regionTo = r.noise > 0 ? (r.noise + noiseFade) * callStep
+                                             : std::min<double> (r.to, (coreAfter + turnAfter) * callStep);
         const double coreFrom = std::max (-coreBefore * callStep, 0.5 * regionFrom);
         const double coreTo = std::min (coreAfter * callStep, 0.5 * regionTo);
         const auto first = static_cast<int64_t> (std::ceil ((onsetAt + regionFrom) / callStep));
@@ -385,6 +442,7 @@ bool CAttackSplice::nextRestore() noexcept
         r.active = end > to;
         const int lead = rampIn + before;
         float* weight = restoreWeight[0];
+        float* gain = restoreWeight[1];
         for (int k = from; k < to; ++k)
         {
             const double x = static_cast<double> (k) * callStep - onsetAt;
@@ -392,17 +450,27 @@ bool CAttackSplice::nextRestore() noexcept
             double u = 0.0;
             if (x < coreFrom)
                 u = 0.5 + 0.5 * std::cos (halfTurn * (x - regionFrom) / (coreFrom - regionFrom));
-            else if (x > coreTo)
+            else if (x > coreTo && r.noise <= 0)
                 u = 0.5 - 0.5 * std::cos (halfTurn * (x - coreTo) / (regionTo - coreTo));
             const double place = lead + (1.0 - u) * d + u * x;
             const double whole = std::floor (place);
             const auto i = static_cast<int> (whole);
             const auto mu = static_cast<float> (place - whole);
-            weight[k - from] = static_cast<float> (std::clamp (std::min (x - regionFrom, regionTo - x) / restoreEdge, 0.0, 1.0));
+            double w = std::clamp ((x - regionFrom) / restoreEdge, 0.0, 1.0), g = 1.0;
+            if (r.noise <= 0)
+                w = std::min (w, std::clamp ((regionTo - x) / restoreEdge, 0.0, 1.0));
+            else if (d > r.noise)
+            {
+                const double faded = std::min (1.0, (d - r.noise) / noiseFade);
+                w = std::min (w, 0.5 + 0.5 * std::cos (halfTurn * faded));
+                g = 1.0 / std::sqrt (w * w + (1.0 - w) * (1.0 - w));
+            }
+            weight[k - from] = static_cast<float> (w);
+            gain[k - from] = static_cast<float> (g);
             for (int c = 0; c < numChannels; ++c)
             {
                 const float* y = restoreInput[restoreNext * numChannels + c];
-                const auto at = [&] (int j) { return j >= 0 && j < length ? y[j] : 0.0f; };
+                const auto at = [&] (int j) { return j >= 0 && j < restoreLength ? y[j] : 0.0f; };
                 const float y0 = at (i - 1), y1 = at (i), y2 = at (i + 1), y3 = at (i + 2);
                 // As the resampler reads the splice where the pace is its own.
                 restoreScratch[c][k - from] = mu == 0.0f ? y1 : CFastResample::hermiteAt (y0, y1, y2, y3, mu);
@@ -419,11 +487,49 @@ bool CAttackSplice::nextRestore() noexcept
 void CAttackSplice::applyRestore (float* const* output) noexcept
 {
     const float* weight = restoreWeight[0];
+    const float* gain = restoreWeight[1];
     for (int c = 0; c < numChannels; ++c)
     {
         float* out = output[c] + restoreFirst;
         const float* in = restoreScratch[c];
         for (int i = 0; i < restoreCount; ++i)
-            out[i] += weight[i] * (in[i] - out[i]);
+            out[i] = gain[i] * (out[i] + weight[i] * (in[i] - out[i]));
     }
+}
+
+int CAttackSplice::noiseFrames (int r, double outputStretch) const noexcept
+{
+    const Restore& restore = restores[r];
+    if (! (outputStretch < 1.0) || ! (restore.noiseShare > 0.0f))
+        return 0;
+    // At its own pace the output lags the stretched decay by (1 / outputStretch - 1) input frames
+    // an output frame.
+    double frames = noiseMost;
+    if (restore.fallPerFrame > 0.0f)
+        frames = std::min ({ frames, noiseEnvelopeDb / (restore.fallPerFrame * (1.0 / outputStretch - 1.0)),
+                             noiseFallDb / restore.fallPerFrame });
+    const double kept = std::clamp ((restore.keptShare - keptLeast) / (keptFull - keptLeast), 0.0, 1.0);
+    const auto own = static_cast<int> (restore.noiseShare * kept * frames);
+    return own > coreAfter ? own : 0;
+}
+
+void CAttackSplice::measureNoise (const float* in, int onset, float& share, float& fallPerFrame) const noexcept
+{
+    // Over two spans after the attack's first milliseconds (as long as the frame holds them): the
+    // power against its first difference's, and how fast it falls (dB an input frame).
+    share = fallPerFrame = 0.0f;
+    const int from = onset + coreAfter, span = std::min (noiseSpan, (frameLength - from) / 2);
+    if (span < 2)
+        return;
+    double first = 0.0, second = 0.0, change = 0.0;
+    for (int i = from + 1; i < from + 2 * span; ++i)
+    {
+        const double v = in[i], d = v - in[i - 1];
+        (i < from + span ? first : second) += v * v;
+        change += d * d;
+    }
+    if (! (change > 0.0) || ! (second > 0.0) || ! (first > 0.0))
+        return;
+    share = static_cast<float> (std::clamp (2.0 - 2.0 * std::log10 ((first + second) / change) / noiseDecades, 0.0, 1.0));
+    fallPerFrame = static_cast<float> (10.0 * std::log10 (first / second) / span);
 }

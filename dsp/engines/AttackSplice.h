@@ -29,7 +29,10 @@
     smoothly to the resampled one, reaching the resampled splice's own place and pace before the
     splice hands over to the vocoder. The waveform stays continuous (no crossfade between two
     pitches), the attack keeps its shape, its peak and its energy at any pitch, and the bodies
-    after it stay pitched.
+    after it stay pitched. A noise's attack (a snare's) compressed and raised in pitch is played at
+    the input's own pace for some milliseconds more, while that keeps near the stretched decay, and
+    faded into the output at equal power: there is no pitch to keep, and at the stretch's pace its
+    first 20 ms lost up to 2 dB.
 
     Real time: init allocates; everything else allocates nothing, takes no lock, never throws.
 */
@@ -78,8 +81,17 @@ private:
     /** segment = the band's low-pass of the input frame at places first .. first + length (the
         frame's taps only where it ends). */
     void lowPass (float* segment, const float* in, int first) const noexcept;
+    /** The same over count frames from input frame place first. */
+    void lowPass (float* out, const float* in, int first, int count) const noexcept;
     /** A restore for the splice just noted, its onset at accumulator place at. */
-    void noteRestore (int splice, int at, int cut) noexcept;
+    void noteRestore (int splice, int at, int cut, float factor) noexcept;
+    /** How many output frames after its onset the attack of restore r is played at the input's own
+        pace before it fades into the output, at an output stretch of outputStretch (0: a tone's, as
+        long as the core). */
+    int noiseFrames (int r, double outputStretch) const noexcept;
+    /** How much channel 0's input after an onset at frame place onset is a noise (0 .. 1) and how
+        fast its power falls there (dB an input frame). */
+    void measureNoise (const float* in, int onset, float& share, float& fallPerFrame) const noexcept;
 
     static constexpr int maxSplices = 4;
     struct Splice
@@ -100,15 +112,22 @@ private:
         int64_t onset = 0, output = 0;
         int32_t from = 0, to = 0; // the places relative to the onset (accumulator frames) it spans
         bool active = false, placed = false, captured = false;
+        float factor = 1.0f;      // the time factor of the accumulator it was spliced at
+        int32_t noise = -1;       // output frames a noise's attack is played at its own pace (-1: not yet known)
+        float noiseShare = 0.0f, fallPerFrame = 0.0f; // see measureNoise
+        float keptShare = 1.0f;   // the share of the attack's energy the band keeps
     };
     Restore restores[maxRestores];
     int32_t restoreOfSplice[maxSplices] {};
-    CTBuffer<float> restoreInput, restoreScratch, restoreWeight;
+    CTBuffer<float> restoreInput, restoreScratch, restoreWeight; // restoreWeight rows: the input's share, the blend's gain
     int64_t emitted = 0, restored = 0;  // accumulator frames moved on by; outputs restored over
     int64_t callFirst = 0, callOutput = 0; // this call: the accumulator frame of its first input, its first output
     double callTime = 0.0, callStep = 1.0;
     int32_t callProduced = 0, restoreNext = 0, restoreFirst = 0, restoreCount = 0, restoreSpan = 0;
     int32_t coreBefore = 0, turnBefore = 0, coreAfter = 0, turnAfter = 0; // output frames
+    int32_t noiseMost = 0, noiseFade = 0; // output frames: a noise's own pace at most, its fade
+    int32_t noiseSpan = 2;                // input frames measureNoise takes each half over
+    int32_t restoreLength = 0;            // frames of each restore's input (from the segment's start)
     CTBuffer<float> segments;  // row maxSplices x channel + slot: the input around the attack
     CTBuffer<float> weights;   // the input's share over a segment
     CTBuffer<float> history;   // channel 0's last 2 N input samples, a ring ending at historyEnd

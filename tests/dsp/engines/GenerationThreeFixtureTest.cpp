@@ -603,6 +603,43 @@ TEST (GenerationThreeEngine, ACompressedKickKeepsItsLevelAndNothingOfItSoundsBef
         }
 }
 
+TEST (GenerationThreeEngine, ACompressedNoiseRaisedInPitchKeepsItsFirstMilliseconds)
+{
+    // Compressed and raised in pitch, a snare's attack was played at the stretch's pace and
+    // resampled (a third faster still at +7 semitones) and low-passed to the band the pitch keeps:
+    // its first 20 ms came out 1.7 to 2.0 dB below the input's at 0.5 and +3 or +7 semitones and at
+    // 0.8 and +7. Played at the input's own pace while that keeps near the stretched decay, a
+    // noise's attack keeps its energy; a hat's, most of it above the kept band, is left as it was
+    // (at its own pace, darker than the pitched frames after it, its decay came out 5.4 dB off at
+    // 5/6 and +3). Snares in silence, both high-quality modes: each snare's peak and first 20 ms
+    // within 1.5 dB of the input's; in the drum pattern snare decays within 3 dB and hat decays
+    // within 5 dB of the stretched input's envelope.
+    const double rate = 44100.0;
+    std::vector<DrumHit> patternHits, snareHits;
+    const auto pattern = makeDrumPattern (rate, 2, patternHits);
+    const auto snares = hitsOfKind (pattern, patternHits, DrumHit::snare, snareHits);
+    const HitCase cases[] = { { 0.5f, 3.0 }, { 0.5f, 7.0 }, { 0.8f, 7.0 }, { 5.0f / 6.0f, 3.0 } };
+    for (int mode : { 0, 1 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
+            const auto run = renderAt (mode, rate, snares, c);
+            const auto levels = hitLevels (snares, run.output[0], snareHits, c.stretch, rate);
+            for (std::size_t h = 0; h < levels.size(); ++h)
+            {
+                EXPECT_NEAR (levels[h].peakDb, 0.0, 1.5) << "snare " << h;
+                EXPECT_NEAR (levels[h].energyDb, 0.0, 1.5) << "snare " << h;
+            }
+            const auto drums = renderAt (mode, rate, pattern, c);
+            const auto decay = decayDeviations (pattern, drums.output[0], patternHits, c.stretch, rate);
+            for (std::size_t h = 0; h < decay.size(); ++h)
+                if (patternHits[h].kind != DrumHit::kick)
+                {
+                    EXPECT_LE (decay[h], patternHits[h].kind == DrumHit::hat ? 5.0 : 3.0) << kindName (patternHits[h].kind) << " " << h;
+                }
+        }
+}
+
 TEST (GenerationThreeEngine, AStretchedHitKeepsItsOnsetAndItsDecay)
 {
     // Against the input's envelope stretched in time, each envelope normalised to its own peak:
