@@ -143,6 +143,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     sideWindow.init (1, F, false);
     noiseMask.init (1, F, false);
     toneMask.init (1, F, false);
+    substitution.init (1, H + 1, true);
     timeRamp.init (1, F, false);
     peaks.init (1, H, false);
     peakOfBin.init (1, H, false);
@@ -185,6 +186,8 @@ void CPhaseVocoderV3::reset() noexcept
     allPeaks = noiseSubstitution = sideInputEnabled = 0;
     zero (inputFrames);
     zero (sideFrames);
+    zero (substitution);
+    substitutionHeld = false;
     zero (outputAccumulator);
     frameStart.clear();
     zero (analysisPhase);
@@ -404,7 +407,10 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
             {
                 float* sideSignal = fftWork[0];
                 fft->inverse (sideSignal, sideSignal);
+                float spread = 0.0f;
+                kvoxfKernelTable.kvoxfDotProduct (sideSignal, sideSignal, &spread, std::min (N, fftSize));
                 kvoxfKernelTable.kvoxfMul (sideSignal, sideWindow[0], std::min (N, fftSize));
+                keepSideFrameLevel (c, sideSignal, spread);
                 kvoxfKernelTable.kvoxfAdd (sideOverlap[c], sideSignal, N);
                 if (! passThrough)
                     kvoxfKernelTable.kvoxfAdd (acc, sideOverlap[c], synthesisHop);
@@ -835,6 +841,64 @@ void CPhaseVocoderV3::markNoiseBin (int bin) noexcept
     toneMask[0][2 * bin] = toneMask[0][2 * bin + 1] = 0.0f;
 }
 
+void CPhaseVocoderV3::rampSubstitution (int numBinsInUse) noexcept
+{
+    // A bin that turns to the side signal in the middle of a decay (the frames after a hit carry
+    // it, the later ones mark it as noise) would swap at once the vocoder's long frames, which
+    // still sound for half a frame on either side of the switch, for the side's short ones: the
+    // two noises, unrelated, lost up to 3 dB before the switch and stood up to 3 dB over after
+    // it, and the decay correction, matching both together, raised the snare's tone with them
+    // (a 1.5 to 2 dB rise 35 to 45 ms into a snare at 5/6 and +3 or +7 semitones). Each marked
+    // bin takes the side over a few frames, at powers summing to 1.
+    float* share = substitution[0];
+    float* side = noiseMask[0];
+    float* own = toneMask[0];
+    constexpr float step = 1.0f / static_cast<float> (substitutionRampFrames);
+    for (int i = std::max (noiseStartBin, 1); i < numBinsInUse; ++i)
+    {
+        if (side[2 * i] == 0.0f)
+        {
+            share[i] = 0.0f;
+            continue;
+        }
+        share[i] = std::min (1.0f, share[i] + step);
+        if (share[i] < 1.0f)
+        {
+            side[2 * i] = side[2 * i + 1] = std::sqrt (share[i]);
+            own[2 * i] = own[2 * i + 1] = std::sqrt (1.0f - share[i]);
+        }
+    }
+    substitutionHeld = true;
+}
+
+void CPhaseVocoderV3::keepSideFrameLevel (int c, float* sideSignal, float spread) noexcept
+{
+    // The side frame is short (two synthesis hops about the centre), its spectrum masked to the
+    // noise bins: those bins' inverse spreads over the whole frame, and the side window, taken
+    // again, kept only part of it; in a decay, where only some bins are marked, the side came out
+    // up to 2 dB under the input's band. The frame is brought back to the energy the masked
+    // spectrum holds, as the side window keeps it of the side frame itself (at most 6 dB up).
+    const int centre = fftSize / 2, h = std::min (synthesisHop, centre);
+    if (h <= 0 || ! (spread > 0.0f))
+        return;
+    const float* x = sideFrames[c] + centre - h;
+    const float* w = sideWindow[0] + centre - h;
+    float once = 0.0f, twice = 0.0f;
+    for (int i = 0; i < 2 * h; ++i)
+    {
+        const float q = w[i] * w[i] * x[i] * x[i];
+        once += q;
+        twice += q * w[i] * w[i];
+    }
+    float kept = 0.0f;
+    kvoxfKernelTable.kvoxfDotProduct (sideSignal + centre - h, sideSignal + centre - h, &kept, 2 * h);
+    if (! (kept > 0.0f) || ! (once > 0.0f))
+        return;
+    const float gain = std::clamp (std::sqrt (twice / once * spread / kept), 1.0f, maxSideFrameGain);
+    if (gain > 1.0f)
+        kvoxfKernelTable.kvoxfMulConst (sideSignal + centre - h, gain, 2 * h);
+}
+
 void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
 {
     const int F = fftSize, H = F / 2, N = frameLength;
@@ -1113,6 +1177,12 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             for (int i = std::max (noiseStartBin, 0); i < nb; ++i)
                 if (peakCount == 0 || i == 0 || steady[owner[i]] == 0)
                     markNoiseBin (i);
+        rampSubstitution (nb);
+    }
+    else if (c == 0 && substitutionHeld)
+    {
+        zero (substitution);
+        substitutionHeld = false;
     }
 
     if (c == 0)
