@@ -37,13 +37,13 @@ int powerOfTwoAtLeast (int n)
 
 void zero (CTBuffer<float>& buffer) noexcept { buffer.clear(); }
 
-// stray[i] (holding bin i's peak rotation) += analysed[i] - previous[i] - increment[i] x factor,
-// for bins 1 .. n - 1, summed in that order.
-void strayFromSteady (float* __restrict stray, const float* __restrict analysed, const float* __restrict previous,
-                      const float* __restrict increment, float factor, int n) noexcept
+// stray[i] = analysed[i] + rotation[i] (bin i's peak rotation) - previous[i] - increment[i] x
+// factor, for bins 1 .. n - 1, summed in that order.
+void strayFromSteady (float* __restrict stray, const float* __restrict rotation, const float* __restrict analysed,
+                      const float* __restrict previous, const float* __restrict increment, float factor, int n) noexcept
 {
     for (int i = 1; i < n; ++i)
-        stray[i] = analysed[i] + stray[i] - previous[i] - increment[i] * factor;
+        stray[i] = analysed[i] + rotation[i] - previous[i] - increment[i] * factor;
 }
 
 // energy[i] = magnitude[i]^2 and coherent[i] = energy[i] x cosine[i] for bins 1 .. n - 1.
@@ -150,6 +150,7 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     peakScratch.init (2, 2 * H + regionSearchWidth, false); // candidates, region sums
     onsetRotation.init (3, H, false);
     carriedBin.init (1, H, false);
+    binRotation.init (1, H, false);
     binState.init (1, H, false);
     polarBin.init (1, H, false);
     polarScratch.init (2, H, false);
@@ -179,6 +180,7 @@ void CPhaseVocoderV3::reset() noexcept
     factorInForce = 0.0f;
     hopOfFactorInForce = 0;
     frameCount = peakCount = stage = lastStage = 0;
+    binRotationFrame = -1;
     markedPosition = markedOffset = transientOffset = attackOffset = attackOutputOffset = 0;
     onsetGain = onsetGainAlone = 1.0f;
     repeatedSinceFresh = repeatedBeforeThis = 0;
@@ -690,16 +692,26 @@ void CPhaseVocoderV3::classify() noexcept
     {
         const int peak = pk[k];
         const int first = bin;
-        float e = 0.0f, weighted = 0.0f;
-        int row = r; // as referenceFor has it, taken in the same pass
+        int row = r; // as referenceFor has it
         while (bin < H && owner[bin] <= peak)
         {
-            e += m[bin] * m[bin];
-            weighted += tw[bin];
             row = std::min (row, age[bin]);
             ++bin;
         }
-        flux[k] = vocoderframes::regionFlux (m, magnitudeHistory[std::max (fromLastOnset ? row : r, 1)], first, bin);
+        // The region's energy, time weight and flux (as regionFlux has it) in one pass: four sums,
+        // each in the order of the bins, that do not wait on each other.
+        const float* reference = magnitudeHistory[std::max (fromLastOnset ? row : r, 1)];
+        float e = 0.0f, weighted = 0.0f, change = 0.0f, referenceEnergy = 0.0f;
+        for (int b = first; b < bin; ++b)
+        {
+            e += m[b] * m[b];
+            weighted += tw[b];
+            const float d = m[b] - reference[b];
+            const float term = d * d;
+            change += term > 1e-14f ? term : 0.0f;
+            referenceEnergy += reference[b] * reference[b];
+        }
+        flux[k] = change / (1e-24f + referenceEnergy);
         centroid[peak] = -weighted / (1e-24f + e);
         energy[k] = 1e-24f + e;
         toneCentroid -= weighted;
@@ -1482,10 +1494,14 @@ void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noex
     const float* m = magnitudes[c];
     const int* owner = peakOfBin[0];
     float* stray = sinCosScratch[0];
-    // Each bin's peak rotation first, so that the rest of its stray runs in vector registers.
-    for (int i = 1; i < nb; ++i)
-        stray[i] = rot[owner[i]];
-    strayFromSteady (stray, analysed, previous, inc, advanceFactor, nb);
+    // Each bin's peak rotation first (once a frame: every channel's bins turn alike), so that the
+    // rest of its stray runs in vector registers.
+    float* rotationOfBin = binRotation[0];
+    if (binRotationFrame != frameCount)
+        for (int i = 1; i < nb; ++i)
+            rotationOfBin[i] = rot[owner[i]];
+    binRotationFrame = frameCount;
+    strayFromSteady (stray, rotationOfBin, analysed, previous, inc, advanceFactor, nb);
     stray[0] = 0.0f;
     kvoxfKernelTable.kvoxfWrapPhase (stray, stray, nb);
     kvoxfKernelTable.kvoxfSinCos (sinCosScratch[1], sinCosScratch[2], stray, nb);

@@ -174,6 +174,8 @@ private:
     CTBuffer<int> frameStart;
     CTBuffer<KvoxTransientState_t> states, previousStates;
     CTBuffer<KvoxTransientState_t> binState; // per bin: its peak's state this frame (propagate's bin loop)
+    CTBuffer<float> binRotation;             // per bin: its peak's rotation (regionLevelGains)
+    int32_t binRotationFrame = -1;           // the frame binRotation was taken for
     CTBuffer<float> peakSynthesisPhase, regionFlux, timeCentroid, peakRotation, rotationCos,
         rotationSin, phaseIncrement, timeWeighted, regionEnergy, fftWork, expectedAdvance, analysisWindow,
         synthesisWindow, windowProduct, normalisation, sinCosScratch, cosineTable, peakPhaseScratch, sideWindow,
