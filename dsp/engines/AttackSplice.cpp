@@ -36,6 +36,13 @@ constexpr double resamplerLag = 2.0;
 // The band's low-pass: a Blackman-windowed sinc of 2 x N / kernelDivisor + 1 taps.
 constexpr int kernelDivisor = 128;
 constexpr double halfTurn = 3.14159265358979323846;
+
+// sum[i] += weight x x[i] for i < n.
+void addScaled (float* __restrict sum, const float* __restrict x, float weight, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sum[i] += weight * x[i];
+}
 } // namespace
 
 void CAttackSplice::init (int N, int channels)
@@ -234,17 +241,7 @@ void CAttackSplice::capture (int c, const float* in) noexcept
                     std::memcpy (segment + (from - first), in + from, sizeof (float) * static_cast<size_t> (to - from));
             }
             else
-            {
-                const float* h = kernel[0];
-                for (int i = 0; i < length; ++i)
-                {
-                    const int at = first + i;
-                    float sum = 0.0f;
-                    for (int j = std::max (-taps, -at); j <= taps && at + j < frameLength; ++j)
-                        sum += h[j + taps] * in[at + j];
-                    segment[i] = sum;
-                }
-            }
+                lowPass (segment, in, first);
             const int r = restoreOfSplice[k];
             if (r >= 0)
             {
@@ -252,6 +249,30 @@ void CAttackSplice::capture (int c, const float* in) noexcept
                 restores[r].captured = c == numChannels - 1;
             }
         }
+}
+
+void CAttackSplice::lowPass (float* segment, const float* in, int first) const noexcept
+{
+    const float* h = kernel[0];
+    // The places whose taps all lie inside the frame, one tap at a time over all of them (in vector
+    // registers; each place still sums its taps in their order), the others tap by tap as far as
+    // the frame reaches.
+    const int inner = std::clamp (taps - first, 0, length);
+    const int innerEnd = std::clamp (frameLength - taps - first, inner, length);
+    const auto edge = [&] (int i) {
+        const int at = first + i;
+        float sum = 0.0f;
+        for (int j = std::max (-taps, -at); j <= taps && at + j < frameLength; ++j)
+            sum += h[j + taps] * in[at + j];
+        segment[i] = sum;
+    };
+    for (int i = 0; i < inner; ++i)
+        edge (i);
+    std::fill (segment + inner, segment + innerEnd, 0.0f);
+    for (int j = 0; j <= 2 * taps; ++j)
+        addScaled (segment + inner, in + first + inner - taps + j, h[j], innerEnd - inner);
+    for (int i = innerEnd; i < length; ++i)
+        edge (i);
 }
 
 void CAttackSplice::apply (int c, float* acc, int count) noexcept

@@ -75,6 +75,9 @@ public:
     void applyRestore (float* const* output) noexcept;
 
 private:
+    /** segment = the band's low-pass of the input frame at places first .. first + length (the
+        frame's taps only where it ends). */
+    void lowPass (float* segment, const float* in, int first) const noexcept;
     /** A restore for the splice just noted, its onset at accumulator place at. */
     void noteRestore (int splice, int at, int cut) noexcept;
 

@@ -10,6 +10,33 @@ namespace
 constexpr int stagesPerChannel = 5;
 constexpr int resamplerFrames = 4096;
 constexpr int allPeaksRepetitions = 7;
+
+// The part of a time factor the whole hops cannot take is left to the rate changer (the pitch is
+// fitted by it). Near a rate of 1 the changer's fraction then creeps through a whole sample over
+// a few hundred outputs (at 0.8 with hops of 512 and 409, once every 15 ms), and its
+// interpolation between samples takes the top octave away in the middle of that creep: a hat's
+// decay came out with dips 4 to 7 dB deep every 15 ms. An analysis hop a little larger often
+// takes the factor exactly (0.8 as 412 / 515, 5/6 as 430 / 516).
+constexpr int exactHopSearchDivisor = 16;     // up to a sixteenth of the hop larger
+constexpr double exactHopTolerance = 1e-7;    // a fraction's creep of 0.1 over a million outputs
+
+/** The synthesis hop the factor makes of analysis hop a, with a moved (up to a / 16 larger, the
+    nearest first) to where the factor makes a whole one; a and the hop truncated as they were
+    where none is. */
+int wholeSynthesisHop (int& a, float factor)
+{
+    for (int h = a; h <= a + a / exactHopSearchDivisor; ++h)
+    {
+        const double exact = static_cast<double> (h) * static_cast<double> (factor);
+        const double whole = std::round (exact);
+        if (whole >= 1.0 && std::fabs (exact - whole) <= exactHopTolerance * exact)
+        {
+            a = h;
+            return static_cast<int> (whole);
+        }
+    }
+    return static_cast<int> (static_cast<float> (a) * factor);
+}
 } // namespace
 
 template <typename V, bool lowCost>
@@ -402,7 +429,9 @@ void CDuctaraEffCoreCommon<V, lowCost>::scaleHops (float ratio)
 template <typename V, bool lowCost>
 int CDuctaraEffCoreCommon<V, lowCost>::getInitialSkip()
 {
-    return fftSize / 2;
+    // Whole hops: the first frame is centred that far into the input.
+    const int hop = std::max (analysisHop, 1);
+    return (fftSize / 2 + hop - 1) / hop * hop;
 }
 
 template <typename V, bool lowCost>
@@ -410,7 +439,10 @@ int CDuctaraEffCoreCommon<V, lowCost>::getLatency()
 {
     const int half = fftSize / 2;
     const int latency = idealTime != correctedTime ? half : static_cast<int> (half * inversePitch);
-    return latency + (bypassResampler ? 0 : 2);
+    // Whole hops beyond half the frame centre the first frame that much further into the input:
+    // its output comes that much sooner.
+    const int lead = static_cast<int> (std::lround ((getInitialSkip() - half) * static_cast<double> (timeFactor) * inversePitch));
+    return latency - lead + (bypassResampler ? 0 : 2);
 }
 
 template <typename V, bool lowCost>
@@ -446,8 +478,14 @@ int CDuctaraEffCoreCommon<V, lowCost>::setHopsForFactor (float& factor)
         a = K / 64;
     else
         a = K / 4;
+    // Not for repeated hops, nor the smaller hops of larger factors, nor a core inside a split
+    // cycle (it has no rate changer of its own, and the cycle reads whole blocks of the splitter),
+    // nor the low-cost core (its frames smear every onset far more than the creep takes away).
+    if (! lowCost && ! bypassResampler && repetitions <= 1 && factor <= 2.2f && a >= K / 8)
+        synthesisHop = wholeSynthesisHop (a, factor);
+    else
+        synthesisHop = static_cast<int32_t> (static_cast<float> (a) * factor);
     analysisHop = a;
-    synthesisHop = static_cast<int32_t> (static_cast<float> (a) * factor);
     factor = static_cast<float> (synthesisHop) / static_cast<float> (a);
     if constexpr (lowCost)
     {

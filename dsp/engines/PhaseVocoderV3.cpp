@@ -37,13 +37,13 @@ int powerOfTwoAtLeast (int n)
 
 void zero (CTBuffer<float>& buffer) noexcept { buffer.clear(); }
 
-// stray[i] (holding bin i's peak rotation) += analysed[i] - previous[i] - increment[i] x factor,
-// for bins 1 .. n - 1, summed in that order.
-void strayFromSteady (float* __restrict stray, const float* __restrict analysed, const float* __restrict previous,
-                      const float* __restrict increment, float factor, int n) noexcept
+// stray[i] = analysed[i] + rotation[i] (bin i's peak rotation) - previous[i] - increment[i] x
+// factor, for bins 1 .. n - 1, summed in that order.
+void strayFromSteady (float* __restrict stray, const float* __restrict rotation, const float* __restrict analysed,
+                      const float* __restrict previous, const float* __restrict increment, float factor, int n) noexcept
 {
     for (int i = 1; i < n; ++i)
-        stray[i] = analysed[i] + stray[i] - previous[i] - increment[i] * factor;
+        stray[i] = analysed[i] + rotation[i] - previous[i] - increment[i] * factor;
 }
 
 // energy[i] = magnitude[i]^2 and coherent[i] = energy[i] x cosine[i] for bins 1 .. n - 1.
@@ -56,6 +56,29 @@ void weightByEnergy (float* __restrict energy, float* __restrict coherent, const
         energy[i] = e;
         coherent[i] = e * cosine[i];
     }
+}
+
+// For the bins [1, n) after a fresh frame, from each bin's state: the previous state, the history
+// row of its last onset (1 for an onset, one older up to historyRows otherwise) and the fresh
+// frames that still carry its onset (carried for an onset, none for a pre-onset, one less
+// otherwise). Returns whether any bin still carries one.
+int advanceOnsetAges (KvoxTransientState_t* __restrict previous, int* __restrict age, int* __restrict left,
+                      const KvoxTransientState_t* __restrict state, int carried, int n) noexcept
+{
+    int stillLeft = 0;
+    for (int i = 1; i < n; ++i)
+    {
+        const KvoxTransientState_t s = state[i];
+        previous[i] = s;
+        const bool onset = s == kvoxOnset;
+        const int older = std::min (age[i] + 1, historyRows), frames = left[i];
+        const int fewer = s == kvoxPreOnset ? 0 : frames - (frames > 0 ? 1 : 0);
+        age[i] = onset ? 1 : older;
+        const int now = onset ? carried : fewer;
+        left[i] = now;
+        stillLeft |= now > 0 ? 1 : 0;
+    }
+    return stillLeft;
 }
 } // namespace
 
@@ -120,12 +143,15 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     sideWindow.init (1, F, false);
     noiseMask.init (1, F, false);
     toneMask.init (1, F, false);
+    substitution.init (1, H + 1, true);
     timeRamp.init (1, F, false);
     peaks.init (1, H, false);
     peakOfBin.init (1, H, false);
     peakScratch.init (2, 2 * H + regionSearchWidth, false); // candidates, region sums
     onsetRotation.init (3, H, false);
     carriedBin.init (1, H, false);
+    binRotation.init (1, H, false);
+    binState.init (1, H, false);
     polarBin.init (1, H, false);
     polarScratch.init (2, H, false);
     onsetFramesLeft.init (1, H, false);
@@ -154,6 +180,7 @@ void CPhaseVocoderV3::reset() noexcept
     factorInForce = 0.0f;
     hopOfFactorInForce = 0;
     frameCount = peakCount = stage = lastStage = 0;
+    binRotationFrame = -1;
     markedPosition = markedOffset = transientOffset = attackOffset = attackOutputOffset = 0;
     onsetGain = onsetGainAlone = 1.0f;
     repeatedSinceFresh = repeatedBeforeThis = 0;
@@ -161,6 +188,8 @@ void CPhaseVocoderV3::reset() noexcept
     allPeaks = noiseSubstitution = sideInputEnabled = 0;
     zero (inputFrames);
     zero (sideFrames);
+    zero (substitution);
+    substitutionHeld = false;
     zero (outputAccumulator);
     frameStart.clear();
     zero (analysisPhase);
@@ -380,7 +409,10 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
             {
                 float* sideSignal = fftWork[0];
                 fft->inverse (sideSignal, sideSignal);
+                float spread = 0.0f;
+                kvoxfKernelTable.kvoxfDotProduct (sideSignal, sideSignal, &spread, std::min (N, fftSize));
                 kvoxfKernelTable.kvoxfMul (sideSignal, sideWindow[0], std::min (N, fftSize));
+                keepSideFrameLevel (c, sideSignal, spread);
                 kvoxfKernelTable.kvoxfAdd (sideOverlap[c], sideSignal, N);
                 if (! passThrough)
                     kvoxfKernelTable.kvoxfAdd (acc, sideOverlap[c], synthesisHop);
@@ -660,16 +692,26 @@ void CPhaseVocoderV3::classify() noexcept
     {
         const int peak = pk[k];
         const int first = bin;
-        float e = 0.0f, weighted = 0.0f;
-        int row = r; // as referenceFor has it, taken in the same pass
+        int row = r; // as referenceFor has it
         while (bin < H && owner[bin] <= peak)
         {
-            e += m[bin] * m[bin];
-            weighted += tw[bin];
             row = std::min (row, age[bin]);
             ++bin;
         }
-        flux[k] = vocoderframes::regionFlux (m, magnitudeHistory[std::max (fromLastOnset ? row : r, 1)], first, bin);
+        // The region's energy, time weight and flux (as regionFlux has it) in one pass: four sums,
+        // each in the order of the bins, that do not wait on each other.
+        const float* reference = magnitudeHistory[std::max (fromLastOnset ? row : r, 1)];
+        float e = 0.0f, weighted = 0.0f, change = 0.0f, referenceEnergy = 0.0f;
+        for (int b = first; b < bin; ++b)
+        {
+            e += m[b] * m[b];
+            weighted += tw[b];
+            const float d = m[b] - reference[b];
+            const float term = d * d;
+            change += term > 1e-14f ? term : 0.0f;
+            referenceEnergy += reference[b] * reference[b];
+        }
+        flux[k] = change / (1e-24f + referenceEnergy);
         centroid[peak] = -weighted / (1e-24f + e);
         energy[k] = 1e-24f + e;
         toneCentroid -= weighted;
@@ -809,6 +851,64 @@ void CPhaseVocoderV3::markNoiseBin (int bin) noexcept
 {
     noiseMask[0][2 * bin] = noiseMask[0][2 * bin + 1] = 1.0f;
     toneMask[0][2 * bin] = toneMask[0][2 * bin + 1] = 0.0f;
+}
+
+void CPhaseVocoderV3::rampSubstitution (int numBinsInUse) noexcept
+{
+    // A bin that turns to the side signal in the middle of a decay (the frames after a hit carry
+    // it, the later ones mark it as noise) would swap at once the vocoder's long frames, which
+    // still sound for half a frame on either side of the switch, for the side's short ones: the
+    // two noises, unrelated, lost up to 3 dB before the switch and stood up to 3 dB over after
+    // it, and the decay correction, matching both together, raised the snare's tone with them
+    // (a 1.5 to 2 dB rise 35 to 45 ms into a snare at 5/6 and +3 or +7 semitones). Each marked
+    // bin takes the side over a few frames, at powers summing to 1.
+    float* share = substitution[0];
+    float* side = noiseMask[0];
+    float* own = toneMask[0];
+    constexpr float step = 1.0f / static_cast<float> (substitutionRampFrames);
+    for (int i = std::max (noiseStartBin, 1); i < numBinsInUse; ++i)
+    {
+        if (side[2 * i] == 0.0f)
+        {
+            share[i] = 0.0f;
+            continue;
+        }
+        share[i] = std::min (1.0f, share[i] + step);
+        if (share[i] < 1.0f)
+        {
+            side[2 * i] = side[2 * i + 1] = std::sqrt (share[i]);
+            own[2 * i] = own[2 * i + 1] = std::sqrt (1.0f - share[i]);
+        }
+    }
+    substitutionHeld = true;
+}
+
+void CPhaseVocoderV3::keepSideFrameLevel (int c, float* sideSignal, float spread) noexcept
+{
+    // The side frame is short (two synthesis hops about the centre), its spectrum masked to the
+    // noise bins: those bins' inverse spreads over the whole frame, and the side window, taken
+    // again, kept only part of it; in a decay, where only some bins are marked, the side came out
+    // up to 2 dB under the input's band. The frame is brought back to the energy the masked
+    // spectrum holds, as the side window keeps it of the side frame itself (at most 6 dB up).
+    const int centre = fftSize / 2, h = std::min (synthesisHop, centre);
+    if (h <= 0 || ! (spread > 0.0f))
+        return;
+    const float* x = sideFrames[c] + centre - h;
+    const float* w = sideWindow[0] + centre - h;
+    float once = 0.0f, twice = 0.0f;
+    for (int i = 0; i < 2 * h; ++i)
+    {
+        const float q = w[i] * w[i] * x[i] * x[i];
+        once += q;
+        twice += q * w[i] * w[i];
+    }
+    float kept = 0.0f;
+    kvoxfKernelTable.kvoxfDotProduct (sideSignal + centre - h, sideSignal + centre - h, &kept, 2 * h);
+    if (! (kept > 0.0f) || ! (once > 0.0f))
+        return;
+    const float gain = std::clamp (std::sqrt (twice / once * spread / kept), 1.0f, maxSideFrameGain);
+    if (gain > 1.0f)
+        kvoxfKernelTable.kvoxfMulConst (sideSignal + centre - h, gain, 2 * h);
 }
 
 void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
@@ -982,6 +1082,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const float gainWithCarry = onsetGain, gainAlone = onsetGainAlone;
         const float shiftStep = shift * twoPi / static_cast<float> (N);
         int* polarBins = polarBin[0];
+        KvoxTransientState_t* stateOfBin = binState[0];
         float* polarAngle = sinCosScratch[0];
         float* polarRadius = polarScratch[0];
         float* polarGain = polarScratch[1];
@@ -995,6 +1096,7 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             {
                 const int p = owner[i];
                 const KvoxTransientState_t s = st[p];
+                stateOfBin[i] = s;
                 if (decltype (withCarried)::value && carriedHere[i] != 0)
                 {
                     phase[i] = analysedPhase[i] + turn[i];
@@ -1087,6 +1189,12 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             for (int i = std::max (noiseStartBin, 0); i < nb; ++i)
                 if (peakCount == 0 || i == 0 || steady[owner[i]] == 0)
                     markNoiseBin (i);
+        rampSubstitution (nb);
+    }
+    else if (c == 0 && substitutionHeld)
+    {
+        zero (substitution);
+        substitutionHeld = false;
     }
 
     if (c == 0)
@@ -1105,20 +1213,18 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
         const int carried = onsetFramesCarried();
         int* age = onsetAge[0];
         int stillLeft = 0;
-        if (fresh)
+        // Each bin's state as its peak has it: taken by the bin loop above (which ran when there
+        // are peaks), so that these loops run in vector registers.
+        if (peakCount == 0)
             for (int i = 1; i < nb; ++i)
-            {
-                const KvoxTransientState_t s = st[owner[i]];
-                prevStates[i] = s;
-                const int older = age[i] + 1, frames = left[i];
-                age[i] = s == kvoxOnset ? 1 : std::min (older, historyRows);
-                left[i] = s == kvoxOnset ? carried : (s == kvoxPreOnset ? 0 : (frames > 0 ? frames - 1 : frames));
-                stillLeft |= left[i] > 0 ? 1 : 0;
-            }
+                binState[0][i] = st[owner[i]];
+        const KvoxTransientState_t* stateOfBin = binState[0];
+        if (fresh)
+            stillLeft = advanceOnsetAges (prevStates, age, left, stateOfBin, carried, nb);
         else
             for (int i = 1; i < nb; ++i)
             {
-                prevStates[i] = st[owner[i]];
+                prevStates[i] = stateOfBin[i];
                 left[i] = 0; // repeated hops keep their own treatment of an onset
             }
         onsetBinsLeft = stillLeft != 0;
@@ -1213,17 +1319,18 @@ float CPhaseVocoderV3::attackWeight (int inputOffset, int outputOffset, int age)
 // for an attack sounded by the onset frame alone, and with the carried frames added on top a
 // click came out 4 to 8 dB louder than it went in. The carried frames raised for the decay are
 // counted at the mean gain they get. A bin that follows a tone is not carried: the frames after
-// it place the tone as analysed and add nothing at the attack, so the onset frame sounds it alone
-// (onsetGainAlone).
+// it place the tone as analysed, each from its own copy of the attack on (onsetGainAlone).
 float CPhaseVocoderV3::onsetFrameGain() noexcept
 {
-    const int half = halfFrame, s = std::max (synthesisHop, 1);
+    const int half = halfFrame;
     const int u0 = transientOffset, v0 = static_cast<int> (std::lround (static_cast<float> (u0) * factorInForce));
+    bool anyOnset = false;
     for (int k = 0; k < peakCount; ++k)
         if (states[0][peaks[0][k]] == kvoxOnset)
         {
             attackOffset = u0;
             attackOutputOffset = v0;
+            anyOnset = true;
             break;
         }
     const float own = attackWeight (u0, v0, 0);
@@ -1234,6 +1341,7 @@ float CPhaseVocoderV3::onsetFrameGain() noexcept
     if (own < 1e-3f || repeatedBeforeThis > 0)
         return onsetGainAlone;
     const float* product = windowProduct[0] + half;
+    const int s = std::max (synthesisHop, 1);
     float divisor = 0.0f;
     // Frames before the onset that were silenced from the attack on add nothing there.
     const int lastSounding = aheadGated ? v0 : half;
@@ -1247,8 +1355,91 @@ float CPhaseVocoderV3::onsetFrameGain() noexcept
         const float w = attackWeight (u0, v0, age);
         carried += w > attackShareOfRaisedFrame ? w : w * meanCarriedGain;
     }
-    onsetGainAlone = std::clamp (divisor / own, minOnsetGain, maxOnsetGain);
-    return std::clamp ((divisor - carried) / own, minOnsetGain, maxOnsetGain);
+    float alone = divisor / own, withCarry = (divisor - carried) / own;
+    // Stretching, a tone's gains are fitted to its body (see bodyGains).
+    const float tone = anyOnset && synthesisHop > analysisHop ? toneShareAfter (u0) : 0.0f;
+    if (tone > 0.0f)
+    {
+        float bodyAlone = 0.0f, bodyWithCarry = 0.0f;
+        bodyGains (u0, v0, bodyAlone, bodyWithCarry);
+        alone += tone * (bodyAlone - alone);
+        withCarry += tone * (bodyWithCarry - withCarry);
+    }
+    onsetGainAlone = std::clamp (alone, minOnsetGain, maxOnsetGain);
+    return std::clamp (withCarry, minOnsetGain, maxOnsetGain);
+}
+
+// A low tone changes little from sample to sample, a noise as much as it sounds: the input's power
+// over the body's span against that of its first difference, from 10 (a tone near 2 kHz, or a
+// noise with a steep low-pass) to 100 (near 700 Hz; a kick's 150 Hz is 2000, a snare's noise over
+// its tone about 1).
+float CPhaseVocoderV3::toneShareAfter (int u0) const noexcept
+{
+    const int half = halfFrame;
+    const float* x = inputFrame (0) + half;
+    const int span = std::max (2, frameLength / bodySpanDivisor);
+    double power = 0.0, change = 0.0;
+    for (int t = std::max (u0, -half + 1) + 1; t < std::min (u0 + span, half); ++t)
+    {
+        const double d = static_cast<double> (x[t]) - x[t - 1];
+        power += static_cast<double> (x[t]) * x[t];
+        change += d * d;
+    }
+    if (! (change > 0.0))
+        return 0.0f;
+    const auto decades = static_cast<float> (std::log10 (power / change));
+    return std::clamp ((decades - noiseDecades) / (toneDecades - noiseDecades), 0.0f, 1.0f);
+}
+
+// The gains are fitted to the first milliseconds of the hit's body, not to the attack's own
+// sample: the onset frame's windows at the attack and a few milliseconds after it differ, most for
+// an attack far from the frame's centre, and a gain that made the attack's sample right made the
+// body after it wrong. An attack a third of a hop before the centre, where both windows rise after
+// it, had the onset frame's gain (1.46) carry on over the body as the windows reached their top: a
+// kick's body came out up to 1.8 dB above the input's (stretch 1, +7 semitones), and equal kicks,
+// placed differently against the hop, up to 1.9 dB apart (stretch 1.25). At each place of the span
+// the onset frame's bins are to make up the divisor (every overlapping frame's window product,
+// without the frames before the onset that were silenced from the attack on) less what the other
+// frames sound there: the carried frames from the attack on, at the gain they have so soon after it
+// (about 1), and a tone's later frames from their own copy of the attack on. Least squares, each
+// place weighted by the onset frame's own weight. The span is the splice's hold (a sixteenth of
+// the frame), after which the vocoder is heard. This holds for a tone, whose frames add in step;
+// a noise's frames play different stretches of it and add out of step, and fitted so a snare's
+// body came out up to 1.4 dB lower: a noise keeps the gains set at its attack (onsetFrameGain
+// blends the two by toneShareAfter). Compressing, the frames after the onset sound it before its
+// place and the onset gate takes them out: there the attack's gains serve.
+void CPhaseVocoderV3::bodyGains (int u0, int v0, float& alone, float& withCarry) const noexcept
+{
+    const int half = halfFrame, s = std::max (synthesisHop, 1), a = std::max (analysisHop, 1);
+    const float* product = windowProduct[0] + half;
+    const float* analysis = analysisWindow[0] + half;
+    const float* synthesis = synthesisWindow[0] + half;
+    constexpr int stride = 4;
+    const int frames = std::min (onsetFramesCarried(), maxCarriedAge);
+    const int reach = half / s + 1, span = std::max (stride, frameLength / bodySpanDivisor);
+    double leftAlone = 0.0, leftWithCarry = 0.0, weights = 0.0;
+    for (int t = 0; t < span && u0 + t < half && v0 + t < half; t += stride)
+    {
+        const int v = v0 + t;
+        const double w = static_cast<double> (analysis[u0 + t]) * synthesis[v];
+        double divisor = 0.0, later = 0.0, carried = 0.0;
+        for (int k = -reach; k <= reach; ++k)
+        {
+            const int x = v - k * s;
+            if (x <= -half || x >= half || (k < 0 && aheadGated))
+                continue;
+            divisor += product[x];
+            if (k >= 1 && u0 + k * (s - a) <= v)
+                later += product[x];
+        }
+        for (int age = 1; age <= frames; ++age)
+            carried += static_cast<double> (attackWeight (u0 + t, v0 + t, age));
+        leftAlone += w * (divisor - later);
+        leftWithCarry += w * (divisor - carried);
+        weights += w * w;
+    }
+    alone = weights > 0.0 ? static_cast<float> (leftAlone / weights) : onsetGainAlone;
+    withCarry = weights > 0.0 ? static_cast<float> (leftWithCarry / weights) : onsetGainAlone;
 }
 
 float CPhaseVocoderV3::advanceFactorInForce() const noexcept
@@ -1303,10 +1494,14 @@ void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noex
     const float* m = magnitudes[c];
     const int* owner = peakOfBin[0];
     float* stray = sinCosScratch[0];
-    // Each bin's peak rotation first, so that the rest of its stray runs in vector registers.
-    for (int i = 1; i < nb; ++i)
-        stray[i] = rot[owner[i]];
-    strayFromSteady (stray, analysed, previous, inc, advanceFactor, nb);
+    // Each bin's peak rotation first (once a frame: every channel's bins turn alike), so that the
+    // rest of its stray runs in vector registers.
+    float* rotationOfBin = binRotation[0];
+    if (binRotationFrame != frameCount)
+        for (int i = 1; i < nb; ++i)
+            rotationOfBin[i] = rot[owner[i]];
+    binRotationFrame = frameCount;
+    strayFromSteady (stray, rotationOfBin, analysed, previous, inc, advanceFactor, nb);
     stray[0] = 0.0f;
     kvoxfKernelTable.kvoxfWrapPhase (stray, stray, nb);
     kvoxfKernelTable.kvoxfSinCos (sinCosScratch[1], sinCosScratch[2], stray, nb);

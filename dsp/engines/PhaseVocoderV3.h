@@ -127,6 +127,12 @@ private:
     void buildSideWindowUpper (int hop) noexcept;
     void mirrorSideWindow (int hop) noexcept;
     void markNoiseBin (int bin) noexcept;
+    /** Turns this frame's noise marks (channel 0, after marking) into the shares each bin has
+        reached: the side over substitutionRampFrames frames, at powers summing to 1. */
+    void rampSubstitution (int numBinsInUse) noexcept;
+    /** Brings channel c's side frame (inverse transformed, windowed again) back to the energy of
+        its masked spectrum, spread: what the side window keeps of the side frame itself. */
+    void keepSideFrameLevel (int c, float* sideSignal, float spread) noexcept;
     void findSteadyPartials (int numBinsInUse) noexcept;
     void carriedDecayGains (float advanceFactor) noexcept;
     /** Fresh frames after an onset that carry its bins (0 for the first frame's onsets and at a
@@ -139,6 +145,13 @@ private:
     /** The gain of an onset frame's onset bins that are carried after it (sets onsetGainAlone
         for the others); notes where its attack lies. */
     float onsetFrameGain() noexcept;
+    /** The onset frame's gains for its tonal and its carried onset bins, fitted to the hit's body
+        over the first span after an attack at offsets u0 (input) and v0 (output) from the frame's
+        centre. */
+    void bodyGains (int u0, int v0, float& alone, float& withCarry) const noexcept;
+    /** How much the input after an attack at offset u0 from the frame centre is a low tone rather
+        than a noise (0 .. 1; channel 0 over bodyGains' span). */
+    float toneShareAfter (int u0) const noexcept;
     /** The factor the peaks' phases advance by per analysis hop (the synthesis hop in force over
         the analysis hop, per new analysis hop after a change of it). */
     float advanceFactorInForce() const noexcept;
@@ -160,10 +173,18 @@ private:
     static constexpr int slidingRowFrames = 4;
     CTBuffer<int> frameStart;
     CTBuffer<KvoxTransientState_t> states, previousStates;
+    CTBuffer<KvoxTransientState_t> binState; // per bin: its peak's state this frame (propagate's bin loop)
+    CTBuffer<float> binRotation;             // per bin: its peak's rotation (regionLevelGains)
+    int32_t binRotationFrame = -1;           // the frame binRotation was taken for
     CTBuffer<float> peakSynthesisPhase, regionFlux, timeCentroid, peakRotation, rotationCos,
         rotationSin, phaseIncrement, timeWeighted, regionEnergy, fftWork, expectedAdvance, analysisWindow,
         synthesisWindow, windowProduct, normalisation, sinCosScratch, cosineTable, peakPhaseScratch, sideWindow,
         noiseMask, toneMask, timeRamp;
+    // Per bin: the share of the side signal a bin marked as noise has reached (see rampSubstitution).
+    CTBuffer<float> substitution;
+    static constexpr int substitutionRampFrames = 3;
+    static constexpr float maxSideFrameGain = 2.0f;
+    bool substitutionHeld = false; // some bin's share may be above 0
     // Bins of an onset that has passed the frame centre advance on their own until it has left
     // the frame: row 0 their rotation, rows 1 and 2 its sine and cosine.
     CTBuffer<float> onsetRotation;
@@ -200,6 +221,9 @@ private:
     // A carried frame whose attack weight exceeds this keeps gain 1; the others are counted at the
     // mean of the gains they get on drum decays (1 .. maxCarriedGain) when the onset's gain is set.
     static constexpr float attackShareOfRaisedFrame = 0.25f, meanCarriedGain = 1.5f;
+    static constexpr int bodySpanDivisor = 16; // the span bodyGains fits over, a fraction of the frame
+    // toneShareAfter: log10 of power over difference power where a noise ends and a tone begins.
+    static constexpr float noiseDecades = 1.0f, toneDecades = 2.0f;
     // Where the attack of the last onset lies: frames from the centre of its frame's input and output.
     int32_t attackOffset = 0, attackOutputOffset = 0;
     // The onset bins' gain of this frame (onsetFrameGain) for bins carried after it and for the

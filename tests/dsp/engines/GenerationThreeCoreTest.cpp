@@ -46,7 +46,10 @@ TEST (GenerationThreeCore, HopsRepetitionsAndLatencyForStretchAndPitch)
     {
         float stretch;
         int effA, effS, lowA, lowS, repetitions;
-    } cases[] = { { 2.0f, 512, 1024, 512, 1024, 1 }, { 1.2f, 512, 614, 1024, 1228, 1 }, { 8.0f, 128, 341, 128, 341, 3 } };
+    } cases[] = { { 2.0f, 512, 1024, 512, 1024, 1 }, { 1.2f, 515, 618, 1024, 1228, 1 }, { 0.8f, 515, 412, 1024, 819, 1 },
+                  { 1.0f / 1.2f, 516, 430, 1024, 853, 1 }, { 8.0f, 128, 341, 128, 341, 3 } };
+    // A factor the hops of 512 cannot take whole moves the efficient core's analysis hop up to
+    // where they can (1.2 as 618 / 515): the rest was left to the rate changer.
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stretch);

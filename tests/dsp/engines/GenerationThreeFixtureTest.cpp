@@ -423,7 +423,10 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
     // nothing before a hit above -30 dB of it; the first 20 ms of each within 1.5 dB too. Raised
     // in pitch, the attack was resampled with the output: a click came out a third shorter, its
     // first 20 ms 1.8 dB low at +7 semitones, and its largest sample (so each click's peak)
-    // depended on where the resampler's points fell.
+    // depended on where the resampler's points fell. At stretch 1.5 and +7 semitones the first
+    // kick of the pattern (its attack a third of a hop before its onset frame's centre) came out
+    // 1.2 dB louder than the others: the onset frame's gain, set for the attack's sample, carried
+    // on over the body.
     const double rate = 44100.0;
     const auto period = static_cast<std::size_t> (0.5 * rate);
     std::vector<DrumHit> clickHits, patternHits, kickHits;
@@ -434,7 +437,7 @@ TEST (GenerationThreeEngine, AStretchedHitKeepsItsLevel)
     const struct { const char* name; const std::vector<float>& signal; const std::vector<DrumHit>& hits; bool energy; } signals[] = {
         { "clicks", clicks, clickHits, true }, { "kicks", kicks, kickHits, true } };
     const HitCase cases[] = { { 2.0f, 0.0 }, { 1.5f, 3.0 }, { 1.25f, 0.0 }, { 1.0f, 7.0 }, { 0.8f, 3.0 },
-                              { 2.0f, 7.0 }, { 5.0f / 6.0f, 7.0 }, { 1.25f, 7.0 } };
+                              { 2.0f, 7.0 }, { 5.0f / 6.0f, 7.0 }, { 1.25f, 7.0 }, { 1.5f, 7.0 } };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
             for (const auto& signal : signals)
@@ -481,6 +484,9 @@ TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
     // above the band): they are played at pitch 0, exact, 5/6 as the player fits it to the hops
     // (426/512). Raised 7 semitones, the clicks were resampled with the output to about 3.3
     // frames, and their peaks lay 1.1 to 1.4 dB apart as the resampler's points fell on them.
+    // Equal kicks placed round the hop: the onset frame's gain, set for the attack's own sample,
+    // carried on over the body after an attack before the frame's centre, and the kicks' peaks
+    // lay up to 1.9 dB apart (stretch 1.25; 1.8 at stretch 1 and +7 semitones, 1.3 at 1.5).
     const double rate = 44100.0;
     const auto period = static_cast<std::size_t> (0.3 * rate) + 97, beat = static_cast<std::size_t> (26460);
     std::vector<DrumHit> clickHits, burstHits;
@@ -494,10 +500,24 @@ TEST (GenerationThreeEngine, EqualClicksAtAnyPlaceAgainstTheHopComeOutEqual)
             bursts[at + static_cast<std::size_t> (i)] = 0.8f * (1.0f - static_cast<float> (i) / 88.0f) * (i % 2 != 0 ? -1.0f : 1.0f);
         burstHits.push_back ({ at, DrumHit::kick });
     }
+    // Kicks of the drum pattern, a hop and 43 frames apart modulo the analysis hops of these
+    // settings (256 and 512): their places go round the hop.
+    std::vector<DrumHit> patternHits, kickHits;
+    const auto pattern = makeDrumPattern (rate, 1, patternHits);
+    const std::vector<float> kick (pattern.begin() + static_cast<long> (patternHits[0].at),
+                                   pattern.begin() + static_cast<long> (patternHits[1].at));
+    const std::size_t kickPeriod = 26 * 512 + 43;
+    std::vector<float> kicks (13 * kickPeriod, 0.0f);
+    for (std::size_t at = kickPeriod / 2; at + kickPeriod <= kicks.size(); at += kickPeriod)
+    {
+        std::copy (kick.begin(), kick.end(), kicks.begin() + static_cast<long> (at));
+        kickHits.push_back ({ at, DrumHit::kick });
+    }
     const struct { const char* name; const std::vector<float>& signal; const std::vector<DrumHit>& hits; } signals[] = {
-        { "clicks", clicks, clickHits }, { "bursts", bursts, burstHits } };
+        { "clicks", clicks, clickHits }, { "bursts", bursts, burstHits }, { "kicks", kicks, kickHits } };
     const HitCase cases[] = { { 5.0f / 6.0f, 0.0 }, { 426.0f / 512.0f, 0.0 }, { 0.5f, 0.0 }, { 1.25f, 0.0 }, { 1.25f, -5.0 },
-                              { 2.0f, 3.0 },      { 1.0f, 7.0 },             { 5.0f / 6.0f, 7.0 }, { 1.5f, 7.0 } };
+                              { 2.0f, 3.0 },      { 1.0f, 7.0 },             { 5.0f / 6.0f, 7.0 }, { 1.5f, 7.0 },
+                              { 1.5f, 0.0 } };
     for (int mode : { 0, 1 })
         for (const auto& c : cases)
             for (const auto& signal : signals)
@@ -700,6 +720,64 @@ TEST (GenerationThreeEngine, EachHitsDecayKeepsToTheStretchedInputsEnvelope)
             for (std::size_t h = 0; h < hits.size(); ++h)
                 EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? 5.0 : 3.0) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
         }
+}
+
+TEST (GenerationThreeEngine, AHatsDecayKeepsItsTopWhereTheHopsCannotTakeTheStretchWhole)
+{
+    // The part of a stretch the whole hops could not take (0.8 as 409 / 512) was left to the rate
+    // changer, at a rate just off 1: its fraction crept through a sample every 15 ms, and in the
+    // middle of each creep its interpolation took the top octave away. A hat's decay, mostly top
+    // octave, came out with dips 4 to 6 dB deep every 15 ms, 3.4 to 5.6 dB off the stretched
+    // input's envelope at 0.8 and 5/6 (both without pitch). The analysis hop now moves to where
+    // the hops take the stretch whole (412 / 515, 430 / 516), and the first frame's later centre
+    // is taken off the latency. "Efficient V3" only: the split cycle of "Pro V3" reads the
+    // splitter's blocks, whose hop its inner hop keeps. Two bars of the pattern: every hat's decay
+    // within 3 dB, every kick's and snare's within 2.5 dB, every onset within 1 ms.
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    for (float stretch : { 0.8f, 5.0f / 6.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << stretch);
+        const auto run = renderAt (1, rate, drums, { stretch, 0.0 });
+        const auto decay = decayDeviations (drums, run.output[0], hits, stretch, rate);
+        const auto levels = hitLevels (drums, run.output[0], hits, stretch, rate);
+        for (std::size_t h = 0; h < hits.size(); ++h)
+        {
+            EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? 3.0 : 2.5) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+            EXPECT_LE (std::fabs (levels[h].onsetMs), 1.0) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+        }
+    }
+}
+
+TEST (GenerationThreeEngine, TheHighQualityModeKeepsADecayAtLeastAsWellAsTheEfficientOne)
+{
+    // "Pro V3" plays the noise above its split frequency from its side signal in the bins it
+    // marks as noise. A bin turned to the side in the middle of a snare's decay swapped the
+    // vocoder's long frames for the side's short ones at once (the two noises, unrelated, lost
+    // power before the switch and stood over after it), and the side frame's masked spectrum lost
+    // energy to its short window: the decay correction, matching the sum, raised the snare's tone
+    // with it, and a decay came out 0.1 to 0.3 dB further from the stretched input's than in
+    // "Efficient V3". Two bars of kick, snare and hat; per kind the worst hit, "Pro V3" no further
+    // off than "Efficient V3" (within 0.05 dB: two different noises).
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    const HitCase cases[] = { { 0.8f, 7.0 }, { 1.0f, 3.0 }, { 0.5f, -5.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << c.stretch << " semitones " << c.semitones);
+        double worst[2][3] {};
+        for (int mode : { 0, 1 })
+        {
+            const auto run = renderAt (mode, rate, drums, c);
+            const auto decay = decayDeviations (drums, run.output[0], hits, c.stretch, rate);
+            for (std::size_t h = 0; h < hits.size(); ++h)
+                worst[mode][hits[h].kind] = std::max (worst[mode][hits[h].kind], decay[h]);
+        }
+        for (auto kind : { DrumHit::kick, DrumHit::snare, DrumHit::hat })
+            EXPECT_LE (worst[0][kind], worst[1][kind] + 0.05) << kindName (kind);
+    }
 }
 
 TEST (GenerationThreeEngine, SteadyNoiseKeepsItsLevel)
