@@ -528,19 +528,14 @@ void CPhaseVocoderV3::analyse (int c) noexcept
     const int N = frameLength, F = fftSize;
     float* row0 = fftWork[0];
     float* row1 = fftWork[1];
-    // Every spectrum is scaled by 1 / F (a power of two) in the transform's last pass. The other
-    // channels' windowed frames are read by the transform itself; channel 0 keeps its windowed
-    // frame in row 1 (classify reads it) and row 0 takes it weighted by time. windowToZeroPhase
-    // fills both ends of the row; only a frame shorter than the transform leaves a gap between them.
+    // Every spectrum is scaled by 1 / F (a power of two) in the transform's last pass, and the
+    // windowed frame in its zero-phase layout (zeros between its ends when the frame is shorter
+    // than the transform) is read by its first pass; channel 0 keeps that layout in row 1, written
+    // by the same pass (classify reads it), and row 0 takes it weighted by time.
     const float scale = 1.0f / static_cast<float> (F);
+    fft->forwardZeroPhase (spectra[c], inputFrame (c), analysisWindow[0], N, scale, c == 0 ? row1 : nullptr);
     if (c != 0)
-    {
-        fft->forwardZeroPhase (spectra[c], inputFrame (c), analysisWindow[0], N, scale);
         return;
-    }
-    kvoxfKernelTable.kvoxfZero (row1 + N / 2, F - N);
-    windowToZeroPhase (row1, inputFrame (c), analysisWindow[0], N, F);
-    fft->forwardScaled (spectra[c], row1, scale);
 
     // Weighted by time relative to the frame centre (position 0 of the zero-phase layout: the
     // ramp of F entries from -1, rotated by half), transformed and multiplied with the spectrum

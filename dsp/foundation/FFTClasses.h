@@ -57,7 +57,7 @@ protected:
         void inverse (float* frame, const float* spectrum) override;                                               \
         void forwardScaled (float* spectrum, const float* frame, float scale) override;                            \
         void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength,         \
-                               float scale) override;                                                              \
+                               float scale, float* layout) override;                                               \
         void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale,      \
                                           const float* x, float* scratch) override;                                \
         void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,           \
