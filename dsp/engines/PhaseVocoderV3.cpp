@@ -37,13 +37,13 @@ int powerOfTwoAtLeast (int n)
 
 void zero (CTBuffer<float>& buffer) noexcept { buffer.clear(); }
 
-// stray[i] (holding bin i's peak rotation) += analysed[i] - previous[i] - increment[i] x factor,
-// for bins 1 .. n - 1, summed in that order.
-void strayFromSteady (float* __restrict stray, const float* __restrict analysed, const float* __restrict previous,
-                      const float* __restrict increment, float factor, int n) noexcept
+// stray[i] = analysed[i] + rotation[i] (bin i's peak rotation) - previous[i] - increment[i] x
+// factor, for bins 1 .. n - 1, summed in that order.
+void strayFromSteady (float* __restrict stray, const float* __restrict rotation, const float* __restrict analysed,
+                      const float* __restrict previous, const float* __restrict increment, float factor, int n) noexcept
 {
     for (int i = 1; i < n; ++i)
-        stray[i] = analysed[i] + stray[i] - previous[i] - increment[i] * factor;
+        stray[i] = analysed[i] + rotation[i] - previous[i] - increment[i] * factor;
 }
 
 // energy[i] = magnitude[i]^2 and coherent[i] = energy[i] x cosine[i] for bins 1 .. n - 1.
@@ -143,12 +143,14 @@ int CPhaseVocoderV3::init (int N, int newAnalysisHop, int newSynthesisHop, float
     sideWindow.init (1, F, false);
     noiseMask.init (1, F, false);
     toneMask.init (1, F, false);
+    substitution.init (1, H + 1, true);
     timeRamp.init (1, F, false);
     peaks.init (1, H, false);
     peakOfBin.init (1, H, false);
     peakScratch.init (2, 2 * H + regionSearchWidth, false); // candidates, region sums
     onsetRotation.init (3, H, false);
     carriedBin.init (1, H, false);
+    binRotation.init (1, H, false);
     binState.init (1, H, false);
     polarBin.init (1, H, false);
     polarScratch.init (2, H, false);
@@ -178,6 +180,7 @@ void CPhaseVocoderV3::reset() noexcept
     factorInForce = 0.0f;
     hopOfFactorInForce = 0;
     frameCount = peakCount = stage = lastStage = 0;
+    binRotationFrame = -1;
     markedPosition = markedOffset = transientOffset = attackOffset = attackOutputOffset = 0;
     onsetGain = onsetGainAlone = 1.0f;
     repeatedSinceFresh = repeatedBeforeThis = 0;
@@ -185,6 +188,8 @@ void CPhaseVocoderV3::reset() noexcept
     allPeaks = noiseSubstitution = sideInputEnabled = 0;
     zero (inputFrames);
     zero (sideFrames);
+    zero (substitution);
+    substitutionHeld = false;
     zero (outputAccumulator);
     frameStart.clear();
     zero (analysisPhase);
@@ -404,7 +409,10 @@ int CPhaseVocoderV3::process (const float* const* input, const float* const* sid
             {
                 float* sideSignal = fftWork[0];
                 fft->inverse (sideSignal, sideSignal);
+                float spread = 0.0f;
+                kvoxfKernelTable.kvoxfDotProduct (sideSignal, sideSignal, &spread, std::min (N, fftSize));
                 kvoxfKernelTable.kvoxfMul (sideSignal, sideWindow[0], std::min (N, fftSize));
+                keepSideFrameLevel (c, sideSignal, spread);
                 kvoxfKernelTable.kvoxfAdd (sideOverlap[c], sideSignal, N);
                 if (! passThrough)
                     kvoxfKernelTable.kvoxfAdd (acc, sideOverlap[c], synthesisHop);
@@ -520,19 +528,14 @@ void CPhaseVocoderV3::analyse (int c) noexcept
     const int N = frameLength, F = fftSize;
     float* row0 = fftWork[0];
     float* row1 = fftWork[1];
-    // Every spectrum is scaled by 1 / F (a power of two) in the transform's last pass. The other
-    // channels' windowed frames are read by the transform itself; channel 0 keeps its windowed
-    // frame in row 1 (classify reads it) and row 0 takes it weighted by time. windowToZeroPhase
-    // fills both ends of the row; only a frame shorter than the transform leaves a gap between them.
+    // Every spectrum is scaled by 1 / F (a power of two) in the transform's last pass, and the
+    // windowed frame in its zero-phase layout (zeros between its ends when the frame is shorter
+    // than the transform) is read by its first pass; channel 0 keeps that layout in row 1, written
+    // by the same pass (classify reads it), and row 0 takes it weighted by time.
     const float scale = 1.0f / static_cast<float> (F);
+    fft->forwardZeroPhase (spectra[c], inputFrame (c), analysisWindow[0], N, scale, c == 0 ? row1 : nullptr);
     if (c != 0)
-    {
-        fft->forwardZeroPhase (spectra[c], inputFrame (c), analysisWindow[0], N, scale);
         return;
-    }
-    kvoxfKernelTable.kvoxfZero (row1 + N / 2, F - N);
-    windowToZeroPhase (row1, inputFrame (c), analysisWindow[0], N, F);
-    fft->forwardScaled (spectra[c], row1, scale);
 
     // Weighted by time relative to the frame centre (position 0 of the zero-phase layout: the
     // ramp of F entries from -1, rotated by half), transformed and multiplied with the spectrum
@@ -684,16 +687,26 @@ void CPhaseVocoderV3::classify() noexcept
     {
         const int peak = pk[k];
         const int first = bin;
-        float e = 0.0f, weighted = 0.0f;
-        int row = r; // as referenceFor has it, taken in the same pass
+        int row = r; // as referenceFor has it
         while (bin < H && owner[bin] <= peak)
         {
-            e += m[bin] * m[bin];
-            weighted += tw[bin];
             row = std::min (row, age[bin]);
             ++bin;
         }
-        flux[k] = vocoderframes::regionFlux (m, magnitudeHistory[std::max (fromLastOnset ? row : r, 1)], first, bin);
+        // The region's energy, time weight and flux (as regionFlux has it) in one pass: four sums,
+        // each in the order of the bins, that do not wait on each other.
+        const float* reference = magnitudeHistory[std::max (fromLastOnset ? row : r, 1)];
+        float e = 0.0f, weighted = 0.0f, change = 0.0f, referenceEnergy = 0.0f;
+        for (int b = first; b < bin; ++b)
+        {
+            e += m[b] * m[b];
+            weighted += tw[b];
+            const float d = m[b] - reference[b];
+            const float term = d * d;
+            change += term > 1e-14f ? term : 0.0f;
+            referenceEnergy += reference[b] * reference[b];
+        }
+        flux[k] = change / (1e-24f + referenceEnergy);
         centroid[peak] = -weighted / (1e-24f + e);
         energy[k] = 1e-24f + e;
         toneCentroid -= weighted;
@@ -833,6 +846,64 @@ void CPhaseVocoderV3::markNoiseBin (int bin) noexcept
 {
     noiseMask[0][2 * bin] = noiseMask[0][2 * bin + 1] = 1.0f;
     toneMask[0][2 * bin] = toneMask[0][2 * bin + 1] = 0.0f;
+}
+
+void CPhaseVocoderV3::rampSubstitution (int numBinsInUse) noexcept
+{
+    // A bin that turns to the side signal in the middle of a decay (the frames after a hit carry
+    // it, the later ones mark it as noise) would swap at once the vocoder's long frames, which
+    // still sound for half a frame on either side of the switch, for the side's short ones: the
+    // two noises, unrelated, lost up to 3 dB before the switch and stood up to 3 dB over after
+    // it, and the decay correction, matching both together, raised the snare's tone with them
+    // (a 1.5 to 2 dB rise 35 to 45 ms into a snare at 5/6 and +3 or +7 semitones). Each marked
+    // bin takes the side over a few frames, at powers summing to 1.
+    float* share = substitution[0];
+    float* side = noiseMask[0];
+    float* own = toneMask[0];
+    constexpr float step = 1.0f / static_cast<float> (substitutionRampFrames);
+    for (int i = std::max (noiseStartBin, 1); i < numBinsInUse; ++i)
+    {
+        if (side[2 * i] == 0.0f)
+        {
+            share[i] = 0.0f;
+            continue;
+        }
+        share[i] = std::min (1.0f, share[i] + step);
+        if (share[i] < 1.0f)
+        {
+            side[2 * i] = side[2 * i + 1] = std::sqrt (share[i]);
+            own[2 * i] = own[2 * i + 1] = std::sqrt (1.0f - share[i]);
+        }
+    }
+    substitutionHeld = true;
+}
+
+void CPhaseVocoderV3::keepSideFrameLevel (int c, float* sideSignal, float spread) noexcept
+{
+    // The side frame is short (two synthesis hops about the centre), its spectrum masked to the
+    // noise bins: those bins' inverse spreads over the whole frame, and the side window, taken
+    // again, kept only part of it; in a decay, where only some bins are marked, the side came out
+    // up to 2 dB under the input's band. The frame is brought back to the energy the masked
+    // spectrum holds, as the side window keeps it of the side frame itself (at most 6 dB up).
+    const int centre = fftSize / 2, h = std::min (synthesisHop, centre);
+    if (h <= 0 || ! (spread > 0.0f))
+        return;
+    const float* x = sideFrames[c] + centre - h;
+    const float* w = sideWindow[0] + centre - h;
+    float once = 0.0f, twice = 0.0f;
+    for (int i = 0; i < 2 * h; ++i)
+    {
+        const float q = w[i] * w[i] * x[i] * x[i];
+        once += q;
+        twice += q * w[i] * w[i];
+    }
+    float kept = 0.0f;
+    kvoxfKernelTable.kvoxfDotProduct (sideSignal + centre - h, sideSignal + centre - h, &kept, 2 * h);
+    if (! (kept > 0.0f) || ! (once > 0.0f))
+        return;
+    const float gain = std::clamp (std::sqrt (twice / once * spread / kept), 1.0f, maxSideFrameGain);
+    if (gain > 1.0f)
+        kvoxfKernelTable.kvoxfMulConst (sideSignal + centre - h, gain, 2 * h);
 }
 
 void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
@@ -1113,6 +1184,12 @@ void CPhaseVocoderV3::propagate (int c, bool markNoise) noexcept
             for (int i = std::max (noiseStartBin, 0); i < nb; ++i)
                 if (peakCount == 0 || i == 0 || steady[owner[i]] == 0)
                     markNoiseBin (i);
+        rampSubstitution (nb);
+    }
+    else if (c == 0 && substitutionHeld)
+    {
+        zero (substitution);
+        substitutionHeld = false;
     }
 
     if (c == 0)
@@ -1412,10 +1489,14 @@ void CPhaseVocoderV3::regionLevelGains (int c, float advanceFactor, int nb) noex
     const float* m = magnitudes[c];
     const int* owner = peakOfBin[0];
     float* stray = sinCosScratch[0];
-    // Each bin's peak rotation first, so that the rest of its stray runs in vector registers.
-    for (int i = 1; i < nb; ++i)
-        stray[i] = rot[owner[i]];
-    strayFromSteady (stray, analysed, previous, inc, advanceFactor, nb);
+    // Each bin's peak rotation first (once a frame: every channel's bins turn alike), so that the
+    // rest of its stray runs in vector registers.
+    float* rotationOfBin = binRotation[0];
+    if (binRotationFrame != frameCount)
+        for (int i = 1; i < nb; ++i)
+            rotationOfBin[i] = rot[owner[i]];
+    binRotationFrame = frameCount;
+    strayFromSteady (stray, rotationOfBin, analysed, previous, inc, advanceFactor, nb);
     stray[0] = 0.0f;
     kvoxfKernelTable.kvoxfWrapPhase (stray, stray, nb);
     kvoxfKernelTable.kvoxfSinCos (sinCosScratch[1], sinCosScratch[2], stray, nb);

@@ -127,6 +127,12 @@ private:
     void buildSideWindowUpper (int hop) noexcept;
     void mirrorSideWindow (int hop) noexcept;
     void markNoiseBin (int bin) noexcept;
+    /** Turns this frame's noise marks (channel 0, after marking) into the shares each bin has
+        reached: the side over substitutionRampFrames frames, at powers summing to 1. */
+    void rampSubstitution (int numBinsInUse) noexcept;
+    /** Brings channel c's side frame (inverse transformed, windowed again) back to the energy of
+        its masked spectrum, spread: what the side window keeps of the side frame itself. */
+    void keepSideFrameLevel (int c, float* sideSignal, float spread) noexcept;
     void findSteadyPartials (int numBinsInUse) noexcept;
     void carriedDecayGains (float advanceFactor) noexcept;
     /** Fresh frames after an onset that carry its bins (0 for the first frame's onsets and at a
@@ -168,10 +174,17 @@ private:
     CTBuffer<int> frameStart;
     CTBuffer<KvoxTransientState_t> states, previousStates;
     CTBuffer<KvoxTransientState_t> binState; // per bin: its peak's state this frame (propagate's bin loop)
+    CTBuffer<float> binRotation;             // per bin: its peak's rotation (regionLevelGains)
+    int32_t binRotationFrame = -1;           // the frame binRotation was taken for
     CTBuffer<float> peakSynthesisPhase, regionFlux, timeCentroid, peakRotation, rotationCos,
         rotationSin, phaseIncrement, timeWeighted, regionEnergy, fftWork, expectedAdvance, analysisWindow,
         synthesisWindow, windowProduct, normalisation, sinCosScratch, cosineTable, peakPhaseScratch, sideWindow,
         noiseMask, toneMask, timeRamp;
+    // Per bin: the share of the side signal a bin marked as noise has reached (see rampSubstitution).
+    CTBuffer<float> substitution;
+    static constexpr int substitutionRampFrames = 3;
+    static constexpr float maxSideFrameGain = 2.0f;
+    bool substitutionHeld = false; // some bin's share may be above 0
     // Bins of an onset that has passed the frame centre advance on their own until it has left
     // the frame: row 0 their rotation, rows 1 and 2 its sine and cosine.
     CTBuffer<float> onsetRotation;

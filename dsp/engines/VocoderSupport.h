@@ -30,9 +30,10 @@ public:
 
     void forward (float* spectrum, const float* frame) noexcept { fft->forward (spectrum, frame); }
     /** The zero-phase layout of frame x window transformed and scaled (CkvoxfFFT_If::forwardZeroPhase). */
-    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) noexcept
+    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale,
+                           float* layout = nullptr) noexcept
     {
-        fft->forwardZeroPhase (spectrum, frame, window, frameLength, scale);
+        fft->forwardZeroPhase (spectrum, frame, window, frameLength, scale, layout);
     }
     /** The cross spectrum of a x rotated b with x (CkvoxfFFT_If::forwardProductCrossSpectrum). */
     void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,

@@ -138,11 +138,13 @@ void CkvoxfFFT_If::forwardScaled (float* spectrum, const float* frame, float sca
         spectrum[i] *= scale;
 }
 
-void CkvoxfFFT_If::forwardZeroPhase (float* spectrum, const float* frame, const float* frameWindow, int n, float scale)
+void CkvoxfFFT_If::forwardZeroPhase (float* spectrum, const float* frame, const float* frameWindow, int n, float scale,
+                                     float* layout)
 {
-    std::memset (spectrum + n / 2, 0, sizeof (float) * static_cast<size_t> (fftSize - n));
-    windowToZeroPhase (spectrum, frame, frameWindow, n, fftSize);
-    forwardScaled (spectrum, spectrum, scale);
+    float* rows = layout != nullptr ? layout : spectrum;
+    std::memset (rows + n / 2, 0, sizeof (float) * static_cast<size_t> (fftSize - n));
+    windowToZeroPhase (rows, frame, frameWindow, n, fftSize);
+    forwardScaled (spectrum, rows, scale);
 }
 
 void windowToZeroPhase (float* dst, const float* frame, const float* window, int n, int fftSize) noexcept

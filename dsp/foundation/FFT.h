@@ -41,8 +41,10 @@ public:
     /** forwardScaled of a frame of frameLength samples (even, at most N) times window in the
         zero-phase layout (see windowToZeroPhase; zeros between its two ends): to the bit the
         layout written out and transformed. The kit-based sets read the products in the
-        transform's first pass instead of writing the layout. spectrum may not be frame. */
-    virtual void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale);
+        transform's first pass instead of writing the layout, unless layout (N floats) is not
+        null: then it receives the whole layout, gap included. spectrum may not be frame. */
+    virtual void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale,
+                                   float* layout);
 
     /** dst (N/2 floats) = the real cross spectrum of T, the transform (forwardScaled) of
         a[j] b[(j + shift) mod N], with the packed spectrum x: dst[0] = T[0] x[0] (the DC values),

@@ -45,77 +45,33 @@ protected:
     int windowType;
 };
 
-class CkvoxfFFTAVX final : public CkvoxfFFTKit
-{
-public:
-    CkvoxfFFTAVX (int newFrameLength, int newFftSize, int newWindowType);
-    ~CkvoxfFFTAVX() override;
-    void forward (float* spectrum, const float* frame) override;
-    void inverse (float* frame, const float* spectrum) override;
-    void forwardScaled (float* spectrum, const float* frame, float scale) override;
-    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
-    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
-                                      float* scratch) override;
-    void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
-                            const float* spectrum) override;
-    int prepare() override;
-    void release() override;
-    void allocate() override;
-};
+// The four kit-based classes, one per processor set, declared alike; FftKitSet.inl defines each
+// over its set's kit variant.
+#define VELORIN_DECLARE_FFT_KIT_CLASS(Name)                                                                        \
+    class Name final : public CkvoxfFFTKit                                                                         \
+    {                                                                                                              \
+    public:                                                                                                        \
+        Name (int newFrameLength, int newFftSize, int newWindowType);                                              \
+        ~Name() override;                                                                                          \
+        void forward (float* spectrum, const float* frame) override;                                               \
+        void inverse (float* frame, const float* spectrum) override;                                               \
+        void forwardScaled (float* spectrum, const float* frame, float scale) override;                            \
+        void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength,         \
+                               float scale, float* layout) override;                                               \
+        void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale,      \
+                                          const float* x, float* scratch) override;                                \
+        void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,           \
+                                const float* spectrum) override;                                                   \
+        int prepare() override;                                                                                    \
+        void release() override;                                                                                   \
+        void allocate() override;                                                                                  \
+    };
 
-class CkvoxfFFTSSE4 final : public CkvoxfFFTKit
-{
-public:
-    CkvoxfFFTSSE4 (int newFrameLength, int newFftSize, int newWindowType);
-    ~CkvoxfFFTSSE4() override;
-    void forward (float* spectrum, const float* frame) override;
-    void inverse (float* frame, const float* spectrum) override;
-    void forwardScaled (float* spectrum, const float* frame, float scale) override;
-    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
-    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
-                                      float* scratch) override;
-    void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
-                            const float* spectrum) override;
-    int prepare() override;
-    void release() override;
-    void allocate() override;
-};
-
-class CkvoxfFFTSSE3 final : public CkvoxfFFTKit
-{
-public:
-    CkvoxfFFTSSE3 (int newFrameLength, int newFftSize, int newWindowType);
-    ~CkvoxfFFTSSE3() override;
-    void forward (float* spectrum, const float* frame) override;
-    void inverse (float* frame, const float* spectrum) override;
-    void forwardScaled (float* spectrum, const float* frame, float scale) override;
-    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
-    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
-                                      float* scratch) override;
-    void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
-                            const float* spectrum) override;
-    int prepare() override;
-    void release() override;
-    void allocate() override;
-};
-
-class CkvoxfFFTSSE2 final : public CkvoxfFFTKit
-{
-public:
-    CkvoxfFFTSSE2 (int newFrameLength, int newFftSize, int newWindowType);
-    ~CkvoxfFFTSSE2() override;
-    void forward (float* spectrum, const float* frame) override;
-    void inverse (float* frame, const float* spectrum) override;
-    void forwardScaled (float* spectrum, const float* frame, float scale) override;
-    void forwardZeroPhase (float* spectrum, const float* frame, const float* window, int frameLength, float scale) override;
-    void forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale, const float* x,
-                                      float* scratch) override;
-    void inverseOverlapAdd (float* accumulator, const float* window, int frameLength, float* frame,
-                            const float* spectrum) override;
-    int prepare() override;
-    void release() override;
-    void allocate() override;
-};
+VELORIN_DECLARE_FFT_KIT_CLASS (CkvoxfFFTAVX)
+VELORIN_DECLARE_FFT_KIT_CLASS (CkvoxfFFTSSE4)
+VELORIN_DECLARE_FFT_KIT_CLASS (CkvoxfFFTSSE3)
+VELORIN_DECLARE_FFT_KIT_CLASS (CkvoxfFFTSSE2)
+#undef VELORIN_DECLARE_FFT_KIT_CLASS
 
 namespace velorin::kernels
 {

@@ -95,14 +95,15 @@ void VELORIN_FFT_CLASS::inverse (float* frame, const float* spectrum)
     memcpy (frame, scratch, sizeof (float) * static_cast<size_t> (frameLength));
 }
 
-void VELORIN_FFT_CLASS::forwardZeroPhase (float* spectrum, const float* frame, const float* frameWindow, int n, float scale)
+void VELORIN_FFT_CLASS::forwardZeroPhase (float* spectrum, const float* frame, const float* frameWindow, int n, float scale,
+                                          float* layout)
 {
     using namespace VELORIN_FFT_SET;
     const auto* spec = static_cast<const fftKit::RealFftSpec*> (kitHandle);
     // The layout is the whole transform's only when no window of the class's own applies.
     if (windowType != 0 || frameLength != fftSize
-        || fftKit::realFftForwardZeroPhase (frame, frameWindow, n, spectrum, scale, spec, kitWork) != velorin::vectorkit::fftOk)
-        CkvoxfFFT_If::forwardZeroPhase (spectrum, frame, frameWindow, n, scale);
+        || fftKit::realFftForwardZeroPhase (frame, frameWindow, n, spectrum, scale, layout, spec, kitWork) != velorin::vectorkit::fftOk)
+        CkvoxfFFT_If::forwardZeroPhase (spectrum, frame, frameWindow, n, scale, layout);
 }
 
 void VELORIN_FFT_CLASS::forwardProductCrossSpectrum (float* dst, const float* a, const float* b, int shift, float scale,

@@ -266,7 +266,9 @@ struct InterleavedSource
     forward transform's first pass reads it without the layout written first: value j below half
     is frame[half + j] x window[half + j], value j from size - half on frame[j - size + half] x
     window[j - size + half], the values between are 0 (half a multiple of twice the register
-    width, so each register's pairs lie on one side). */
+    width, so each register's pairs lie on one side). The first pass reads each value once; when
+    layout is not null, each is also written there, so that the caller has the layout without a
+    pass of its own. */
 template <typename L>
 struct ZeroPhaseWindowedSource
 {
@@ -274,17 +276,22 @@ struct ZeroPhaseWindowedSource
     const float* window;
     int size;
     int half;
+    float* layout;
     void operator() (int i, typename L::R& r, typename L::R& m) const noexcept
     {
         const int at = 2 * i;
         const int place = at < half ? at + half : (at >= size - half ? at - (size - half) : -1);
-        if (place < 0)
+        auto lo = L::splat (0.0f), hi = lo;
+        if (place >= 0)
         {
-            r = m = L::splat (0.0f);
-            return;
+            lo = L::load (frame + place) * L::load (window + place);
+            hi = L::load (frame + place + L::lanes) * L::load (window + place + L::lanes);
         }
-        const auto lo = L::load (frame + place) * L::load (window + place);
-        const auto hi = L::load (frame + place + L::lanes) * L::load (window + place + L::lanes);
+        if (layout != nullptr)
+        {
+            L::store (layout + at, lo);
+            L::store (layout + at + L::lanes, hi);
+        }
         L::deinterleave (lo, hi, r, m);
     }
 };
@@ -851,7 +858,7 @@ int realFftForwardScaled (const float* src, float* dst, float scale, const RealF
     return fftOk;
 }
 
-int realFftForwardZeroPhase (const float* frame, const float* window, int frameLength, float* dst, float scale,
+int realFftForwardZeroPhase (const float* frame, const float* window, int frameLength, float* dst, float scale, float* layout,
                              const RealFftSpec* spec, void* work) noexcept
 {
     if (frame == nullptr || window == nullptr || dst == nullptr || spec == nullptr || work == nullptr)
@@ -862,10 +869,10 @@ int realFftForwardZeroPhase (const float* frame, const float* window, int frameL
     if (frameLength < 2 || frameLength % 2 != 0 || frameLength > spec->size || half % (2 * spec->lanes) != 0)
         return fftBadFrame;
     if (spec->lanes > 1)
-        fft::forward<fft::VectorLanes> (*spec, fft::ZeroPhaseWindowedSource<fft::VectorLanes> { frame, window, spec->size, half },
+        fft::forward<fft::VectorLanes> (*spec, fft::ZeroPhaseWindowedSource<fft::VectorLanes> { frame, window, spec->size, half, layout },
                                         dst, work, scale);
     else
-        fft::forward<fft::SingleLane> (*spec, fft::ZeroPhaseWindowedSource<fft::SingleLane> { frame, window, spec->size, half },
+        fft::forward<fft::SingleLane> (*spec, fft::ZeroPhaseWindowedSource<fft::SingleLane> { frame, window, spec->size, half, layout },
                                        dst, work, scale);
     return fftOk;
 }

@@ -787,6 +787,36 @@ TEST (GenerationThreeEngine, AHatsDecayKeepsItsTopWhereTheHopsCannotTakeTheStret
     }
 }
 
+TEST (GenerationThreeEngine, TheHighQualityModeKeepsADecayAtLeastAsWellAsTheEfficientOne)
+{
+    // "Pro V3" plays the noise above its split frequency from its side signal in the bins it
+    // marks as noise. A bin turned to the side in the middle of a snare's decay swapped the
+    // vocoder's long frames for the side's short ones at once (the two noises, unrelated, lost
+    // power before the switch and stood over after it), and the side frame's masked spectrum lost
+    // energy to its short window: the decay correction, matching the sum, raised the snare's tone
+    // with it, and a decay came out 0.1 to 0.3 dB further from the stretched input's than in
+    // "Efficient V3". Two bars of kick, snare and hat; per kind the worst hit, "Pro V3" no further
+    // off than "Efficient V3" (within 0.05 dB: two different noises).
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    const HitCase cases[] = { { 0.8f, 7.0 }, { 1.0f, 3.0 }, { 0.5f, -5.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << c.stretch << " semitones " << c.semitones);
+        double worst[2][3] {};
+        for (int mode : { 0, 1 })
+        {
+            const auto run = renderAt (mode, rate, drums, c);
+            const auto decay = decayDeviations (drums, run.output[0], hits, c.stretch, rate);
+            for (std::size_t h = 0; h < hits.size(); ++h)
+                worst[mode][hits[h].kind] = std::max (worst[mode][hits[h].kind], decay[h]);
+        }
+        for (auto kind : { DrumHit::kick, DrumHit::snare, DrumHit::hat })
+            EXPECT_LE (worst[0][kind], worst[1][kind] + 0.05) << kindName (kind);
+    }
+}
+
 TEST (GenerationThreeEngine, SteadyNoiseKeepsItsLevel)
 {
     // The bins of a noise region turn with its peak and stray from a steady continuation, so the

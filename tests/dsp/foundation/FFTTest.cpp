@@ -213,9 +213,17 @@ TEST_P (FftOfEverySet, FoldedPassesGiveTheSeparateStepsToTheBit)
         owner.fft->forward (separate.data(), layout.data());
         for (auto& v : separate)
             v *= c.scale;
-        owner.fft->forwardZeroPhase (zeroPhase.data(), frame.data(), window.data(), c.frameLength, c.scale);
+        owner.fft->forwardZeroPhase (zeroPhase.data(), frame.data(), window.data(), c.frameLength, c.scale, nullptr);
         for (size_t i = 0; i < n; ++i)
             ASSERT_EQ (zeroPhase[i], separate[i]) << "N " << c.size << " frame " << c.frameLength << " float " << i;
+        // Asked for, the layout itself comes back too, its gap zeroed over what was there.
+        std::vector<float> written (n, 7.0f);
+        owner.fft->forwardZeroPhase (zeroPhase.data(), frame.data(), window.data(), c.frameLength, c.scale, written.data());
+        for (size_t i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (zeroPhase[i], separate[i]) << "N " << c.size << " frame " << c.frameLength << " float " << i;
+            ASSERT_EQ (written[i], layout[i]) << "N " << c.size << " frame " << c.frameLength << " layout " << i;
+        }
 
         // The cross spectrum of a frame times a ramp rotated by half the transform (or by 3, no
         // whole number of registers) with another spectrum.
