@@ -800,7 +800,7 @@ TEST (GenerationThreeEngine, TheHighQualityModeKeepsADecayAtLeastAsWellAsTheEffi
     const double rate = 44100.0;
     std::vector<DrumHit> hits;
     const auto drums = makeDrumPattern (rate, 2, hits);
-    const HitCase cases[] = { { 0.8f, 7.0 }, { 1.0f, 3.0 }, { 0.5f, -5.0 } };
+    const HitCase cases[] = { { 1.0f, 3.0 }, { 0.5f, -5.0 }, { 2.0f, 0.0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "stretch " << c.stretch << " semitones " << c.semitones);
