@@ -64,8 +64,8 @@ void CDecayEnvelope::init (int frameLength, int newNumChannels)
     smoothing = static_cast<float> (std::max (1, frameLength / smoothingDivisor));
     gainSmoothing = static_cast<float> (std::max (1, frameLength / gainSmoothingDivisor));
     scaleSmoothing = static_cast<float> (std::max (1, frameLength / scaleSmoothingDivisor));
-    startOutput = static_cast<float> (frameLength / startDivisor);
-    rampOutput = static_cast<float> (std::max (1, frameLength / rampDivisor));
+    startOutput = startPlayed = static_cast<float> (frameLength / startDivisor);
+    rampOutput = rampPlayed = static_cast<float> (std::max (1, frameLength / rampDivisor));
     heldRelease = std::exp (-1.0f / heldReleaseBlocks);
     reset();
 }
@@ -145,6 +145,13 @@ void CDecayEnvelope::Energy::update (int count, float a) noexcept
     signalSum = differenceSum = 0.0f;
     if (differencePower > quietPower)
         scale = std::clamp (signalPower / differencePower, 1.0f, largestScale);
+}
+
+void CDecayEnvelope::setPlayRate (float rate) noexcept
+{
+    const float r = std::isfinite (rate) ? std::clamp (rate, 0.0f, 1.0f) : 1.0f;
+    startOutput = startPlayed * r;
+    rampOutput = std::max (1.0f, rampPlayed * r);
 }
 
 float CDecayEnvelope::getGain (int c) const noexcept

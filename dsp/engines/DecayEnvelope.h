@@ -44,6 +44,11 @@ public:
         envelopes are followed but the samples left as they are. */
     void process (int c, float* output, int count, bool apply) noexcept;
 
+    /** The rate the owner's output is played at afterwards (input frames per played frame, the
+        pitch factor). Lowered in pitch the output is played slower, so the correction's start
+        after an onset and its ramp shorten with it and keep to the same time as played. */
+    void setPlayRate (float rate) noexcept;
+
     /** The gain of channel c's last corrected sample (1 while nothing is corrected). */
     float getGain (int c) const noexcept;
     /** Output frames of every channel given a gain other than 1 since init or reset. */
@@ -107,6 +112,7 @@ private:
     // Output frames: the powers' and the gain's smoothing, and the correction's start after an
     // onset and its ramp to full weight.
     float smoothing = 1.0f, gainSmoothing = 1.0f, scaleSmoothing = 1.0f, startOutput = 0.0f, rampOutput = 1.0f;
+    float startPlayed = 0.0f, rampPlayed = 1.0f; // the two as played at a rate of 1
     float guardEnd = 0.0f, guardStart = 1.0f; // the correction ends this far before the next onset
     int32_t lookAheadBlocks = 1;
     int32_t unreadBlocks = 0; // the input blocks the output has not read yet, at least

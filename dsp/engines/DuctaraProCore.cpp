@@ -380,6 +380,7 @@ int CDuctaraProCore::setStretchPitch (float& stretch, float& pitch, bool fitPitc
 
     synthesis->setStretchFactor (timeFactor);
     setCutoffFrequency (sampleRate * 0.5f * inversePitch, false);
+    innerCore->getVocoder().setDecayPlayRate (pitchFactor);
     rederiveHops();
 
     const float excess = stretch - 1.0f;

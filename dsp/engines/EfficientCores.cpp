@@ -275,6 +275,9 @@ int CDuctaraEffCoreCommon<V, lowCost>::setStretchPitch (float& stretch, float& p
     else
         vocoder.setParameters (fftSize, analysisHop, synthesisHop, timeFactor);
     setCutoffFrequency (std::min (cutoffHz, sampleRate * 0.5f * inversePitch), true);
+    if constexpr (! lowCost)
+        if (! bypassResampler) // inside a split cycle the cycle's rate changer sets it
+            vocoder.setDecayPlayRate (pitchFactor);
     vocoder.setAllPeaks (repetitions >= allPeaksRepetitions || (! lowCost && freeze));
     analysisHopInForce = analysisHop;
     synthesisHopInForce = synthesisHop;

@@ -102,6 +102,8 @@ public:
     float getFactor() const noexcept { return factor; }
     const float* getInputFrame (int channel) const noexcept { return inputFrame (channel); }
     const CDecayEnvelope& getDecayEnvelope() const noexcept { return decayEnvelope; }
+    /** The pitch factor the output is resampled by afterwards (see CDecayEnvelope::setPlayRate). */
+    void setDecayPlayRate (float rate) noexcept { decayEnvelope.setPlayRate (rate); }
     /** The attacks it splices, to be restored after the output is resampled. */
     CAttackSplice& getAttackSplice() noexcept { return attackSplice; }
 

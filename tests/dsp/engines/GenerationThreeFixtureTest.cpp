@@ -790,6 +790,29 @@ TEST (GenerationThreeEngine, AHatsDecayKeepsItsTopWhereTheHopsCannotTakeTheStret
         }
 }
 
+TEST (GenerationThreeEngine, AHatsDecayLoweredInPitchIsFollowedFromTheSameTimeAsPlayed)
+{
+    // The decay correction starts 5 ms after an onset and ramps over 5 ms, in the vocoder's
+    // output; lowered in pitch that output is played slower (6.7 + 6.7 ms at -5 semitones), and
+    // a hat's tail, which the frames carry 4 to 6 dB under the input's envelope from about 8 ms
+    // on, went uncorrected that much longer: 3.1 to 4.0 dB off at 1.25 and 1.5, 5.1 at 2.0. The
+    // start and the ramp now shorten by the pitch factor. Two bars of the pattern, both modes:
+    // every hat's decay within 3 dB (5 at 2.0), every kick's and snare's within 3 dB.
+    const double rate = 44100.0;
+    std::vector<DrumHit> hits;
+    const auto drums = makeDrumPattern (rate, 2, hits);
+    const struct { HitCase c; double hat; } cases[] = { { { 1.25f, -5.0 }, 3.0 }, { { 1.5f, -5.0 }, 3.0 }, { { 2.0f, -5.0 }, 5.0 } };
+    for (int mode : { 0, 1 })
+        for (const auto& [c, hat] : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << c.stretch << " semitones " << c.semitones);
+            const auto run = renderAt (mode, rate, drums, c);
+            const auto decay = decayDeviations (drums, run.output[0], hits, c.stretch, rate);
+            for (std::size_t h = 0; h < hits.size(); ++h)
+                EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? hat : 3.0) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+        }
+}
+
 TEST (GenerationThreeEngine, TheHighQualityModeKeepsADecayAtLeastAsWellAsTheEfficientOne)
 {
     // "Pro V3" plays the noise above its split frequency from its side signal in the bins it
