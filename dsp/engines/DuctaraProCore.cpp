@@ -137,13 +137,6 @@ void CDuctaraProCore::rederiveHops()
     analysisHop = innerCore->getAnalysisHop();
     synthesisHop = innerCore->getSynthesisHop();
     analysisHopInForce = std::max (analysisHop, splitterLatency());
-    // The splitter gives whole blocks only. An inner hop moved a little under a multiple of the
-    // block, so that the stretch takes it whole, and then scaled past the block (a fast start)
-    // would outrun the blocks split for it and go without input for a cycle: the cycle splits
-    // the whole blocks, and the few frames over gather until a cycle skips its split.
-    const int blocks = (analysisHop + splitterLatency() - 1) / std::max (splitterLatency(), 1) * splitterLatency();
-    if (analysisHop > splitterLatency() && blocks - analysisHop <= analysisHop / 16)
-        analysisHopInForce = blocks;
     // Back from larger hops the inner core reads its larger analysis hop once more, then the
     // smaller one: the cycle splits the larger block once and runs as many inner hops as cover it.
     const int next = innerCore->getDeferredAnalysisHop();

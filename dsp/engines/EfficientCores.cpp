@@ -20,14 +20,13 @@ constexpr int allPeaksRepetitions = 7;
 constexpr int exactHopSearchDivisor = 16;     // up to a sixteenth of the hop larger
 constexpr double exactHopTolerance = 1e-7;    // a fraction's creep of 0.1 over a million outputs
 
-/** The synthesis hop the factor makes of analysis hop a, with a moved (up to a / 16 larger, or
-    smaller with direction -1, the nearest first) to where the factor makes a whole one; a and the
-    hop truncated as they were where none is. */
-int wholeSynthesisHop (int& a, float factor, int direction = 1)
+/** The synthesis hop the factor makes of analysis hop a, with a moved (up to a / 16 larger, the
+    nearest first) to where the factor makes a whole one; a and the hop truncated as they were
+    where none is. */
+int wholeSynthesisHop (int& a, float factor)
 {
-    for (int i = 0; i <= a / exactHopSearchDivisor; ++i)
+    for (int h = a; h <= a + a / exactHopSearchDivisor; ++h)
     {
-        const int h = a + direction * i;
         const double exact = static_cast<double> (h) * static_cast<double> (factor);
         const double whole = std::round (exact);
         if (whole >= 1.0 && std::fabs (exact - whole) <= exactHopTolerance * exact)
@@ -444,9 +443,8 @@ int CDuctaraEffCoreCommon<V, lowCost>::getLatency()
     const int half = fftSize / 2;
     const int latency = idealTime != correctedTime ? half : static_cast<int> (half * inversePitch);
     // Whole hops beyond half the frame centre the first frame that much further into the input:
-    // its output comes that much sooner. A core inside a split cycle is fed by the cycle's own
-    // pre-roll, which does not follow its hop.
-    const int lead = bypassResampler ? 0 : static_cast<int> (std::lround ((getInitialSkip() - half) * static_cast<double> (timeFactor) * inversePitch));
+    // its output comes that much sooner.
+    const int lead = static_cast<int> (std::lround ((getInitialSkip() - half) * static_cast<double> (timeFactor) * inversePitch));
     return latency - lead + (bypassResampler ? 0 : 2);
 }
 
@@ -483,13 +481,11 @@ int CDuctaraEffCoreCommon<V, lowCost>::setHopsForFactor (float& factor)
         a = K / 64;
     else
         a = K / 4;
-    // Not for repeated hops, nor the smaller hops of larger factors, nor the low-cost core (its
-    // frames smear every onset far more than the creep takes away). A core inside a split cycle
-    // (no rate changer of its own; the cycle's rate changer follows it) moves its hop down: the
-    // cycle splits blocks of K / 8 and a larger inner hop would outrun them, while a smaller one
-    // lets the split input gather until a cycle skips its split.
-    if (! lowCost && repetitions <= 1 && factor <= 2.2f && a >= K / 8)
-        synthesisHop = wholeSynthesisHop (a, factor, bypassResampler ? -1 : 1);
+    // Not for repeated hops, nor the smaller hops of larger factors, nor a core inside a split
+    // cycle (it has no rate changer of its own, and the cycle reads whole blocks of the splitter),
+    // nor the low-cost core (its frames smear every onset far more than the creep takes away).
+    if (! lowCost && ! bypassResampler && repetitions <= 1 && factor <= 2.2f && a >= K / 8)
+        synthesisHop = wholeSynthesisHop (a, factor);
     else
         synthesisHop = static_cast<int32_t> (static_cast<float> (a) * factor);
     analysisHop = a;
