@@ -80,6 +80,7 @@ int CDuctaraProCore::init()
         return errOutOfMemory;
 
     splitterBlock = fftSize / 4;
+    splitHop = splitterLatency();
     workBuffer.init (numChannels, fftSize, true);
     splitBuffer.init (numChannels, fftSize, true);
     rederiveHops();
@@ -132,11 +133,25 @@ void CDuctaraProCore::reset()
     rederiveHops();
 }
 
+int CDuctaraProCore::splitHopFor (int a) const noexcept
+{
+    const int usual = splitterLatency();
+    return a < usual && a >= usual - usual / 16 ? a : usual;
+}
+
 void CDuctaraProCore::rederiveHops()
 {
     analysisHop = innerCore->getAnalysisHop();
     synthesisHop = innerCore->getSynthesisHop();
-    analysisHopInForce = std::max (analysisHop, splitterLatency());
+    // The splitter follows the inner hop the stretch set (not one scaled for a fast start, nor
+    // one still returning from it): a stretch its usual hop cannot take whole moves the inner hop
+    // a little down, and the splitter then gives exactly that hop a cycle, so the cycle's rate
+    // changer runs at 1 with the cycle's input as the stretch asks.
+    if (hopScale == 1.0f && innerCore->getDeferredAnalysisHop() == 0)
+        splitHop = splitHopFor (analysisHop);
+    if (splitter != nullptr)
+        splitter->setFrameHop (splitHop);
+    analysisHopInForce = std::max (analysisHop, splitHop);
     // Back from larger hops the inner core reads its larger analysis hop once more, then the
     // smaller one: the cycle splits the larger block once and runs as many inner hops as cover it.
     const int next = innerCore->getDeferredAnalysisHop();
@@ -456,7 +471,10 @@ void CDuctaraProCore::scaleHops (float ratio)
 
 int CDuctaraProCore::getInitialSkip()
 {
-    return splitterBlock / 2 + fftSize / 2;
+    // Whole split hops: the pre-roll's blocks reach the splitter's lag plus half the inner frame,
+    // or fall short of it by less than a hop where the hop does not divide it (see getLatency).
+    const int hop = std::max (splitHop, 1);
+    return (splitterLatency() + fftSize / 2) / hop * hop;
 }
 
 int CDuctaraProCore::getInputFramesPerHop()
@@ -477,16 +495,22 @@ bool CDuctaraProCore::getFreezeConsumesInput() { return innerCore->getFreezeCons
 
 int CDuctaraProCore::getLatency()
 {
-    const double c = innerCore->getLatency();
-    const double L = splitterLatency() == analysisHop ? 0.0 : splitterLatency();
+    // The inner core is fed by the cycle's pre-roll, not its own: where its hop (as set, or
+    // scaled for a fast start) does not divide half its frame, its first frame is not centred any
+    // further into the input; the pre-roll's whole split hops falling short of the splitter's lag
+    // plus half the frame centre it that much before the input's start instead, and its output
+    // comes that much later.
+    double c = innerCore->getLatency() + innerCore->getFirstFrameLead();
     // timeFactor is the inner core's factor per pass; with repeated analyses every input frame
     // stands for all passes, so the delay in output frames is taken at their product.
     const double product = static_cast<double> (timeFactor) * std::max (innerCore->getRepetitions(), 1);
+    c += (splitterLatency() + fftSize / 2 - getInitialSkip()) * product * inversePitch;
+    const double L = splitHop == analysisHop ? 0.0 : splitterLatency();
     // A split block longer than the inner hop delays the output by the difference, taken at
     // the time factor and the pitch (measured: clicks land where the input put them). Inner
     // hops scaled beyond the split block (a fast start) take one block per hop: no delay.
     if (correctedTime == idealTime)
-        return static_cast<int> (std::max (splitterLatency() - analysisHop, 0) * product * inversePitch + (c - idealTime) + 2.0);
+        return static_cast<int> (std::max (splitHop - analysisHop, 0) * product * inversePitch + (c - idealTime) + 2.0);
     return static_cast<int> (c - L * product * inversePitch) + 2;
 }
 

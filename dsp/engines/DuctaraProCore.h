@@ -87,6 +87,10 @@ public:
 private:
     void rederiveHops();
     int splitterLatency() const noexcept { return splitterBlock / 2; }
+    /** The splitter's hop: the inner analysis hop where the stretch moved it a little under the
+        splitter's usual hop (so the cycle splits exactly what the inner core reads), else that
+        usual hop. */
+    int splitHopFor (int innerAnalysisHop) const noexcept;
     bool acceptsPair (float stretch, float pitch);
 
     CDuctaraV3Direct* innerEngine = nullptr;
@@ -97,6 +101,7 @@ private:
     CFastResample resampler;
     CFFTSplitV3* splitter = nullptr;
     int32_t splitterBlock = 0;
+    int32_t splitHop = 0;
     int32_t splitFrames = 0;
     int32_t innerWriteOffset = 0;
     int32_t maxCycleInput = 0;

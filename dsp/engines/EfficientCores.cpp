@@ -20,13 +20,14 @@ constexpr int allPeaksRepetitions = 7;
 constexpr int exactHopSearchDivisor = 16;     // up to a sixteenth of the hop larger
 constexpr double exactHopTolerance = 1e-7;    // a fraction's creep of 0.1 over a million outputs
 
-/** The synthesis hop the factor makes of analysis hop a, with a moved (up to a / 16 larger, the
-    nearest first) to where the factor makes a whole one; a and the hop truncated as they were
-    where none is. */
-int wholeSynthesisHop (int& a, float factor)
+/** The synthesis hop the factor makes of analysis hop a, with a moved (up to a / 16 larger, or
+    smaller with direction -1, the nearest first) to where the factor makes a whole one; a and the
+    hop truncated as they were where none is. */
+int wholeSynthesisHop (int& a, float factor, int direction)
 {
-    for (int h = a; h <= a + a / exactHopSearchDivisor; ++h)
+    for (int i = 0; i <= a / exactHopSearchDivisor; ++i)
     {
+        const int h = a + direction * i;
         const double exact = static_cast<double> (h) * static_cast<double> (factor);
         const double whole = std::round (exact);
         if (whole >= 1.0 && std::fabs (exact - whole) <= exactHopTolerance * exact)
@@ -442,10 +443,15 @@ int CDuctaraEffCoreCommon<V, lowCost>::getLatency()
 {
     const int half = fftSize / 2;
     const int latency = idealTime != correctedTime ? half : static_cast<int> (half * inversePitch);
+    return latency - getFirstFrameLead() + (bypassResampler ? 0 : 2);
+}
+
+template <typename V, bool lowCost>
+int CDuctaraEffCoreCommon<V, lowCost>::getFirstFrameLead()
+{
     // Whole hops beyond half the frame centre the first frame that much further into the input:
     // its output comes that much sooner.
-    const int lead = static_cast<int> (std::lround ((getInitialSkip() - half) * static_cast<double> (timeFactor) * inversePitch));
-    return latency - lead + (bypassResampler ? 0 : 2);
+    return static_cast<int> (std::lround ((getInitialSkip() - fftSize / 2) * static_cast<double> (timeFactor) * inversePitch));
 }
 
 template <typename V, bool lowCost>
@@ -481,11 +487,12 @@ int CDuctaraEffCoreCommon<V, lowCost>::setHopsForFactor (float& factor)
         a = K / 64;
     else
         a = K / 4;
-    // Not for repeated hops, nor the smaller hops of larger factors, nor a core inside a split
-    // cycle (it has no rate changer of its own, and the cycle reads whole blocks of the splitter),
-    // nor the low-cost core (its frames smear every onset far more than the creep takes away).
-    if (! lowCost && ! bypassResampler && repetitions <= 1 && factor <= 2.2f && a >= K / 8)
-        synthesisHop = wholeSynthesisHop (a, factor);
+    // Not for repeated hops, nor the smaller hops of larger factors, nor the low-cost core (its
+    // frames smear every onset far more than the creep takes away). A core inside a split cycle
+    // (no rate changer of its own; the cycle's follows it) moves its hop down: the cycle's
+    // splitter then takes the same hop, which it can make no larger than K / 8.
+    if (! lowCost && repetitions <= 1 && factor <= 2.2f && a >= K / 8)
+        synthesisHop = wholeSynthesisHop (a, factor, bypassResampler ? -1 : 1);
     else
         synthesisHop = static_cast<int32_t> (static_cast<float> (a) * factor);
     analysisHop = a;

@@ -46,6 +46,10 @@ public:
     int getSubStepsPerHop() override;
     bool isAnalysisStep (int hopIndex) override;
 
+    /** How much sooner (output frames) the first frame's output comes than half a frame: its
+        centre lies that much further into the input when the hop does not divide half a frame. */
+    int getFirstFrameLead();
+
     Vocoder& getVocoder() noexcept { return vocoder; }
     /** Whether scaleHops back to smaller hops lets the next hop still read the larger analysis
         hop (the default; see scaleHops). A core that derives its own hops from this one per hop

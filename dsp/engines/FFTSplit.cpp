@@ -137,7 +137,8 @@ template <bool isV3>
 FFTSplitImpl<isV3>::FFTSplitImpl (int newSampleRate, int newNumChannels, float newSplitFrequency, int newFftSize,
                                   int newBufferLength)
     : sampleRate (static_cast<float> (newSampleRate)), splitFrequency (newSplitFrequency), numChannels (newNumChannels),
-      bufferLength (newBufferLength == 0 ? 32 * newFftSize : newBufferLength), fftSize (newFftSize), hopSize (newFftSize / 2)
+      bufferLength (newBufferLength == 0 ? 32 * newFftSize : newBufferLength), fftSize (newFftSize), hopSize (newFftSize / 2),
+      frameHop (newFftSize / 2)
 {
     nominalSplitBin = binOf (splitFrequency);
     outputPending = inputFill = hopSize;
@@ -186,11 +187,7 @@ int FFTSplitImpl<isV3>::allocate()
     window = t.kvoxfAllocFloats (n);
     t.kvoxfZero (magnitude, 2 * n);
     t.kvoxfZero (envelope, n);
-    // sin (pi j / N) sqrt (1/N): applied twice over hops of N/2 it sums to 1/N, which cancels
-    // the unnormalised transform pair.
-    const double scale = std::sqrt (1.0 / n);
-    for (int j = 0; j < n; ++j)
-        window[j] = static_cast<float> (std::sin (pi * j / n) * scale);
+    makeWindow();
 
     if (CkvoxfFFT_If::createInstance (&fft, n, 1, 0) != errOk)
         return errOutOfMemory;
@@ -248,6 +245,28 @@ void FFTSplitImpl<isV3>::setEnvelopeOrder (int newOrder) noexcept
     order = std::max (order, 1);
     envelopeEstimator->setOrder (order);
     warpStartBin = fftSize / order;
+}
+
+template <bool isV3>
+void FFTSplitImpl<isV3>::makeWindow() noexcept
+{
+    // sin (pi j / L) sqrt (1/N) over the frame's L = 2 x hop, zero beyond: applied twice over
+    // hops of L/2 it sums to 1/N, which cancels the unnormalised transform pair.
+    const int length = 2 * frameHop;
+    const double scale = std::sqrt (1.0 / fftSize);
+    for (int j = 0; j < fftSize; ++j)
+        window[j] = j < length ? static_cast<float> (std::sin (pi * j / length) * scale) : 0.0f;
+}
+
+template <bool isV3>
+void FFTSplitImpl<isV3>::setFrameHop (int hop) noexcept
+{
+    const int h = std::clamp (hop, fftSize / 4, fftSize / 2);
+    if (h == frameHop)
+        return;
+    frameHop = h;
+    if (window != nullptr)
+        makeWindow();
 }
 
 template <bool isV3>
@@ -423,13 +442,13 @@ template <bool isV3>
 int FFTSplitImpl<isV3>::runHops (float* const* firstOutput, float* const* highOutput) noexcept
 {
     int written = 0;
-    while (inputFill >= fftSize)
+    while (inputFill >= 2 * frameHop)
     {
         for (int c = 0; c < numChannels; ++c)
             processHop (c);
-        discardInput (hopSize);
-        readOutput (firstOutput, highOutput, hopSize, written);
-        written += hopSize;
+        discardInput (frameHop);
+        readOutput (firstOutput, highOutput, frameHop, written);
+        written += frameHop;
     }
     return written;
 }
@@ -441,7 +460,7 @@ int FFTSplitImpl<isV3>::process (const float* const* input, float* const* firstO
     if (input == nullptr)
     {
         // The tail beyond the fill is zero: moving the fill appends silence.
-        inputFill += std::min (hopSize, bufferLength - inputFill);
+        inputFill += std::min (frameHop, bufferLength - inputFill);
         return runHops (firstOutput, highOutput);
     }
 

@@ -95,6 +95,12 @@ public:
     void setEnvelopeOrder (int newOrder) noexcept;
     /** Sets the split frequency in Hz (non-finite values are ignored). */
     void setSplitFrequency (float frequency) noexcept;
+    /** Sets the hop between frames (clamped to N/4 .. N/2; N/2 until set): each frame is then
+        2 x hop long under its sine window, zero-padded to N, so the bins stay those of N. The
+        outputs keep the lag they had (N/2 from a reset); process then returns multiples of the
+        hop. Allocates nothing. */
+    void setFrameHop (int hop) noexcept;
+    int getFrameHop() const noexcept { return frameHop; }
 
     /** Appends up to numFrames input frames (plus offset) without processing; returns how many
         fitted. */
@@ -125,6 +131,7 @@ private:
     float adaptiveSplitBin() noexcept;
     void warpEnvelope() noexcept;
     void highPass (int bin) noexcept;
+    void makeWindow() noexcept;
     int binOf (float frequency) const noexcept;
 
     float sampleRate;
@@ -137,6 +144,7 @@ private:
     int bufferLength;
     int fftSize;
     int hopSize;
+    int frameHop;
     int nominalSplitBin = 0;
     int warpStartBin = 0;
     float* inputBuffers[maxChannels] = {};

@@ -134,6 +134,72 @@ TEST (FFTSplit, BandsAddUpToTheDelayedInput)
     EXPECT_EQ (splitter3->process (nullptr, none, none, 0, 0.0f), n / 2);
 }
 
+TEST (FFTSplit, AShorterFrameHopKeepsTheBandsAndTheirLag)
+{
+    // The high-quality core's cycle splits exactly the hop its inner core reads, a little under
+    // N/2 where the stretch moved it: frames of 2 x hop under the sine window, zero-padded to N.
+    // The full band stays the input delayed by N/2 (the lag a reset gave), also where the hop
+    // changes during a run, every call returns whole hops, and the high band still splits.
+    const int n = 1024;
+    const auto noise = makeNoise (20000);
+    for (const int hop : { 510, 480 })
+    {
+        SCOPED_TRACE (testing::Message() << "hop " << hop);
+        auto splitter = makeSplitter<CFFTSplitV3> (44100, 1, 1500.0f, n);
+        splitter->setFrameHop (hop);
+        EXPECT_EQ (splitter->getFrameHop(), hop);
+        std::vector<float> first (noise.size() + n), high (noise.size() + n);
+        std::size_t written = 0;
+        for (std::size_t done = 0; done + 1000 <= noise.size(); done += 1000)
+        {
+            if (done == 10000)
+                splitter->setFrameHop (n / 2); // and back to the usual hop mid-run
+            const float* in[1] = { noise.data() + done };
+            float* firstOut[1] = { first.data() + written };
+            float* highOut[1] = { high.data() + written };
+            const int frames = splitter->process (in, firstOut, highOut, 1000, 0.0f);
+            EXPECT_EQ (frames % splitter->getFrameHop(), 0);
+            written += static_cast<std::size_t> (frames);
+        }
+        ASSERT_GT (written, 18000u);
+        // Away from the change the pair of windows sums to 1 to float precision; across it the
+        // two window lengths overlap once, their sum off 1 by less than the hops differ
+        // (0.4 % at 510, 6 % at 480), for that one overlap only.
+        float worst = 0.0f, atChange = 0.0f;
+        for (std::size_t i = n / 2; i < written; ++i)
+        {
+            const float error = std::fabs (first[i] - noise[i - n / 2]);
+            const bool near = i + n >= 10000 && i < 10000 + 2 * n;
+            (near ? atChange : worst) = std::max (near ? atChange : worst, error);
+        }
+        EXPECT_LT (worst, 1e-5f);
+        EXPECT_LT (atChange, 0.5f * (1.0f - static_cast<float> (hop) / (n / 2)));
+    }
+    auto clamped = makeSplitter<CFFTSplitV3> (44100, 1, 1500.0f, n);
+    clamped->setFrameHop (100);
+    EXPECT_EQ (clamped->getFrameHop(), n / 4);
+    clamped->setFrameHop (n);
+    EXPECT_EQ (clamped->getFrameHop(), n / 2);
+
+    // A 200 Hz tone leaves the high band; a 5 kHz one is all in it.
+    for (const auto& [hz, share] : { std::pair { 200.0, 0.0 }, std::pair { 5000.0, 1.0 } })
+    {
+        auto splitter = makeSplitter<CFFTSplitV3> (44100, 1, 1500.0f, n);
+        splitter->setFrameHop (510);
+        std::vector<float> tone (16384);
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<float> (0.5 * std::sin (6.283185307179586 * hz * static_cast<double> (i) / 44100.0));
+        const auto bands = split (*splitter, tone, { 510 });
+        double full = 0.0, top = 0.0;
+        for (std::size_t i = 2 * n; i < bands.first.size(); ++i)
+        {
+            full += static_cast<double> (bands.first[i]) * bands.first[i];
+            top += static_cast<double> (bands.high[i]) * bands.high[i];
+        }
+        EXPECT_NEAR (top / full, share, 0.01) << hz << " Hz";
+    }
+}
+
 TEST (FFTSplit, HighBandStartsNearTheSplitFrequency)
 {
     const double rate = 44100.0;

@@ -767,24 +767,27 @@ TEST (GenerationThreeEngine, AHatsDecayKeepsItsTopWhereTheHopsCannotTakeTheStret
     // octave, came out with dips 4 to 6 dB deep every 15 ms, 3.4 to 5.6 dB off the stretched
     // input's envelope at 0.8 and 5/6 (both without pitch). The analysis hop now moves to where
     // the hops take the stretch whole (412 / 515, 430 / 516), and the first frame's later centre
-    // is taken off the latency. "Efficient V3" only: the split cycle of "Pro V3" reads the
-    // splitter's blocks, whose hop its inner hop keeps. Two bars of the pattern: every hat's decay
-    // within 3 dB, every kick's and snare's within 2.5 dB, every onset within 1 ms.
+    // is taken off the latency. The split cycle of "Pro V3" splits what its inner core reads: its
+    // inner hop moves down instead (408 / 510, 425 / 510, as no larger split hop fits its
+    // splitter's frame) and the splitter takes that hop. Two bars of the pattern, both modes:
+    // every hat's decay within 3 dB, every kick's and snare's within 2.5 dB, every onset within
+    // 1 ms.
     const double rate = 44100.0;
     std::vector<DrumHit> hits;
     const auto drums = makeDrumPattern (rate, 2, hits);
-    for (float stretch : { 0.8f, 5.0f / 6.0f })
-    {
-        SCOPED_TRACE (testing::Message() << "stretch " << stretch);
-        const auto run = renderAt (1, rate, drums, { stretch, 0.0 });
-        const auto decay = decayDeviations (drums, run.output[0], hits, stretch, rate);
-        const auto levels = hitLevels (drums, run.output[0], hits, stretch, rate);
-        for (std::size_t h = 0; h < hits.size(); ++h)
+    for (int mode : { 0, 1 })
+        for (float stretch : { 0.8f, 5.0f / 6.0f })
         {
-            EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? 3.0 : 2.5) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
-            EXPECT_LE (std::fabs (levels[h].onsetMs), 1.0) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " stretch " << stretch);
+            const auto run = renderAt (mode, rate, drums, { stretch, 0.0 });
+            const auto decay = decayDeviations (drums, run.output[0], hits, stretch, rate);
+            const auto levels = hitLevels (drums, run.output[0], hits, stretch, rate);
+            for (std::size_t h = 0; h < hits.size(); ++h)
+            {
+                EXPECT_LT (decay[h], hits[h].kind == DrumHit::hat ? 3.0 : 2.5) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+                EXPECT_LE (std::fabs (levels[h].onsetMs), 1.0) << "hit " << h << " (" << kindName (hits[h].kind) << ")";
+            }
         }
-    }
 }
 
 TEST (GenerationThreeEngine, AHatsDecayLoweredInPitchIsFollowedFromTheSameTimeAsPlayed)

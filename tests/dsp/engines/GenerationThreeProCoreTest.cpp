@@ -158,7 +158,8 @@ TEST (GenerationThreeProCore, CyclesAreFedTheSplitFifoNeverOverflowsAndMarksStay
     const double rate = 44100.0;
     ProEngine pro;
     const auto noise = makeNoise (static_cast<std::size_t> (3.0 * rate), 0.2, 21);
-    for (const auto& [stretch, pitch] : { std::pair { 1.0f, 1.0f }, std::pair { 2.0f, 0.7491535f }, std::pair { 0.5f, 1.4983071f } })
+    for (const auto& [stretch, pitch] : { std::pair { 1.0f, 1.0f }, std::pair { 2.0f, 0.7491535f }, std::pair { 0.5f, 1.4983071f },
+                                     std::pair { 0.8f, 1.0f }, std::pair { 5.0f / 6.0f, 1.0f } })
     {
         pro.engine->reset();
         float p = pitch;
