@@ -60,10 +60,11 @@ private:
 };
 
 /**
-    A short-time Fourier band splitter (hop N/2, sine window on analysis and synthesis). Per
-    channel it gives a first output (generation 2: the low band; generation 3: the full band) and
-    the high band above the split frequency; a formant factor other than 1 first warps the
-    spectral envelope (below 1 moves formants up). The outputs lag the input by N/2 frames.
+    A short-time Fourier band splitter (hop N/2 unless setFrameHop makes it shorter, sine window
+    on analysis and synthesis). Per channel it gives a first output (generation 2: the low band;
+    generation 3: the full band) and the high band above the split frequency; a formant factor
+    other than 1 first warps the spectral envelope (below 1 moves formants up). The outputs lag
+    the input by N/2 frames.
 
     Real time: creation allocates; everything else allocates nothing and takes no lock. process
     takes any amount of input in pieces that fit its buffers and returns whole hops, so the
@@ -82,9 +83,9 @@ public:
         std::bad_alloc. */
     int allocate();
 
-    /** Appends numFrames frames of input (plus offset; null input appends N/2 zeros) and
+    /** Appends numFrames frames of input (plus offset; null input appends a frame hop of zeros) and
         writes every finished hop to the two output sets; returns the frames written per
-        channel, a multiple of N/2. */
+        channel, a multiple of the frame hop. */
     int process (const float* const* input, float* const* firstOutput, float* const* highOutput, int numFrames,
                  float offset) noexcept;
     /** Clears every buffer, restores the split bin and the formant factor 1. */
